@@ -1,0 +1,50 @@
+#ifndef IO_APPDATAINPUTSTREAM_H
+#define IO_APPDATAINPUTSTREAM_H
+
+#include "io/InputStream.h"
+#include "lang/String.h"
+
+#include <cstdio>
+
+namespace io {
+
+/**
+ * Reads a file below the application-data root path ("rb"). The full path
+ * is io::PathName(root, name): a "/" between the two unless the root ends
+ * in one, a leading "/" or "\" of the name dropped, dot segments folded.
+ *
+ * The name is joined as given: callers that pass names from outside the
+ * program must refuse ".." segments and absolute names themselves.
+ *
+ * Failures throw io::IOException: "Failed to open {0}", "Failed to read {1}
+ * bytes from {0}", "Failed to seek {0}", and io::PathName's length errors.
+ */
+class AppDataInputStream : public InputStream {
+public:
+  explicit AppDataInputStream(const lang::String& name);
+  ~AppDataInputStream() override;
+
+  int read(void* buffer, int size) override;
+  bool seek(int offset, SeekMode mode) override;
+  int available() const override;
+
+  /** The full path. */
+  lang::String toString() const override;
+
+  /** Replaces the root path of every stream opened later ("" for the working directory). */
+  static void setRootPath(const lang::String& path);
+
+  /** The root path; empty until the shell sets it. */
+  static lang::String m_rootPath;
+
+private:
+  FILE* m_file;
+  lang::String m_path;
+
+  AppDataInputStream(const AppDataInputStream&) = delete;
+  AppDataInputStream& operator=(const AppDataInputStream&) = delete;
+};
+
+} // namespace io
+
+#endif
