@@ -1,0 +1,84 @@
+#include "GLTestWindow.h"
+
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+namespace gltest {
+namespace {
+SDL_Window* s_window = nullptr;
+SDL_GLContext s_context = nullptr;
+}  // namespace
+
+bool openWindow(int width, int height, std::string* error) {
+  if (s_window) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(s_window, &w, &h);
+    if (w == width && h == height)
+      return true;
+    closeWindow();
+  }
+  // Without a display SDL would quietly fall back to an EGL "offscreen" driver on
+  // which GLEW cannot initialise; insist on X11 so a missing server fails clearly.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("SDL video (x11) unavailable, run under xvfb-run: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  s_window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL);
+  if (!s_window) {
+    *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  s_context = SDL_GL_CreateContext(s_window);
+  if (!s_context) {
+    *error = std::string("SDL_GL_CreateContext failed: ") + SDL_GetError();
+    closeWindow();
+    return false;
+  }
+  SDL_GL_MakeCurrent(s_window, s_context);
+  SDL_GL_SetSwapInterval(0);
+  return true;
+}
+
+void closeWindow() {
+  if (s_context) {
+    SDL_GL_DeleteContext(s_context);
+    s_context = nullptr;
+  }
+  if (s_window) {
+    SDL_DestroyWindow(s_window);
+    s_window = nullptr;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void swapBuffers() {
+  if (s_window)
+    SDL_GL_SwapWindow(s_window);
+}
+
+int windowWidth() {
+  int w = 0, h = 0;
+  if (s_window)
+    SDL_GL_GetDrawableSize(s_window, &w, &h);
+  return w;
+}
+
+int windowHeight() {
+  int w = 0, h = 0;
+  if (s_window)
+    SDL_GL_GetDrawableSize(s_window, &w, &h);
+  return h;
+}
+
+}  // namespace gltest

@@ -1,0 +1,23 @@
+#pragma once
+// A real window with an OpenGL context for the graphics tests: SDL2 on the X11
+// video driver (run the tests under `xvfb-run -a`), GLEW initialised on it.
+#include <string>
+
+namespace gltest {
+
+// Opens (once per process) a hidden-less window of the given size with a current
+// OpenGL context and initialised GLEW. Returns false and fills *error when there is
+// no X server or no usable context; tests then fail with that text.
+bool openWindow(int width, int height, std::string* error);
+
+// Closes the window and its context (tests that want a fresh context reopen it).
+void closeWindow();
+
+// Swaps the window's buffers: the present callback handed to the contexts in tests.
+void swapBuffers();
+
+// Size of the open window's drawable in pixels.
+int windowWidth();
+int windowHeight();
+
+}  // namespace gltest
