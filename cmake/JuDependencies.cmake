@@ -1,5 +1,5 @@
 # Outside libraries. System ones come from Debian's -dev packages; Lua 5.1,
-# Box2D and the LZMA SDK are built from Debian source packages (see DebianSource.cmake).
+# Box2D and the LZMA SDK are built from Debian source packages (see BundledDeps.cmake).
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
