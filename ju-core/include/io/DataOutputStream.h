@@ -31,7 +31,7 @@ public:
   virtual void writeUTF(const lang::String& s) override;
 
   /** The longest string writeUTF accepts, in bytes. */
-  static const int MAX_UTF_LENGTH = 65534;
+  static constexpr int MAX_UTF_LENGTH = 65534;
 };
 
 } // namespace io

@@ -25,9 +25,9 @@ namespace io {
 class PathName {
 public:
   /** Size of the buffer from which all parts are carved. */
-  static const int BUFFER_SIZE = 500;
+  static constexpr int BUFFER_SIZE = 500;
   /** Longest path the string constructors accept. */
-  static const int MAX_PATH_LENGTH = 249;
+  static constexpr int MAX_PATH_LENGTH = 249;
 
   /** All parts empty. */
   PathName();

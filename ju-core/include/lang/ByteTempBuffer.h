@@ -38,7 +38,7 @@ public:
   int index() const { return m_index; }
 
   /** The index of a block that was served from the heap. */
-  static const int HEAP_BLOCK = -1;
+  static constexpr int HEAP_BLOCK = -1;
 
 private:
   char* m_ptr;

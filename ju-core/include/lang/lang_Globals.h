@@ -12,9 +12,9 @@ namespace lang {
 class lang_Globals {
 public:
   /** Most blocks the arena tracks at once. */
-  static const int MAX_BLOCKS = 32;
+  static constexpr int MAX_BLOCKS = 32;
   /** The default arena size. */
-  static const int DEFAULT_SIZE = 0x10000;
+  static constexpr int DEFAULT_SIZE = 0x10000;
 
   /** One block record: a null pointer marks a freed block. */
   struct Block {
