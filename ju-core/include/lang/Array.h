@@ -136,8 +136,8 @@ public:
     if (m_cap < size) {
       T copyOfFill(fill);
       setNewCapacity(size);
-      for (int i = m_size; i < size; ++i)
-        m_a[i] = copyOfFill;
+      for (T *p = m_a + m_size, *e = m_a + size; p < e; ++p)
+        *p = copyOfFill;
     } else {
       for (int i = m_size; i < size; ++i)
         m_a[i] = fill;

@@ -5,8 +5,8 @@ namespace lang {
 
 class Integer {
 public:
-  static const int MAX_VALUE = 2147483647;
-  static const int MIN_VALUE = -2147483647 - 1;
+  static constexpr int MAX_VALUE = 2147483647;
+  static constexpr int MIN_VALUE = -2147483647 - 1;
 
   /**
    * Decimal integer: leading white space, an optional sign, digits. Values

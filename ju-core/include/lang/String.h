@@ -2,6 +2,7 @@
 #define LANG_STRING_H
 
 #include "lang/Array.h"
+#include <type_traits>
 
 namespace lang {
 
@@ -33,7 +34,7 @@ public:
   int m_capacity;
 
   /** count value meaning "to the end". */
-  static const unsigned NPOS = 0xffffffffu;
+  static constexpr unsigned NPOS = 0xffffffffu;
 
   String();
   /** Copies strlen(text) bytes; null gives the empty string. */
@@ -55,6 +56,11 @@ public:
 
   /** The string becomes count bytes of text (text may point into this string). */
   void assign(const char* text, unsigned count);
+  /** assign(text, count) for any integer type of count. */
+  template <class N, typename std::enable_if<std::is_integral<N>::value, int>::type = 0>
+  void assign(const char* text, N count) {
+    assign(text, static_cast<unsigned>(count));
+  }
   /** The string becomes min(other.length() - begin, count) bytes of other from begin. */
   void assign(const String& other, int begin = 0, unsigned count = NPOS);
   /** count copies of c. */
@@ -62,6 +68,11 @@ public:
 
   void append(const String& other, int begin = 0, unsigned count = NPOS);
   void append(const char* text, unsigned count);
+  /** append(text, count) for any integer type of count. */
+  template <class N, typename std::enable_if<std::is_integral<N>::value, int>::type = 0>
+  void append(const char* text, N count) {
+    append(text, static_cast<unsigned>(count));
+  }
   /** Appends strlen(text) bytes (null appends nothing). */
   void append(const char* text);
   void append(int count, char c);

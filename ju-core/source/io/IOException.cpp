@@ -1,0 +1,7 @@
+#include "io/IOException.h"
+
+namespace io {
+
+IOException::IOException(const lang::Format& message) : lang::Exception(message) {}
+
+} // namespace io
