@@ -1,0 +1,33 @@
+#ifndef NET_INETSTREAM_H
+#define NET_INETSTREAM_H
+
+#include <net/InetSocket.h>
+
+namespace net
+{
+
+/** Connection that sends and receives whole buffers. */
+class InetStream :
+	public lang::Object
+{
+public:
+	/**
+	 * Connects to host:port.
+	 * @exception lang::Exception If the connection cannot be made.
+	 */
+	InetStream( const lang::String& host, unsigned short port );
+
+	/** Sends all size bytes unless a send returns 0 or less. @return Result of the last socket call. */
+	int		send( const char* data, int size );
+
+	/** Receives until size bytes have arrived or the peer closed. @return Bytes received. */
+	int		recv( char* buffer, int size );
+
+private:
+	InetSocket	m_socket;
+};
+
+
+} // net
+
+#endif // NET_INETSTREAM_H

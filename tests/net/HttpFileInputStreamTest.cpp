@@ -1,0 +1,282 @@
+#include <net/HttpFileInputStream.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <string>
+#include <thread>
+
+using net::HttpFileInputStream;
+using lang::String;
+
+namespace
+{
+
+// One-connection HTTP server on 127.0.0.x port 80: records the request head,
+// sends a scripted reply and closes (or keeps the socket open until told).
+class LoopbackServer
+{
+public:
+	LoopbackServer( const char* address, const std::string& reply, bool closeEarly = false ) :
+		m_reply( reply ), m_closeEarly( closeEarly )
+	{
+		m_listen = ::socket( AF_INET, SOCK_STREAM, 0 );
+		int one = 1;
+		::setsockopt( m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one) );
+		sockaddr_in addr = {};
+		addr.sin_family = AF_INET;
+		addr.sin_port = htons( 80 );
+		::inet_pton( AF_INET, address, &addr.sin_addr );
+		m_ok = ::bind( m_listen, (sockaddr*)&addr, sizeof(addr) ) == 0 && ::listen( m_listen, 1 ) == 0;
+		if ( m_ok )
+			m_thread = std::thread( [this] { serve(); } );
+	}
+
+	~LoopbackServer()
+	{
+		if ( m_thread.joinable() )
+		{
+			::shutdown( m_listen, SHUT_RDWR );
+			m_thread.join();
+		}
+		::close( m_listen );
+	}
+
+	bool ok() const { return m_ok; }
+
+	std::string request()
+	{
+		if ( m_thread.joinable() )
+			m_thread.join();
+		return m_request;
+	}
+
+private:
+	int				m_listen;
+	bool			m_ok;
+	std::string		m_reply;
+	bool			m_closeEarly;
+	std::string		m_request;
+	std::thread		m_thread;
+
+	void serve()
+	{
+		int c = ::accept( m_listen, 0, 0 );
+		if ( c < 0 )
+			return;
+		char ch;
+		while ( m_request.size() < 4 || m_request.compare( m_request.size() - 4, 4, "\r\n\r\n" ) )
+		{
+			if ( ::recv( c, &ch, 1, 0 ) != 1 )
+				break;
+			m_request += ch;
+		}
+		size_t sent = 0;
+		while ( sent < m_reply.size() )
+		{
+			ssize_t n = ::send( c, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL );
+			if ( n <= 0 )
+				break;
+			sent += size_t(n);
+		}
+		::close( c );
+	}
+};
+
+std::string body( HttpFileInputStream& in )
+{
+	io::ByteArrayInputStream buffered( in );
+	return std::string( buffered.data(), size_t(buffered.size()) );
+}
+
+#define REQUIRE_SERVER( s ) if ( !(s).ok() ) GTEST_SKIP() << "cannot listen on port 80 (not root?)"
+
+} // namespace
+
+TEST( HttpFileInputStream, RequestBytesAndBody )
+{
+	LoopbackServer server( "127.0.0.21", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello" );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "http://127.0.0.21:8080/games/list.json?x=1", "TestAgent/1.0" );
+	EXPECT_EQ( 200, in.status() );
+	EXPECT_EQ( 5, in.available() );
+	EXPECT_EQ( "hello", body(in) );
+	EXPECT_EQ( 5, in.available() );
+	EXPECT_EQ( String(""), in.toString() );
+	EXPECT_FALSE( in.seek( 0, io::InputStream::SEEKMODE_SET ) );
+	EXPECT_EQ( "GET /games/list.json?x=1 HTTP/1.1\r\nHost: 127.0.0.21\r\nAccept: */*\r\n"
+		"User-Agent: TestAgent/1.0\r\nConnection: close\r\n\r\n", server.request() );
+}
+
+TEST( HttpFileInputStream, NoUserAgentAndNoScheme )
+{
+	LoopbackServer server( "127.0.0.22", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found" );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "127.0.0.22/missing.txt", "" );
+	EXPECT_EQ( 404, in.status() );
+	EXPECT_EQ( "not found", body(in) );
+	EXPECT_EQ( "GET /missing.txt HTTP/1.1\r\nHost: 127.0.0.22\r\nAccept: */*\r\nConnection: close\r\n\r\n", server.request() );
+}
+
+TEST( HttpFileInputStream, BodyWithoutLengthIsReadUntilClose )
+{
+	std::string payload( 2500, 'x' );
+	LoopbackServer server( "127.0.0.23", "HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\n" + payload );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "http://127.0.0.23/a", "" );
+	EXPECT_EQ( -1, in.available() );
+	EXPECT_EQ( payload, body(in) );
+}
+
+TEST( HttpFileInputStream, EarlyCloseGivesEmptyBody )
+{
+	LoopbackServer server( "127.0.0.24", "HTTP/1.1 503 Busy\r\nContent-Length: 0" );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "http://127.0.0.24/a", "" );
+	EXPECT_EQ( 503, in.status() );
+	EXPECT_EQ( 0, in.available() );
+	char buf[4];
+	EXPECT_EQ( 0, in.read( buf, 4 ) );
+}
+
+TEST( HttpFileInputStream, AbsurdContentLengthIsUnknown )
+{
+	const char* heads[] = {"Content-Length: -5", "Content-Length: 99999999999999999999", "Content-Length: 2147483648",
+		"Content-Length: abc"};
+	for ( const char* head : heads )
+	{
+		int status = 0, length = 0;
+		std::string text = std::string("HTTP/1.1 200 OK\r\n") + head + "\r\n\r\n";
+		HttpFileInputStream::parseHead( text.data(), int(text.size()), &status, &length );
+		EXPECT_EQ( 200, status );
+		EXPECT_EQ( -1, length ) << head;
+	}
+	LoopbackServer server( "127.0.0.25", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc" );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "http://127.0.0.25/a", "" );
+	EXPECT_EQ( -1, in.available() );
+	EXPECT_EQ( "abc", body(in) );
+}
+
+TEST( HttpFileInputStream, StatusMustBeDigits )
+{
+	int status = 0, length = 0;
+	const char* bad[] = {"HTTP/1.1 2x0 OK\r\n\r\n", "HTTP/1.1 20000 OK\r\n\r\n", "HTTP/1.1 -1 OK\r\n\r\n"};
+	for ( const char* head : bad )
+		EXPECT_THROW( HttpFileInputStream::parseHead( head, int(strlen(head)), &status, &length ), io::IOException ) << head;
+	HttpFileInputStream::parseHead( "HTTP/1.1\r\n\r\n", 12, &status, &length );
+	EXPECT_EQ( 0, status );
+	EXPECT_EQ( -1, length );
+	HttpFileInputStream::parseHead( "HTTP/1.0 301\r\nContent-Length: 12\r\n\r\n", 36, &status, &length );
+	EXPECT_EQ( 301, status );
+	EXPECT_EQ( 12, length );
+}
+
+TEST( HttpFileInputStream, OversizedHeadIsRefused )
+{
+	std::string reply = "HTTP/1.1 200 OK\r\n";
+	while ( reply.size() < 70000 )
+		reply += "X-Filler: 0123456789012345678901234567890123456789\r\n";
+	LoopbackServer server( "127.0.0.26", reply );
+	REQUIRE_SERVER( server );
+	try
+	{
+		HttpFileInputStream in( "http://127.0.0.26/a", "" );
+		FAIL();
+	}
+	catch ( io::IOException& e )
+	{
+		EXPECT_EQ( String("Response head from 127.0.0.26 is longer than 65536 bytes"), e.getMessage().format() );
+	}
+}
+
+TEST( HttpFileInputStream, RefusedConnection )
+{
+	try
+	{
+		HttpFileInputStream in( "http://127.0.0.27/a", "" );
+		FAIL();
+	}
+	catch ( lang::Exception& e )
+	{
+		EXPECT_EQ( String("Could not connect to host 127.0.0.27"), e.getMessage().format() );
+	}
+}
+
+TEST( HttpFileInputStream, MissingPathIsReportedAfterConnecting )
+{
+	LoopbackServer server( "127.0.0.28", "" );
+	REQUIRE_SERVER( server );
+	try
+	{
+		HttpFileInputStream in( "http://127.0.0.28", "" );
+		FAIL();
+	}
+	catch ( lang::Exception& e )
+	{
+		EXPECT_EQ( String("Missing filename in url http://127.0.0.28"), e.getMessage().format() );
+	}
+	EXPECT_EQ( "", server.request() );
+	// an unreachable host is reported before the missing path
+	EXPECT_THROW( HttpFileInputStream( "http://127.0.0.29", "" ), lang::Exception );
+}
+
+TEST( HttpFileInputStream, HeaderInjectionIsRefused )
+{
+	const char* urls[] = {"http://127.0.0.30/a\r\nX-Evil: 1", "http://127.0.0.30/a b", "http://127.0.0.30\n/a",
+		"http://127.0.0.30/a\x7f"};
+	for ( const char* url : urls )
+		EXPECT_THROW( HttpFileInputStream( url, "" ), lang::Exception ) << url;
+	EXPECT_THROW( HttpFileInputStream( "http://127.0.0.30/a", "agent\r\nX-Evil: 1" ), lang::Exception );
+}
+
+TEST( HttpFileInputStream, UrlParts )
+{
+	EXPECT_EQ( String("example.org"), HttpFileInputStream::parseHost( "http://example.org:81/x/y.json" ) );
+	EXPECT_EQ( String("/x/y.json"), HttpFileInputStream::parsePath( "http://example.org:81/x/y.json" ) );
+	EXPECT_EQ( String("host"), HttpFileInputStream::parseHost( "host/file" ) );
+	EXPECT_EQ( String("/file"), HttpFileInputStream::parsePath( "host/file" ) );
+	EXPECT_EQ( String("host"), HttpFileInputStream::parseHost( "host" ) );
+	EXPECT_THROW( HttpFileInputStream::parsePath( "http://host" ), lang::Exception );
+}
+
+TEST( InetSocket, SendToClosedPeerRaisesNoSignal )
+{
+	// with SIGPIPE at its default action a signal would end the process
+	struct sigaction old, dfl = {};
+	dfl.sa_handler = SIG_DFL;
+	sigaction( SIGPIPE, &dfl, &old );
+
+	LoopbackServer server( "127.0.0.31", "HTTP/1.1 200 OK\r\n\r\n" );
+	REQUIRE_SERVER( server );
+	net::InetStream* stream = new net::InetStream( "127.0.0.31", 80 );
+	lang::Ptr<net::InetStream> hold( stream );
+	stream->send( "GET / HTTP/1.1\r\n\r\n", 18 );
+	server.request();
+	std::string big( 1 << 20, 'x' );
+	bool failed = false;
+	try
+	{
+		for ( int i = 0 ; i < 20 ; ++i )
+			stream->send( big.data(), int(big.size()) );
+	}
+	catch ( lang::Exception& )
+	{
+		failed = true;
+	}
+	EXPECT_TRUE( failed );
+	sigaction( SIGPIPE, &old, 0 );
+}
+
+TEST( InetSocket, UnconnectedSocket )
+{
+	net::InetSocket s;
+	char c;
+	EXPECT_THROW( s.send( "x", 1 ), lang::Exception );
+	EXPECT_THROW( s.recv( &c, 1 ), lang::Exception );
+}
