@@ -1,0 +1,53 @@
+#include "lua/LuaFunction.h"
+
+#include "lua/LuaStackRestore.h"
+#include "lua/LuaState.h"
+
+#include "lauxlib.h"
+
+namespace lua {
+
+LuaFunction::LuaFunction() : m_state(nullptr), m_ref(-1) {}
+
+LuaFunction::LuaFunction(LuaState* state, int index) : m_state(state), m_ref(-1) {
+  lua_State* L = state->getState();
+  lua_pushvalue(L, index);
+  m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+LuaFunction::LuaFunction(const LuaFunction& other) : lang::Object(), m_state(other.m_state), m_ref(-1) {
+  if (other.m_ref >= 0) {
+    lua_State* L = m_state->getState();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, other.m_ref);
+    m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+}
+
+LuaFunction& LuaFunction::operator=(const LuaFunction& other) {
+  int ref = -1;
+  if (other.m_ref >= 0) {
+    lua_State* L = other.m_state->getState();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, other.m_ref);
+    ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  if (m_ref >= 0)
+    luaL_unref(m_state->getState(), LUA_REGISTRYINDEX, m_ref);
+  m_state = other.m_state;
+  m_ref = ref;
+  return *this;
+}
+
+LuaFunction::~LuaFunction() {
+  if (m_ref >= 0 && m_state)
+    luaL_unref(m_state->getState(), LUA_REGISTRYINDEX, m_ref);
+}
+
+void LuaFunction::operator()() {
+  LuaStackRestore restore(m_state);
+  getRef();
+  m_state->protectedCall(0, 0);
+}
+
+void LuaFunction::getRef() const { LuaState::pushFunction(m_state->getState(), this); }
+
+} // namespace lua

@@ -1,0 +1,703 @@
+#include "lua/LuaState.h"
+
+#include "io/InputStream.h"
+#include "lang/Format.h"
+#include "lang/Throwable.h"
+#include "lang/throwError.h"
+#include "lua/LuaException.h"
+#include "lua/LuaFunction.h"
+#include "lua/LuaStackRestore.h"
+
+#include "lauxlib.h"
+#include "lualib.h"
+
+#include <exception>
+#include <stdio.h>
+#include <string.h>
+
+namespace lua {
+
+/**
+ * Per-interpreter bookkeeping, owned by the main state and found from any
+ * thread through the registry.
+ *
+ * pending: the exception that a native threw (or that the scripts' `error`
+ * raised) while it travels through Lua as an error value; pendingValue (a
+ * registry reference) is that value, so the message handler of a protected
+ * call can tell whether the error that reached it is this one. matched is
+ * set by the handler when it is.
+ */
+struct LuaState::Shared {
+  std::exception_ptr pending;
+  int pendingValueRef = LUA_NOREF;
+  bool matched = false;
+  int handlerRef = LUA_NOREF;
+  long budget = 0;
+};
+
+namespace {
+
+/** Registry key of the interpreter's Shared record. */
+char s_sharedKey;
+
+const int ERROR_TEXT_SIZE = 2000;
+const int TYPE_ERROR_TEXT_SIZE = 1000;
+const int STACK_LINE_SIZE = 512;
+const int STACK_LEVELS = 10;
+const int READ_BLOCK_SIZE = 2048;
+
+/** Instructions between two checks of the table-text budget. */
+const int BUDGET_STEP = 1000;
+/** Checks every table text gets, plus one per BUDGET_BYTES_PER_CHECK bytes of text. */
+const long BUDGET_BASE_CHECKS = 10000;
+const long BUDGET_BYTES_PER_CHECK = 10;
+
+const int VIEW_THREAD_REF = -2;
+
+/** Appends text while it fits (with its terminator) into the buffer of size bytes. */
+void appendText(char* buffer, int size, const char* text) {
+  if (size <= 0)
+    return;
+  int n = static_cast<int>(strnlen(buffer, static_cast<size_t>(size - 1)));
+  while (*text && n + 1 < size)
+    buffer[n++] = *text++;
+  buffer[n] = 0;
+}
+
+/**
+ * The text of the value at index, for an error message: strings and numbers
+ * as Lua converts them (cut at a zero byte), other values described by type.
+ * The value itself is not converted.
+ */
+void valueText(lua_State* L, int index, char* buffer, int size) {
+  buffer[0] = 0;
+  int t = lua_type(L, index);
+  if (t == LUA_TSTRING || t == LUA_TNUMBER) {
+    lua_pushvalue(L, index);
+    const char* s = lua_tostring(L, -1);
+    appendText(buffer, size, s ? s : "");
+    lua_pop(L, 1);
+  } else {
+    char text[64];
+    snprintf(text, sizeof(text), "(error object is a %s value)", lua_typename(L, t));
+    appendText(buffer, size, text);
+  }
+}
+
+LuaState::Shared* sharedFromUpvalue(lua_State* L) {
+  return static_cast<LuaState::Shared*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+} // namespace
+
+// Shared bookkeeping
+
+LuaState::Shared* LuaState::sharedOf(lua_State* L) {
+  lua_pushlightuserdata(L, &s_sharedKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  Shared* shared = static_cast<Shared*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return shared;
+}
+
+namespace {
+
+void clearPending(lua_State* L, LuaState::Shared* shared) {
+  shared->pending = nullptr;
+  shared->matched = false;
+  if (shared->pendingValueRef != LUA_NOREF) {
+    luaL_unref(L, LUA_REGISTRYINDEX, shared->pendingValueRef);
+    shared->pendingValueRef = LUA_NOREF;
+  }
+}
+
+/** Keeps exception as the pending one; its Lua error value is the value on top (left there). */
+void setPending(lua_State* L, LuaState::Shared* shared, std::exception_ptr exception) {
+  clearPending(L, shared);
+  lua_pushvalue(L, -1);
+  shared->pendingValueRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  shared->pending = exception;
+}
+
+/** True (and the pending exception taken into out) when the value at index is the pending error. */
+bool takePendingIfSame(lua_State* L, LuaState::Shared* shared, int index, std::exception_ptr& out) {
+  if (!shared || !shared->pending || shared->pendingValueRef == LUA_NOREF)
+    return false;
+  index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, shared->pendingValueRef);
+  bool same = lua_rawequal(L, index, -1) != 0;
+  lua_pop(L, 1);
+  if (!same)
+    return false;
+  out = shared->pending;
+  clearPending(L, shared);
+  return true;
+}
+
+/**
+ * Message handler of the bridge's protected calls. Runs at the point of the
+ * error, before Lua unwinds: a pending native exception is let through
+ * unchanged (and marked), anything else becomes its text followed by the
+ * call stack.
+ */
+int messageHandler(lua_State* L) {
+  LuaState::Shared* shared = sharedFromUpvalue(L);
+  if (shared->pending && shared->pendingValueRef != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, shared->pendingValueRef);
+    bool same = lua_rawequal(L, 1, -1) != 0;
+    lua_pop(L, 1);
+    if (same) {
+      shared->matched = true;
+      lua_settop(L, 1);
+      return 1;
+    }
+  }
+  char text[ERROR_TEXT_SIZE];
+  valueText(L, 1, text, sizeof(text));
+  LuaState::appendStackTrace(text, sizeof(text), L);
+  lua_pushstring(L, text);
+  return 1;
+}
+
+/** Count hook of table-text reading: stops a text that runs past its budget. */
+void budgetHook(lua_State* L, lua_Debug*) {
+  lua_pushlightuserdata(L, &s_sharedKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  LuaState::Shared* shared = static_cast<LuaState::Shared*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  if (shared && --shared->budget < 0) {
+    lua_pushstring(L, "table text runs too long (instruction limit reached)");
+    lua_error(L);
+  }
+}
+
+/** Puts the thread's previous hook back. */
+struct HookRestore {
+  lua_State* L;
+  lua_Hook hook;
+  int mask;
+  int count;
+  explicit HookRestore(lua_State* state)
+      : L(state), hook(lua_gethook(state)), mask(lua_gethookmask(state)), count(lua_gethookcount(state)) {}
+  ~HookRestore() { lua_sethook(L, hook, mask, count); }
+};
+
+/** lua_load reader over one memory block. */
+struct BufferReader {
+  const char* data;
+  size_t size;
+  bool done;
+  bool refuseBinary;
+  bool binary;
+};
+
+const char* readBuffer(lua_State*, void* ud, size_t* size) {
+  BufferReader* r = static_cast<BufferReader*>(ud);
+  *size = 0;
+  if (r->done || r->size == 0)
+    return nullptr;
+  r->done = true;
+  if (r->refuseBinary && r->data[0] == LUA_SIGNATURE[0]) {
+    r->binary = true;
+    return nullptr;
+  }
+  *size = r->size;
+  return r->data;
+}
+
+/**
+ * lua_load reader over a stream: blocks of up to 2048 bytes, at most size
+ * bytes in all (up to the end of the stream when size is negative). An
+ * exception of the stream is kept and rethrown after lua_load.
+ */
+struct StreamReader {
+  io::InputStream* in;
+  int size;
+  bool first;
+  bool refuseBinary;
+  bool binary;
+  std::exception_ptr error;
+  char block[READ_BLOCK_SIZE];
+};
+
+const char* readStream(lua_State*, void* ud, size_t* size) {
+  StreamReader* r = static_cast<StreamReader*>(ud);
+  *size = 0;
+  if (r->error || r->binary || r->size == 0)
+    return nullptr;
+  int want = r->size > 0 && r->size < READ_BLOCK_SIZE ? r->size : READ_BLOCK_SIZE;
+  int got = 0;
+  try {
+    got = r->in->read(r->block, want);
+  } catch (...) {
+    r->error = std::current_exception();
+    return nullptr;
+  }
+  if (got <= 0)
+    return nullptr;
+  if (got > want)
+    got = want;
+  if (r->size > 0)
+    r->size -= got;
+  if (r->first) {
+    r->first = false;
+    if (r->refuseBinary && r->block[0] == LUA_SIGNATURE[0]) {
+      r->binary = true;
+      return nullptr;
+    }
+  }
+  *size = static_cast<size_t>(got);
+  return r->block;
+}
+
+} // namespace
+
+// Construction
+
+LuaState::LuaState() : m_L(nullptr), m_globals(), m_threadRef(-1), m_shared(nullptr) {
+  m_L = luaL_newstate();
+  if (!m_L)
+    lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
+  m_shared = new Shared;
+  lua_atpanic(m_L, &LuaState::handleError);
+
+  static const luaL_Reg libraries[] = {{"", luaopen_base},
+                                       {LUA_LOADLIBNAME, luaopen_package},
+                                       {LUA_TABLIBNAME, luaopen_table},
+                                       {LUA_IOLIBNAME, luaopen_io},
+                                       {LUA_OSLIBNAME, luaopen_os},
+                                       {LUA_STRLIBNAME, luaopen_string},
+                                       {LUA_MATHLIBNAME, luaopen_math}};
+  int status = 0;
+  for (const luaL_Reg& lib : libraries) {
+    lua_pushcfunction(m_L, lib.func);
+    lua_pushstring(m_L, lib.name);
+    status = lua_pcall(m_L, 1, 0, 0);
+    if (status != 0)
+      break;
+  }
+  if (status != 0) {
+    lua_close(m_L);
+    m_L = nullptr;
+    delete m_shared;
+    m_shared = nullptr;
+    lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
+  }
+
+  // The scripts' error goes through handleError (see there).
+  lua_pushstring(m_L, "error");
+  lua_pushcclosure(m_L, &LuaState::handleError, 0);
+  lua_settable(m_L, LUA_GLOBALSINDEX);
+
+  lua_pushlightuserdata(m_L, &s_sharedKey);
+  lua_pushlightuserdata(m_L, m_shared);
+  lua_rawset(m_L, LUA_REGISTRYINDEX);
+
+  lua_pushlightuserdata(m_L, m_shared);
+  lua_pushcclosure(m_L, &messageHandler, 1);
+  m_shared->handlerRef = luaL_ref(m_L, LUA_REGISTRYINDEX);
+
+  registerState();
+  lua_pushvalue(m_L, LUA_GLOBALSINDEX);
+  m_globals.m_state = this;
+  m_globals.m_ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+}
+
+LuaState::LuaState(lua_State* parent) : m_L(nullptr), m_globals(), m_threadRef(-1), m_shared(nullptr) {
+  m_shared = sharedOf(parent);
+  m_L = lua_newthread(parent);
+  m_threadRef = luaL_ref(parent, LUA_REGISTRYINDEX);
+  registerState();
+  lua_pushvalue(m_L, LUA_GLOBALSINDEX);
+  m_globals.m_state = this;
+  m_globals.m_ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+}
+
+LuaState::LuaState(lua_State* L, ThreadView) : m_L(L), m_globals(), m_threadRef(VIEW_THREAD_REF), m_shared(nullptr) {
+  m_shared = sharedOf(L);
+  lua_pushvalue(m_L, LUA_GLOBALSINDEX);
+  m_globals.m_state = this;
+  m_globals.m_ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+}
+
+LuaState::~LuaState() {
+  if (m_globals.m_ref >= 0)
+    luaL_unref(m_L, LUA_REGISTRYINDEX, m_globals.m_ref);
+  m_globals.m_ref = -1;
+  m_globals.m_state = nullptr;
+  if (m_threadRef == -1) {
+    lua_close(m_L);
+    delete m_shared;
+  } else if (m_threadRef != VIEW_THREAD_REF) {
+    lua_pushlightuserdata(m_L, m_L);
+    lua_pushnil(m_L);
+    lua_rawset(m_L, LUA_REGISTRYINDEX);
+    luaL_unref(m_L, LUA_REGISTRYINDEX, m_threadRef);
+  }
+}
+
+void LuaState::registerState() {
+  lua_pushlightuserdata(m_L, m_L);
+  lua_pushlightuserdata(m_L, this);
+  lua_rawset(m_L, LUA_REGISTRYINDEX);
+}
+
+LuaState* LuaState::newThread() { return new LuaState(m_L); }
+
+// Types and checked conversions
+
+const char* LuaState::toString(Type type) {
+  switch (type) {
+  case TYPE_NIL:
+    return "NIL";
+  case TYPE_BOOLEAN:
+    return "BOOLEAN";
+  case TYPE_LIGHTUSERDATA:
+    return "LIGHTUSERDATA";
+  case TYPE_NUMBER:
+    return "NUMBER";
+  case TYPE_STRING:
+    return "STRING";
+  case TYPE_TABLE:
+    return "TABLE";
+  case TYPE_FUNCTION:
+    return "FUNCTION";
+  case TYPE_USERDATA:
+    return "USERDATA";
+  case TYPE_THREAD:
+    return "THREAD";
+  default:
+    return "INVALID";
+  }
+}
+
+void LuaState::throwTypeError(int index, Type type) const {
+  char stack[TYPE_ERROR_TEXT_SIZE];
+  stack[0] = 0;
+  appendStackTrace(stack, sizeof(stack), m_L);
+  Type found = static_cast<Type>(this->type(index));
+  lang::throwError(LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
+                                             toString(type), index, toString(found), stack)));
+}
+
+LuaTable LuaState::toTable(int index) {
+  checkType(index, TYPE_TABLE);
+  lua_pushvalue(m_L, index);
+  return LuaTable(this, luaL_ref(m_L, LUA_REGISTRYINDEX));
+}
+
+LuaFunction LuaState::toFunction(int index) {
+  checkType(index, TYPE_FUNCTION);
+  return LuaFunction(this, index);
+}
+
+void LuaState::toValue(int index, LuaFunction& out) { out = toFunction(index); }
+
+lua_CFunction LuaState::toCFunction(int index) const {
+  if (!isCFunction(index))
+    lang::throwError(LuaException(lang::Format("Excepted type C-function at stack position {0} but found {1}",
+                                               index, toString(static_cast<Type>(type(index))))));
+  return lua_tocfunction(m_L, index);
+}
+
+void LuaState::pushTable(lua_State* L, const LuaTable* table) {
+  if (table && table->m_ref >= 0)
+    lua_rawgeti(L, LUA_REGISTRYINDEX, table->m_ref);
+  else
+    lua_pushnil(L);
+}
+
+void LuaState::pushFunction(lua_State* L, const LuaFunction* function) {
+  if (function && function->ref() >= 0)
+    lua_rawgeti(L, LUA_REGISTRYINDEX, function->ref());
+  else
+    lua_pushnil(L);
+}
+
+// Tables on the stack
+
+void LuaState::getTable(int index) {
+  checkType(index, TYPE_TABLE);
+  lua_gettable(m_L, index);
+}
+
+void LuaState::rawGet(int index) {
+  checkType(index, TYPE_TABLE);
+  lua_rawget(m_L, index);
+}
+
+void LuaState::setTable(int index) {
+  checkType(index, TYPE_TABLE);
+  lua_settable(m_L, index);
+}
+
+void LuaState::rawSet(int index) {
+  checkType(index, TYPE_TABLE);
+  lua_rawset(m_L, index);
+}
+
+void LuaState::rawGetI(int index, int n) {
+  checkType(index, TYPE_TABLE);
+  lua_rawgeti(m_L, index, n);
+}
+
+void LuaState::rawSetI(int index, int n) {
+  checkType(index, TYPE_TABLE);
+  lua_rawseti(m_L, index, n);
+}
+
+bool LuaState::next(int index) {
+  checkType(index, TYPE_TABLE);
+  return lua_next(m_L, index) != 0;
+}
+
+void LuaState::setFEnv(int index) {
+  checkType(index, TYPE_FUNCTION);
+  checkType(-1, TYPE_TABLE);
+  lua_setfenv(m_L, index);
+}
+
+void LuaState::getFEnv(int index) {
+  checkType(index, TYPE_FUNCTION);
+  lua_getfenv(m_L, index);
+}
+
+// Running
+
+void LuaState::call(int argumentCount, int resultCount) { protectedCall(argumentCount, resultCount); }
+
+void LuaState::protectedCall(int argumentCount, int resultCount) {
+  lua_State* L = m_L;
+  Shared* shared = m_shared;
+  // Whatever is still pending here was caught by a script's pcall.
+  if (shared->pending)
+    clearPending(L, shared);
+  int base = lua_gettop(L) - argumentCount;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, shared->handlerRef);
+  lua_insert(L, base);
+  int status = lua_pcall(L, argumentCount, resultCount, base);
+  lua_remove(L, base);
+  if (status != 0)
+    throwFailure(status, false);
+}
+
+void LuaState::throwFailure(int status, bool compiling) {
+  lua_State* L = m_L;
+  Shared* shared = m_shared;
+  if (shared->matched) {
+    shared->matched = false;
+    std::exception_ptr pending;
+    if (takePendingIfSame(L, shared, -1, pending)) {
+      lua_pop(L, 1);
+      std::rethrow_exception(pending);
+    }
+  }
+  char text[ERROR_TEXT_SIZE];
+  valueText(L, -1, text, sizeof(text));
+  lua_pop(L, 1);
+  if (compiling)
+    lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", text)));
+  if (status != LUA_ERRRUN)
+    appendText(text, sizeof(text), " (call stack not available)");
+  lang::throwError(LuaException(lang::Format("{0}", text)));
+}
+
+int LuaState::resume(int argumentCount) {
+  int status = lua_resume(m_L, argumentCount);
+  if (status == 0)
+    return 0;
+  if (status == LUA_YIELD)
+    return 1;
+  std::exception_ptr pending;
+  if (takePendingIfSame(m_L, m_shared, -1, pending)) {
+    lua_pop(m_L, 1);
+    std::rethrow_exception(pending);
+  }
+  char text[ERROR_TEXT_SIZE];
+  valueText(m_L, -1, text, sizeof(text));
+  appendStackTrace(text, sizeof(text), m_L);
+  lua_pop(m_L, 1);
+  lang::throwError(LuaException(lang::Format("{0}", text)));
+}
+
+void LuaState::compile(const char* buffer, int size, const lang::String& name, LuaTable* environment) {
+  BufferReader reader = {buffer, size > 0 ? static_cast<size_t>(size) : 0, false, false, false};
+  compileChunk(&readBuffer, &reader, size, name, environment, false);
+}
+
+void LuaState::compile(io::InputStream* stream, int size, const lang::String& name, LuaTable* environment) {
+  StreamReader reader;
+  reader.in = stream;
+  reader.size = size;
+  reader.first = true;
+  reader.refuseBinary = false;
+  reader.binary = false;
+  compileChunk(&readStream, &reader, size, name, environment, false);
+}
+
+void LuaState::compileTableText(io::InputStream* stream, int size, const lang::String& name, LuaTable* table) {
+  StreamReader reader;
+  reader.in = stream;
+  reader.size = size;
+  reader.first = true;
+  reader.refuseBinary = true;
+  reader.binary = false;
+  compileChunk(&readStream, &reader, size, name, table, true);
+}
+
+void LuaState::compileChunk(lua_Reader reader, void* data, int size, const lang::String& name,
+                            LuaTable* environment, bool tableText) {
+  LuaStackRestore restore(m_L);
+  int status = lua_load(m_L, reader, data, name.c_str());
+  if (reader == &readStream) {
+    StreamReader* r = static_cast<StreamReader*>(data);
+    if (r->error)
+      std::rethrow_exception(r->error);
+    if (r->binary)
+      lang::throwError(
+          LuaException(lang::Format("Error while compiling Lua: {0}: precompiled chunks are not accepted", name)));
+  } else if (static_cast<BufferReader*>(data)->binary) {
+    lang::throwError(
+        LuaException(lang::Format("Error while compiling Lua: {0}: precompiled chunks are not accepted", name)));
+  }
+  if (status != 0) {
+    checkType(-1, TYPE_STRING);
+    throwFailure(status, true);
+  }
+  if (environment) {
+    pushTable(m_L, environment);
+    setFEnv(-2);
+  }
+  if (!tableText) {
+    protectedCall(0, 0);
+    return;
+  }
+  // Table text: the table is also the chunk's argument, so entries that are
+  // not statements on their own can be written as (...)[key] = value.
+  pushTable(m_L, environment);
+  HookRestore hookRestore(m_L);
+  long bytes = size > 0 ? size : 0;
+  m_shared->budget = BUDGET_BASE_CHECKS + bytes / BUDGET_BYTES_PER_CHECK;
+  lua_sethook(m_L, &budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
+  protectedCall(1, 0);
+}
+
+// Errors
+
+int LuaState::handleError(lua_State* L) {
+  lua_Debug ar;
+  if (lua_getstack(L, 0, &ar)) {
+    // The scripts' `error`: raise the first argument as the error value and
+    // keep the exception that native code will receive for it.
+    if (lua_gettop(L) == 0)
+      lua_pushnil(L);
+    lua_settop(L, 1);
+    char text[ERROR_TEXT_SIZE];
+    valueText(L, 1, text, sizeof(text));
+    appendStackTrace(text, sizeof(text), L);
+    Shared* shared = sharedOf(L);
+    if (shared)
+      setPending(L, shared, std::make_exception_ptr(LuaException(lang::Format("{0}", text))));
+    return lua_error(L);
+  }
+  // Panic: an error outside every protected call. Lua has reset the thread.
+  std::exception_ptr pending;
+  if (takePendingIfSame(L, sharedOf(L), -1, pending))
+    std::rethrow_exception(pending);
+  char text[ERROR_TEXT_SIZE];
+  valueText(L, -1, text, sizeof(text));
+  appendStackTrace(text, sizeof(text), L);
+  lang::throwError(LuaException(lang::Format("{0}", text)));
+}
+
+void LuaState::appendStackTrace(char* buffer, int size, lua_State* L) {
+  int lines = 0;
+  for (int level = 1; level <= STACK_LEVELS; ++level) {
+    lua_Debug ar;
+    if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "Snl", &ar))
+      break;
+    if (lines == 0)
+      appendText(buffer, size, "\nCall stack:\n");
+    char line[STACK_LINE_SIZE];
+    // Cut long source names so that the line number always fits.
+    snprintf(line, sizeof(line), "%.*s(%i)\n", STACK_LINE_SIZE - 16, ar.source ? ar.source : "?", ar.currentline);
+    appendText(buffer, size, line);
+    ++lines;
+  }
+  appendText(buffer, size, lines > 0 ? "(end)\n" : " (call stack not available)");
+}
+
+void LuaState::incorrectType(int index) {
+  char stack[TYPE_ERROR_TEXT_SIZE];
+  stack[0] = 0;
+  appendStackTrace(stack, sizeof(stack), m_L);
+  lang::throwError(LuaException(lang::Format("Incorrect table type at stack position {0} {1}", index, stack)));
+}
+
+// Binding support
+
+void* LuaState::getThisPtr(lua_State* L, int index) {
+  int t = lua_type(L, index);
+  if (t != LUA_TTABLE) {
+    char stack[TYPE_ERROR_TEXT_SIZE];
+    stack[0] = 0;
+    appendStackTrace(stack, sizeof(stack), L);
+    lang::throwError(
+        LuaException(lang::Format("Failed to get this pointer because value at stack index {0} is {1} {2}", index,
+                                  toString(static_cast<Type>(t)), stack)));
+  }
+  lua_rawgeti(L, index, 0);
+  if (lua_type(L, -1) != LUA_TLIGHTUSERDATA) {
+    lua_pop(L, 1);
+    char stack[TYPE_ERROR_TEXT_SIZE];
+    stack[0] = 0;
+    appendStackTrace(stack, sizeof(stack), L);
+    lang::throwError(LuaException(lang::Format(
+        "Failed to get this pointer because table at stack index {0} has no user data zero element {1}", index,
+        stack)));
+  }
+  void* p = lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  return p;
+}
+
+void LuaState::getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor) {
+  lua_pushlightuserdata(L, L);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  *state = static_cast<LuaState*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  functor->object = lua_touserdata(L, lua_upvalueindex(1));
+  functor->method[0] = lua_touserdata(L, lua_upvalueindex(2));
+  functor->method[1] = lua_touserdata(L, lua_upvalueindex(3));
+}
+
+void LuaState::DispatchScope::makeView(lua_State* L) {
+  m_view = new LuaState(L, ThreadView());
+  m_state = m_view;
+}
+
+void LuaState::DispatchScope::destroyView() {
+  delete m_view;
+  m_view = nullptr;
+}
+
+void LuaState::DispatchScope::storeException() {
+  lang::String text;
+  try {
+    throw;
+  } catch (const lang::Throwable& e) {
+    try {
+      text = e.getMessage().format();
+    } catch (...) {
+      text = e.getMessage().pattern();
+    }
+  } catch (const std::exception& e) {
+    text = e.what();
+  }
+  // Lua's own errors and foreign exceptions have left by now, unchanged.
+  lua_State* L = m_state->m_L;
+  lua_pushlstring(L, text.c_str(), text.length());
+  setPending(L, m_state->m_shared, std::current_exception());
+}
+
+} // namespace lua
