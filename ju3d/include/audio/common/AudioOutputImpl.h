@@ -1,0 +1,84 @@
+#ifndef AUDIO_COMMON_AUDIOOUTPUTIMPL_H
+#define AUDIO_COMMON_AUDIOOUTPUTIMPL_H
+
+#include <audio/AtomicValue.h>
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioMixer.h>
+#include <lang/Array.h>
+#include <lang/Mutex.h>
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+#include <lang/Thread.h>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace audio
+{
+
+/**
+ * OpenAL output: one device, one context, one source with six queued
+ * buffers, refilled from the mixer by a thread of its own.
+ *
+ * Without a device or context no OpenAL call is made: output is silent,
+ * started and stopped like any other, and plays no voice.
+ */
+class AudioOutputImpl : public lang::Object
+{
+public:
+	enum {BUFFER_COUNT = 6};
+
+	explicit AudioOutputImpl(const AudioConfiguration& format);
+	~AudioOutputImpl() override;
+
+	bool startOutput();
+	void stopOutput();
+	bool isStarted() const {return m_started;}
+
+	void setMasterVolume(float volume);
+	float getMasterVolume() const {return m_masterVolume;}
+
+	AudioMixer& mixer() {return m_mixer;}
+	const AudioMixer& mixer() const {return m_mixer;}
+	const AudioConfiguration& format() const {return m_format;}
+
+	/** Size of one buffer's PCM data in bytes. */
+	int bufferBytes() const {return m_bufferBytes;}
+	/** Whether the default device and a context on it were opened. */
+	bool hasDevice() const {return m_device != nullptr && m_context != nullptr;}
+	/** Number of refill passes that found buffers to refill (for tests and tuning). */
+	int refills() const {return m_refills.get();}
+	/** The refill thread while started. */
+	lang::Thread* thread() const {return m_thread;}
+
+	/** Buffer size for a format: a fortieth of a second, whole frames, next power of two. */
+	static int bufferBytesFor(const AudioConfiguration& format);
+
+private:
+	AudioConfiguration m_format;
+	AudioMixer m_mixer;
+	lang::Ptr<lang::Thread> m_thread;
+	lang::Mutex m_mutex;
+	ALCdevice* m_device;
+	ALCcontext* m_context;
+	ALuint m_buffers[BUFFER_COUNT];
+	ALuint m_source;
+	ALenum m_bufferFormat;
+	float m_masterVolume;
+	float m_maxGain;
+	int m_bufferBytes;
+	lang::Array<char> m_mixBuffer;
+	AtomicValue<bool> m_started;
+	AtomicValue<int> m_refills;
+
+	void fill(ALuint buffer);
+	void fillBuffer();
+	void threadFunc();
+
+	AudioOutputImpl(const AudioOutputImpl&);
+	AudioOutputImpl& operator=(const AudioOutputImpl&);
+};
+
+} // audio
+
+#endif

@@ -1,0 +1,10 @@
+#include <audio/AudioClipCursor.h>
+
+namespace audio
+{
+
+AudioClipCursor::~AudioClipCursor()
+{
+}
+
+} // audio

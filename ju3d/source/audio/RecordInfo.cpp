@@ -1,0 +1,10 @@
+#include <audio/RecordInfo.h>
+
+namespace audio
+{
+
+RecordInfo::~RecordInfo()
+{
+}
+
+} // audio

@@ -1,0 +1,252 @@
+#include <audio/common/AudioOutputImpl.h>
+
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/Functor.h>
+#include <lang/throwError.h>
+
+#include <cmath>
+
+namespace audio
+{
+
+namespace
+{
+
+class Lock
+{
+public:
+	explicit Lock(lang::Mutex& m) : m_m(m) {m_m.lock();}
+	~Lock() {m_m.unlock();}
+private:
+	lang::Mutex& m_m;
+	Lock(const Lock&);
+	Lock& operator=(const Lock&);
+};
+
+const int RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+
+/** Longest wait for the source to leave the playing state when stopping. */
+const int STOP_WAIT_MILLIS = 500;
+
+void checkFormat(const AudioConfiguration& format)
+{
+	if (format.channels != 1 && format.channels != 2)
+		lang::throwError(lang::Exception(lang::Format("Unsupported count of channels while creating AudioOutput")));
+	if (format.bitsPerSample != 8 && format.bitsPerSample != 16)
+		lang::throwError(lang::Exception(lang::Format("Unsupported bits per sample while creating AudioOutput")));
+	bool rateOk = false;
+	for (int rate : RATES)
+		rateOk = rateOk || rate == format.samplesPerSecond;
+	if (!rateOk)
+		lang::throwError(lang::Exception(lang::Format("Unsupported samples per second while creating AudioOutput")));
+}
+
+} // namespace
+
+int AudioOutputImpl::bufferBytesFor(const AudioConfiguration& format)
+{
+	const int frame = format.channels * (format.bitsPerSample / 8);
+	if (frame <= 0 || format.samplesPerSecond <= 0)
+		return 0;
+	int bytes = frame * format.samplesPerSecond / 40;
+	bytes = (bytes + frame - 1) / frame * frame;
+	int pow2 = 1;
+	while (pow2 < bytes)
+		pow2 <<= 1;
+	return pow2;
+}
+
+AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
+	m_format(format),
+	m_device(nullptr),
+	m_context(nullptr),
+	m_source(0),
+	m_bufferFormat(0),
+	m_masterVolume(-1.f),
+	m_maxGain(1.f),
+	m_bufferBytes(0),
+	m_started(false),
+	m_refills(0)
+{
+	for (int i = 0; i < BUFFER_COUNT; ++i)
+		m_buffers[i] = 0;
+	checkFormat(format);
+
+	m_bufferBytes = bufferBytesFor(format);
+	m_mixBuffer.resize(m_bufferBytes, 0);
+
+	if (format.channels == 1)
+		m_bufferFormat = format.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+	else
+		m_bufferFormat = format.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+
+	m_device = alcOpenDevice(nullptr);
+	if (m_device)
+		m_context = alcCreateContext(m_device, nullptr);
+}
+
+AudioOutputImpl::~AudioOutputImpl()
+{
+	stopOutput();
+	if (m_context)
+	{
+		if (alcGetCurrentContext() == m_context)
+			alcMakeContextCurrent(nullptr);
+		alcDestroyContext(m_context);
+		m_context = nullptr;
+	}
+	if (m_device)
+	{
+		alcCloseDevice(m_device);
+		m_device = nullptr;
+	}
+}
+
+bool AudioOutputImpl::startOutput()
+{
+	Lock lock(m_mutex);
+	if (m_started)
+		return true;
+	m_started = true;
+
+	if (!hasDevice())
+	{
+		// Silence: without a device nothing would ever mix the voices,
+		// so the mixer stays stopped and refuses them.
+		if (m_masterVolume == -1.f)
+			m_masterVolume = m_maxGain;
+		return true;
+	}
+
+	m_mixer.start();
+	alcMakeContextCurrent(m_context);
+	alcProcessContext(m_context);
+
+	alGenBuffers(BUFFER_COUNT, m_buffers);
+	alGenSources(1, &m_source);
+
+	ALfloat maxGain = m_maxGain;
+	alGetSourcef(m_source, AL_MAX_GAIN, &maxGain);
+	m_maxGain = maxGain;
+	if (m_masterVolume == -1.f)
+		m_masterVolume = m_maxGain;
+
+	alSource3f(m_source, AL_POSITION, 0.f, 0.f, 0.f);
+	alSource3f(m_source, AL_VELOCITY, 0.f, 0.f, 0.f);
+	alSource3f(m_source, AL_DIRECTION, 0.f, 0.f, 0.f);
+	alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.f);
+	alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
+	alSourcef(m_source, AL_GAIN, m_masterVolume);
+
+	for (int i = 0; i < BUFFER_COUNT; ++i)
+		fill(m_buffers[i]);
+	alSourceQueueBuffers(m_source, BUFFER_COUNT, m_buffers);
+	alSourcePlay(m_source);
+
+	m_thread = new lang::Thread(lang::Functor(&AudioOutputImpl::threadFunc, this), true);
+	// Mixing must keep pace with playback; an ordinary process may not raise
+	// a thread's priority, and then the thread simply keeps its own.
+	try
+	{
+		m_thread->setPriority(m_thread->priority() + 5);
+	}
+	catch (...)
+	{
+	}
+	return true;
+}
+
+void AudioOutputImpl::stopOutput()
+{
+	Lock lock(m_mutex);
+	if (!m_started)
+		return;
+	m_started = false;
+	m_thread = nullptr; // waits for the refill thread to leave its loop
+
+	if (hasDevice())
+	{
+		alSourceStop(m_source);
+		for (int waited = 0; waited < STOP_WAIT_MILLIS; ++waited)
+		{
+			ALint state = AL_STOPPED;
+			alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+			if (state != AL_PLAYING)
+				break;
+			lang::Thread::sleep(1);
+		}
+		alSourcei(m_source, AL_BUFFER, 0);
+		alDeleteSources(1, &m_source);
+		alDeleteBuffers(BUFFER_COUNT, m_buffers);
+		m_source = 0;
+		for (int i = 0; i < BUFFER_COUNT; ++i)
+			m_buffers[i] = 0;
+	}
+
+	m_mixer.stop();
+	if (hasDevice())
+	{
+		alcMakeContextCurrent(nullptr);
+		alcSuspendContext(m_context);
+	}
+}
+
+void AudioOutputImpl::setMasterVolume(float volume)
+{
+	if (!(volume >= 0.f)) // negative or NaN
+		volume = 0.f;
+	m_masterVolume = volume;
+	if (m_started && hasDevice())
+		alSourcef(m_source, AL_GAIN, volume);
+}
+
+void AudioOutputImpl::fill(ALuint buffer)
+{
+	if (m_format.bitsPerSample == 8)
+		m_mixer.mixUnlimited8(m_format, m_mixBuffer.data(), m_bufferBytes);
+	else
+		m_mixer.mixUnlimited16(m_format, m_mixBuffer.data(), m_bufferBytes);
+	alBufferData(buffer, m_bufferFormat, m_mixBuffer.data(), m_bufferBytes, m_format.samplesPerSecond);
+}
+
+void AudioOutputImpl::fillBuffer()
+{
+	ALint processed = 0;
+	alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+	if (processed < 2)
+		return;
+	if (processed > BUFFER_COUNT)
+		processed = BUFFER_COUNT;
+
+	ALuint buffers[BUFFER_COUNT] = {0, 0, 0, 0, 0, 0};
+	alSourceUnqueueBuffers(m_source, processed, buffers);
+	int refilled = 0;
+	for (int i = 0; i < processed; ++i)
+	{
+		if (buffers[i] != 0)
+		{
+			fill(buffers[i]);
+			buffers[refilled++] = buffers[i];
+		}
+	}
+	if (refilled > 0)
+		alSourceQueueBuffers(m_source, refilled, buffers);
+	m_refills = m_refills.get() + 1;
+
+	ALint state = AL_STOPPED;
+	alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+	if (state == AL_STOPPED)
+		alSourcePlay(m_source); // ran dry: play again
+}
+
+void AudioOutputImpl::threadFunc()
+{
+	while (m_started)
+	{
+		lang::Thread::yield();
+		fillBuffer();
+	}
+}
+
+} // audio
