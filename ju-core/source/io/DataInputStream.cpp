@@ -96,7 +96,14 @@ lang::String DataInputStream::readUTF() {
     return lang::String();
   m_buffer.resize(n + 1, 0);
   readFully(m_buffer.m_a, n);
-  return lang::String(m_buffer.m_a, n, lang::UTFConverter(lang::UTFConverter::ENCODING_UTF8));
+  // ASCII decodes to itself: only text with bytes from 0x80 on needs the decoder.
+  const unsigned char* p = m_buffer.m_a;
+  unsigned char high = 0;
+  for (int i = 0; i < n; ++i)
+    high |= p[i];
+  if (high < 0x80)
+    return lang::String(reinterpret_cast<const char*>(p), n);
+  return lang::String(p, n, lang::UTFConverter(lang::UTFConverter::ENCODING_UTF8));
 }
 
 void DataInputStream::readUTF(char* buffer, int size) {
