@@ -142,6 +142,10 @@ TEST(RandomUtil, DegenerateDirectionsStaySafe)
 
 TEST(Domain, DefaultsSettersAndNames)
 {
+	// nine float parameters followed by the type as a 32-bit integer
+	static_assert( sizeof(Domain) == 10 * 4, "Domain layout" );
+	static_assert( sizeof(Domain::DomainType) == 4, "DomainType size" );
+
 	Domain d;
 	EXPECT_EQ( Domain::NONE, d.type() );
 	for ( int i = 0 ; i < 9 ; ++i )
