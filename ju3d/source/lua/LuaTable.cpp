@@ -273,6 +273,7 @@ bool isGlobalsKey(lua_State* L, int index) {
 void walk(LuaState* state, int t, LuaTableVisitor& visitor, lang::Array<const void*>& path) {
   lua_State* L = state->getState();
   LuaStackRestore restore(L);
+  lua_checkstack(L, 4); // each nesting level holds a key and a value
   lua_pushnil(L);
   while (lua_next(L, t)) {
     const char* name = nullptr;
@@ -490,6 +491,7 @@ public:
     bool stringWritten = false; // a string-keyed entry has been seen
     bool firstBare = true;      // the next bare value is the first
     bool bareOpen = false;      // bare values written and not yet closed by a separator
+    lua_checkstack(L, 4);       // each nesting level holds a key and a value
     lua_pushnil(L);
     while (lua_next(L, t)) {
       int value = lua_gettop(L);
