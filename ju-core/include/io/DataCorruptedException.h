@@ -8,7 +8,8 @@ namespace io {
 /** Data that does not have the expected form. */
 class DataCorruptedException : public IOException {
 public:
-  DataCorruptedException(const lang::Format& message);
+  // Defined here so that every module can throw it without linking the io module.
+  DataCorruptedException(const lang::Format& message) : IOException(message) {}
 };
 
 } // namespace io

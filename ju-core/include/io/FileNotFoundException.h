@@ -8,7 +8,8 @@ namespace io {
 /** A file that cannot be opened (for writing). */
 class FileNotFoundException : public IOException {
 public:
-  FileNotFoundException(const lang::Format& message);
+  // Defined here so that every module can throw it without linking the io module.
+  FileNotFoundException(const lang::Format& message) : IOException(message) {}
 };
 
 } // namespace io

@@ -1,7 +1,0 @@
-#include "io/FileNotFoundException.h"
-
-namespace io {
-
-FileNotFoundException::FileNotFoundException(const lang::Format& message) : IOException(message) {}
-
-} // namespace io
