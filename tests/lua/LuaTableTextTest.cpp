@@ -264,6 +264,14 @@ TEST(LuaTableText, DeepNestingStaysReadable) {
   std::string text = textOf(t);
   LuaTable back = roundTrip(state, t);
   EXPECT_TRUE(back.isTable("n"));
+
+  // Long lists nested in long lists stay within the compiler's registers.
+  t = tableOf(state,
+              "t = {} local c = t for d = 1, 12 do local l = {} for i = 1, 49 do l[i] = i end c.l = l"
+              " l[50] = {} c = l[50] end");
+  back = roundTrip(state, t);
+  EXPECT_EQ(49.0f, back.getTable("l").getNumber(49));
+  EXPECT_TRUE(back.getTable("l").isTable(50));
 }
 
 TEST(LuaTableText, ListsAndMixedTables) {

@@ -29,6 +29,16 @@ namespace {
  */
 const int MAX_NESTING = 150;
 
+/**
+ * Registers that the Lua compiler may hold along the path of nested table
+ * constructors (a function has at most 250): one per open constructor, one
+ * per key that may sit in a register, and up to 49 list values pending
+ * before each nested table in a list (they are stored in batches of 50).
+ * A nested table that would pass this is written as nil.
+ */
+const int MAX_REGISTERS = 200;
+const int LIST_BATCH = 50;
+
 // Raw access with the three key forms. get: the table is on top; pushes the
 // value. set: the table is on top; push(L) pushes the value.
 
@@ -446,8 +456,8 @@ public:
     text(buffer);
   }
 
-  /** The value at absolute index at margin m. */
-  void value(int index, int m) {
+  /** The value at absolute index at margin m; a table there costs the compiler cost registers. */
+  void value(int index, int m, int cost = 1) {
     lua_State* L = m_L;
     switch (lua_type(L, index)) {
     case LUA_TBOOLEAN:
@@ -464,14 +474,16 @@ public:
     }
     case LUA_TTABLE: {
       const void* p = lua_topointer(L, index);
-      if (m_path.indexOf(p) >= 0 || m_path.m_size >= MAX_NESTING) {
+      if (m_path.indexOf(p) >= 0 || m_path.m_size >= MAX_NESTING || m_registers + cost > MAX_REGISTERS) {
         // A table that contains itself is written once; its cycles read as nil.
         text("nil");
         break;
       }
       text("{\n");
       m_path.add(p);
+      m_registers += cost;
       body(index, m + 4, true);
+      m_registers -= cost;
       m_path.remove(m_path.m_size - 1);
       byte('\n');
       margin(m);
@@ -491,6 +503,7 @@ public:
     bool stringWritten = false; // a string-keyed entry has been seen
     bool firstBare = true;      // the next bare value is the first
     bool bareOpen = false;      // bare values written and not yet closed by a separator
+    int bareCount = 0;          // bare values written
     lua_checkstack(L, 4);       // each nesting level holds a key and a value
     lua_pushnil(L);
     while (lua_next(L, t)) {
@@ -507,6 +520,7 @@ public:
             bareOpen = false;
           }
           margin(m);
+          int cost = 2;
           if (bracketed) {
             byte('[');
             quoted(k, len);
@@ -520,9 +534,10 @@ public:
             text("(...)[");
             quoted(k, len);
             byte(']');
+            cost = 3;
           }
           text(" = ");
-          this->value(value, m);
+          this->value(value, m, cost);
           if (bracketed)
             byte(',');
           byte('\n');
@@ -535,7 +550,8 @@ public:
             margin(m);
           else
             byte(',');
-          this->value(value, m);
+          this->value(value, m, bareCount % LIST_BATCH + 1);
+          ++bareCount;
           firstBare = false;
           bareOpen = true;
         }
@@ -545,7 +561,7 @@ public:
         text("(...)[");
         this->value(key, m);
         text("] = ");
-        this->value(value, m);
+        this->value(value, m, 3);
         byte('\n');
       }
       lua_pop(L, 1);
@@ -553,6 +569,7 @@ public:
   }
 
   lang::Array<const void*> m_path;
+  int m_registers = 0;
 
 private:
   io::OutputStream* m_out;
