@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -67,6 +68,22 @@ int mappings() {
   return n;
 }
 
+// Threads of this process that have not yet ended.
+int liveThreads() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// Waits (up to 5 s) until only `count` threads are left.
+void waitForThreads(int count) {
+  for (int i = 0; i < 5000 && liveThreads() > count; ++i)
+    lang::Thread::sleep(1);
+}
+
 } // namespace
 
 TEST(Functor, CallsMembersWithAndWithoutArgument) {
@@ -115,18 +132,18 @@ TEST(Thread, ThrowingBodiesEndQuietly) {
 
 TEST(Thread, UnjoinedThreadsAreDetached) {
   // Threads destroyed without a join must release their stacks when they end.
+  int base = liveThreads();
   Worker warm;
   { lang::Ptr<lang::Thread> t = new lang::Thread(lang::Functor(&Worker::run, &warm), false); }
   waitFor(warm.done);
-  lang::Thread::sleep(5);
+  waitForThreads(base);
   int before = mappings();
   for (int i = 0; i < 64; ++i) {
     Worker w;
     { lang::Ptr<lang::Thread> t = new lang::Thread(lang::Functor(&Worker::run, &w), false); }
     waitFor(w.done);
-    lang::Thread::sleep(1);
+    waitForThreads(base);
   }
-  lang::Thread::sleep(20);
   EXPECT_LT(mappings() - before, 32);
 
   // A joined thread with joinOnDestroy false is not detached again.
