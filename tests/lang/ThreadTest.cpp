@@ -154,6 +154,33 @@ TEST(Thread, UnjoinedThreadsAreDetached) {
   EXPECT_EQ(w.runs, 1);
 }
 
+namespace {
+
+// Holds the only reference to the thread that runs it.
+struct SelfOwner {
+  lang::Ptr<lang::Thread> self;
+  std::atomic<bool> ready{false};
+  std::atomic<bool> done{false};
+  void run() {
+    while (!ready)
+      lang::Thread::yield();
+    self = nullptr; // destroys the Thread object on its own thread
+    done = true;
+  }
+};
+
+} // namespace
+
+TEST(Thread, ReleasedByItsOwnBody) {
+  int base = liveThreads();
+  SelfOwner owner;
+  owner.self = new lang::Thread(lang::Functor(&SelfOwner::run, &owner), true);
+  owner.ready = true;
+  waitFor(owner.done);
+  waitForThreads(base);
+  EXPECT_EQ(liveThreads(), base);
+}
+
 TEST(Thread, PriorityRaiseFailureIsIgnored) {
   Worker w;
   lang::Ptr<lang::Thread> t = new lang::Thread(lang::Functor(&Worker::run, &w), true);

@@ -55,7 +55,7 @@ public:
   /** The position of the next byte to read. */
   int position() const { return m_pos; }
 
-private:
+protected:
   lang::Array<char> m_data;
   lang::String m_name;
   int m_pos;

@@ -48,7 +48,9 @@ void Thread::startThread() {
 Thread::~Thread() {
   if (m_finished)
     return;
-  if (m_joinOnDestroy)
+  // A thread that drops the last reference to its own Thread object cannot
+  // wait for itself: it is detached like an unjoined one.
+  if (m_joinOnDestroy && !pthread_equal(m_thread, pthread_self()))
     pthread_join(m_thread, nullptr);
   else
     pthread_detach(m_thread);
