@@ -64,7 +64,9 @@ double DataInputStream::readDouble() {
 }
 
 float DataInputStream::readFloat() {
-  uint32_t v = static_cast<uint32_t>(readInt());
+  unsigned char b[4];
+  readFully(b, 4);
+  uint32_t v = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
   float f;
   std::memcpy(&f, &v, sizeof(f));
   return f;
