@@ -295,6 +295,24 @@ TEST(Float4x4, PlaneProjections)
 	}
 }
 
+TEST(Float4x4, PlaneProjectionElements)
+{
+	const float3 c( 1, 2, 3 ), n( 0, 0, 1 ), p( 0, 0, 5 );
+	float4x4 pp;
+	pp.setPointPlaneProjection( c, n, p );
+	// h = n.c = 3, f = n.p = 5: Mrc = (h - f) delta - c[r] n[c], Mr3 = c[r] f, row 3 (-n, h)
+	EXPECT_EQ( float4x4(-2,0,-1,5, 0,-2,-2,10, 0,0,-5,15, 0,0,-1,3), pp );
+
+	// orthographic: projecting along the plane normal
+	float4x4 dp;
+	dp.setDirectPlaneProjection( n, n, p );
+	// o = d.n = 1, g = n.p = 5: Mrc = d[r] n[c] - o delta, Mr3 = -d[r] g, row 3 (0, 0, 0, -o)
+	EXPECT_EQ( float4x4(-1,0,0,0, 0,-1,0,0, 0,0,0,-5, 0,0,0,-1), dp );
+	const float4 h = dp * float4( 3, -4, 9, 1 );
+	EXPECT_EQ( float4(-3,4,-5,-1), h );
+	EXPECT_EQ( float3(3,-4,5), float3(h.x, h.y, h.z) / h.w );
+}
+
 TEST(Float4x4, ObliqueClippingPlane)
 {
 	float4x4 p;

@@ -270,12 +270,6 @@ bool IntersectionUtil::findLineCylinderIntersection( const float3& orig, const f
 
 namespace
 {
-	// Coordinate of p along box axis i, Ai.(p - T).
-	inline float boxCoordinate( const float4x4& box, int i, const float3& p )
-	{
-		return box.m[0][i]*(p.x - box.m[0][3]) + box.m[1][i]*(p.y - box.m[1][3]) + box.m[2][i]*(p.z - box.m[2][3]);
-	}
-
 	inline float3 boxAxis( const float4x4& box, int i )
 	{
 		return float3( box.m[0][i], box.m[1][i], box.m[2][i] );
