@@ -5,10 +5,18 @@
 #include <lang/ByteTempBuffer.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace img
 {
+
+lang::String decimalText( uint64_t value )
+{
+	char buf[24];
+	snprintf( buf, sizeof(buf), "%llu", (unsigned long long)value );
+	return lang::String( buf );
+}
 
 ImageReader::ImageReader() :
 	m_in(0),
@@ -157,7 +165,7 @@ void ImageReader::readHeader_ntx()
 		readFully( m_in, countBytes, 4 );
 		const uint32_t units = getUInt32LE( countBytes, 0 );
 		if (int64_t(units) * 2 > dataBytes + 1)
-			lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has compressed size {1} that does not match the image", m_in->toString(), double(units))) );
+			lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has compressed size {1} that does not match the image", m_in->toString(), decimalText(units))) );
 		io::ByteArrayInputStream packed( *m_in );
 		m_byteStream.reset( 0, int(units) * 2 );
 		if (units > 0)
@@ -238,7 +246,7 @@ void ImageReader::readScanlines( uint8_t* dst, int pitch, int width, int height,
 				readFully( m_in, scratch.buffer(), width * rows );
 				for (int i = 0; i < width * rows; ++i)
 				{
-					memcpy( out, m_palette + 4 * indices[i], entryBytes );
+					memcpy( out, m_palette + entryBytes * indices[i], entryBytes );
 					out += entryBytes;
 				}
 			}

@@ -9,13 +9,15 @@
 namespace img
 {
 
+lang::String decimalText( uint64_t value );
+
 void ImageReader::readHeader_pvr()
 {
 	uint8_t h[52];
 	readFully( m_in, h, 4 );
 	const uint32_t headerLength = getUInt32LE( h, 0 );
 	if (headerLength != 52)
-		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an unsupported header length ({1})", m_in->toString(), double(headerLength))) );
+		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an unsupported header length ({1})", m_in->toString(), decimalText(headerLength))) );
 	readFully( m_in, h + 4, 48 );
 
 	const uint32_t height = getUInt32LE( h, 4 );
@@ -48,16 +50,16 @@ void ImageReader::readHeader_pvr()
 	// checks against the format and the data
 	const lang::String name = m_in->toString();
 	if (width == 0 || height == 0 || width > 0x8000 || height > 0x8000)
-		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid size ({1}x{2})", name, double(width), double(height))) );
+		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid size ({1}x{2})", name, decimalText(width), decimalText(height))) );
 	if (bits != uint32_t(format.bitsPerPixel()))
-		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has invalid bits per pixel ({1})", name, double(bits))) );
+		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has invalid bits per pixel ({1})", name, decimalText(bits))) );
 	if (faces < 1 || faces > 6)
-		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid number of surfaces ({1})", name, double(faces))) );
+		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid number of surfaces ({1})", name, decimalText(faces))) );
 	int fullChain = 1;
 	for (uint32_t s = width > height ? width : height; s > 1; s >>= 1)
 		++fullChain;
 	if (storedMips >= uint32_t(fullChain))
-		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid number of mip levels ({1})", name, double(storedMips) + 1)) );
+		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid number of mip levels ({1})", name, decimalText(uint64_t(storedMips) + 1))) );
 
 	const int mips = int(storedMips) + 1;
 	int64_t total = 0;
@@ -70,7 +72,7 @@ void ImageReader::readHeader_pvr()
 	total *= faces;
 	const int available = m_in->available();
 	if (total > MAX_SURFACE_BYTES || (available >= 0 && total > available))
-		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} is shorter than its header says ({1} bytes of pixel data)", name, double(total))) );
+		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} is shorter than its header says ({1} bytes of pixel data)", name, decimalText(uint64_t(total)))) );
 
 	m_width = int(width);
 	m_height = int(height);
