@@ -134,12 +134,12 @@ void calcEdges( EdgePoint* left, EdgePoint* right, int top, int imageHeight,
 		return;
 	const int n = ya < yb ? yb - ya : ya - yb;
 	const int dir = ya < yb ? 1 : -1;
-	int64_t x = int64_t(xa) << 16;
-	int64_t s = int64_t(sa) << 16;
-	int64_t t = int64_t(ta) << 16;
-	const int64_t dx = ((int64_t(xb) - xa) << 16) / n;
-	const int64_t ds = ((int64_t(sb) - sa) << 16) / n;
-	const int64_t dt = ((int64_t(tb) - ta) << 16) / n;
+	int64_t x = int64_t(xa) * 65536;
+	int64_t s = int64_t(sa) * 65536;
+	int64_t t = int64_t(ta) * 65536;
+	const int64_t dx = ((int64_t(xb) - xa) * 65536) / n;
+	const int64_t ds = ((int64_t(sb) - sa) * 65536) / n;
+	const int64_t dt = ((int64_t(tb) - ta) * 65536) / n;
 	int row = ya;
 	for (int i = 0; i < n; ++i)
 	{
@@ -186,7 +186,7 @@ void Image::drawTexturedTriangle( int x0, int y0, int x1, int y1, int x2, int y2
 	EdgePoint right[EDGE_ROWS];
 	for (int r = 0; r <= rows; ++r)
 	{
-		left[r] = EdgePoint{int64_t(2 * m_width) << 16, 0, 0};
+		left[r] = EdgePoint{int64_t(2 * m_width) * 65536, 0, 0};
 		right[r] = EdgePoint{int64_t(-m_width) * 65536, 0, 0};
 	}
 	calcEdges( left, right, top, m_height, x0, y0, s0, t0, x1, y1, s1, t1 );
