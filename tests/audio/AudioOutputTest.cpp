@@ -202,3 +202,56 @@ TEST(AudioOutput, DestroyedWhileStarted)
 	out = nullptr; // stops, joins the refill thread, closes the device
 	EXPECT_EQ(1, clip->references());
 }
+
+// Without a device (OpenAL Soft given a driver that does not exist) the output
+// makes no OpenAL call, starts and stops like any other and stays silent.
+// OpenAL Soft reads its settings once per process, so the checks run in a
+// child process of this test program.
+TEST(AudioOutput, WithoutDevice)
+{
+	if (std::getenv("JU_AUDIO_TEST_NO_DEVICE"))
+	{
+		AudioOutput out(AudioConfiguration(2, 16, 44100));
+		ASSERT_FALSE(out.impl()->hasDevice());
+		EXPECT_EQ(8192, out.impl()->bufferBytes());
+		EXPECT_EQ(-1.f, out.getMasterVolume());
+		EXPECT_TRUE(out.startOutput());
+		EXPECT_TRUE(out.isStarted());
+		EXPECT_EQ(nullptr, out.impl()->thread());
+		EXPECT_EQ(1.f, out.getMasterVolume());
+		out.setMasterVolume(0.5f);
+		EXPECT_EQ(0.5f, out.getMasterVolume());
+		const Bytes pcm = ramp(64);
+		lang::Ptr<AudioClip> clip = new AudioClip(nullptr, pcm.data(), 64, AudioConfiguration(2, 16, 44100));
+		EXPECT_EQ(-1, out.playClip(clip, 1.f, true, 0));
+		EXPECT_FALSE(out.isClipPlaying(clip));
+		out.stopOutput();
+		EXPECT_FALSE(out.isStarted());
+		EXPECT_TRUE(out.startOutput());
+		return;
+	}
+	char self[4096];
+	const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	ASSERT_GT(n, 0);
+	self[n] = 0;
+	std::vector<std::string> env = {"JU_AUDIO_TEST_NO_DEVICE=1", "ALSOFT_DRIVERS=no-such-driver"};
+	for (char** e = environ; *e; ++e)
+		if (std::strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0)
+			env.push_back(*e);
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back(&e[0]);
+	envp.push_back(nullptr);
+	std::string filter = "--gtest_filter=AudioOutput.WithoutDevice";
+	char* argv[] = {self, &filter[0], nullptr};
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	pid_t pid = 0;
+	ASSERT_EQ(0, posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()));
+	posix_spawn_file_actions_destroy(&actions);
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(0, WEXITSTATUS(status));
+}
