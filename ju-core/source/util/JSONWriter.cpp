@@ -28,9 +28,19 @@ void JSONWriter::element( const char* name )
 
 void JSONWriter::writeEscaped( const char* text )
 {
-	for ( const unsigned char* p = (const unsigned char*)text ; *p ; ++p )
+	const unsigned char* p = (const unsigned char*)text;
+	for (;;)
 	{
+		// copy the run of bytes that need no escape in one piece
+		const unsigned char* run = p;
+		while ( *p >= 0x20 && *p != '"' && *p != '/' && *p != '\\' )
+			++p;
+		if ( p > run )
+			m_text.append( (const char*)run, unsigned(p - run) );
 		unsigned char c = *p;
+		if ( !c )
+			break;
+		++p;
 		switch ( c )
 		{
 		case '\b':	m_text += "\\b"; break;
@@ -42,15 +52,10 @@ void JSONWriter::writeEscaped( const char* text )
 		case '/':	m_text += "\\/"; break;
 		case '\\':	m_text += "\\\\"; break;
 		default:
-			if ( c < 0x20 )
 			{
 				char buf[8];
 				snprintf( buf, sizeof(buf), "\\u%04x", c );
 				m_text += buf;
-			}
-			else
-			{
-				m_text += char(c);
 			}
 			break;
 		}
