@@ -91,14 +91,13 @@ public:
 
   /** The value of key, inserted with the default value when absent. */
   V& operator[](const K& key) {
-    if (m_entries + 1 >= m_entryLimit)
+    if (m_entries + 1 >= m_entryLimit) {
+      // key may live in this table's pairs, which growing frees: copy it first.
+      const K keyCopy(key);
       grow();
-    Pair* p = getPair(m_data, m_cap, key);
-    if (!p->used) {
-      p->used = true;
-      ++m_entries;
+      return claim(keyCopy)->value;
     }
-    return p->value;
+    return claim(key)->value;
   }
 
   /** Behaves as the non-const form (it inserts an absent key). */
@@ -106,8 +105,14 @@ public:
 
   /** Sets the value of key. */
   void put(const K& key, const V& value) {
-    if (m_entries + 1 >= m_entryLimit)
+    if (m_entries + 1 >= m_entryLimit) {
+      // key and value may live in this table's pairs, which growing frees: copy them first.
+      const K keyCopy(key);
+      const V valueCopy(value);
       grow();
+      claim(keyCopy)->value = valueCopy;
+      return;
+    }
     Pair* p = getPair(m_data, m_cap, key);
     p->value = value;
     if (!p->used) {
@@ -169,7 +174,7 @@ public:
     }
   }
 
-  /** put() of every entry of other, in other's iteration order. */
+  /** put() of every entry of other, in other's iteration order (merging a table into itself changes nothing). */
   void merge(const Hashtable& other) {
     if (&other == this)
       return;
@@ -230,6 +235,16 @@ public:
   }
 
 private:
+  /** getPair in the current buckets, marking the pair used. */
+  Pair* claim(const K& key) {
+    Pair* p = getPair(m_data, m_cap, key);
+    if (!p->used) {
+      p->used = true;
+      ++m_entries;
+    }
+    return p;
+  }
+
   int bucketOf(const K& key, int cap) const {
     return static_cast<int>((static_cast<unsigned int>(m_hashFunc(key)) & 0x7fffffffu) %
                             static_cast<unsigned int>(cap));
