@@ -205,6 +205,8 @@ TEST(AudioReader, FileFormatBySuffix)
 	// The reader refuses a format other than raw, WAV and MP3.
 	lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(buf, 10);
 	EXPECT_THROW(AudioReader(in, io::FILEFORMAT_PNG), io::IOException);
+	EXPECT_THROW(AudioReader(nullptr, io::FILEFORMAT_WAV), io::IOException);
+	EXPECT_THROW(AudioReader(nullptr, audio::AudioConfiguration(1, 8, 8000)), io::IOException);
 }
 
 TEST(AudioReader, MissingFileFails)

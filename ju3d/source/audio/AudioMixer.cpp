@@ -108,8 +108,9 @@ void AudioMixer::stop()
 
 int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 {
-	const int count = getPlayingClipCount(track);
+	checkTrack(track);
 	Lock lock(m_mutex);
+	const int count = getPlayingClipCount(track);
 	if (!m_started || unsigned(count) >= unsigned(m_clipCountLimits[track]))
 		return -1;
 	AudioClipInstance* voice = new AudioClipInstance;

@@ -73,6 +73,8 @@ AudioReader::~AudioReader()
 void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const AudioConfiguration& config)
 {
 	closeMp3();
+	if (!stream)
+		lang::throwError(io::IOException(lang::Format("No stream to read audio from")));
 	m_stream = stream;
 	m_fileFormat = format;
 	m_audioFormat = 0;
