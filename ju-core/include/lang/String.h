@@ -75,7 +75,15 @@ public:
   }
   /** Appends strlen(text) bytes (null appends nothing). */
   void append(const char* text);
-  void append(int count, char c);
+  void append(int count, char c) {
+    if (count == 1 && m_size < m_capacity) {
+      char* d = data();
+      d[m_size++] = c;
+      d[m_size] = 0;
+    } else {
+      appendFill(count, c);
+    }
+  }
   void append(char c) { append(1, c); }
 
   String& operator+=(const String& other) {
@@ -166,6 +174,7 @@ public:
 
 private:
   void grow(int n);
+  void appendFill(int count, char c);
   void setLength(int n);
 };
 

@@ -253,7 +253,7 @@ void String::append(const char* text) {
     append(text, static_cast<unsigned>(std::strlen(text)));
 }
 
-void String::append(int count, char c) {
+void String::appendFill(int count, char c) {
   if (count <= 0)
     return;
   const int old = m_size;
@@ -319,6 +319,13 @@ int String::getUTF16(short* dst, int count) const {
   int units = 0;
   short scratch[4];
   while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      // ASCII: one unit.
+      if (units >= count - 1)
+        break;
+      dst[units++] = static_cast<short>(*p++);
+      continue;
+    }
     int used = 0;
     int cp = 0;
     if (!utf8.decode(p, end, &used, &cp) || used <= 0) {
