@@ -131,22 +131,22 @@ private:
     // Braced initialisation converts the arguments in order, left to right.
     std::tuple<typename LuaArgument<V>::Value...> args{LuaArgument<V>::get(state, static_cast<int>(I) + 1)...};
     (void)args;
-    return Call<R>::run(state, object, method, std::get<I>(args)...);
+    return Call<R>::run(state, object, method, std::move(std::get<I>(args))...);
   }
 
   template <class R, class Dummy = void>
   struct Call {
     template <class T, class M, class... V>
-    static int run(LuaState* state, T* object, M method, V&... args) {
-      return LuaResult<Decay<R>>::push(state, (object->*method)(args...));
+    static int run(LuaState* state, T* object, M method, V&&... args) {
+      return LuaResult<Decay<R>>::push(state, (object->*method)(std::forward<V>(args)...));
     }
   };
 
   template <class Dummy>
   struct Call<void, Dummy> {
     template <class T, class M, class... V>
-    static int run(LuaState*, T* object, M method, V&... args) {
-      (object->*method)(args...);
+    static int run(LuaState*, T* object, M method, V&&... args) {
+      (object->*method)(std::forward<V>(args)...);
       return 0;
     }
   };

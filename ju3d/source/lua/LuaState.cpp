@@ -11,6 +11,7 @@
 #include "lauxlib.h"
 #include "lualib.h"
 
+#include <atomic>
 #include <exception>
 #include <stdio.h>
 #include <string.h>
@@ -53,6 +54,19 @@ const long BUDGET_BASE_CHECKS = 10000;
 const long BUDGET_BYTES_PER_CHECK = 10;
 
 const int VIEW_THREAD_REF = -2;
+
+/**
+ * The last interpreter a native ran on and its state, per thread, so that a
+ * native call usually skips the registry lookup. Any state's destruction
+ * bumps the generation, which voids every cached entry.
+ */
+std::atomic<unsigned> s_stateGeneration(0);
+struct DispatchCache {
+  lua_State* L;
+  LuaState* state;
+  unsigned generation;
+};
+thread_local DispatchCache s_dispatchCache = {nullptr, nullptr, 0};
 
 /** Appends text while it fits (with its terminator) into the buffer of size bytes. */
 void appendText(char* buffer, int size, const char* text) {
@@ -321,6 +335,8 @@ LuaState::LuaState(lua_State* L, ThreadView) : m_L(L), m_globals(), m_threadRef(
 }
 
 LuaState::~LuaState() {
+  if (m_threadRef != VIEW_THREAD_REF)
+    s_stateGeneration.fetch_add(1, std::memory_order_release);
   if (m_globals.m_ref >= 0)
     luaL_unref(m_L, LUA_REGISTRYINDEX, m_globals.m_ref);
   m_globals.m_ref = -1;
@@ -662,10 +678,18 @@ void* LuaState::getThisPtr(lua_State* L, int index) {
 }
 
 void LuaState::getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor) {
-  lua_pushlightuserdata(L, L);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  *state = static_cast<LuaState*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
+  unsigned generation = s_stateGeneration.load(std::memory_order_acquire);
+  DispatchCache& cache = s_dispatchCache;
+  if (cache.L == L && cache.generation == generation) {
+    *state = cache.state;
+  } else {
+    lua_pushlightuserdata(L, L);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    *state = static_cast<LuaState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (*state)
+      cache = {L, *state, generation};
+  }
   functor->object = lua_touserdata(L, lua_upvalueindex(1));
   functor->method[0] = lua_touserdata(L, lua_upvalueindex(2));
   functor->method[1] = lua_touserdata(L, lua_upvalueindex(3));
