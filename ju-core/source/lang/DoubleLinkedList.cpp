@@ -8,7 +8,6 @@ DoubleLinkedListBase::~DoubleLinkedListBase() {}
 
 void DoubleLinkedListBase::insert(DoubleLinkedListItemBase* item) {
   item->m_next = m_first;
-  item->m_prev = nullptr;
   if (m_first)
     m_first->m_prev = item;
   else
