@@ -156,6 +156,33 @@ TEST_F(Mp3Fixture, TwoVoicesOnOneClip)
 	}
 }
 
+TEST_F(Mp3Fixture, LoopingVoiceStartsOver)
+{
+	lang::Ptr<AudioClip> clip = new AudioClip(nullptr, lang::String(s_mp3.c_str()));
+	const Bytes all = decodeAll(clip, 4096);
+	audio::AudioClipInstance v;
+	v.m_clip = clip;
+	v.m_cursor = new AudioClipCursor;
+	v.m_loop = true;
+	const int total = int(all.size()) + 8192;
+	std::vector<unsigned char> got(size_t(total), 0);
+	int done = 0;
+	while (done < total)
+	{
+		const int n = v.fetchData(got.data() + done, std::min(4096, total - done));
+		ASSERT_GT(n, 0);
+		done += n;
+	}
+	EXPECT_FALSE(v.m_stopped);
+	EXPECT_EQ(0, std::memcmp(got.data(), all.data(), all.size()));
+	const std::vector<int16_t> again = toSamples16(got.data() + all.size(), 8192);
+	const std::vector<int16_t> start = toSamples16(all.data(), 8192);
+	int maxDiff = 0;
+	for (size_t i = 0; i < again.size(); ++i)
+		maxDiff = std::max(maxDiff, std::abs(again[i] - start[i]));
+	EXPECT_LE(maxDiff, 2);
+}
+
 TEST_F(Mp3Fixture, CompositeWithMp3HasUnknownSize)
 {
 	lang::Ptr<AudioClip> mp3 = new AudioClip(nullptr, lang::String(s_mp3.c_str()));
