@@ -22,8 +22,8 @@ namespace
 class LoopbackServer
 {
 public:
-	LoopbackServer( const char* address, const std::string& reply, bool closeEarly = false ) :
-		m_reply( reply ), m_closeEarly( closeEarly )
+	LoopbackServer( const char* address, const std::string& reply, bool hold = false ) :
+		m_reply( reply ), m_hold( hold )
 	{
 		m_listen = ::socket( AF_INET, SOCK_STREAM, 0 );
 		int one = 1;
@@ -60,7 +60,7 @@ private:
 	int				m_listen;
 	bool			m_ok;
 	std::string		m_reply;
-	bool			m_closeEarly;
+	bool			m_hold;
 	std::string		m_request;
 	std::thread		m_thread;
 
@@ -83,6 +83,10 @@ private:
 			if ( n <= 0 )
 				break;
 			sent += size_t(n);
+		}
+		// hold: say nothing more until the client gives up
+		while ( m_hold && ::recv( c, &ch, 1, 0 ) > 0 )
+		{
 		}
 		::close( c );
 	}
@@ -279,4 +283,20 @@ TEST( InetSocket, UnconnectedSocket )
 	char c;
 	EXPECT_THROW( s.send( "x", 1 ), lang::Exception );
 	EXPECT_THROW( s.recv( &c, 1 ), lang::Exception );
+}
+
+TEST( HttpFileInputStream, SilentServerTimesOut )
+{
+	// the one time-out case: the socket's 10 s receive time-out
+	LoopbackServer server( "127.0.0.32", "HTTP/1.1 200 OK\r\n", true );
+	REQUIRE_SERVER( server );
+	try
+	{
+		HttpFileInputStream in( "http://127.0.0.32/slow", "" );
+		FAIL();
+	}
+	catch ( lang::Exception& e )
+	{
+		EXPECT_EQ( String("Receive failed, error: 11"), e.getMessage().format() );
+	}
 }

@@ -134,6 +134,13 @@ int ZipFile7Zip::readHeader( lang::Array<lang::String>& names )
 	{
 		if ( m_db.db.Files[i].IsDir )
 			continue;
+		if ( !m_db.FileNameOffsets )
+		{
+			// an archive without a names record: the entries are reachable by index
+			names.add( lang::String() );
+			m_files.add( int(i) );
+			continue;
+		}
 		size_t len = SzArEx_GetFileNameUtf16( &m_db, i, 0 );
 		if ( len > m_nameSize )
 		{
@@ -145,7 +152,11 @@ int ZipFile7Zip::readHeader( lang::Array<lang::String>& names )
 			m_nameSize = len;
 		}
 		if ( len == 0 )
+		{
+			names.add( lang::String() );
+			m_files.add( int(i) );
 			continue;
+		}
 		SzArEx_GetFileNameUtf16( &m_db, i, m_name );
 		m_name[len - 1] = 0;
 		names.add( lang::String::fromUTF16( reinterpret_cast<const short*>(m_name) ) );
