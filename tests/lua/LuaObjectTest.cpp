@@ -428,3 +428,49 @@ TEST(LuaObject, Resume) {
   }
   delete thread;
 }
+
+TEST(LuaObject, TwoLiveStatesDispatchToTheirOwnObjects) {
+  LuaState a;
+  LuaState b;
+  Natives na(&a);
+  Natives nb(&b);
+  for (int i = 0; i < 3; ++i) {
+    run(a, "n.count()");
+    run(b, "n.count() n.count()");
+  }
+  EXPECT_EQ(3, na.calls);
+  EXPECT_EQ(6, nb.calls);
+  {
+    LuaState c;
+    Natives nc(&c);
+    run(c, "n.takeInt(5)");
+    EXPECT_EQ(5, nc.lastInt);
+  }
+  LuaState d;
+  Natives nd(&d);
+  run(d, "n.raw(1)");
+  EXPECT_EQ(1, nd.rawTop);
+  run(a, "n.count()");
+  EXPECT_EQ(4, na.calls);
+}
+
+TEST(LuaObject, NativesOnACoroutineState) {
+  LuaState state;
+  Natives n(&state);
+  run(state, "function body(a) n.raw(a, a, a) local v = coroutine.yield() n.throwLang() end");
+  LuaState* thread = state.newThread();
+  lua_State* T = thread->getState();
+  lua_getglobal(T, "body");
+  lua_pushnumber(T, 2);
+  EXPECT_EQ(1, thread->resume(1));
+  EXPECT_EQ(3, n.rawTop);
+  try {
+    thread->resume(0);
+    FAIL();
+  } catch (const LuaException&) {
+    FAIL() << "arrived as LuaException";
+  } catch (const lang::Exception& e) {
+    EXPECT_EQ("native failed 7", str(e.getMessage().format()));
+  }
+  delete thread;
+}

@@ -1,5 +1,6 @@
 #include "LuaTestUtil.h"
 
+#include "io/ByteArrayInputStream.h"
 #include "lang/Exception.h"
 #include "lua/LuaFunction.h"
 #include "lua/LuaStackRestore.h"
@@ -409,4 +410,26 @@ TEST(LuaState, CoroutineStates) {
     EXPECT_EQ(0u, str(e.getMessage().format()).find("in coroutine\nCall stack:\n"));
   }
   delete failing;
+}
+
+TEST(LuaState, CompileFromStream) {
+  LuaState state;
+  std::string text = "x = 0\n";
+  for (int i = 0; i < 600; ++i)
+    text += "x = x + 1\n"; // several 2048-byte blocks
+  io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+  LuaTable env(&state);
+  state.compile(&in, in.available(), "stream.lua", &env);
+  EXPECT_EQ(600.0f, env.getNumber("x"));
+  // A size below the stream's length stops there.
+  io::ByteArrayInputStream part(text.data(), static_cast<int>(text.size()));
+  LuaTable env2(&state);
+  state.compile(&part, 6 + 10 * 3, "part.lua", &env2);
+  EXPECT_EQ(3.0f, env2.getNumber("x"));
+  // A stream that cannot tell its size is read to its end.
+  io::ByteArrayInputStream all(text.data(), static_cast<int>(text.size()));
+  LuaTable env3(&state);
+  state.compile(&all, -1, "all.lua", &env3);
+  EXPECT_EQ(600.0f, env3.getNumber("x"));
+  EXPECT_EQ(0, state.top());
 }

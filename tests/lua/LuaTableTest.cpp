@@ -264,3 +264,13 @@ TEST(LuaTable, TraverseRejectsBooleanKey) {
   }
   EXPECT_EQ(0, state.top());
 }
+
+TEST(LuaTable, TraverseStopsAtDeepNesting) {
+  LuaState state;
+  run(state, "t = {} local c = t for i = 1, 1000 do c.n = {} c = c.n end");
+  LuaTable t = state.globals()->getTable("t");
+  Recorder r;
+  t.traverse(r);
+  EXPECT_EQ(2u + 2u * 149u, r.lines.size()); // start, end, and 149 nested levels below the walked table
+  EXPECT_EQ(0, state.top());
+}

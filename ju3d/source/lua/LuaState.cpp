@@ -185,15 +185,21 @@ void budgetHook(lua_State* L, lua_Debug*) {
   }
 }
 
-/** Puts the thread's previous hook back. */
+/** Puts the thread's previous hook and budget back (reads may nest). */
 struct HookRestore {
   lua_State* L;
   lua_Hook hook;
   int mask;
   int count;
-  explicit HookRestore(lua_State* state)
-      : L(state), hook(lua_gethook(state)), mask(lua_gethookmask(state)), count(lua_gethookcount(state)) {}
-  ~HookRestore() { lua_sethook(L, hook, mask, count); }
+  long* budget;
+  long savedBudget;
+  HookRestore(lua_State* state, long* currentBudget)
+      : L(state), hook(lua_gethook(state)), mask(lua_gethookmask(state)), count(lua_gethookcount(state)),
+        budget(currentBudget), savedBudget(*currentBudget) {}
+  ~HookRestore() {
+    lua_sethook(L, hook, mask, count);
+    *budget = savedBudget;
+  }
 };
 
 /** lua_load reader over one memory block. */
@@ -591,7 +597,7 @@ void LuaState::compileChunk(lua_Reader reader, void* data, int size, const lang:
   // Table text: the table is also the chunk's argument, so entries that are
   // not statements on their own can be written as (...)[key] = value.
   pushTable(m_L, environment);
-  HookRestore hookRestore(m_L);
+  HookRestore hookRestore(m_L, &m_shared->budget);
   long bytes = size > 0 ? size : 0;
   m_shared->budget = BUDGET_BASE_CHECKS + bytes / BUDGET_BYTES_PER_CHECK;
   lua_sethook(m_L, &budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
