@@ -1,0 +1,44 @@
+#ifndef GR_GL_PRIMITIVE_H
+#define GR_GL_PRIMITIVE_H
+
+#include <gr/DIPrimitive.h>
+#include <lang/Ptr.h>
+
+namespace gr
+{
+
+class GL_Context;
+
+/**
+ * Primitive of the OpenGL 2 back end: vertex and index data in client
+ * memory (DIPrimitive), drawn through the vertex attributes of the GLSL
+ * program whose pass is active.
+ */
+class GL_Primitive : public DIPrimitive
+{
+public:
+	/** Storage for the format (element alignment 4) and capacities; usage is not used. */
+	GL_Primitive( GL_Context* context, PrimType type, const VertexFormat& format, int vertices, int indices, int usage );
+	~GL_Primitive() override;
+
+	void				setShader( Shader* shader ) override;
+	Shader*				shader() const override				{return m_shader;}
+	PrimType			type() const override				{return m_type;}
+	void				lock( LockType type ) override		{m_lockType = type;}
+	void				unlock() override					{m_lockType = LockType(0);}
+	LockType			locked() const override				{return m_lockType;}
+	void				render() override;
+
+private:
+	GL_Context*			m_context;
+	lang::Ptr<Shader>	m_shader;
+	PrimType			m_type;
+	LockType			m_lockType;
+
+	GL_Primitive( const GL_Primitive& );
+	GL_Primitive& operator=( const GL_Primitive& );
+};
+
+} // gr
+
+#endif
