@@ -1,0 +1,83 @@
+#ifndef GR_GL1_TEXTURE_H
+#define GR_GL1_TEXTURE_H
+
+#include <gr/ShadowingSurfaceData.h>
+#include <gr/Texture.h>
+#include <lang/Array.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+#include <stdint.h>
+
+namespace gr
+{
+
+class GL1_Context;
+class GL1_Palette;
+
+/** GL texture object of the fixed-function back end, optionally a render target. */
+class GL1_Texture : public Texture
+{
+public:
+	GL1_Texture( GL1_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
+		GL1_Palette* palette, int usage );
+	~GL1_Texture() override;
+
+	void				lock( LockType ) override		{}
+	void				unlock() override				{}
+	int					width() const override			{return m_width;}
+	int					height() const override			{return m_height;}
+	SurfaceFormat		format() const override			{return m_format;}
+	/** Uploads a rectangle of one level; the pixels must be in the texture's layout already. */
+	void				blt( int x, int y, const void* data, int pitch, int level, int width, int height,
+							const SurfaceFormat& format, const void* palette, const SurfaceFormat& paletteFormat ) override;
+	void				clear() override				{}
+	Rect				rect() const override			{return Rect(0, 0, width(), height());}
+	void				getData( void**, int* ) const override		{}
+	const lang::String&	getName() const override		{return m_name;}
+	void				setName( const lang::String& name ) override	{m_name = name;}
+
+	/** Bytes of one row of level 0. */
+	int					pitch() const;
+	/** Creates the GL objects (the context and palette arguments play no part). */
+	void				allocate( GL1_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
+							GL1_Palette* palette, int usage );
+	/** Releases the GL objects. */
+	void				deallocate();
+	/** Allocates again with the stored arguments and replays the kept uploads. */
+	void				restore();
+
+	uint32_t			glTexture() const				{return m_glTexture;}
+	uint32_t			glFramebuffer() const			{return m_glFramebuffer;}
+	uint32_t			glDepthBuffer() const			{return m_glDepthBuffer;}
+	int					usage() const					{return m_allocUsage;}
+	int					mipLevels() const				{return m_allocMipLevels;}
+	const lang::Array<lang::Ptr<ShadowingSurfaceData> >&	surfaces() const	{return m_surfaces;}
+
+private:
+	uint32_t			m_glTexture;
+	uint32_t			m_glFramebuffer;
+	uint32_t			m_glDepthBuffer;
+	int					m_width;
+	int					m_height;
+	SurfaceFormat		m_format;
+	lang::String		m_name;
+	GL1_Context*		m_context;
+	int					m_allocWidth;
+	int					m_allocHeight;
+	int					m_allocMipLevels;
+	SurfaceFormat		m_allocFormat;
+	int					m_allocUsage;
+	GL1_Palette*		m_allocPalette;
+	lang::Array<lang::Ptr<ShadowingSurfaceData> >	m_surfaces;
+	bool				m_restoring;
+
+	GL1_Texture( const GL1_Texture& );
+	GL1_Texture& operator=( const GL1_Texture& );
+};
+
+/** GL pixel format and type of a surface format; other formats log and leave both as they are. */
+void getGLFormat( const SurfaceFormat& format, unsigned int& glFormat, unsigned int& glType );
+
+} // gr
+
+#endif

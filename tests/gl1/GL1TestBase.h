@@ -1,0 +1,43 @@
+#pragma once
+// Fixture of the fixed-function back end tests: a fresh GL context per test,
+// the process-wide shadow reset to the defaults, and a context on top.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <gr/gl1/GL1_Context.h>
+#include <gr/gl1/GL1_State.h>
+#include <gr/gl1/GL1_createContext.h>
+#include <gl/GLCallCounter.h>
+#include <gl/GLTestWindow.h>
+#include <lang/Ptr.h>
+
+#include <string>
+
+class GL1Test : public ::testing::Test {
+ protected:
+  static constexpr int W = 64;
+  static constexpr int H = 32;
+
+  void SetUp() override {
+    std::string err;
+    gltest::closeWindow();
+    ASSERT_TRUE(gltest::openWindow(W, H, &err)) << err;
+    gr::GL1_State::sm_current = gr::GL1_State();
+    gr::GL1_State::sm_defaults = gr::GL1_State();
+    ctx = static_cast<gr::GL1_Context*>(gr::GL1_createContext(W, H, gr::Context::ORIENTATION_0, &gltest::swapBuffers));
+    gltest::installGlewCounters();
+    gltest::resetCallCounts();
+  }
+
+  void TearDown() override {
+    ctx = nullptr;
+    gltest::closeWindow();
+  }
+
+  // RGBA bytes of the frame buffer pixel (x, y), y counted from the top.
+  static void readPixel(int x, int y, unsigned char* rgba) {
+    glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  }
+
+  lang::Ptr<gr::GL1_Context> ctx;
+};
