@@ -23,6 +23,13 @@ namespace lua {
  * on the stack. The closures hold plain addresses: the object must outlive
  * every script call of its functions.
  *
+ * A native reports failure by throwing (lang::Exception or any of its
+ * family): the exception crosses the script as a Lua error (a script's pcall
+ * receives its text) and reaches the native code that called into Lua with
+ * its own type. Prefer that to raising a Lua error with lua_error inside a
+ * scope guarded by lua::LuaStackRestore, whose unwinding would drop the
+ * error value from the stack.
+ *
  *   class Res : public lua::LuaObject {
  *   public:
  *     Res(lua::LuaState* s) : LuaObject(s) {
