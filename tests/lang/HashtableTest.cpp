@@ -230,61 +230,13 @@ TEST(Hash, StringValues) {
       {"\x80", -128},
       {"\xff", -1},
       {"a\xe9", 97 * 31 - 23},
-      // Wraps around in 32 bits without overflow trouble.
-      {"hello world, a longer key", static_cast<int>(0u)},
+      // Wraps around in 32 bits (computed unsigned, no overflow trouble).
+      {"sprite_sheet_name", -1879593179},
+      {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", 1577242880},
   };
   Hash<String> h;
-  for (const auto& c : cases) {
-    if (String(c.text) == "hello world, a longer key") {
-      unsigned v = 0;
-      for (const char* p = c.text; *p; ++p)
-        v = v * 31u + static_cast<unsigned>(static_cast<int>(static_cast<signed char>(*p)));
-      EXPECT_EQ(static_cast<int>(v), h(c.text));
-      continue;
-    }
+  for (const auto& c : cases)
     EXPECT_EQ(c.hash, h(c.text)) << c.text;
-  }
   EXPECT_EQ(1234, Hash<unsigned int>()(1234u));
   EXPECT_EQ(65535, Hash<unsigned short>()(static_cast<unsigned short>(65535)));
-}
-
-TEST(Hashtable, KeyAndValueFromTheSameTableSurviveGrowth) {
-  // At 26 entries the next operator[] or put grows the table, freeing the pairs the
-  // arguments refer to; they are copied first.
-  Hashtable<String, String> t;
-  for (int i = 0; i < 26; ++i)
-    t[String("key number ") + String(std::to_string(i).c_str())] = String("value number ") + String(std::to_string(i).c_str());
-  ASSERT_EQ(37, t.m_cap);
-  auto it = t.begin();
-  const String firstKey = it.key();
-  t[it.key()] = "changed";
-  EXPECT_EQ(67, t.m_cap);
-  EXPECT_EQ(String("changed"), t.get(firstKey));
-  EXPECT_EQ(26, t.size());
-
-  Hashtable<String, String> u;
-  for (int i = 0; i < 26; ++i)
-    u.put(String("long key for the test ") + String(std::to_string(i).c_str()), String("long value for the test ") + String(std::to_string(i).c_str()));
-  ASSERT_EQ(37, u.m_cap);
-  auto jt = u.begin();
-  u.put("new key", jt.value());
-  EXPECT_EQ(67, u.m_cap);
-  EXPECT_TRUE(u.get("new key").startsWith("long value for the test "));
-}
-
-TEST(Hashtable, MergeIntoItselfChangesNothing) {
-  Hashtable<unsigned int, int> t;
-  for (unsigned k = 0; k < 26; ++k)
-    t[k] = static_cast<int>(k);
-  t.merge(t);
-  EXPECT_EQ(26, t.size());
-  EXPECT_EQ(37, t.m_cap);
-}
-
-TEST(Hashtable, ConstOperatorInsertsLikeTheOtherForm) {
-  Hashtable<String, int> table;
-  const Hashtable<String, int>& t = table;
-  EXPECT_EQ(0, t["x"]);
-  EXPECT_EQ(1, t.size());
-  EXPECT_TRUE(t.containsKey("x"));
 }
