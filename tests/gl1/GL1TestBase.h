@@ -20,8 +20,8 @@ class GL1Test : public ::testing::Test {
 
   void SetUp() override {
     std::string err;
-    gltest::closeWindow();
     ASSERT_TRUE(gltest::openWindow(W, H, &err)) << err;
+    resetGL();
     gr::GL1_State::sm_current = gr::GL1_State();
     gr::GL1_State::sm_defaults = gr::GL1_State();
     ctx = static_cast<gr::GL1_Context*>(gr::GL1_createContext(W, H, gr::Context::ORIENTATION_0, &gltest::swapBuffers));
@@ -29,9 +29,39 @@ class GL1Test : public ::testing::Test {
     gltest::resetCallCounts();
   }
 
-  void TearDown() override {
-    ctx = nullptr;
-    gltest::closeWindow();
+  void TearDown() override { ctx = nullptr; }
+
+  // Puts the one GL context of the process back into the state of a fresh
+  // context (as far as this back end touches it), so each test starts where
+  // a new context would, without the cost of opening another window.
+  static void resetGL() {
+    static bool saved = false;
+    if (!saved)
+      glewInit();
+    if (saved) {
+      glPopClientAttrib();
+      glPopAttrib();
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    saved = true;
+    if (GLEW_EXT_framebuffer_object)
+      glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (GLEW_ARB_vertex_buffer_object) {
+      glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+      glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    }
+    for (int unit = 7; unit >= 0; --unit) {
+      glActiveTexture(GL_TEXTURE0 + unit);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glMatrixMode(GL_TEXTURE);
+      glLoadIdentity();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClientActiveTexture(GL_TEXTURE0);
   }
 
   // RGBA bytes of the frame buffer pixel (x, y), y counted from the top.

@@ -1,7 +1,7 @@
 #ifndef GR_GL1_TEXTURE_H
 #define GR_GL1_TEXTURE_H
 
-#include <gr/ShadowingSurfaceData.h>
+#include <lang/Object.h>
 #include <gr/Texture.h>
 #include <lang/Array.h>
 #include <lang/Ptr.h>
@@ -18,6 +18,29 @@ class GL1_Palette;
 class GL1_Texture : public Texture
 {
 public:
+	/**
+	 * CPU copy of one upload, kept while texture shadowing is on so that the
+	 * texture can be rebuilt after its GL objects were dropped. The source
+	 * palette pointer is not kept.
+	 */
+	class ShadowingSurfaceData : public lang::Object
+	{
+	public:
+		int							x;
+		int							y;
+		lang::Array<unsigned char>	data;
+		int							pitch;
+		int							level;
+		int							width;
+		int							height;
+		SurfaceFormat				format;
+		SurfaceFormat				paletteFormat;
+
+		/** Copies format.getMemoryUsage(width, height) bytes from src. */
+		ShadowingSurfaceData( int x, int y, const void* src, int pitch, int level, int width, int height,
+			const SurfaceFormat& format, const void* palette, const SurfaceFormat& paletteFormat );
+	};
+
 	GL1_Texture( GL1_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
 		GL1_Palette* palette, int usage );
 	~GL1_Texture() override;

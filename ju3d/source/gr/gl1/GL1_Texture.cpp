@@ -4,6 +4,7 @@
 #include <gr/GraphicsException.h>
 #include <lang/Debug.h>
 #include <GL/glew.h>
+#include <string.h>
 
 namespace gr
 {
@@ -25,6 +26,19 @@ void getGLFormat( const SurfaceFormat& format, unsigned int& glFormat, unsigned 
 	default:
 		lang::Debug::printf( "Trying to create texture with undefined color format: %s\n", format.toString() );
 		break;
+	}
+}
+
+GL1_Texture::ShadowingSurfaceData::ShadowingSurfaceData( int x0, int y0, const void* src, int pitch0, int level0,
+	int width0, int height0, const SurfaceFormat& format0, const void*, const SurfaceFormat& paletteFormat0 ) :
+	x(x0), y(y0), pitch(pitch0), level(level0), width(width0), height(height0),
+	format(format0), paletteFormat(paletteFormat0)
+{
+	const int bytes = format0.getMemoryUsage( width0, height0 );
+	if (bytes > 0 && src)
+	{
+		data.resize( bytes );
+		memcpy( data.data(), src, size_t(bytes) );
 	}
 }
 
