@@ -37,6 +37,23 @@ TEST(SurfaceFormat, NamesRoundTripAndAreCaseSensitive)
 	EXPECT_STREQ(SurfaceFormat(SurfaceFormat::D24S8).toString(), "D24S8");
 }
 
+TEST(SurfaceFormat, TableOrderAndBits)
+{
+	// the numbers are stored in NTX files
+	const int bits[SurfaceFormat::SURFACEFORMAT_COUNT] = {
+		0, 24, 24, 32, 32, 32, 32, 16, 16, 32, 4, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 8, 8, 8, 16, 16,
+		0, 0, 0, 2, 2, 4, 4, 4, 16, 32, 64, 32, 64, 128, 32, 24, 16, 32};
+	for (int i = 0; i < SurfaceFormat::SURFACEFORMAT_COUNT; ++i)
+		EXPECT_EQ(SurfaceFormat(SurfaceFormat::SurfaceFormatType(i)).bitsPerPixel(), bits[i]) << i;
+	EXPECT_EQ(SurfaceFormat::ETC1_RGB_4BPP, 33);
+	EXPECT_EQ(SurfaceFormat::D24S8, 43);
+	EXPECT_EQ(SurfaceFormat(SurfaceFormat::R6G6B6).getChannelMask(0), 0x0003F000u);
+	EXPECT_EQ(SurfaceFormat(SurfaceFormat::R5G5B5A1).getChannelMask(3), 0x0001u);
+	EXPECT_EQ(SurfaceFormat(SurfaceFormat::A8R3G2B3).getChannelMask(1), 0x18u);
+	// a number outside the table is UNKNOWN
+	EXPECT_EQ(SurfaceFormat(SurfaceFormat::SurfaceFormatType(44)).type(), SurfaceFormat::UNKNOWN);
+}
+
 TEST(SurfaceFormat, UnknownNamesThrow)
 {
 	const char* names[] = {"UNKNOWN", "a8r8g8b8", "", "RGBA"};

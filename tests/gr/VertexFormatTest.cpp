@@ -44,8 +44,12 @@ TEST(VertexFormat, EveryEncodingReadsBackAsSet)
 			f.setDataFormat(VertexFormat::DataType(t), VertexFormat::DataFormat(d));
 			EXPECT_EQ(f.getDataFormat(VertexFormat::DataType(t)), d);
 			for (int o = 0; o < VertexFormat::DT_SIZE; ++o)
+			{
 				if (o != t)
+				{
 					EXPECT_EQ(f.getDataFormat(VertexFormat::DataType(o)), VertexFormat::NONE);
+				}
+			}
 		}
 	}
 	VertexFormat f;

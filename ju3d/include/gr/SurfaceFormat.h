@@ -66,7 +66,8 @@ public:
 
 	SurfaceFormat() : m_type(UNKNOWN) {}
 
-	SurfaceFormat(SurfaceFormatType type) : m_type(type) {}
+	/** A number outside the table gives UNKNOWN. */
+	SurfaceFormat(SurfaceFormatType type) : m_type(unsigned(type) < unsigned(SURFACEFORMAT_COUNT) ? type : UNKNOWN) {}
 
 	/**
 	 * Format by its table name (case-sensitive).

@@ -31,6 +31,7 @@ public:
 	int					width() const override					{return m_width;}
 	int					height() const override					{return m_height;}
 	SurfaceFormat		format() const override					{return m_texture->format();}
+	/** The pixels have no client copy: sets *data to null and *pitch to 0 (null outputs are skipped). */
 	void				getData( void** data, int* pitch ) const override;
 	Texture*			getTexture() const override				{return m_texture;}
 

@@ -27,7 +27,16 @@ public:
 	void				lock( LockType type ) override		{m_lockType = type;}
 	void				unlock() override					{m_lockType = LockType(0);}
 	LockType			locked() const override				{return m_lockType;}
+	/**
+	 * Sorts triangle lists whose shader asks for it, then draws the vertex
+	 * range (or the index range) through the attributes of the active pass.
+	 * @exception GraphicsException "Primitive rendered without a shader",
+	 *            "Primitive rendered outside a shader pass".
+	 */
 	void				render() override;
+
+	/** OpenGL component type of an element (GL_UNSIGNED_BYTE, GL_BYTE, GL_SHORT, GL_FLOAT; 0 for other sizes). */
+	unsigned int		getGLDataType( VertexFormat::DataType type ) const;
 
 private:
 	GL_Context*			m_context;

@@ -1,38 +1,102 @@
 #ifndef GR_GL_RENDERBATCHER_H
 #define GR_GL_RENDERBATCHER_H
 
+#include <gr/RenderState2D.h>
+#include <lang/Array.h>
+#include <math/float2.h>
+#include <math/float3.h>
+#include <math/float4.h>
+
 namespace gr
 {
 
 class Context;
 class Image;
+class Shader;
 
 /**
  * 2D batcher of the OpenGL 2 context: collects consecutive compatible 2D
- * items and draws each collection with one dynamic primitive and one shader.
+ * items (same type, image, clip, alpha and, for lines, width) and draws
+ * each collection with one dynamic primitive and the shader of its first
+ * item. The vertex arrays keep their capacity between batches, so a steady
+ * frame allocates nothing.
  *
- * Placeholder until the 2D drawing path lands: it never holds a batch, so
- * flush() has nothing to draw.
+ * The image and shader of the pending batch are not counted: an image
+ * flushes the batcher before it goes, and the shaders are the context's.
  */
 class GL_RenderBatcher
 {
 public:
-	explicit GL_RenderBatcher( Context* context ) : m_context(context), m_flushing(true) {}
+	enum Type
+	{
+		/** Two vertices. */
+		TYPE_LINE	= 0,
+		/** Four coloured vertices. */
+		TYPE_FILL	= 1,
+		/** Four textured vertices. */
+		TYPE_SPRITE	= 2
+	};
 
-	/** Draws the pending batch. */
-	void		flush()							{}
+	explicit GL_RenderBatcher( Context* context );
 
-	/** Empties the batch without drawing. */
-	void		reset()							{m_flushing = true;}
+	/**
+	 * One item of 2 (lines) or 4 (quads) vertices; texCoords and colors
+	 * (red, green, blue, alpha in 0..255) may be null. Flushes first when
+	 * the item does not batch with the pending ones.
+	 */
+	void				render( Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
+							const math::float4* colors, Image* image, int lineWidth );
 
-	void		enableFlushing( bool enabled )	{m_flushing = enabled;}
+	/** True when the batch is empty or the item matches it (the shader is not compared). */
+	bool				isBatchable( Type type, Image* image, int lineWidth, const RenderState2D& state ) const;
+
+	/** Appends an item without checking; a quad becomes the two triangles 0, 1, 2 and 2, 1, 3. */
+	void				add( Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
+							const math::float4* colors, Image* image, int lineWidth );
+
+	/**
+	 * Draws and empties the pending batch. An exception while drawing ends
+	 * the pass and the shader, empties the batch and leaves the batcher
+	 * usable before it passes on.
+	 */
+	void				flush();
+
+	/** Empties the batch without drawing and allows flushing. */
+	void				reset();
+
+	void				enableFlushing( bool enabled )		{m_flushing = enabled;}
+	bool				flushingEnabled() const				{return m_flushing;}
 
 	/** Image of the pending batch, null when none. */
-	Image*		getImage() const				{return 0;}
+	Image*				getImage() const					{return m_image;}
+	/** Shader of the pending batch, null when none. */
+	Shader*				getShader() const					{return m_shader;}
+	Type				type() const						{return m_type;}
+	int					lineWidth() const					{return m_lineWidth;}
+	/** The 2D state copied when the batch's first item arrived. */
+	const RenderState2D&	state() const					{return m_state;}
+
+	/** Pending vertices: positions in normalised device coordinates, texture coordinates and colours. */
+	const lang::Array<math::float3>&	positions() const	{return m_positions;}
+	const lang::Array<math::float2>&	texCoords() const	{return m_texCoords;}
+	const lang::Array<math::float4>&	colors() const		{return m_colors;}
 
 private:
-	Context*	m_context;
-	bool		m_flushing;
+	RenderState2D				m_state;
+	Type						m_type;
+	Context*					m_context;
+	Image*						m_image;
+	Shader*						m_shader;
+	int							m_lineWidth;
+	lang::Array<math::float3>	m_positions;
+	lang::Array<math::float2>	m_texCoords;
+	lang::Array<math::float4>	m_colors;
+	bool						m_flushing;
+
+	void				draw();
+
+	GL_RenderBatcher( const GL_RenderBatcher& );
+	GL_RenderBatcher& operator=( const GL_RenderBatcher& );
 };
 
 } // gr

@@ -1,5 +1,6 @@
 #include <gr/gl/GL_Context.h>
 #include <gr/gl/GL_Image.h>
+#include <gr/gl/GL_Palette.h>
 #include <gr/gl/GL_Primitive.h>
 #include <gr/gl/GL_Shader.h>
 #include <gr/gl/GL_State.h>
@@ -90,14 +91,28 @@ GL_Context::~GL_Context()
 		m_textures[i]->detachContext();
 }
 
-Shader* GL_Context::createShader( const lang::String&, int )
+Shader* GL_Context::createShader( const lang::String& name, int flags )
 {
-	throw GraphicsException( lang::Format("Shader effects not available") );
+	const io::PathName pathName( name );
+	const lang::String key = pathName.basename();
+	lang::Ptr<GL_Shader> shader;
+	if (GL_Shader* cached = m_shaderCache.get(key))
+	{
+		shader = static_cast<GL_Shader*>( cached->clone() );
+	}
+	else
+	{
+		const lang::String path = io::PathName( pathName.parent().toString(), key + ".fx" ).toString();
+		shader = new GL_Shader( this, key, path, flags );
+		m_shaderCache.put( key, shader );
+	}
+	m_shaders.add( shader );
+	return shader;
 }
 
-Palette* GL_Context::createPalette( int )
+Palette* GL_Context::createPalette( int entries )
 {
-	throw GraphicsException( lang::Format("Palettes not available") );
+	return new GL_Palette( entries );
 }
 
 Texture* GL_Context::createTexture( const lang::String& name )
