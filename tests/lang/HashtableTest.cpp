@@ -2,6 +2,8 @@
 #include "lang/String.h"
 #include "lang/Tuple.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using lang::Hash;
@@ -239,4 +241,45 @@ TEST(Hash, StringValues) {
     EXPECT_EQ(c.hash, h(c.text)) << c.text;
   EXPECT_EQ(1234, Hash<unsigned int>()(1234u));
   EXPECT_EQ(65535, Hash<unsigned short>()(static_cast<unsigned short>(65535)));
+}
+
+TEST(Hashtable, KeyAndValueFromTheSameTableSurviveGrowth) {
+  // At 26 entries the next operator[] or put grows the table, freeing the pairs the
+  // arguments refer to; they are copied first.
+  Hashtable<String, String> t;
+  for (int i = 0; i < 26; ++i)
+    t[String("key number ") + String(std::to_string(i).c_str())] = String("value number ") + String(std::to_string(i).c_str());
+  ASSERT_EQ(37, t.m_cap);
+  auto it = t.begin();
+  const String firstKey = it.key();
+  t[it.key()] = "changed";
+  EXPECT_EQ(67, t.m_cap);
+  EXPECT_EQ(String("changed"), t.get(firstKey));
+  EXPECT_EQ(26, t.size());
+
+  Hashtable<String, String> u;
+  for (int i = 0; i < 26; ++i)
+    u.put(String("long key for the test ") + String(std::to_string(i).c_str()), String("long value for the test ") + String(std::to_string(i).c_str()));
+  ASSERT_EQ(37, u.m_cap);
+  auto jt = u.begin();
+  u.put("new key", jt.value());
+  EXPECT_EQ(67, u.m_cap);
+  EXPECT_TRUE(u.get("new key").startsWith("long value for the test "));
+}
+
+TEST(Hashtable, MergeIntoItselfChangesNothing) {
+  Hashtable<unsigned int, int> t;
+  for (unsigned k = 0; k < 26; ++k)
+    t[k] = static_cast<int>(k);
+  t.merge(t);
+  EXPECT_EQ(26, t.size());
+  EXPECT_EQ(37, t.m_cap);
+}
+
+TEST(Hashtable, ConstOperatorInsertsLikeTheOtherForm) {
+  Hashtable<String, int> table;
+  const Hashtable<String, int>& t = table;
+  EXPECT_EQ(0, t["x"]);
+  EXPECT_EQ(1, t.size());
+  EXPECT_TRUE(t.containsKey("x"));
 }

@@ -89,7 +89,8 @@ TEST(String, SelfAssignAndAppend) {
   v.append(v.c_str() + 1, 5);
   EXPECT_EQ(String("xyz0123456789abcyz012"), v);
   String w("ab");
-  w = w;
+  String& alias = w;
+  w = alias;
   EXPECT_EQ(String("ab"), w);
 }
 
