@@ -317,6 +317,18 @@ function(_ju_tp_prepare_lua dir)
     "  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))\n"
     "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))\n")
 
+  # Script arguments converted through the guarded integer conversion above
+  # instead of casting a float straight to an integer type, and the width of
+  # unpack's range computed without signed overflow.
+  set(strlib ${dir}/src/lstrlib.c)
+  _ju_tp_replace(${strlib} "(int)luaL_checknumber(L, arg)" "(int)luaL_checkinteger(L, arg)")
+  _ju_tp_replace(${strlib} "(LUA_INTFRM_T)luaL_checknumber(L, arg)" "(LUA_INTFRM_T)luaL_checkinteger(L, arg)")
+  _ju_tp_replace(${strlib} "(unsigned LUA_INTFRM_T)luaL_checknumber(L, arg)"
+                 "(unsigned LUA_INTFRM_T)luaL_checkinteger(L, arg)")
+  _ju_tp_replace(${dir}/src/loslib.c "(time_t)luaL_checknumber," "(time_t)luaL_checkinteger,")
+  _ju_tp_replace(${dir}/src/lbaselib.c "  n = e - i + 1;  /* number of elements */\n"
+                 "  n = (int)((unsigned int)e - (unsigned int)i + 1u);  /* number of elements */\n")
+
   # math.random: in float, (rand()%RAND_MAX)/RAND_MAX rounds to 1.0 for the top
   # values of rand(), and math.random(u) then returns u+1. Compute the fraction
   # in double, keep math.random() below 1, and the interval width out of int.

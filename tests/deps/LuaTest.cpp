@@ -68,6 +68,23 @@ TEST_F(LuaTest, ExtremeNumbersAsTableKeys) {
   EXPECT_EQ(eval("return string.rep('x', 1e30) .. string.sub('abc', -1e30) .. string.sub('abc', 1, 1e30)"), "abc");
 }
 
+TEST_F(LuaTest, IntegerArgumentsOutOfRange) {
+  struct Case {
+    const char* chunk;
+    const char* expected;
+  } cases[] = {
+      {"return string.format('%d %5.2d %c', 42.9, 7, 65)", "42    07 A"},
+      {"return string.format('%x %X %o', 255, -1, 8)", "ff FFFFFFFFFFFFFFFF 10"},
+      {"return string.format('%d', 1e30)", "-9223372036854775808"},
+      {"return os.date('!%Y-%m-%d', 86400)", "1970-01-02"},
+      {"return tostring(os.date('!%Y', 1e30))", "nil"},
+      {"return select(2, pcall(unpack, {}, -2147483648, 2147483520))", "too many results to unpack"},
+      {"return select('#', unpack({1, 2, 3}, 2))", "2"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(eval(c.chunk), c.expected) << c.chunk;
+}
+
 TEST_F(LuaTest, FloatLoopStepRunsTenTimes) {
   EXPECT_EQ(eval("local n = 0 for i = 0, 1, 0.1 do n = n + 1 end return n"), "10");
 }
