@@ -119,6 +119,9 @@ TEST(FloatParse, SameMessageAndFloatRange) {
   EXPECT_FLOAT_EQ(0.1f, lang::Float::parse("0.1", nullptr, &error));
   EXPECT_EQ(std::numeric_limits<float>::infinity(), lang::Float::parse("1e39"));
   EXPECT_EQ(-std::numeric_limits<float>::infinity(), lang::Float::parse("-1e39"));
+  EXPECT_EQ(lang::Float::MAX_VALUE, lang::Float::parse("3.4028235e38"));
+  EXPECT_EQ(-lang::Float::MAX_VALUE, lang::Float::parse("-3.4028235e38"));
+  EXPECT_EQ(std::numeric_limits<float>::infinity(), lang::Float::parse("3.40282357e38"));
 }
 
 TEST(IntegerParse, Table) {
