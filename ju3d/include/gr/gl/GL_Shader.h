@@ -119,6 +119,8 @@ public:
 	GL_Technique*			getTechnique( int i ) const;
 	/** Index of the selected technique, -1 for none. */
 	int						technique() const								{return m_technique;}
+	/** Whether a vector parameter of that name is set. */
+	bool					hasVector( const char* name ) const;
 	/** The pass between beginPass and endPass, else null. */
 	GL_Pass*				currentPass() const								{return m_currentPass;}
 

@@ -281,6 +281,11 @@ math::float4 GL_Shader::getVector( const char* name )
 	return i >= 0 ? m_vectors[i].second : math::float4(0.f, 0.f, 0.f, 0.f);
 }
 
+bool GL_Shader::hasVector( const char* name ) const
+{
+	return name && find( m_vectors, name ) >= 0;
+}
+
 float GL_Shader::getFloat( const char* name )
 {
 	const int i = name ? find( m_floats, name ) : -1;
