@@ -1,0 +1,154 @@
+#include "GL1TestBase.h"
+
+#include <gr/Image.h>
+#include <gr/Texture.h>
+#include <gr/gl1/GL1_RenderBatcher.h>
+#include <gr/gl1/GL1_Texture.h>
+
+#include <cmath>
+
+#include <vector>
+
+namespace {
+
+// An opaque image of one colour (bytes r, g, b, a) in the A8R8G8B8 request format.
+lang::Ptr<gr::Image> solidImage(gr::Context* ctx, int w, int h, uint32_t argb) {
+  lang::Ptr<gr::Image> image = ctx->createImage(w, h, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
+  std::vector<uint32_t> src(size_t(w) * h, argb);
+  std::vector<unsigned char> px(size_t(w) * h * 4);
+  image->format().copyPixels(px.data(), gr::SurfaceFormat(), nullptr, gr::SurfaceFormat::A8R8G8B8, src.data(),
+                             gr::SurfaceFormat(), nullptr, w * h);
+  image->blt(0, 0, px.data(), w * 4, 0, w, h, image->format(), nullptr, gr::SurfaceFormat::UNKNOWN);
+  return image;
+}
+
+}  // namespace
+
+TEST_F(GL1Test, SpriteFillAndLineReachThePixels) {
+  lang::Ptr<gr::Image> blue = solidImage(ctx, 8, 8, 0xFF0000FFu);
+  ctx->clear(0xFF000000u, true, true, false);
+  ctx->fillRect2D(0xFFFF0000u, 0, 0, 16, 16);
+  ctx->drawLine2D(0xFF00FF00u, 20, 8, 60, 8, 3);
+  blue->draw(ctx, 32.f, 16.f, 0, 0, 8, 8, 8.f, 8.f);
+  ctx->getBatcher()->flush();
+
+  unsigned char px[4];
+  readPixel(8, 8, px);
+  EXPECT_EQ(255, px[0]);
+  EXPECT_EQ(0, px[1]);
+  EXPECT_EQ(0, px[2]);
+  readPixel(40, 8, px);
+  EXPECT_EQ(0, px[0]);
+  EXPECT_EQ(255, px[1]);
+  readPixel(36, 20, px);
+  EXPECT_EQ(0, px[0]);
+  EXPECT_EQ(0, px[1]);
+  EXPECT_EQ(255, px[2]);
+  readPixel(50, 28, px);  // untouched
+  EXPECT_EQ(0, px[0] | px[1] | px[2]);
+  EXPECT_EQ(3, ctx->m_statistics.drawCalls);
+}
+
+TEST_F(GL1Test, ThousandSpritesOfOneImageMakeOneDrawCall) {
+  lang::Ptr<gr::Image> image = solidImage(ctx, 4, 4, 0xFFFFFFFFu);
+  gr::RenderState2D& s = ctx->getRenderState2D();
+  for (int i = 0; i < 1000; ++i) {
+    s.m_angle = float(i % 7) * 0.1f;
+    s.m_axisX = math::float2(std::cos(s.m_angle), std::sin(s.m_angle));
+    s.m_axisY = math::float2(-s.m_axisX.y, s.m_axisX.x);
+    image->draw(ctx, float(i % W), float(i % H), 0, 0, 4, 4, 4.f, 4.f);
+  }
+  gltest::resetCallCounts();
+  ctx->present();
+  EXPECT_EQ(1, gltest::callCount("glDrawArrays") + gltest::callCount("glDrawElements"));
+  EXPECT_EQ(1, ctx->m_statistics.drawCalls);
+  EXPECT_EQ(1000, ctx->m_statistics.sprites);
+  EXPECT_EQ(1, ctx->m_statistics.spriteBatches);
+  EXPECT_EQ(6000, ctx->m_statistics.vertices);
+}
+
+TEST_F(GL1Test, BatchingRuleSplitsOnAlphaTypeAndLineWidth) {
+  lang::Ptr<gr::Image> image = solidImage(ctx, 4, 4, 0xFFFFFFFFu);
+  gr::GL1_RenderBatcher* b = ctx->getBatcher();
+  image->draw(ctx, 0.f, 0.f, 0, 0, 4, 4, 4.f, 4.f);
+  ctx->getRenderState2D().m_translation = math::float2(5.f, 5.f);
+  image->draw(ctx, 0.f, 0.f, 0, 0, 4, 4, 4.f, 4.f);
+  EXPECT_EQ(12, b->vertexCount());
+  ctx->getRenderState2D().m_alpha = 0.5f;
+  image->draw(ctx, 0.f, 0.f, 0, 0, 4, 4, 4.f, 4.f);
+  EXPECT_EQ(6, b->vertexCount());
+  EXPECT_EQ(1, ctx->m_statistics.spriteBatches);
+  ctx->getRenderState2D().m_alpha = 1.f;
+  ctx->getRenderState2D().m_translation = math::float2(0.f, 0.f);
+
+  ctx->drawLine2D(0xFFFFFFFFu, 0, 1, 10, 1, 1);
+  EXPECT_EQ(gr::GL1_RenderBatcher::TYPE_LINE, b->type());
+  EXPECT_EQ(2, b->vertexCount());
+  ctx->drawLine2D(0xFFFFFFFFu, 0, 3, 10, 3, 1);
+  EXPECT_EQ(4, b->vertexCount());
+  ctx->drawLine2D(0xFFFFFFFFu, 0, 5, 10, 5, 2);
+  EXPECT_EQ(2, b->vertexCount());
+  ctx->getBatcher()->flush();
+  EXPECT_EQ(2.f, gr::GL1_State::sm_current.m_lineWidth);
+
+  // An opaque fill then a translucent one: one batch drawn with the first item's shader.
+  ctx->fillRect2D(0xFFFFFFFFu, 0, 0, 4, 4);
+  ctx->fillRect2D(0x80FFFFFFu, 4, 0, 4, 4);
+  EXPECT_EQ(12, b->vertexCount());
+  EXPECT_EQ(std::string("sprite-plain"), b->getShader()->name().c_str());
+  EXPECT_EQ(ctx->getPlainShader(), b->getShader());
+}
+
+TEST_F(GL1Test, LineWidthFollowsTheCrossScale) {
+  ctx->getRenderState2D().m_scale = math::float2(2.f, 0.5f);
+  ctx->drawLine2D(0xFFFFFFFFu, 0, 0, 10, 0, 3);
+  ctx->getBatcher()->flush();
+  EXPECT_EQ(1.f, gr::GL1_State::sm_current.m_lineWidth);
+  ctx->drawLine2D(0xFFFFFFFFu, 0, 0, 0, 10, 3);
+  ctx->getBatcher()->flush();
+  EXPECT_EQ(6.f, gr::GL1_State::sm_current.m_lineWidth);
+  ctx->drawLine2D(0xFFFFFFFFu, 5, 5, 5, 5, 3);
+  EXPECT_EQ(0, ctx->getBatcher()->vertexCount());
+}
+
+TEST_F(GL1Test, NothingOffScreenReachesTheBatcher) {
+  lang::Ptr<gr::Image> image = solidImage(ctx, 4, 4, 0xFFFFFFFFu);
+  image->draw(ctx, -20.f, 5.f, 0, 0, 4, 4, 4.f, 4.f);
+  ctx->texturizeRect2D(image, math::float4(1.f, 1.f, 0.f, 0.f), -100, 0, 50, 10);
+  ctx->fillRect2D(0xFFFFFFFFu, W + 1, 0, 4, 4);
+  EXPECT_EQ(0, ctx->getBatcher()->vertexCount());
+  EXPECT_EQ(0, ctx->m_statistics.sprites);
+
+  // A flush with nothing collected draws nothing and counts nothing.
+  gltest::resetCallCounts();
+  ctx->getBatcher()->flush();
+  EXPECT_EQ(0, gltest::totalCallCount());
+  EXPECT_EQ(0, ctx->m_statistics.spriteBatches);
+}
+
+TEST_F(GL1Test, TexturizedRectangleRepeatsTheImage) {
+  // A 2x2 image of four colours repeated every 4 pixels (uv scale 4) over a 16x16 rectangle.
+  lang::Ptr<gr::Image> image = ctx->createImage(2, 2, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
+  const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  image->blt(0, 0, px, 8, 0, 2, 2, image->format(), nullptr, gr::SurfaceFormat::UNKNOWN);
+  glBindTexture(GL_TEXTURE_2D, static_cast<const gr::GL1_Texture*>(image->getTexture())->glTexture());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ctx->clear(0xFF000000u, true, true, false);
+  ctx->texturizeRect2D(image, math::float4(4.f, 4.f, 0.f, 0.f), 0, 0, 16, 16);
+  EXPECT_EQ(1, ctx->m_statistics.sprites);
+  ctx->getBatcher()->flush();
+  unsigned char out[4];
+  readPixel(1, 1, out);  // texel (0, 0): red
+  EXPECT_EQ(255, out[0]);
+  EXPECT_EQ(0, out[1]);
+  readPixel(3, 1, out);  // texel (1, 0): green
+  EXPECT_EQ(0, out[0]);
+  EXPECT_EQ(255, out[1]);
+  readPixel(5, 1, out);  // repeated: red again
+  EXPECT_EQ(255, out[0]);
+  readPixel(1, 3, out);  // texel (0, 1): blue
+  EXPECT_EQ(255, out[2]);
+  EXPECT_EQ(0, out[0]);
+}
