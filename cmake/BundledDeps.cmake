@@ -26,8 +26,10 @@ set(JU_DEBIAN_SUITE "" CACHE STRING "Debian suite for the bundled source package
 set(_ju_tp_dir ${PROJECT_BINARY_DIR}/third-party)
 set(_ju_tp_downloads ${_ju_tp_dir}/downloads)
 set(_ju_tp_src ${_ju_tp_dir}/src)
-# Prepared sources are redone (from the cached tarballs) whenever this file changes.
-file(MD5 ${CMAKE_CURRENT_LIST_FILE} _ju_tp_recipe)
+# A package's prepared sources are redone (from the cached tarball) when its
+# preparation below changes; raise the version when a shared helper changes.
+set(_ju_tp_helpers_version 1)
+file(READ ${CMAKE_CURRENT_LIST_FILE} _ju_tp_self)
 
 # name  source-package  orig tarball  sha256  top folder in the tarball
 set(_ju_tp_packages lua box2d lzma)
@@ -329,6 +331,11 @@ function(_ju_tp_prepare_lua dir)
   _ju_tp_replace(${dir}/src/lbaselib.c "  n = e - i + 1;  /* number of elements */\n"
                  "  n = (int)((unsigned int)e - (unsigned int)i + 1u);  /* number of elements */\n")
 
+  # The system reads no environment variables: package.path and package.cpath
+  # keep their defaults whatever LUA_PATH and LUA_CPATH say.
+  _ju_tp_replace(${dir}/src/loadlib.c "  const char *path = getenv(envname);\n"
+                 "  const char *path = NULL;  /* the environment is not consulted */\n  (void)envname;\n")
+
   # math.random: in float, (rand()%RAND_MAX)/RAND_MAX rounds to 1.0 for the top
   # values of rand(), and math.random(u) then returns u+1. Compute the fraction
   # in double, keep math.random() below 1, and the interval width out of int.
@@ -382,12 +389,17 @@ find_program(_ju_patch patch)
 
 set(_ju_tp_todo "")
 foreach(p IN LISTS _ju_tp_packages)
+  string(REGEX MATCH "function\\(_ju_tp_prepare_${p} [^\n]*\n(([^e\n][^\n]*)?\n)*endfunction" body "${_ju_tp_self}")
+  if(NOT body)
+    message(FATAL_ERROR "Bundled deps: no preparation for ${p}")
+  endif()
+  string(MD5 _ju_tp_${p}_recipe "${_ju_tp_helpers_version} ${_ju_tp_${p}_sha256} ${body}")
   set(stamp ${_ju_tp_src}/${p}.stamp)
   set(current "")
   if(EXISTS ${stamp})
     file(READ ${stamp} current)
   endif()
-  if(NOT current STREQUAL "${_ju_tp_recipe}" OR NOT IS_DIRECTORY ${_ju_tp_src}/${_ju_tp_${p}_folder})
+  if(NOT current STREQUAL "${_ju_tp_${p}_recipe}" OR NOT IS_DIRECTORY ${_ju_tp_src}/${_ju_tp_${p}_folder})
     list(APPEND _ju_tp_todo ${p})
   endif()
 endforeach()
@@ -400,7 +412,7 @@ if(_ju_tp_todo)
   foreach(p IN LISTS _ju_tp_todo)
     _ju_tp_unpack(${p})
     cmake_language(CALL _ju_tp_prepare_${p} ${_ju_tp_src}/${_ju_tp_${p}_folder})
-    file(WRITE ${_ju_tp_src}/${p}.stamp "${_ju_tp_recipe}")
+    file(WRITE ${_ju_tp_src}/${p}.stamp "${_ju_tp_${p}_recipe}")
     message(STATUS "Bundled deps: prepared ${_ju_tp_${p}_folder}")
   endforeach()
 endif()

@@ -98,6 +98,27 @@ TEST_F(LuaTest, NoProcessesOrNativeModules) {
   EXPECT_EQ(eval("package.cpath = './?.so' return tostring(pcall(require, 'nosuchmodule'))"), "false");
 }
 
+TEST(LuaEnvironmentTest, SearchPathsIgnoreEnvironment) {
+  lua_State* plain = luaL_newstate();
+  luaL_openlibs(plain);
+  ::setenv("LUA_PATH", "/nonexistent/?.lua", 1);
+  ::setenv("LUA_CPATH", "/nonexistent/?.so", 1);
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  ::unsetenv("LUA_PATH");
+  ::unsetenv("LUA_CPATH");
+  for (const char* field : {"path", "cpath"}) {
+    lua_getglobal(plain, "package");
+    lua_getfield(plain, -1, field);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, field);
+    EXPECT_STREQ(lua_tostring(L, -1), lua_tostring(plain, -1)) << field;
+    EXPECT_EQ(std::string(lua_tostring(L, -1)).find("nonexistent"), std::string::npos) << field;
+  }
+  lua_close(L);
+  lua_close(plain);
+}
+
 int throwingNative(lua_State*) {
   throw std::runtime_error("native failure");
 }
