@@ -1,6 +1,8 @@
-// Runs with MESA_GL_VERSION_OVERRIDE=1.2 (see tests/CMakeLists.txt): the
-// fixed-function context must refuse an OpenGL without version 1.3.
+// The fixed-function context must refuse an OpenGL without version 1.3: this
+// program has Mesa report OpenGL 1.2 before it creates its only GL context.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <gl/GLTestWindow.h>
 #include <gr/GraphicsException.h>
@@ -15,6 +17,7 @@ void captureLog(const char* text, void* user) { static_cast<std::string*>(user)-
 }  // namespace
 
 TEST(GL1Legacy, RefusesOpenGLWithoutVersion13) {
+  setenv("MESA_GL_VERSION_OVERRIDE", "1.2", 1);
   std::string err;
   ASSERT_TRUE(gltest::openWindow(32, 32, &err)) << err;
   std::string log;
