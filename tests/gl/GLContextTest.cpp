@@ -108,9 +108,23 @@ TEST_F(GLContext, ViewportAndScissorInEveryOrientation) {
     gltest::resetCallCounts();
     ctx->setViewport(Rect(0, 0, ctx->width(), ctx->height()));
     ctx->setClipRect(Rect(0, 0, 100, 50));
-    EXPECT_EQ(0, gltest::callCount("glViewport"));
-    EXPECT_EQ(0, gltest::callCount("glScissor"));
+    EXPECT_EQ(0, gltest::totalCallCount()) << gltest::callCountSummary();
   }
+}
+
+TEST_F(GLContext, ScissorTestIsSwitchedOnAfterEveryShadowReset) {
+  open(64, 32);
+  ctx->setClipRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(1, gltest::callCount("glEnable"));
+  ctx->setClipRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(1, gltest::callCount("glEnable"));
+  ctx->setClipRect(Rect(0, 0, 20, 10));
+  EXPECT_EQ(2, gltest::callCount("glEnable"));
+  // A new OpenGL context behind a reset shadow starts with the test off.
+  glDisable(GL_SCISSOR_TEST);
+  GL_State::reset();
+  ctx->setClipRect(Rect(0, 0, 20, 10));
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
 TEST_F(GLContext, InvertedClipGivesAnEmptyScissor) {

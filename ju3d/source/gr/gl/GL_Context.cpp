@@ -283,10 +283,16 @@ void GL_Context::setViewport( const Rect& rect )
 
 void GL_Context::setClipRect( const Rect& rect )
 {
-	glEnable( GL_SCISSOR_TEST );
 	int x, y, w, h;
 	deviceRect( rect, &x, &y, &w, &h );
-	if (GL_State::sm_current.m_scissor == Rect(x, y, x + w, y + h))
+	const Rect r( x, y, x + w, y + h );
+	// A rectangle already in the shadow was set after the shadow's last reset, which switched
+	// the scissor test on: repeating it costs no OpenGL call at all.
+	static const Rect unset = GL_State().m_scissor;
+	if (GL_State::sm_current.m_scissor == r && r != unset)
+		return;
+	glEnable( GL_SCISSOR_TEST );
+	if (GL_State::sm_current.m_scissor == r)
 		return;
 	if (w < 0)
 		w = 0;
