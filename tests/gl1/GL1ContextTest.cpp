@@ -39,30 +39,31 @@ TEST_F(GL1Test, StartsWithItsOwnDefaults) {
   EXPECT_EQ(unsigned(GL_CW), gr::GL1_State::sm_current.m_frontFace);
   EXPECT_TRUE(isEnabled(GL_DEPTH_TEST));
   EXPECT_TRUE(gr::GL1_State::sm_current.isEnabled(GL_DEPTH_TEST));
-}
 
-TEST_F(GL1Test, StateDefaultsAndKeyOrder) {
-  gr::GL1_State s;
-  EXPECT_EQ(40, s.m_caps.size());
-  EXPECT_TRUE(s.isEnabled(GL_MULTISAMPLE));
-  EXPECT_FALSE(s.isEnabled(GL_BLEND));
-  EXPECT_FALSE(s.m_caps.containsKey(GL_POLYGON_SMOOTH));
-  EXPECT_FALSE(s.isEnabled(GL_POLYGON_SMOOTH));  // inserted as false
-  EXPECT_TRUE(s.m_caps.containsKey(GL_POLYGON_SMOOTH));
-  EXPECT_EQ(gr::Rect(-10000, -10000, 10000, 10000), s.m_viewport);
-  EXPECT_EQ(0u, s.m_depthFunc);
-  EXPECT_EQ(unsigned(GL_CCW), s.m_frontFace);
-  EXPECT_EQ(0, std::memcmp(s.m_matrices[9], gr::GL1_State::IDENTITY, 64));
-  EXPECT_TRUE(s.m_depthMask);
-  EXPECT_EQ(1.f, s.m_lineWidth);
-}
+  {  // state defaults and key order
+    gr::GL1_State s;
+    EXPECT_EQ(40, s.m_caps.size());
+    EXPECT_TRUE(s.isEnabled(GL_MULTISAMPLE));
+    EXPECT_FALSE(s.isEnabled(GL_BLEND));
+    EXPECT_FALSE(s.m_caps.containsKey(GL_POLYGON_SMOOTH));
+    EXPECT_FALSE(s.isEnabled(GL_POLYGON_SMOOTH));  // inserted as false
+    EXPECT_TRUE(s.m_caps.containsKey(GL_POLYGON_SMOOTH));
+    EXPECT_EQ(gr::Rect(-10000, -10000, 10000, 10000), s.m_viewport);
+    EXPECT_EQ(0u, s.m_depthFunc);
+    EXPECT_EQ(unsigned(GL_CCW), s.m_frontFace);
+    EXPECT_EQ(0, std::memcmp(s.m_matrices[9], gr::GL1_State::IDENTITY, 64));
+    EXPECT_TRUE(s.m_depthMask);
+    EXPECT_EQ(1.f, s.m_lineWidth);
+  }
 
-TEST_F(GL1Test, CubeTexturesAreRefused) {
-  try {
-    ctx->createCubeTexture("sky.dds");
-    FAIL();
-  } catch (const gr::GraphicsException& e) {
-    EXPECT_EQ("Cube textures not supported", messageOf(e));
+  {  // flip winding order goes through the cache
+    ctx->flipWindingOrder();
+    GLint face = 0;
+    glGetIntegerv(GL_FRONT_FACE, &face);
+    EXPECT_EQ(GL_CCW, face);
+    ctx->flipWindingOrder();
+    glGetIntegerv(GL_FRONT_FACE, &face);
+    EXPECT_EQ(GL_CW, face);
   }
 }
 
@@ -77,6 +78,15 @@ TEST_F(GL1Test, ShaderByBaseNameIsACloneOfTheTemplate) {
     FAIL();
   } catch (const gr::GraphicsException& e) {
     EXPECT_EQ("Shader template fx/Sprite.fx not found", messageOf(e));
+  }
+
+  {  // cube textures are refused
+    try {
+      ctx->createCubeTexture("sky.dds");
+      FAIL();
+    } catch (const gr::GraphicsException& e) {
+      EXPECT_EQ("Cube textures not supported", messageOf(e));
+    }
   }
 }
 
@@ -243,16 +253,6 @@ TEST_F(GL1Test, ViewportAndScissorFollowTheOrientation) {
   EXPECT_EQ(480, ctx->height());
 }
 
-TEST_F(GL1Test, FlipWindingOrderGoesThroughTheCache) {
-  ctx->flipWindingOrder();
-  GLint face = 0;
-  glGetIntegerv(GL_FRONT_FACE, &face);
-  EXPECT_EQ(GL_CCW, face);
-  ctx->flipWindingOrder();
-  glGetIntegerv(GL_FRONT_FACE, &face);
-  EXPECT_EQ(GL_CW, face);
-}
-
 TEST_F(GL1Test, DynamicPrimitivesArePooledInStepsOf32) {
   gr::VertexFormat f;
   f.addPosition();
@@ -265,16 +265,6 @@ TEST_F(GL1Test, DynamicPrimitivesArePooledInStepsOf32) {
   EXPECT_NE(a, ctx->getDynamicPrimitive(gr::Primitive::PRIM_LINE, f, 10, 0));
   EXPECT_EQ(4, static_cast<gr::GL1_Primitive*>(a)->usage());
   EXPECT_EQ(3, ctx->dynamicPrimitives());
-}
-
-TEST_F(GL1Test, HibernationWithoutShadowingOnlyLogs) {
-  std::string log;
-  lang::Debug::setSink(&captureLog, &log);
-  gltest::resetCallCounts();
-  ctx->hibernateContext();
-  lang::Debug::setSink(nullptr, nullptr);
-  EXPECT_EQ("Before release:\nAfter release:\n", log);
-  EXPECT_EQ(0, gltest::totalCallCount());
 }
 
 TEST_F(GL1Test, HibernationWithShadowingRebuildsTextures) {
@@ -298,6 +288,17 @@ TEST_F(GL1Test, HibernationWithShadowingRebuildsTextures) {
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   EXPECT_EQ(pixels, back);
+
+  {  // hibernation without shadowing only logs
+    ctx->enableTextureShadowing(false);
+    std::string log;
+    lang::Debug::setSink(&captureLog, &log);
+    gltest::resetCallCounts();
+    ctx->hibernateContext();
+    lang::Debug::setSink(nullptr, nullptr);
+    EXPECT_EQ("Before release:\nAfter release:\n", log);
+    EXPECT_EQ(0, gltest::totalCallCount());
+  }
 }
 
 TEST_F(GL1Test, CaptureReturnsTheFrameTopRowFirst) {

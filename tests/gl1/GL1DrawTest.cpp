@@ -97,18 +97,18 @@ TEST_F(GL1Test, BatchingRuleSplitsOnAlphaTypeAndLineWidth) {
   EXPECT_EQ(12, b->vertexCount());
   EXPECT_EQ(std::string("sprite-plain"), b->getShader()->name().c_str());
   EXPECT_EQ(ctx->getPlainShader(), b->getShader());
-}
 
-TEST_F(GL1Test, LineWidthFollowsTheCrossScale) {
-  ctx->getRenderState2D().m_scale = math::float2(2.f, 0.5f);
-  ctx->drawLine2D(0xFFFFFFFFu, 0, 0, 10, 0, 3);
-  ctx->getBatcher()->flush();
-  EXPECT_EQ(1.f, gr::GL1_State::sm_current.m_lineWidth);
-  ctx->drawLine2D(0xFFFFFFFFu, 0, 0, 0, 10, 3);
-  ctx->getBatcher()->flush();
-  EXPECT_EQ(6.f, gr::GL1_State::sm_current.m_lineWidth);
-  ctx->drawLine2D(0xFFFFFFFFu, 5, 5, 5, 5, 3);
-  EXPECT_EQ(0, ctx->getBatcher()->vertexCount());
+  {  // line width follows the cross scale
+    ctx->getRenderState2D().m_scale = math::float2(2.f, 0.5f);
+    ctx->drawLine2D(0xFFFFFFFFu, 0, 10, 10, 10, 3);
+    ctx->getBatcher()->flush();
+    EXPECT_EQ(1.f, gr::GL1_State::sm_current.m_lineWidth);
+    ctx->drawLine2D(0xFFFFFFFFu, 1, 0, 1, 10, 3);
+    ctx->getBatcher()->flush();
+    EXPECT_EQ(6.f, gr::GL1_State::sm_current.m_lineWidth);
+    ctx->drawLine2D(0xFFFFFFFFu, 5, 5, 5, 5, 3);
+    EXPECT_EQ(0, ctx->getBatcher()->vertexCount());
+  }
 }
 
 TEST_F(GL1Test, NothingOffScreenReachesTheBatcher) {

@@ -50,6 +50,22 @@ TEST_F(GL1Test, WithoutBufferObjectsThePrimitiveDrawsFromMemory) {
   p->lock(gr::ContextObject::LOCK_WRITE);
   p->unlock();
   EXPECT_EQ(0, gltest::callCount("glBufferDataARB"));
+
+  {  // element types map to client arrays
+    EXPECT_EQ(unsigned(GL_VERTEX_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_POSITION));
+    EXPECT_EQ(unsigned(GL_NORMAL_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_NORMAL));
+    EXPECT_EQ(unsigned(GL_COLOR_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_DIFFUSE));
+    EXPECT_EQ(unsigned(GL_TEXTURE_COORD_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_TEX3));
+    EXPECT_EQ(0u, gr::dataTypeToClientState(gr::VertexFormat::DT_TANGENT));
+    gr::VertexFormat f;
+    f.addPosition(gr::VertexFormat::V3_16).addDiffuse(gr::VertexFormat::V4_8).addNormal(gr::VertexFormat::V3_8);
+    lang::Ptr<gr::Primitive> p = ctx->createPrimitive(gr::Primitive::PRIM_TRI, f, 3, 0, gr::Context::USAGE_DYNAMIC);
+    auto* gp = static_cast<gr::GL1_Primitive*>(p.ptr());
+    EXPECT_EQ(unsigned(GL_SHORT), gp->getEGLDataType(gr::VertexFormat::DT_POSITION));
+    EXPECT_EQ(unsigned(GL_UNSIGNED_BYTE), gp->getEGLDataType(gr::VertexFormat::DT_DIFFUSE));
+    EXPECT_EQ(unsigned(GL_BYTE), gp->getEGLDataType(gr::VertexFormat::DT_NORMAL));
+    EXPECT_EQ(0u, gp->getEGLDataType(gr::VertexFormat::DT_TEX0));
+  }
 }
 
 TEST_F(GL1Test, TwoTextureSetsUseTwoClientUnits) {
@@ -72,18 +88,19 @@ TEST_F(GL1Test, TwoTextureSetsUseTwoClientUnits) {
   EXPECT_EQ(1, ctx->m_statistics.drawCalls);
   EXPECT_EQ(3, ctx->m_statistics.vertices);
   EXPECT_EQ(1, ctx->m_statistics.triangles);
-}
 
-TEST_F(GL1Test, StripWithoutIndicesCountsVerticesMinusTwo) {
-  lang::Ptr<gr::Primitive> p = ctx->createPrimitive(gr::Primitive::PRIM_TRISTRIP, positionsOnly(), 4, 0, gr::Context::USAGE_DYNAMIC);
-  lang::Ptr<gr::Shader> s = ctx->createShader("unlit-plain", 0);
-  p->setShader(s);
-  gltest::resetCallCounts();
-  p->render();
-  EXPECT_EQ(1, gltest::callCount("glDrawArrays"));
-  EXPECT_EQ(4, ctx->m_statistics.vertices);
-  EXPECT_EQ(2, ctx->m_statistics.triangles);
-  EXPECT_EQ(1, ctx->m_statistics.drawCalls);
+  {  // strip without indices counts vertices minus two
+    ctx->m_statistics.reset();
+    lang::Ptr<gr::Primitive> p = ctx->createPrimitive(gr::Primitive::PRIM_TRISTRIP, positionsOnly(), 4, 0, gr::Context::USAGE_DYNAMIC);
+    lang::Ptr<gr::Shader> s = ctx->createShader("unlit-plain", 0);
+    p->setShader(s);
+    gltest::resetCallCounts();
+    p->render();
+    EXPECT_EQ(1, gltest::callCount("glDrawArrays"));
+    EXPECT_EQ(4, ctx->m_statistics.vertices);
+    EXPECT_EQ(2, ctx->m_statistics.triangles);
+    EXPECT_EQ(1, ctx->m_statistics.drawCalls);
+  }
 }
 
 TEST_F(GL1Test, TextureScaleBiasBecomesTheTextureMatrix) {
@@ -147,41 +164,26 @@ TEST_F(GL1Test, SortedTriangleListDrawsBackToFront) {
   EXPECT_EQ(255, px[0]);
   EXPECT_EQ(0, px[1]);
   s->setSort(gr::Shader::SORT_NONE);
+
+  {  // short and line lists are never sorted
+    lang::Ptr<gr::Shader> s = ctx->createShader("lines-debug", 0);
+    s->setSort(gr::Shader::SORT_BACKTOFRONT);
+    lang::Ptr<gr::Primitive> tri = ctx->createPrimitive(gr::Primitive::PRIM_TRI, positionsOnly(), 3, 2, gr::Context::USAGE_DYNAMIC);
+    lang::Ptr<gr::Primitive> lines = ctx->createPrimitive(gr::Primitive::PRIM_LINE, positionsOnly(), 6, 6, gr::Context::USAGE_DYNAMIC);
+    const int idx[6] = {5, 4, 3, 2, 1, 0};
+    tri->setIndices(0, idx + 3, 2);
+    lines->setIndices(0, idx, 6);
+    tri->setShader(s);
+    lines->setShader(s);
+    tri->render();
+    lines->render();
+    int out[6];
+    tri->getIndices(0, out, 2);
+    EXPECT_EQ(2, out[0]);
+    lines->getIndices(0, out, 6);
+    EXPECT_EQ(5, out[0]);
+    EXPECT_EQ(0, out[5]);
+    s->setSort(gr::Shader::SORT_NONE);
+  }
 }
 
-TEST_F(GL1Test, ShortAndLineListsAreNeverSorted) {
-  lang::Ptr<gr::Shader> s = ctx->createShader("lines-debug", 0);
-  s->setSort(gr::Shader::SORT_BACKTOFRONT);
-  lang::Ptr<gr::Primitive> tri = ctx->createPrimitive(gr::Primitive::PRIM_TRI, positionsOnly(), 3, 2, gr::Context::USAGE_DYNAMIC);
-  lang::Ptr<gr::Primitive> lines = ctx->createPrimitive(gr::Primitive::PRIM_LINE, positionsOnly(), 6, 6, gr::Context::USAGE_DYNAMIC);
-  const int idx[6] = {5, 4, 3, 2, 1, 0};
-  tri->setIndices(0, idx + 3, 2);
-  lines->setIndices(0, idx, 6);
-  tri->setShader(s);
-  lines->setShader(s);
-  tri->render();
-  lines->render();
-  int out[6];
-  tri->getIndices(0, out, 2);
-  EXPECT_EQ(2, out[0]);
-  lines->getIndices(0, out, 6);
-  EXPECT_EQ(5, out[0]);
-  EXPECT_EQ(0, out[5]);
-  s->setSort(gr::Shader::SORT_NONE);
-}
-
-TEST_F(GL1Test, ElementTypesMapToClientArrays) {
-  EXPECT_EQ(unsigned(GL_VERTEX_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_POSITION));
-  EXPECT_EQ(unsigned(GL_NORMAL_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_NORMAL));
-  EXPECT_EQ(unsigned(GL_COLOR_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_DIFFUSE));
-  EXPECT_EQ(unsigned(GL_TEXTURE_COORD_ARRAY), gr::dataTypeToClientState(gr::VertexFormat::DT_TEX3));
-  EXPECT_EQ(0u, gr::dataTypeToClientState(gr::VertexFormat::DT_TANGENT));
-  gr::VertexFormat f;
-  f.addPosition(gr::VertexFormat::V3_16).addDiffuse(gr::VertexFormat::V4_8).addNormal(gr::VertexFormat::V3_8);
-  lang::Ptr<gr::Primitive> p = ctx->createPrimitive(gr::Primitive::PRIM_TRI, f, 3, 0, gr::Context::USAGE_DYNAMIC);
-  auto* gp = static_cast<gr::GL1_Primitive*>(p.ptr());
-  EXPECT_EQ(unsigned(GL_SHORT), gp->getEGLDataType(gr::VertexFormat::DT_POSITION));
-  EXPECT_EQ(unsigned(GL_UNSIGNED_BYTE), gp->getEGLDataType(gr::VertexFormat::DT_DIFFUSE));
-  EXPECT_EQ(unsigned(GL_BYTE), gp->getEGLDataType(gr::VertexFormat::DT_NORMAL));
-  EXPECT_EQ(0u, gp->getEGLDataType(gr::VertexFormat::DT_TEX0));
-}

@@ -187,19 +187,6 @@ TEST_F(GL1Test, ParametersByTypeAndName) {
   EXPECT_TRUE(s->hasTechnique("anything"));
 }
 
-TEST_F(GL1Test, TexturingTemplateWithoutBasemapDrawsUntextured) {
-  lang::Ptr<gr::Shader> s = ctx->createShader("unlit-tex", 0);
-  s->begin();
-  s->beginPass(0);
-  glActiveTexture(GL_TEXTURE0);
-  EXPECT_FALSE(on(GL_TEXTURE_2D));
-  GLint bound = -1;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(0, bound);
-  glActiveTexture(GL_TEXTURE1);
-  s->end();
-}
-
 TEST_F(GL1Test, SecondTextureUnitCombines) {
   lang::Ptr<gr::Texture> t0 = ctx->createTexture(4, 4, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
   lang::Ptr<gr::Texture> t1 = ctx->createTexture(4, 4, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
@@ -218,4 +205,17 @@ TEST_F(GL1Test, SecondTextureUnitCombines) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(GLint(static_cast<gr::GL1_Texture*>(t1.ptr())->glTexture()), bound);
   s->end();
+
+  {  // texturing template without basemap draws untextured
+    lang::Ptr<gr::Shader> s = ctx->createShader("unlit-tex", 0);
+    s->begin();
+    s->beginPass(0);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_FALSE(on(GL_TEXTURE_2D));
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(0, bound);
+    glActiveTexture(GL_TEXTURE1);
+    s->end();
+  }
 }

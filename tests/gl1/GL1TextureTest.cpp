@@ -70,6 +70,17 @@ TEST_F(GL1Test, ImagesArePaddedToPowersOfTwo) {
   EXPECT_EQ(0, gr::GL1_Image::nextPowerOfTwo(0));
   EXPECT_EQ(1, gr::GL1_Image::nextPowerOfTwo(1));
   EXPECT_EQ(1024, gr::GL1_Image::nextPowerOfTwo(513));
+
+  {  // get data leaves its outputs
+    lang::Ptr<gr::Image> image = ctx->createImage(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
+    void* data = reinterpret_cast<void*>(0x1234);
+    int pitch = 77;
+    image->getData(&data, &pitch);
+    image->getTexture()->getData(&data, &pitch);
+    EXPECT_EQ(reinterpret_cast<void*>(0x1234), data);
+    EXPECT_EQ(77, pitch);
+    EXPECT_EQ(gr::Rect(0, 0, 8, 8), image->getTexture()->rect());
+  }
 }
 
 TEST_F(GL1Test, MipChainChoosesTheFilter) {
@@ -101,18 +112,6 @@ TEST_F(GL1Test, TooLargeTextureFailsBeforeAnyGLObject) {
   EXPECT_EQ(0, ctx->liveTextures());
 }
 
-TEST_F(GL1Test, DeallocateTwiceDeletesOnce) {
-  lang::Ptr<gr::Texture> t = ctx->createTexture(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
-  EXPECT_EQ(1, ctx->liveTextures());
-  auto* gt = static_cast<gr::GL1_Texture*>(t.ptr());
-  gltest::resetCallCounts();
-  gt->deallocate();
-  gt->deallocate();
-  EXPECT_EQ(1, gltest::callCount("glDeleteTextures"));
-  t = nullptr;
-  EXPECT_EQ(0, ctx->liveTextures());
-}
-
 TEST_F(GL1Test, DeletedTextureIsForgottenOnEveryUnit) {
   lang::Ptr<gr::Texture> t0 = ctx->createTexture(4, 4, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
   lang::Ptr<gr::Texture> t1 = ctx->createTexture(4, 4, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
@@ -140,6 +139,19 @@ TEST_F(GL1Test, DeletedTextureIsForgottenOnEveryUnit) {
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);  // unit 1 is active after a pass
   EXPECT_EQ(GLint(static_cast<gr::GL1_Texture*>(t2.ptr())->glTexture()), bound);
+
+  {  // deallocate twice deletes once
+    const int live = ctx->liveTextures();
+    lang::Ptr<gr::Texture> t = ctx->createTexture(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
+    EXPECT_EQ(live + 1, ctx->liveTextures());
+    auto* gt = static_cast<gr::GL1_Texture*>(t.ptr());
+    gltest::resetCallCounts();
+    gt->deallocate();
+    gt->deallocate();
+    EXPECT_EQ(1, gltest::callCount("glDeleteTextures"));
+    t = nullptr;
+    EXPECT_EQ(live, ctx->liveTextures());
+  }
 }
 
 TEST_F(GL1Test, ShadowCopiesFollowTheSwitch) {
@@ -184,17 +196,6 @@ TEST_F(GL1Test, RenderTargetStartsMagentaAndTakesDrawing) {
   px = texels(t, GL_RGBA, 4);
   EXPECT_EQ(0, px[0]);
   EXPECT_EQ(255, px[1]);
-}
-
-TEST_F(GL1Test, GetDataLeavesItsOutputs) {
-  lang::Ptr<gr::Image> image = ctx->createImage(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
-  void* data = reinterpret_cast<void*>(0x1234);
-  int pitch = 77;
-  image->getData(&data, &pitch);
-  image->getTexture()->getData(&data, &pitch);
-  EXPECT_EQ(reinterpret_cast<void*>(0x1234), data);
-  EXPECT_EQ(77, pitch);
-  EXPECT_EQ(gr::Rect(0, 0, 8, 8), image->getTexture()->rect());
 }
 
 TEST_F(GL1Test, PaletteConvertsEntriesAndRefusesRangesOutside) {
