@@ -285,6 +285,9 @@ TEST_F(GLContext, DynamicPrimitivePoolGrowsInStepsOf32) {
   EXPECT_EQ(5, ctx->dynamicPrimitives());
   // The first fitting entry is handed out again.
   EXPECT_EQ(a, ctx->getDynamicPrimitive(gr::Primitive::PRIM_TRI, f, 1, 0));
+  // Counts that cannot be rounded up are refused, not wrapped.
+  EXPECT_THROW(ctx->getDynamicPrimitive(gr::Primitive::PRIM_TRI, f, 0x7FFFFFF0, 0), gr::GraphicsException);
+  EXPECT_THROW(ctx->getDynamicPrimitive(gr::Primitive::PRIM_POINT, f, -1, 0), gr::GraphicsException);
 }
 
 TEST_F(GLContext, WindingOrderFlips) {

@@ -234,6 +234,10 @@ Primitive* GL_Context::getDynamicPrimitive( Primitive::PrimType type, const Vert
 		if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices)
 			return p;
 	}
+	// Capacities are the counts rounded up to multiples of 32; counts that cannot be rounded are refused.
+	const int limit = 0x7FFFFFFF - 31;
+	if (vertices < 0 || indices < 0 || vertices > limit || indices > limit)
+		throw GraphicsException( lang::Format("Invalid dynamic primitive size: {0} vertices, {1} indices", vertices, indices) );
 	GL_Primitive* p = new GL_Primitive( this, type, format, (vertices + 31) & ~31, (indices + 31) & ~31, USAGE_DYNAMIC );
 	m_dynamicPrimitives.add( p );
 	return p;
