@@ -136,6 +136,9 @@ TEST(GL_EffectParser, IncludeFailures) {
   }
   dir.write("a.fx", "#include \"missing.h\"\n");
   EXPECT_THROW(preprocess(path), io::IOException);
+  // An empty name names the folder itself, which is refused by its stream.
+  dir.write("a.fx", "#include \"\"\n");
+  EXPECT_THROW(preprocess(path), io::IOException);
 }
 
 TEST(GL_EffectParser, FindIncludeFilename) {

@@ -171,18 +171,19 @@ void GL_EffectParser::loadAndPreProcess( const lang::String& path, const lang::A
 void GL_EffectParser::loadFileContent( const lang::String& path, lang::Array<char>& text )
 {
 	io::FileInputStream in( path );
-	const int size = in.available();
+	// Read to the end rather than trusting the reported length: a folder or a
+	// special file may report any length at all.
 	text.clear();
-	text.resize( size + 1, 0 );
 	int got = 0;
-	while (got < size)
+	for (;;)
 	{
-		const int n = in.read( text.begin() + got, size - got );
+		if (text.size() - 1 - got < 1024)
+			text.resize( got + (got > 4096 ? got : 4096) + 1, 0 );
+		const int n = in.read( text.begin() + got, text.size() - 1 - got );
 		if (n <= 0)
 			break;
 		got += n;
 	}
-	// A file that shrank while being read keeps what was read.
 	text.resize( got + 1, 0 );
 	text[got] = 0;
 }
