@@ -22,7 +22,12 @@ bool openWindow(int width, int height, std::string* error) {
   // Without a display SDL would quietly fall back to an EGL "offscreen" driver on
   // which GLEW cannot initialise; insist on X11 so a missing server fails clearly.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // Many test processes start at once under one virtual X server, which now and
+  // then refuses a connection: try a few times before giving up.
+  int failures = 0;
+  while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && ++failures < 10)
+    SDL_Delay(200);
+  if (failures == 10) {
     *error = std::string("SDL video (x11) unavailable, run under xvfb-run: ") + SDL_GetError();
     return false;
   }
