@@ -354,3 +354,44 @@ TEST_F(GLTexture, TexturesOutlivingTheirContextDoNotReachBack) {
   ctx = nullptr;
   t = nullptr;  // ASan would report a use after free here
 }
+
+TEST_F(GLTexture, AccessorsAndUploadsInAnotherLayout) {
+  open(64, 32);
+  lang::Ptr<gr::Texture> t = ctx->createTexture(8, 4, 0, SurfaceFormat::A8R8G8B8, nullptr, 0);
+  EXPECT_EQ(gr::Rect(0, 0, 8, 4), t->rect());
+  EXPECT_EQ(32, static_cast<GL_Texture*>(t.ptr())->pitch());
+  void* data = reinterpret_cast<void*>(0x1);
+  int pitch = 7;
+  t->getData(&data, &pitch);  // nothing kept on the CPU side: the outputs are left alone
+  EXPECT_EQ(reinterpret_cast<void*>(0x1), data);
+  EXPECT_EQ(7, pitch);
+  t->setName("named");
+  EXPECT_STREQ("named", t->getName().c_str());
+
+  // RGB rows into an RGBA texture: OpenGL fills in an opaque alpha.
+  const unsigned char rgb[2 * 3] = {10, 20, 30, 40, 50, 60};
+  t->blt(0, 0, rgb, 6, 0, 2, 1, SurfaceFormat::B8G8R8, nullptr, SurfaceFormat());
+  std::vector<unsigned char> back = readTexture(t);
+  const unsigned char expect[8] = {10, 20, 30, 255, 40, 50, 60, 255};
+  EXPECT_EQ(std::vector<unsigned char>(expect, expect + 8), std::vector<unsigned char>(back.begin(), back.begin() + 8));
+}
+
+TEST_F(GLTexture, ContextAccessorsStoreTheirArguments) {
+  open(64, 32);
+  ctx->setTime(2.5f);
+  ctx->setNativeSize(1920, 1080);
+  ctx->setShaderPath("shaders/GL2");
+  ctx->setFovScaleBias(math::float2(2.f, 3.f));
+  ctx->setCustomModelTransformEnabled(true);
+  EXPECT_EQ(2.5f, ctx->time());
+  EXPECT_EQ(1920, ctx->nativeWidth());
+  EXPECT_EQ(1080, ctx->nativeHeight());
+  EXPECT_STREQ("shaders/GL2", ctx->shaderPath().c_str());
+  EXPECT_EQ(math::float2(2.f, 3.f), ctx->getFovScaleBias());
+  EXPECT_TRUE(ctx->customModelTransformEnabled());
+  gr::RenderState2D s;
+  s.m_alpha = 0.5f;
+  ctx->setRenderState2D(s);
+  EXPECT_EQ(0.5f, ctx->getRenderState2D().m_alpha);
+  EXPECT_EQ(&ctx->getRenderState2D(), &ctx->getRenderState2D());
+}
