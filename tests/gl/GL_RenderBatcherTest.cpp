@@ -303,7 +303,8 @@ TEST_F(GL_RenderBatcherTest, FillsAndLinesReachThePixels) {
   const uint32_t blended = f[25 * 64 + 35];
   EXPECT_NEAR(128, int(blended >> 8 & 255), 2);
   EXPECT_EQ(0u, blended & 255);
-  EXPECT_EQ(rgba(0, 0, 255), f[16 * 64 + 50]);
+  // A one-pixel line on a pixel border lands on one of its two neighbours.
+  EXPECT_TRUE(f[16 * 64 + 49] == rgba(0, 0, 255) || f[16 * 64 + 50] == rgba(0, 0, 255));
   EXPECT_EQ(rgba(0, 0, 0), f[16 * 64 + 52]);
 }
 
