@@ -79,9 +79,12 @@ struct Scene {
   }
 };
 
+Scene* s_scene = nullptr;
+
 Scene& scene() {
-  static Scene s;
-  return s;
+  if (!s_scene)
+    s_scene = new Scene;
+  return *s_scene;
 }
 
 // One frame: 10k sprites in different places, every fourth one rotated, then the flush.
@@ -113,10 +116,12 @@ void run(benchmark::State& state, int images) {
     frame(sc, images, i);
   glFinish();
   sc.ctx->m_statistics.reset();
-  const long allocationsBefore = s_allocations.load();
   int n = 0;
+  long steadyAllocations = 0;
   for (auto _ : state) {
+    const long before = s_allocations.load();
     frame(sc, images, n++);
+    steadyAllocations += s_allocations.load() - before;
     state.PauseTiming();
     glFinish();  // the driver's rasterising is not the submitting thread's time
     state.ResumeTiming();
@@ -124,7 +129,7 @@ void run(benchmark::State& state, int images) {
   const double frames = n > 0 ? double(n) : 1.0;
   state.counters["drawCalls/frame"] = double(sc.ctx->m_statistics.drawCalls) / frames;
   state.counters["batches/frame"] = double(sc.ctx->m_statistics.spriteBatches) / frames;
-  state.counters["allocs/frame"] = double(s_allocations.load() - allocationsBefore) / frames;
+  state.counters["allocs/frame"] = double(steadyAllocations) / frames;
   state.counters["s/sprite"] =
       benchmark::Counter(kSprites, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * kSprites);
@@ -136,4 +141,43 @@ BENCHMARK(BM_GL2_Sprites10k_OneImage)->Unit(benchmark::kMillisecond);
 void BM_GL2_Sprites10k_TwoImagesAlternating(benchmark::State& state) { run(state, 2); }
 BENCHMARK(BM_GL2_Sprites10k_TwoImagesAlternating)->Unit(benchmark::kMillisecond);
 
+// The engine's share alone: 10k sprites transformed and collected, the batch then dropped undrawn.
+void BM_GL2_Sprites10k_SubmitOnly(benchmark::State& state) {
+  Scene& sc = scene();
+  if (!sc.open()) {
+    state.SkipWithError("no OpenGL window (run under xvfb-run)");
+    return;
+  }
+  sc.ctx->getBatcher().enableFlushing(false);
+  frame(sc, 1, 0);
+  long steadyAllocations = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const long before = s_allocations.load();
+    sc.ctx->getBatcher().reset();
+    sc.ctx->getBatcher().enableFlushing(false);
+    frame(sc, 1, n++);
+    steadyAllocations += s_allocations.load() - before;
+  }
+  sc.ctx->getBatcher().reset();
+  state.counters["allocs/frame"] = double(steadyAllocations) / (n > 0 ? n : 1);
+  state.counters["s/sprite"] =
+      benchmark::Counter(kSprites, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_GL2_Sprites10k_SubmitOnly)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// The context and its images go while the window and the driver still stand.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  delete s_scene;
+  s_scene = nullptr;
+  gltest::closeWindow();
+  benchmark::Shutdown();
+  return 0;
+}
