@@ -260,6 +260,23 @@ TEST(GL_EffectParser, TechniquesKeepFileOrder) {
   EXPECT_EQ(nullptr, s->getTechnique(-1));
 }
 
+TEST(GL_EffectParser, OnlyTheFirst128TechniquesAreSelectable) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 130; ++i)
+    text += "technique T" + std::to_string(i) + " { }\n";
+  lang::Ptr<gr::GL_Shader> s = load(dir, text);
+  ASSERT_EQ(130, s->techniques());
+  s->setTechnique("T127");
+  EXPECT_EQ(127, s->technique());
+  EXPECT_TRUE(s->enabled());
+  // The selected index is 8 bits wide: a technique past it is refused, not wrapped around.
+  s->setTechnique("T128");
+  EXPECT_EQ(-1, s->technique());
+  EXPECT_FALSE(s->enabled());
+  EXPECT_TRUE(s->hasTechnique("T129"));
+}
+
 TEST(GL_EffectParser, FailedParseResetsTheShaderOnReload) {
   TempDir dir;
   lang::Ptr<gr::GL_Shader> s = load(dir, "technique A { }\n");
