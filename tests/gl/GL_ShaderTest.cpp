@@ -112,6 +112,14 @@ TEST_F(GL_ShaderTest, DirectivesReachTheGlslFilesInOrder) {
   EXPECT_EQ(0, std::string(source).find("#version 120\n#define FILE_LEVEL\n#define TECHNIQUE_LEVEL\n#ifndef")) << source;
 }
 
+TEST_F(GL_ShaderTest, ANameDefinedInAPassEndsWithThePass) {
+  lang::Ptr<gr::GL_Shader> s = load("technique T {\n" + pass("P", "#define IN_PASS\n") +
+                                    "#ifdef IN_PASS\n  pass Skipped {\n  }\n#endif\n}\n"
+                                    "#ifdef IN_PASS\npriority = 3;\n#else\npriority = 4;\n#endif\n");
+  EXPECT_EQ(1, s->getTechnique(0)->passes());
+  EXPECT_EQ(4, s->priority());
+}
+
 TEST_F(GL_ShaderTest, TechniqueSelection) {
   lang::Ptr<gr::GL_Shader> s = load("technique First {\n" + pass("P") + "}\ntechnique Default {\n" + pass("P") +
                                     pass("Q") + "}\n");
