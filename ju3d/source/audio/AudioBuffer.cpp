@@ -1,5 +1,7 @@
 #include <audio/AudioBuffer.h>
 
+#include "ScopedLock.h"
+
 #include <audio/AudioBufferPump.h>
 #include <audio/AudioClip.h>
 #include <lang/Array.h>
@@ -8,22 +10,6 @@
 
 namespace audio
 {
-
-namespace
-{
-
-class Lock
-{
-public:
-	explicit Lock(lang::Mutex& m) : m_m(m) {m_m.lock();}
-	~Lock() {m_m.unlock();}
-private:
-	lang::Mutex& m_m;
-	Lock(const Lock&);
-	Lock& operator=(const Lock&);
-};
-
-} // namespace
 
 AudioBuffer::AudioBuffer(AudioBufferPump* pump, AudioClip* clip, int capacity, AudioClipCursor* cursor) :
 	m_pump(pump),
@@ -52,13 +38,13 @@ AudioBuffer::~AudioBuffer()
 
 int AudioBuffer::filled() const
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	return m_filled;
 }
 
 bool AudioBuffer::ended() const
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	return m_ended;
 }
 
@@ -69,7 +55,7 @@ int AudioBuffer::get(void* out, int bytes)
 	// The ring never holds more than its capacity: a larger request waits for
 	// a full ring only, and returns that.
 	const int wanted = bytes < m_capacity ? bytes : m_capacity;
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	while (m_filled < wanted && !m_ended)
 	{
 		const int before = m_filled;
@@ -104,14 +90,14 @@ int AudioBuffer::getData(void* out, int bytes)
 		if (n < want || n <= 0)
 			break;
 	}
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	m_ended = false;
 	return total;
 }
 
 void AudioBuffer::fillBuffer()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	const int free = m_capacity - m_filled;
 	if (free <= 0 || m_ended || !m_clip)
 		return;

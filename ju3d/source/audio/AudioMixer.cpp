@@ -1,5 +1,7 @@
 #include <audio/AudioMixer.h>
 
+#include "ScopedLock.h"
+
 #include <audio/AudioClip.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -14,18 +16,6 @@ namespace audio
 namespace
 {
 
-/** Holds a recursive lang::Mutex for one scope. */
-class Lock
-{
-public:
-	explicit Lock(lang::Mutex& m) : m_m(m) {m_m.lock();}
-	~Lock() {m_m.unlock();}
-private:
-	lang::Mutex& m_m;
-	Lock(const Lock&);
-	Lock& operator=(const Lock&);
-};
-
 inline int16_t sampleAt(const unsigned char* bytes, int index)
 {
 	int16_t s;
@@ -36,6 +26,20 @@ inline int16_t sampleAt(const unsigned char* bytes, int index)
 inline int16_t saturate16(int v)
 {
 	return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
+
+/** Writes bytes / 2 accumulated samples as clamped 16-bit samples; an odd last byte becomes 0. */
+void writeSaturated16(const int* acc, void* out, int bytes)
+{
+	unsigned char* o = static_cast<unsigned char*>(out);
+	const int n = bytes / 2;
+	for (int i = 0; i < n; ++i)
+	{
+		const int16_t s = saturate16(acc[i]);
+		std::memcpy(o + 2 * i, &s, 2);
+	}
+	if (bytes & 1)
+		o[bytes - 1] = 0;
 }
 
 } // namespace
@@ -53,7 +57,7 @@ AudioMixer::AudioMixer() :
 
 AudioMixer::~AudioMixer()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	m_started = false;
 	if (m_pump)
 		m_pump->stop();
@@ -90,7 +94,7 @@ void AudioMixer::releaseFinished()
 
 void AudioMixer::start()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	releaseFinished();
 	m_started = true;
 	if (m_pump)
@@ -99,7 +103,7 @@ void AudioMixer::start()
 
 void AudioMixer::stop()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	releaseFinished();
 	m_started = false;
 	if (m_pump)
@@ -109,7 +113,7 @@ void AudioMixer::stop()
 int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 {
 	checkTrack(track);
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	const int count = getPlayingClipCount(track);
 	if (!m_started || unsigned(count) >= unsigned(m_clipCountLimits[track]))
 		return -1;
@@ -136,7 +140,7 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
 int AudioMixer::getPlayingClipCount(int track)
 {
 	checkTrack(track);
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	releaseFinished();
 	int count = 0;
 	for (int i = 0; i < m_playing.size(); ++i)
@@ -149,7 +153,7 @@ int AudioMixer::getPlayingClipCount(int track)
 }
 
 #define AUDIO_FOR_EACH_VOICE(COND, ACTION) \
-	Lock lock(m_mutex); \
+	ScopedLock lock(m_mutex); \
 	releaseFinished(); \
 	for (int i = 0; i < m_playing.size(); ++i) \
 	{ \
@@ -214,33 +218,33 @@ float AudioMixer::getTrackVolume(int track) const
 void AudioMixer::setClipCountLimit(int track, int limit)
 {
 	checkTrack(track);
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	m_clipCountLimits[track] = limit;
 }
 
 int AudioMixer::getClipCountLimit(int track) const
 {
 	checkTrack(track);
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	return m_clipCountLimits[track];
 }
 
 int AudioMixer::playingVoices()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	return m_playing.size();
 }
 
 int AudioMixer::queuedVoices()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	return m_queue.size();
 }
 
 void AudioMixer::flushQueueAndRemoveEndedClips()
 {
 	// Refill thread: moves pointers only; no reference count changes here.
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	for (int i = 0; i < m_queue.size(); ++i)
 		m_playing.add(m_queue[i]);
 	m_queue.clear();
@@ -302,14 +306,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& format, void* out, int
 		}
 	}
 
-	unsigned char* o = static_cast<unsigned char*>(out);
-	for (int i = 0; i < n; ++i)
-	{
-		const int16_t s = saturate16(acc[i]);
-		std::memcpy(o + 2 * i, &s, 2);
-	}
-	if (bytes & 1)
-		o[bytes - 1] = 0;
+	writeSaturated16(acc, out, bytes);
 }
 
 void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* out, int bytes)
@@ -378,14 +375,7 @@ void AudioMixer::mixUnlimited8to16(const AudioConfiguration& format, void* out, 
 		}
 	}
 
-	unsigned char* o = static_cast<unsigned char*>(out);
-	for (int i = 0; i < n; ++i)
-	{
-		const int16_t s = saturate16(acc[i]);
-		std::memcpy(o + 2 * i, &s, 2);
-	}
-	if (bytes & 1)
-		o[bytes - 1] = 0;
+	writeSaturated16(acc, out, bytes);
 }
 
 } // audio

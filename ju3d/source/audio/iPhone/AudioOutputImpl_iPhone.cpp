@@ -1,5 +1,7 @@
 #include <audio/common/AudioOutputImpl.h>
 
+#include "../ScopedLock.h"
+
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Functor.h>
@@ -12,17 +14,6 @@ namespace audio
 
 namespace
 {
-
-class Lock
-{
-public:
-	explicit Lock(lang::Mutex& m) : m_m(m) {m_m.lock();}
-	~Lock() {m_m.unlock();}
-private:
-	lang::Mutex& m_m;
-	Lock(const Lock&);
-	Lock& operator=(const Lock&);
-};
 
 const int RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
 
@@ -105,7 +96,7 @@ AudioOutputImpl::~AudioOutputImpl()
 
 bool AudioOutputImpl::startOutput()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	if (m_started)
 		return true;
 	m_started = true;
@@ -159,7 +150,7 @@ bool AudioOutputImpl::startOutput()
 
 void AudioOutputImpl::stopOutput()
 {
-	Lock lock(m_mutex);
+	ScopedLock lock(m_mutex);
 	if (!m_started)
 		return;
 	m_started = false;
