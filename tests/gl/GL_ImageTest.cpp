@@ -136,6 +136,45 @@ TEST_F(GL_ImageTest, DestroyingAnImageDrawsItsPendingSpritesFirst) {
   EXPECT_EQ(1, ctx->textures());
 }
 
+// The masked effect: the image's colour where the mask is opaque, nothing where it is clear.
+TEST_F(GL_ImageTest, TheMaskedEffectCutsTheImageToTheMask) {
+  lang::Ptr<gr::Image> image = solidImage(8, 8, 0xFFFF0000);
+  lang::Ptr<gr::Image> opaqueMask = solidImage(8, 8, 0xFF000000);
+  lang::Ptr<gr::Image> clearMask = solidImage(8, 8, 0x00FFFFFF);
+  lang::Ptr<gr::Shader> shader = ctx->createShader((std::string(JU_GL2_SHADER_DIR) + "/2d-sprite-alpha-masked").c_str(), 0);
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::V3_32)
+      .addTextureCoordinate(gr::VertexFormat::V2_32)
+      .addTextureCoordinate(gr::VertexFormat::V2_32);
+  ctx->clear(0xFF000000, true, false, false);
+  for (int half = 0; half < 2; ++half) {
+    lang::Ptr<gr::Primitive> p = ctx->createPrimitive(gr::Primitive::PRIM_TRI, format, 6, 0, gr::Context::USAGE_STATIC);
+    const float x0 = half ? 0.f : -1.f, x1 = half ? 1.f : 0.f;
+    const math::float4 pos[6] = {{x0, 1, 0, 1}, {x1, 1, 0, 1}, {x0, -1, 0, 1},
+                                 {x0, -1, 0, 1}, {x1, 1, 0, 1}, {x1, -1, 0, 1}};
+    const math::float4 uv[6] = {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, {0, 0.5f, 0, 0},
+                                {0, 0.5f, 0, 0}, {0.5f, 0, 0, 0}, {0.5f, 0.5f, 0, 0}};
+    p->setVertexPositions(0, pos, 6);
+    p->setVertexTextureCoordinates(0, 0, uv, 6);
+    p->setVertexTextureCoordinates(1, 0, uv, 6);
+    shader->setTexture("BASEMAP", image->getTexture());
+    shader->setTexture("BASEMAP1", (half ? clearMask : opaqueMask)->getTexture());
+    shader->setFloat("ALPHA_FACTOR", 1.f);
+    shader->setMatrix(gr::Shader::PROJTM, ctx->projectionTransform());
+    p->setShader(shader);
+    const int passes = shader->begin();
+    for (int i = 0; i < passes; ++i) {
+      shader->beginPass(i);
+      p->render();
+      shader->endPass();
+    }
+    shader->end();
+  }
+  const std::vector<uint32_t> f = frame(64, 32);
+  EXPECT_EQ(rgba(255, 0, 0) & 0xFFFFFF, f[16 * 64 + 10] & 0xFFFFFF);
+  EXPECT_EQ(rgba(0, 0, 0) & 0xFFFFFF, f[16 * 64 + 50] & 0xFFFFFF);
+}
+
 TEST_F(GL_ImageTest, GetDataAlwaysSetsItsOutputs) {
   lang::Ptr<gr::Image> image = solidImage(8, 8, 0xFFFFFFFF);
   void* data = &data;
