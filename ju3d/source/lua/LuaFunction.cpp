@@ -3,6 +3,8 @@
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
 
+#include "RegistryRef.h"
+
 #include "lauxlib.h"
 
 namespace lua {
@@ -15,32 +17,18 @@ LuaFunction::LuaFunction(LuaState* state, int index) : m_state(state), m_ref(-1)
   m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-LuaFunction::LuaFunction(const LuaFunction& other) : lang::Object(), m_state(other.m_state), m_ref(-1) {
-  if (other.m_ref >= 0) {
-    lua_State* L = m_state->getState();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, other.m_ref);
-    m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  }
-}
+LuaFunction::LuaFunction(const LuaFunction& other)
+    : lang::Object(), m_state(other.m_state), m_ref(copyRegistryRef(other.m_state, other.m_ref)) {}
 
 LuaFunction& LuaFunction::operator=(const LuaFunction& other) {
-  int ref = -1;
-  if (other.m_ref >= 0) {
-    lua_State* L = other.m_state->getState();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, other.m_ref);
-    ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  }
-  if (m_ref >= 0)
-    luaL_unref(m_state->getState(), LUA_REGISTRYINDEX, m_ref);
+  const int ref = copyRegistryRef(other.m_state, other.m_ref);
+  releaseRegistryRef(m_state, m_ref);
   m_state = other.m_state;
   m_ref = ref;
   return *this;
 }
 
-LuaFunction::~LuaFunction() {
-  if (m_ref >= 0 && m_state)
-    luaL_unref(m_state->getState(), LUA_REGISTRYINDEX, m_ref);
-}
+LuaFunction::~LuaFunction() { releaseRegistryRef(m_state, m_ref); }
 
 void LuaFunction::operator()() {
   LuaStackRestore restore(m_state);

@@ -11,6 +11,8 @@
 #include "lua/LuaTableVisitor.h"
 #include "lua/ReturnValue.h"
 
+#include "RegistryRef.h"
+
 #include "lauxlib.h"
 
 #include <math.h>
@@ -198,32 +200,18 @@ LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1) {
   }
 }
 
-LuaTable::LuaTable(const LuaTable& other) : lang::Object(), m_state(other.m_state), m_ref(-1) {
-  if (other.m_ref >= 0) {
-    lua_State* L = m_state->getState();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, other.m_ref);
-    m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  }
-}
+LuaTable::LuaTable(const LuaTable& other)
+    : lang::Object(), m_state(other.m_state), m_ref(copyRegistryRef(other.m_state, other.m_ref)) {}
 
 LuaTable& LuaTable::operator=(const LuaTable& other) {
-  int ref = -1;
-  if (other.m_ref >= 0) {
-    lua_State* L = other.m_state->getState();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, other.m_ref);
-    ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  }
-  if (m_ref >= 0)
-    luaL_unref(m_state->getState(), LUA_REGISTRYINDEX, m_ref);
+  const int ref = copyRegistryRef(other.m_state, other.m_ref);
+  releaseRegistryRef(m_state, m_ref);
   m_state = other.m_state;
   m_ref = ref;
   return *this;
 }
 
-LuaTable::~LuaTable() {
-  if (m_ref >= 0 && m_state)
-    luaL_unref(m_state->getState(), LUA_REGISTRYINDEX, m_ref);
-}
+LuaTable::~LuaTable() { releaseRegistryRef(m_state, m_ref); }
 
 // Entries
 
