@@ -1,40 +1,17 @@
 #include "lang/LinkedList.h"
 
+#include "ListLinks.h"
+
 namespace lang {
 
 LinkedListItemBase::~LinkedListItemBase() {}
 
 LinkedListBase::~LinkedListBase() {}
 
-void LinkedListBase::insert(LinkedListItemBase* item) {
-  item->m_next = m_first;
-  if (m_first)
-    m_first->m_prev = item;
-  m_first = item;
-}
+void LinkedListBase::insert(LinkedListItemBase* item) { listlinks::insert(m_first, item); }
 
-void LinkedListBase::remove(LinkedListItemBase* item) {
-  if (item == m_first) {
-    m_first = item->m_next;
-    if (m_first)
-      m_first->m_prev = nullptr;
-  } else {
-    if (item->m_prev)
-      item->m_prev->m_next = item->m_next;
-    if (item->m_next)
-      item->m_next->m_prev = item->m_prev;
-  }
-  item->m_next = nullptr;
-  item->m_prev = nullptr;
-}
+void LinkedListBase::remove(LinkedListItemBase* item) { listlinks::remove(m_first, item); }
 
-LinkedListItemBase* LinkedListBase::last() const {
-  LinkedListItemBase* item = m_first;
-  if (!item)
-    return nullptr;
-  while (item->m_next)
-    item = item->m_next;
-  return item;
-}
+LinkedListItemBase* LinkedListBase::last() const { return listlinks::last(m_first); }
 
 } // namespace lang

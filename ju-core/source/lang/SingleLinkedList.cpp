@@ -1,40 +1,17 @@
 #include "lang/SingleLinkedList.h"
 
+#include "ListLinks.h"
+
 namespace lang {
 
 SingleLinkedListItemBase::~SingleLinkedListItemBase() {}
 
 SingleLinkedListBase::~SingleLinkedListBase() {}
 
-void SingleLinkedListBase::insert(SingleLinkedListItemBase* item) {
-  item->m_next = m_first;
-  if (m_first)
-    m_first->m_prev = item;
-  m_first = item;
-}
+void SingleLinkedListBase::insert(SingleLinkedListItemBase* item) { listlinks::insert(m_first, item); }
 
-void SingleLinkedListBase::remove(SingleLinkedListItemBase* item) {
-  if (item == m_first) {
-    m_first = item->m_next;
-    if (m_first)
-      m_first->m_prev = nullptr;
-  } else {
-    if (item->m_prev)
-      item->m_prev->m_next = item->m_next;
-    if (item->m_next)
-      item->m_next->m_prev = item->m_prev;
-  }
-  item->m_next = nullptr;
-  item->m_prev = nullptr;
-}
+void SingleLinkedListBase::remove(SingleLinkedListItemBase* item) { listlinks::remove(m_first, item); }
 
-SingleLinkedListItemBase* SingleLinkedListBase::last() const {
-  SingleLinkedListItemBase* item = m_first;
-  if (!item)
-    return nullptr;
-  while (item->m_next)
-    item = item->m_next;
-  return item;
-}
+SingleLinkedListItemBase* SingleLinkedListBase::last() const { return listlinks::last(m_first); }
 
 } // namespace lang
