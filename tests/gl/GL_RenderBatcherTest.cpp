@@ -117,6 +117,7 @@ TEST_F(GL_RenderBatcherTest, LineWidthsFollowTheScaleAcrossTheLine) {
       {15, 5, 1, 1},  // 0.5 truncates to 0, raised to 1
       {5, 15, 0, 1},  // width 0 drawn one pixel wide
       {5, 15, -4, 1},
+      {5, 15, 2000000000, 2147483520},  // beyond int after scaling: kept within it
   };
   for (const Case& c : cases) {
     batcher().reset();

@@ -49,9 +49,13 @@ void GL_Context::drawLine2D( unsigned int argb, int x0, int y0, int x1, int y1, 
 	const float length = sqrtf( dx * dx + dy * dy );
 	const float nx = dx / length;
 	const float ny = dy / length;
-	int lineWidth = int( nx * nx * s.m_scale.y * float(width) + ny * ny * s.m_scale.x * float(width) );
-	if (lineWidth <= 0)
-		lineWidth = 1;
+	const float scaledWidth = nx * nx * s.m_scale.y * float(width) + ny * ny * s.m_scale.x * float(width);
+	// Truncated; widths below 1 (and NaN) become 1, and a width beyond int stays within it.
+	int lineWidth = 1;
+	if (scaledWidth >= 2147483520.f)
+		lineWidth = 2147483520;
+	else if (scaledWidth >= 1.f)
+		lineWidth = int( scaledWidth );
 
 	math::float4 color;
 	Shader* shader = itemColor( argb, s, &color ) ? getPlainShader() : getPlainAlphaShader();

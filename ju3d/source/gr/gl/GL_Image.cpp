@@ -41,9 +41,9 @@ void GL_Image::draw( Context*, float x, float y, int srcX, int srcY, int srcWidt
 	const math::float2 texCoords[4] =
 	{
 		math::float2( float(srcX) / tw, float(srcY) / th ),
-		math::float2( float(srcX + srcWidth) / tw, float(srcY) / th ),
-		math::float2( float(srcX) / tw, float(srcY + srcHeight) / th ),
-		math::float2( float(srcX + srcWidth) / tw, float(srcY + srcHeight) / th ),
+		math::float2( float((long long)srcX + srcWidth) / tw, float(srcY) / th ),
+		math::float2( float(srcX) / tw, float((long long)srcY + srcHeight) / th ),
+		math::float2( float((long long)srcX + srcWidth) / tw, float((long long)srcY + srcHeight) / th ),
 	};
 	draw( 0, x, y, width, height, texCoords );
 }
