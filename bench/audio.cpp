@@ -187,7 +187,8 @@ long decodeDirect(const std::string& path)
 	return total;
 }
 
-void BM_Mp3Streamed(benchmark::State& state)
+/** Decodes the test file with decode once per iteration; skipped without an encoder. */
+void measureMp3Decoder(benchmark::State& state, long (*decode)(const std::string&))
 {
 	const std::string& path = Mp3File::path();
 	if (path.empty())
@@ -197,23 +198,19 @@ void BM_Mp3Streamed(benchmark::State& state)
 	}
 	long bytes = 0;
 	for (auto _ : state)
-		bytes += decodeStreamed(path);
+		bytes += decode(path);
 	state.SetBytesProcessed(bytes);
+}
+
+void BM_Mp3Streamed(benchmark::State& state)
+{
+	measureMp3Decoder(state, decodeStreamed);
 }
 BENCHMARK(BM_Mp3Streamed)->Unit(benchmark::kMillisecond);
 
 void BM_Mp3Direct(benchmark::State& state)
 {
-	const std::string& path = Mp3File::path();
-	if (path.empty())
-	{
-		state.SkipWithError("lame is not available");
-		return;
-	}
-	long bytes = 0;
-	for (auto _ : state)
-		bytes += decodeDirect(path);
-	state.SetBytesProcessed(bytes);
+	measureMp3Decoder(state, decodeDirect);
 }
 BENCHMARK(BM_Mp3Direct)->Unit(benchmark::kMillisecond);
 
