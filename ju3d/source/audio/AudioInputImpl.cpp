@@ -1,5 +1,7 @@
 #include <audio/AudioInputImpl.h>
 
+#include "AudioFormatCheck.h"
+
 #include <audio/AudioInputListener.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -12,26 +14,11 @@ namespace audio
 
 int AudioInputImpl::m_nextAvailableHandle = 0;
 
-namespace
-{
-
-const int RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
-
-} // namespace
-
 AudioInputImpl::AudioInputImpl(const AudioConfiguration& format) :
 	m_format(format),
 	m_started(false)
 {
-	if (format.channels != 1 && format.channels != 2)
-		lang::throwError(lang::Exception(lang::Format("Unsupported count of channels while creating AudioInput")));
-	if (format.bitsPerSample != 8 && format.bitsPerSample != 16)
-		lang::throwError(lang::Exception(lang::Format("Unsupported bits per sample while creating AudioInput")));
-	bool rateOk = false;
-	for (int rate : RATES)
-		rateOk = rateOk || rate == format.samplesPerSecond;
-	if (!rateOk)
-		lang::throwError(lang::Exception(lang::Format("Unsupported samples per second while creating AudioInput")));
+	checkAudioFormat(format, "AudioInput");
 }
 
 AudioInputImpl::~AudioInputImpl()

@@ -1,5 +1,6 @@
 #include <audio/common/AudioOutputImpl.h>
 
+#include "../AudioFormatCheck.h"
 #include "../ScopedLock.h"
 
 #include <lang/Exception.h>
@@ -15,23 +16,8 @@ namespace audio
 namespace
 {
 
-const int RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
-
 /** Longest wait for the source to leave the playing state when stopping. */
 const int STOP_WAIT_MILLIS = 500;
-
-void checkFormat(const AudioConfiguration& format)
-{
-	if (format.channels != 1 && format.channels != 2)
-		lang::throwError(lang::Exception(lang::Format("Unsupported count of channels while creating AudioOutput")));
-	if (format.bitsPerSample != 8 && format.bitsPerSample != 16)
-		lang::throwError(lang::Exception(lang::Format("Unsupported bits per sample while creating AudioOutput")));
-	bool rateOk = false;
-	for (int rate : RATES)
-		rateOk = rateOk || rate == format.samplesPerSecond;
-	if (!rateOk)
-		lang::throwError(lang::Exception(lang::Format("Unsupported samples per second while creating AudioOutput")));
-}
 
 } // namespace
 
@@ -62,7 +48,7 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
 {
 	for (int i = 0; i < BUFFER_COUNT; ++i)
 		m_buffers[i] = 0;
-	checkFormat(format);
+	checkAudioFormat(format, "AudioOutput");
 
 	m_bufferBytes = bufferBytesFor(format);
 	m_mixBuffer.resize(m_bufferBytes, 0);
