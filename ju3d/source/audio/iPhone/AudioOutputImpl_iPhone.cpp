@@ -3,10 +3,7 @@
 #include "../AudioFormatCheck.h"
 #include "../ScopedLock.h"
 
-#include <lang/Exception.h>
-#include <lang/Format.h>
 #include <lang/Functor.h>
-#include <lang/throwError.h>
 
 #include <cmath>
 
