@@ -43,6 +43,30 @@ struct NodeLess
 	}
 };
 
+typedef Huffman16::HuffmanNode16 Node;
+
+/** Makes table map each of the 65536 values to its leaf (null for values without a code). */
+void fillValueTable( lang::Array<Node*>& table, const lang::Array<Node*>& leaves )
+{
+	table.resize( MAX_SYMBOLS, (Node*)0 );
+	for ( int i = 0 ; i < leaves.size() ; ++i )
+		table[ leaves[i]->value ] = leaves[i];
+}
+
+/** Total code length of data in bits; false when a value has no code. */
+bool countEncodedBits( const lang::Array<Node*>& table, const unsigned short* data, int count, uint64_t* bits )
+{
+	*bits = 0;
+	for ( int i = 0 ; i < count ; ++i )
+	{
+		const Node* leaf = table[ data[i] ];
+		if ( !leaf )
+			return false;
+		*bits += leaf->level;
+	}
+	return true;
+}
+
 } // namespace
 
 
@@ -454,18 +478,11 @@ bool Huffman16::compress( const unsigned short* data, int count, lang::Array<uns
 		return false;
 
 	m_valueTable.clear();
-	m_valueTable.resize( 65536, (HuffmanNode16*)0 );
-	for ( int i = 0 ; i < m_leaves.size() ; ++i )
-		m_valueTable[ m_leaves[i]->value ] = m_leaves[i];
+	fillValueTable( m_valueTable, m_leaves );
 
 	uint64_t bits = 0;
-	for ( int i = 0 ; i < count ; ++i )
-	{
-		const HuffmanNode16* leaf = m_valueTable[ data[i] ];
-		if ( !leaf )
-			return false;
-		bits += leaf->level;
-	}
+	if ( !countEncodedBits( m_valueTable, data, count, &bits ) )
+		return false;
 	if ( bits > 0xFFFFFFFFu )
 		return false;
 
@@ -478,20 +495,11 @@ bool Huffman16::compress( const unsigned short* data, int count, lang::Array<uns
 bool Huffman16::encode( const unsigned short* data, int count, lang::Array<unsigned char>* out )
 {
 	if ( m_valueTable.size() == 0 )
-	{
-		m_valueTable.resize( 65536, (HuffmanNode16*)0 );
-		for ( int i = 0 ; i < m_leaves.size() ; ++i )
-			m_valueTable[ m_leaves[i]->value ] = m_leaves[i];
-	}
+		fillValueTable( m_valueTable, m_leaves );
 
 	uint64_t bits = 0;
-	for ( int i = 0 ; i < count ; ++i )
-	{
-		const HuffmanNode16* leaf = m_valueTable[ data[i] ];
-		if ( !leaf )
-			return false;
-		bits += leaf->level;
-	}
+	if ( !countEncodedBits( m_valueTable, data, count, &bits ) )
+		return false;
 	const uint64_t bytes = (bits + 7) / 8;
 	if ( bytes > uint64_t(0x7FFFFFFF - out->size()) )
 		return false;
