@@ -43,6 +43,21 @@ struct NodeLess
 	}
 };
 
+/**
+ * The little-endian count of coded bits that follows the table ending at off,
+ * checked against the bytes left behind it.
+ */
+uint32_t readBitCount( const unsigned char* data, int size, int off )
+{
+	if ( size - off < 4 )
+		corrupted( "missing bit count" );
+	const unsigned char* p = data + off;
+	uint32_t b = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+	if ( (uint64_t(b) + 7) / 8 > uint64_t(size - off - 4) )
+		corrupted( "coded bits run past the end of the data" );
+	return b;
+}
+
 typedef Huffman16::HuffmanNode16 Node;
 
 /** Makes table map each of the 65536 values to its leaf (null for values without a code). */
@@ -621,13 +636,8 @@ void Huffman16::decode( const unsigned char* bits, uint32_t bitCount, lang::Arra
 int Huffman16::decompress( const unsigned char* data, int size, unsigned short* out, int count )
 {
 	int off = readTree( data, size );
-	if ( size - off < 4 )
-		corrupted( "missing bit count" );
-	const unsigned char* p = data + off;
-	uint32_t b = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-	if ( (uint64_t(b) + 7) / 8 > uint64_t(size - off - 4) )
-		corrupted( "coded bits run past the end of the data" );
-	int n = decode( p + 4, b, out, count, 0 );
+	const uint32_t b = readBitCount( data, size, off );
+	int n = decode( data + off + 4, b, out, count, 0 );
 	if ( n < count )
 		corrupted( "fewer coded values than expected" );
 	return n;
@@ -637,13 +647,8 @@ void Huffman16::decompress( const unsigned char* data, int size, lang::Array<uns
 {
 	out->clear();
 	int off = readTree( data, size );
-	if ( size - off < 4 )
-		corrupted( "missing bit count" );
-	const unsigned char* p = data + off;
-	uint32_t b = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-	if ( (uint64_t(b) + 7) / 8 > uint64_t(size - off - 4) )
-		corrupted( "coded bits run past the end of the data" );
-	decode( p + 4, b, out, 0 );
+	const uint32_t b = readBitCount( data, size, off );
+	decode( data + off + 4, b, out, 0 );
 }
 
 void Huffman16::getLinearTableByCode( lang::Array<HuffmanNode16*>& table ) const
