@@ -10,3 +10,5 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libSDL2\n"
          "leak:libopenal.so\n";
 }
+
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
