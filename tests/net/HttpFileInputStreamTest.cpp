@@ -151,7 +151,7 @@ TEST( HttpFileInputStream, EarlyCloseGivesEmptyBody )
 TEST( HttpFileInputStream, AbsurdContentLengthIsUnknown )
 {
 	const char* heads[] = {"Content-Length: -5", "Content-Length: 99999999999999999999", "Content-Length: 2147483648",
-		"Content-Length: abc"};
+		"Content-Length: abc", "Content-Length: 2000000000", "Content-Length: 67108865"};
 	for ( const char* head : heads )
 	{
 		int status = 0, length = 0;
@@ -160,7 +160,10 @@ TEST( HttpFileInputStream, AbsurdContentLengthIsUnknown )
 		EXPECT_EQ( 200, status );
 		EXPECT_EQ( -1, length ) << head;
 	}
-	LoopbackServer server( "127.0.0.25", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc" );
+	int status = 0, length = 0;
+	HttpFileInputStream::parseHead( "HTTP/1.1 200 OK\r\nContent-Length: 67108864\r\n\r\n", 45, &status, &length );
+	EXPECT_EQ( 67108864, length );
+	LoopbackServer server( "127.0.0.25", "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\nabc" );
 	REQUIRE_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.25/a", "" );
 	EXPECT_EQ( -1, in.available() );

@@ -13,14 +13,18 @@ namespace net
  * is read through the stream. No redirects, no chunked decoding.
  *
  * The reply is untrusted: its head is limited to MAX_HEAD_SIZE bytes, the
- * status code must be digits, and a Content-Length that is negative or does
- * not fit an int counts as unknown (available() is then -1).
+ * status code must be digits, and a Content-Length that is negative or larger
+ * than MAX_DECLARED_LENGTH counts as unknown (available() is then -1): a reader
+ * that sizes its buffer by available() never allocates what a hostile reply
+ * merely claims. The request asks the server to close the connection, so a body
+ * of unknown length is read until the close.
  */
 class HttpFileInputStream :
 	public io::InputStream
 {
 public:
 	enum { MAX_HEAD_SIZE = 64 * 1024 };
+	enum { MAX_DECLARED_LENGTH = 64 * 1024 * 1024 };
 
 	/**
 	 * Connects, sends the request and reads the response head.

@@ -158,8 +158,8 @@ void HttpFileInputStream::parseHead( const char* head, int size, int* status, in
 			char* end = 0;
 			errno = 0;
 			long long value = strtoll( digits, &end, 10 );
-			// a negative, unparsable or out-of-range length counts as unknown
-			if ( end != digits && errno == 0 && value >= 0 && value <= 0x7FFFFFFF )
+			// a negative, unparsable or absurd length counts as unknown
+			if ( end != digits && errno == 0 && value >= 0 && value <= MAX_DECLARED_LENGTH )
 				*contentLength = int(value);
 			break;
 		}
