@@ -1,5 +1,6 @@
 #include "io/DataCorruptedException.h"
 #include "io/FileBundle.h"
+#include "io/IOException.h"
 #include "io/FileInputStream.h"
 #include "io/PathName.h"
 #include "io/TestFiles.h"
@@ -212,4 +213,15 @@ TEST(FileBundle, GenerateAndReadBack) {
   FileInputStream empty((root + "/b.dat").c_str());
   EXPECT_EQ(empty.available(), 0);
   EXPECT_EQ(empty.read(buf, 16), 0);
+}
+
+TEST(FileBundle, GenerateRefusesNamesThatWouldSplitARecord) {
+  testfiles::TempDir dir;
+  std::string root = dir / "root";
+  testfiles::writeFile(root + "/a,b.dat", "abc");
+  std::string index = dir / "index.txt";
+  std::string pack = dir / "bundle.bin";
+  EXPECT_THROW_MSG(FileBundle::generateBundle(index.c_str(), pack.c_str(), (root + "/*.dat").c_str(),
+                                              (dir.path() + "/").c_str(), lang::Array<lang::String>()),
+                   io::IOException, "File name " + root + "/a,b.dat cannot be stored in a bundle index");
 }

@@ -4,6 +4,7 @@
 #include "io/FileInputStream.h"
 #include "io/FileOutputStream.h"
 #include "io/FindFile.h"
+#include "io/IOException.h"
 #include "io/PathName.h"
 #include "lang/Exception.h"
 #include "lang/Format.h"
@@ -131,9 +132,16 @@ void FileBundle::generateBundle(const lang::String& indexFile, const lang::Strin
       buffer.resize(n > 0 ? n : 0, 0);
       size = n > 0 ? in.read(buffer.m_a, n) : 0;
     }
+    // The index is one comma-separated line per file: a name that would split a
+    // record, or a bundle past the int offsets, could not be read back.
+    lang::String name = stripRoot(path, root);
+    for (int i = 0; i < name.length(); ++i)
+      if (isSeparator(name.c_str()[i]) || name.c_str()[i] == '\r')
+        lang::throwError(IOException(lang::Format("File name {0} cannot be stored in a bundle index", path)));
+    if (size > 0x7FFFFFFF - offset)
+      lang::throwError(IOException(lang::Format("Bundle {0} would grow past 2 GB", bundlePath)));
     bundle.write(buffer.m_a, size);
-    lang::String record =
-        lang::Format("{0},{1},{2d},{3d}\n", bundleName, stripRoot(path, root), offset, size).format();
+    lang::String record = lang::Format("{0},{1},{2d},{3d}\n", bundleName, name, offset, size).format();
     index.write(record.c_str(), record.length());
     offset += size;
   }
