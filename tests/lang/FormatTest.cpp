@@ -108,7 +108,7 @@ TEST(Format, FailureMessages) {
 }
 
 TEST(Format, TwoDigitsReadOnlyOne) {
-  // {10}: argument 1 with the spec "0" (width 1, no decimals).
+  // {10}: argument 1 with the number format "0" (width 1, no decimals).
   EXPECT_EQ("3", text(Format("{10}", "zero", 2.7)));
 }
 

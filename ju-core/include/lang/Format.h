@@ -12,10 +12,10 @@ namespace lang {
  *
  * Pattern grammar: "{N}" (one digit N below the argument count) inserts
  * argument N; it may be followed, directly or after a comma, by a number
- * spec: "{0,x}", "{1,d}", "{0,0.00}", "{0,#.##}". The letters d, i, x and X
+ * format: "{0,x}", "{1,d}", "{0,0.00}", "{0,#.##}". The letters d, i, x and X
  * print the number as an integer; zeros and '#' before and after a '.'
  * select fixed-point width and decimals; otherwise a number prints as with
- * "%g". Text arguments ignore the spec. A backslash makes the next byte
+ * "%g". Text arguments ignore the number format. A backslash makes the next byte
  * literal ("\\{" is a brace, "\\\\" one backslash). A malformed placeholder
  * throws lang::FormatException.
  *

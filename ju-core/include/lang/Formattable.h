@@ -32,10 +32,10 @@ public:
 
   /**
    * Writes the argument's text into buffer (at most size bytes, cut and
-   * terminated), using the number spec that starts at specStart in pattern
+   * terminated), using the number format that starts at formatStart in pattern
    * and runs to the next '}'. Returns the full length of the text.
    */
-  int format(char* buffer, int size, const String& pattern, int specStart) const;
+  int format(char* buffer, int size, const String& pattern, int formatStart) const;
 
 private:
   double m_number;

@@ -122,9 +122,9 @@ int Format::format(char* buffer, int size) const {
       const int index = p[i] - '0';
       if (index >= m_count)
         throwError(FormatException(Format("Failed to format \"{0}\", invalid argument index at {1}", m_pattern, i)));
-      const int specStart = (i + 1 < len && p[i + 1] == ',') ? i + 2 : i + 1;
+      const int formatStart = (i + 1 < len && p[i + 1] == ',') ? i + 2 : i + 1;
       const int room = size - n > 0 ? size - n : 0;
-      n += m_args[index].format(room > 0 ? buffer + n : buffer, room, m_pattern, specStart);
+      n += m_args[index].format(room > 0 ? buffer + n : buffer, room, m_pattern, formatStart);
       k = close;
       continue;
     }

@@ -29,7 +29,7 @@ void copyOut(char* buffer, int size, const char* text, int length) {
 
 } // namespace
 
-int Formattable::format(char* buffer, int size, const String& pattern, int specStart) const {
+int Formattable::format(char* buffer, int size, const String& pattern, int formatStart) const {
   if (m_type == TYPE_STRING) {
     copyOut(buffer, size, m_text.c_str(), m_text.length());
     return m_text.length();
@@ -37,16 +37,16 @@ int Formattable::format(char* buffer, int size, const String& pattern, int specS
   if (m_type != TYPE_NUMBER)
     return 0;
 
-  // The spec runs from specStart to the next '}' (or the pattern's end).
-  const char* spec = pattern.c_str();
+  // The number format runs from formatStart to the next '}' (or the pattern's end).
+  const char* pat = pattern.c_str();
   const int patternLength = pattern.length();
   bool afterDot = false;
   bool fixed = false;
   int zeros = 0;
   int decimals = 0;
   char integerLetter = 0;
-  for (int k = specStart < 0 ? 0 : specStart; k < patternLength && spec[k] != '}'; ++k) {
-    const char c = spec[k];
+  for (int k = formatStart < 0 ? 0 : formatStart; k < patternLength && pat[k] != '}'; ++k) {
+    const char c = pat[k];
     if (c == 'd' || c == 'i' || c == 'x' || c == 'X') {
       integerLetter = c;
       break;
