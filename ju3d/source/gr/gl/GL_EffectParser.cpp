@@ -129,6 +129,19 @@ enum ParseState
 	throw GraphicsException( lang::Format(pattern, line, arg) );
 }
 
+// Checks that tokens[pos] (the keyword kind) is followed by a name and "{".
+void checkBlockHeader( const lang::Array<lang::String>& tokens, int pos, int count, int line, const char* kind )
+{
+	if (pos + 2 >= count)
+		throw GraphicsException( lang::Format("Line {0}: Unexpected EOF while parsing '{1}'", line, lang::String(kind)) );
+	if (isSingleCharToken(tokens[pos + 1]))
+		throw GraphicsException( lang::Format("Line {0}: Malformed or missing name '{1}' for '{2}'", line,
+			tokens[pos + 1], lang::String(kind)) );
+	if (tokens[pos + 2] != "{")
+		throw GraphicsException( lang::Format("Line {0}: Expected '{1}' instead of: {2}", line,
+			lang::String("{"), tokens[pos + 2]) );
+}
+
 } // namespace
 
 void GL_EffectParser::readEffect( GL_Context* context, const lang::String& name, const lang::String& path,
@@ -398,13 +411,7 @@ void GL_EffectParser::parse( GL_Context*, const lang::String& path, lang::Array<
 			}
 			if (token != "pass")
 				fail( "Line {0}: Unexpected token '{1}', expecting 'pass'", line, token );
-			if (pos + 2 >= count)
-				fail( "Line {0}: Unexpected EOF while parsing 'pass'", line );
-			if (isSingleCharToken(tokens[pos + 1]))
-				fail( "Line {0}: Malformed or missing name '{1}' for 'pass'", line, tokens[pos + 1] );
-			if (tokens[pos + 2] != "{")
-				throw GraphicsException( lang::Format("Line {0}: Expected '{1}' instead of: {2}", line,
-					lang::String("{"), tokens[pos + 2]) );
+			checkBlockHeader( tokens, pos, count, line, "pass" );
 			pass = new GL_Pass( tokens[pos + 1] );
 			technique->addPass( pass );
 			scopes.add( Scope() );
@@ -418,13 +425,7 @@ void GL_EffectParser::parse( GL_Context*, const lang::String& path, lang::Array<
 				fail( "Line {0}: Unexpected '{1}' encountered", line, token );
 			if (token == "technique")
 			{
-				if (pos + 2 >= count)
-					fail( "Line {0}: Unexpected EOF while parsing 'technique'", line );
-				if (isSingleCharToken(tokens[pos + 1]))
-					fail( "Line {0}: Malformed or missing name '{1}' for 'technique'", line, tokens[pos + 1] );
-				if (tokens[pos + 2] != "{")
-					throw GraphicsException( lang::Format("Line {0}: Expected '{1}' instead of: {2}", line,
-						lang::String("{"), tokens[pos + 2]) );
+				checkBlockHeader( tokens, pos, count, line, "technique" );
 				technique = new GL_Technique( tokens[pos + 1] );
 				shader->addTechnique( technique );
 				scopes.add( Scope() );

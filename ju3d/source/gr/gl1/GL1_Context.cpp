@@ -84,6 +84,41 @@ GL1_Context::~GL1_Context()
 // ---------------------------------------------------------------------------
 // Resources
 
+namespace
+{
+
+// Reads every mip level of the reader into target (a texture or an image), adding
+// the bytes of the levels below the first to statBytes. A target that could not
+// be filled is deleted and not handed out.
+template <class T>
+void fillSurfaces( img::ImageReader& reader, int mipLevels, const SurfaceFormat& f, T* target, int& statBytes )
+{
+	try
+	{
+		lang::Array<unsigned char> buffer;
+		for (int i = 0; i < mipLevels; ++i)
+		{
+			const int w = reader.surfaceWidth();
+			const int h = reader.surfaceHeight();
+			const int bytes = f.getMemoryUsage( w, h );
+			buffer.clear();
+			buffer.resize( bytes, 0 );
+			const int pitch = f.getMemoryUsage( w, 1 );
+			reader.readSurface( buffer.data(), pitch, w, h, f, 0, SurfaceFormat::UNKNOWN );
+			target->blt( 0, 0, buffer.data(), pitch, i, w, h, f, 0, SurfaceFormat::UNKNOWN );
+			if (i > 0)
+				statBytes += bytes;
+		}
+	}
+	catch (...)
+	{
+		delete target;
+		throw;
+	}
+}
+
+} // namespace
+
 Shader* GL1_Context::createShader( const lang::String& name, int )
 {
 	const lang::String base = io::PathName(name).basename();
@@ -112,29 +147,7 @@ Texture* GL1_Context::createTexture( const lang::String& name )
 	lang::Debug::printf( "Loading texture %s: %dx%d %s (as %s) mips: %d\n", name.c_str(),
 		reader->surfaceWidth(), reader->surfaceHeight(), reader->format().toString(), f.toString(), mipLevels - 1 );
 
-	try
-	{
-		lang::Array<unsigned char> buffer;
-		for (int i = 0; i < mipLevels; ++i)
-		{
-			const int w = reader->surfaceWidth();
-			const int h = reader->surfaceHeight();
-			const int bytes = f.getMemoryUsage( w, h );
-			buffer.clear();
-			buffer.resize( bytes, 0 );
-			const int pitch = f.getMemoryUsage( w, 1 );
-			reader->readSurface( buffer.data(), pitch, w, h, f, 0, SurfaceFormat::UNKNOWN );
-			t->blt( 0, 0, buffer.data(), pitch, i, w, h, f, 0, SurfaceFormat::UNKNOWN );
-			if (i > 0)
-				m_statistics.textureBytes += bytes;
-		}
-	}
-	catch (...)
-	{
-		// A texture that could not be filled is not handed out.
-		delete t;
-		throw;
-	}
+	fillSurfaces( *reader, mipLevels, f, t, m_statistics.textureBytes );
 	return t;
 }
 
@@ -168,28 +181,7 @@ Image* GL1_Context::createImage( io::InputStream& in, const lang::String& name )
 		reader->surfaceWidth(), reader->surfaceHeight(), reader->format().toString(),
 		tex ? tex->width() : 0, tex ? tex->height() : 0, f.toString(), mipLevels - 1 );
 
-	try
-	{
-		lang::Array<unsigned char> buffer;
-		for (int i = 0; i < mipLevels; ++i)
-		{
-			const int w = reader->surfaceWidth();
-			const int h = reader->surfaceHeight();
-			const int bytes = f.getMemoryUsage( w, h );
-			buffer.clear();
-			buffer.resize( bytes, 0 );
-			const int pitch = f.getMemoryUsage( w, 1 );
-			reader->readSurface( buffer.data(), pitch, w, h, f, 0, SurfaceFormat::UNKNOWN );
-			image->blt( 0, 0, buffer.data(), pitch, i, w, h, f, 0, SurfaceFormat::UNKNOWN );
-			if (i > 0)
-				m_statistics.imageBytes += bytes;
-		}
-	}
-	catch (...)
-	{
-		delete image;
-		throw;
-	}
+	fillSurfaces( *reader, mipLevels, f, image, m_statistics.imageBytes );
 	return image;
 }
 
