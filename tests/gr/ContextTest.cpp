@@ -6,6 +6,7 @@
 #include <gr/Shader.h>
 #include <gr/SortBuffer.h>
 #include <gtest/gtest.h>
+#include "gr/FakeContext.h"
 #include <io/IOException.h>
 #include <lang/Ptr.h>
 #include <string.h>
@@ -16,84 +17,13 @@ using gr::Rect;
 namespace
 {
 
-// A context that answers the state queries and draws nothing.
-class StubContext : public Context
+// The shared recording fake, made with a device size and an orientation.
+lang::Ptr<testgr::FakeContext> makeContext(int w, int h, Context::OrientationType o)
 {
-public:
-	int						m_w, m_h;
-	OrientationType			m_orientation;
-	gr::RenderState2D		m_rs;
-	Rect					m_viewport;
-	math::float3x4			m_custom;
-	math::float4x4			m_proj;
-	math::float2			m_fov;
-	lang::String			m_shaderPath;
-	int						m_scenes = 0;
-
-	StubContext(int w, int h, OrientationType o) : m_w(w), m_h(h), m_orientation(o) {}
-
-	gr::Shader*						createShader( const lang::String&, int ) override {return nullptr;}
-	gr::Palette*					createPalette( int ) override {return nullptr;}
-	gr::Texture*					createTexture( const lang::String& ) override {return nullptr;}
-	gr::Texture*					createTexture( int, int, int, const gr::SurfaceFormat&, gr::Palette*, int ) override {return nullptr;}
-	gr::CubeTexture*				createCubeTexture( const lang::String& ) override {return nullptr;}
-	gr::Image*						createImage( io::InputStream&, const lang::String& ) override {return nullptr;}
-	gr::Image*						createImage( int, int, int, const gr::SurfaceFormat&, gr::Palette* ) override {return nullptr;}
-	gr::Primitive*					createPrimitive( gr::Primitive::PrimType, const gr::VertexFormat&, int, int, UsageFlags ) override {return nullptr;}
-	gr::Primitive*					getDynamicPrimitive( gr::Primitive::PrimType, const gr::VertexFormat&, int, int ) override {return nullptr;}
-	void							begin2D() override {}
-	void							end2D() override {}
-	void							drawLine2D( unsigned int, int, int, int, int, int ) override {}
-	void							drawLine2D( unsigned int, int*, int, int ) override {}
-	void							drawCircle2D( unsigned int, int, int, int, int ) override {}
-	void							fillTriangle2D( unsigned int, int, int, int, int, int, int ) override {}
-	void							fillRect2D( unsigned int, int, int, int, int ) override {}
-	void							fillCircle2D( unsigned int, int, int, int ) override {}
-	void							texturizeTriangle2D( gr::Image*, const math::float4&, int, int, int, int, int, int ) override {}
-	void							texturizeRect2D( gr::Image*, const math::float4&, int, int, int, int ) override {}
-	void							texturizeCircle2D( gr::Image*, const math::float4&, int, int, int ) override {}
-	gr::RenderState2D&				getRenderState2D() override {return m_rs;}
-	const Rect&						viewport() const override {return m_viewport;}
-	gr::SurfaceFormat				surfaceFormat() const override {return gr::SurfaceFormat::A8R8G8B8;}
-	int								width() const override {return (m_orientation & 1) ? m_h : m_w;}
-	int								height() const override {return (m_orientation & 1) ? m_w : m_h;}
-	int								nativeWidth() const override {return m_w;}
-	int								nativeHeight() const override {return m_h;}
-	float							time() const override {return 0.f;}
-	const math::float3x4&			customModelTransform() const override {return m_custom;}
-	bool							customModelTransformEnabled() const override {return false;}
-	const math::float4x4&			projectionTransform() const override {return m_proj;}
-	const math::float2&				getFovScaleBias() const override {return m_fov;}
-	PlatformType					platform() const override {return PLATFORM_GL2;}
-	OrientationType					orientation() const override {return m_orientation;}
-	bool							ready() const override {return true;}
-	const lang::String&				shaderPath() const override {return m_shaderPath;}
-	void							setRenderState2D( const gr::RenderState2D& s ) override {m_rs = s;}
-	void							setViewport( const Rect& r ) override {m_viewport = r;}
-	void							setClipRect( const Rect& ) override {}
-	void							setRenderTarget( gr::Texture* ) override {}
-	void							setWireframeEnabled( bool ) override {}
-	void							setOrientation( OrientationType o ) override {m_orientation = o;}
-	void							setFovScaleBias( const math::float2& v ) override {m_fov = v;}
-	void							setCustomModelTransform( const math::float3x4& m ) override {m_custom = m;}
-	void							setCustomModelTransformEnabled( bool ) override {}
-	void							setPerspectiveProjection( float, float, float, float ) override {}
-	void							setOrthographicProjection() override {}
-	void							setProjection( const math::float4x4& p ) override {m_proj = orientationRotation(m_orientation) * p;}
-	void							setTime( float ) override {}
-	void							setShaderPath( const lang::String& p ) override {m_shaderPath = p;}
-	void							reset( int, int ) override {}
-	void							setNativeSize( int, int ) override {}
-	void							beginScene() override {++m_scenes;}
-	void							endScene() override {--m_scenes;}
-	void							reloadShaders() override {}
-	void							present() override {}
-	void							clear( unsigned int, bool, bool, bool ) override {}
-	void							capture( const lang::String& ) override {}
-	gr::Image*						capture( gr::Image* image ) override {return image;}
-	void							flipWindingOrder() override {}
-	using Context::createImage;
-};
+	lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext(w, h);
+	c->m_orientation = o;
+	return c;
+}
 
 } // namespace
 
@@ -176,7 +106,7 @@ TEST(Context, PlatformNameTables)
 	EXPECT_STREQ(Context::getString(Context::PlatformType(9)), "");
 	EXPECT_STREQ(Context::getString(Context::PlatformType(-1)), "");
 	EXPECT_STREQ(Context::getDescription(Context::PlatformType(1000)), "");
-	lang::Ptr<StubContext> c = new StubContext(480, 320, Context::ORIENTATION_0);
+	lang::Ptr<testgr::FakeContext> c = makeContext(480, 320, Context::ORIENTATION_0);
 	EXPECT_STREQ(c->platformString(), "gl2");
 }
 
@@ -196,7 +126,7 @@ TEST(Shader, ParameterNames)
 
 TEST(Context, OrientationSizesAndPoints)
 {
-	lang::Ptr<StubContext> c = new StubContext(480, 320, Context::ORIENTATION_90);
+	lang::Ptr<testgr::FakeContext> c = makeContext(480, 320, Context::ORIENTATION_90);
 	EXPECT_EQ(c->width(), 320);
 	EXPECT_EQ(c->height(), 480);
 	EXPECT_FLOAT_EQ(c->aspect(), 320.f / 480.f);
@@ -250,7 +180,7 @@ TEST(Context, OrientationRotations)
 
 TEST(Context, RenderStateIsEditedInPlace)
 {
-	lang::Ptr<StubContext> c = new StubContext(480, 320, Context::ORIENTATION_0);
+	lang::Ptr<testgr::FakeContext> c = makeContext(480, 320, Context::ORIENTATION_0);
 	EXPECT_EQ(&c->getRenderState2D(), &c->getRenderState2D());
 	c->getRenderState2D().m_alpha = 0.5f;
 	EXPECT_EQ(c->getRenderState2D().m_alpha, 0.5f);
@@ -261,19 +191,20 @@ TEST(Context, RenderStateIsEditedInPlace)
 
 TEST(Context, RenderSceneBracketsAFrame)
 {
-	lang::Ptr<StubContext> c = new StubContext(480, 320, Context::ORIENTATION_0);
+	lang::Ptr<testgr::FakeContext> c = makeContext(480, 320, Context::ORIENTATION_0);
 	{
 		Context::RenderScene scene(c);
-		EXPECT_EQ(c->m_scenes, 1);
+		EXPECT_EQ(c->count("beginScene"), 1);
+		EXPECT_EQ(c->count("endScene"), 0);
 		EXPECT_EQ(c->references(), 2);
 	}
-	EXPECT_EQ(c->m_scenes, 0);
+	EXPECT_EQ(c->count("endScene"), 1);
 	EXPECT_EQ(c->references(), 1);
 }
 
 TEST(Context, CreateImageFromMissingFileLetsTheStreamExceptionPass)
 {
-	lang::Ptr<StubContext> c = new StubContext(480, 320, Context::ORIENTATION_0);
+	lang::Ptr<testgr::FakeContext> c = makeContext(480, 320, Context::ORIENTATION_0);
 	EXPECT_THROW(c->createImage(lang::String("/nonexistent/dir/x.png")), io::IOException);
 }
 

@@ -1,0 +1,91 @@
+// The shared recording fake context: what other tests rely on.
+#include "gr/FakeContext.h"
+#include "img/Fixtures.h"
+
+#include <gr/GraphicsException.h>
+#include <gr/Texture.h>
+#include <gtest/gtest.h>
+#include <io/ByteArrayInputStream.h>
+#include <lang/Ptr.h>
+
+namespace
+{
+
+fixtures::Bytes redBmp3x5()
+{
+	fixtures::BmpOptions o;
+	o.width = 3;
+	o.height = 5;
+	std::vector<fixtures::Bytes> rows(5, fixtures::Bytes{0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0});
+	return fixtures::bmp(o, rows);
+}
+
+} // namespace
+
+TEST(FakeContext, ImagesTakeTheirSizeAndPixelsFromTheFile)
+{
+	const fixtures::Bytes file = redBmp3x5();
+	for (bool pad : {true, false})
+	{
+		lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext(320, 240);
+		c->m_padImageTextures = pad;
+		io::ByteArrayInputStream in(file.data(), int(file.size()));
+		lang::Ptr<gr::Image> image = c->createImage(in, "red.bmp");
+		EXPECT_EQ(image->width(), 3);
+		EXPECT_EQ(image->height(), 5);
+		ASSERT_TRUE(image->getTexture());
+		EXPECT_EQ(image->getTexture()->width(), pad ? 4 : 3);
+		EXPECT_EQ(image->getTexture()->height(), pad ? 8 : 5);
+		void* data = nullptr;
+		int pitch = 0;
+		image->getData(&data, &pitch);
+		EXPECT_EQ(static_cast<uint32_t*>(data)[3 * 4 + 2] & 0xFFFFFFu, 0xFF0000u);
+		EXPECT_EQ(c->m_createImageCalls, 1);
+		EXPECT_EQ(c->count("createImage"), 1);
+	}
+}
+
+TEST(FakeContext, LogsDrawsWithTheStateAndPoolsDynamicPrimitives)
+{
+	lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext(320, 240);
+	c->m_imagesHaveTexture = false;
+	lang::Ptr<gr::Image> image = c->createImage(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
+	EXPECT_FALSE(image->getTexture());
+	c->getRenderState2D().m_alpha = 0.5f;
+	image->draw(c, 1.f, 2.f, 0, 0, 4, 4, 8.f, 8.f);
+	c->fillRect2D(0xFFFF0000u, 10, 20, 30, 40);
+	ASSERT_EQ(c->names(), (std::vector<std::string>{"createImage", "Image::draw", "fillRect2D"}));
+	EXPECT_EQ(c->calls("Image::draw")[0]->args, (std::vector<double>{1, 2, 0, 0, 4, 4, 8, 8}));
+	EXPECT_EQ(c->calls("fillRect2D")[0]->state.m_alpha, 0.5f);
+
+	gr::VertexFormat vf;
+	vf.addPosition(gr::VertexFormat::V3_32);
+	gr::Primitive* p = c->getDynamicPrimitive(gr::Primitive::PRIM_LINE, vf, 10, 0);
+	EXPECT_EQ(p->vertices(), 32);
+	EXPECT_EQ(c->getDynamicPrimitive(gr::Primitive::PRIM_LINE, vf, 30, 0), p);
+	EXPECT_NE(c->getDynamicPrimitive(gr::Primitive::PRIM_TRI, vf, 30, 0), p);
+}
+
+TEST(FakeContext, ShadersAndTexturesFollowTheirSpecs)
+{
+	lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext(320, 240);
+	testgr::ShaderSpec unusable;
+	unusable.passes = 0;
+	unusable.priority = 3;
+	c->m_shaderSpecs["dead"] = unusable;
+	lang::Ptr<gr::Shader> s = c->createShader("fx/dead.fx", 0);
+	EXPECT_EQ(s->begin(), 0);
+	EXPECT_EQ(s->priority(), 3);
+	EXPECT_EQ(s->name(), "dead");
+	s->setFloat("ALPHA", 0.25f);
+	EXPECT_EQ(s->getFloat("ALPHA"), 0.25f);
+	EXPECT_EQ(c->calls("Shader::setFloat")[0]->text, "ALPHA");
+
+	c->m_textureSizes["a.png"] = {16, 32};
+	c->m_failingTextures.insert("b.png");
+	lang::Ptr<gr::Texture> t = c->createTexture("a.png");
+	EXPECT_EQ(t->width(), 16);
+	EXPECT_EQ(t->height(), 32);
+	EXPECT_THROW(c->createTexture("b.png"), gr::GraphicsException);
+	EXPECT_EQ(c->m_textureCalls["b.png"], 1);
+}
