@@ -1,0 +1,10 @@
+#include <framework/OSInterface.h>
+
+namespace framework
+{
+
+OSInterface::~OSInterface()
+{
+}
+
+} // framework
