@@ -1,0 +1,70 @@
+#ifndef PF_ALERTBOXIMPL_H
+#define PF_ALERTBOXIMPL_H
+
+#include <lang/Array.h>
+#include <lang/Object.h>
+#include <lang/String.h>
+
+#include <functional>
+
+namespace pf
+{
+
+/**
+ * The platform's modal message box. The buttons of a type and their result
+ * codes are fixed here; showing the box is the presenter's work, which the
+ * platform provides and tests replace.
+ */
+class AlertBoxImpl : public lang::Object
+{
+public:
+	/** What a presenter shows. */
+	class Request
+	{
+	public:
+		lang::String				title;
+		lang::String				text;
+		/** In the order they are added; empty for the system's default button. */
+		lang::Array<lang::String>	buttons;
+		/** Index of the default button. */
+		int							defaultButton;
+
+		Request() : defaultButton(0) {}
+	};
+
+	/**
+	 * Shows a request and waits: returns the index of the pressed button, or
+	 * -1 when the box was closed without one or could not be shown.
+	 */
+	typedef std::function<int(const Request&)>	Presenter;
+
+	AlertBoxImpl();
+	~AlertBoxImpl() override;
+
+	/**
+	 * Shows the box through the presenter and returns the result code of
+	 * the pressed button; -1 from the presenter (and any index outside the
+	 * buttons) answers as the first button, 1 when the type adds none.
+	 */
+	int					show( const lang::String& title, const lang::String& text, int type );
+
+	/**
+	 * The buttons of a type and their result codes, in the order they are
+	 * added; none for types outside 0..4.
+	 */
+	static void			getButtons( int type, lang::Array<lang::String>* names, lang::Array<int>* results );
+
+	/** Replaces the presenter of every box; an empty function restores the platform's own. */
+	static void			setPresenter( const Presenter& presenter );
+
+	/** The platform's own presenter. */
+	static int			presentWithSystem( const Request& request );
+
+private:
+	/** The replacement presenter, empty when none is set. */
+	static Presenter&	replacement();
+};
+
+} // pf
+
+#endif

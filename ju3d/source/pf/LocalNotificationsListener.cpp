@@ -1,0 +1,10 @@
+#include <pf/LocalNotificationsListener.h>
+
+namespace pf
+{
+
+LocalNotificationsListener::~LocalNotificationsListener()
+{
+}
+
+} // pf

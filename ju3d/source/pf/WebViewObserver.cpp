@@ -1,0 +1,10 @@
+#include <pf/WebViewObserver.h>
+
+namespace pf
+{
+
+WebViewObserver::~WebViewObserver()
+{
+}
+
+} // pf
