@@ -23,6 +23,12 @@ public:
 
 	/** Resizes data to the entry's size and fills it with the entry's bytes. */
 	virtual int		extract( int index, lang::Array<char>& data ) = 0;
+
+	/**
+	 * Describes in words a nonzero result of the last extract call,
+	 * e.g. "unsupported compression method 12".
+	 */
+	virtual lang::String	errorText( int result ) const = 0;
 };
 
 

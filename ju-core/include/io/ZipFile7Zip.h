@@ -34,8 +34,15 @@ public:
 	int		open( InputStream& in ) override;
 	int		readHeader( lang::Array<lang::String>& names ) override;
 
-	/** @return 0, an SDK error code, -1 for a directory, or ERROR_TOO_LARGE. */
+	/**
+	 * A failed decoding drops the cached block, so a later call decodes it again
+	 * rather than handing out the unfilled buffer.
+	 * @return 0, an SDK error code, -1 for a directory, or ERROR_TOO_LARGE.
+	 */
 	int		extract( int index, lang::Array<char>& data ) override;
+
+	/** The SDK's error codes in words, e.g. "unsupported compression method". */
+	lang::String	errorText( int result ) const override;
 
 private:
 	SeekStream		m_seekStream;
@@ -51,6 +58,8 @@ private:
 	// archive file index of each listed entry
 	lang::Array<int>	m_files;
 	bool			m_open;
+
+	void	dropBlock();
 
 	ZipFile7Zip( const ZipFile7Zip& );
 	ZipFile7Zip& operator=( const ZipFile7Zip& );

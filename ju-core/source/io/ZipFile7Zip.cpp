@@ -1,5 +1,6 @@
 #include <io/ZipFile7Zip.h>
 #include <io/InputStream.h>
+#include <lang/Format.h>
 #include <7zCrc.h>
 #include <mutex>
 #include <stdlib.h>
@@ -184,7 +185,12 @@ int ZipFile7Zip::extract( int index, lang::Array<char>& data )
 	SRes res = SzArEx_Extract( &m_db, &m_lookStream.s, file, &m_blockIndex, &m_outBuffer, &m_outBufferSize,
 		&offset, &processed, &m_allocImp, &m_allocTempImp );
 	if ( res != SZ_OK )
+	{
+		// the SDK keeps the block's number and buffer even when decoding failed:
+		// the next entry of the block would be cut from a buffer never filled
+		dropBlock();
 		return res;
+	}
 	if ( processed > 0x7FFFFFFF || offset + processed > m_outBufferSize )
 		return SZ_ERROR_FAIL;
 	data.clear();
@@ -192,6 +198,38 @@ int ZipFile7Zip::extract( int index, lang::Array<char>& data )
 	if ( processed > 0 )
 		memcpy( data.data(), m_outBuffer + offset, processed );
 	return 0;
+}
+
+void ZipFile7Zip::dropBlock()
+{
+	IAlloc_Free( &m_allocImp, m_outBuffer );
+	m_outBuffer = 0;
+	m_outBufferSize = 0;
+	m_blockIndex = 0xFFFFFFFF;
+}
+
+lang::String ZipFile7Zip::errorText( int result ) const
+{
+	switch ( result )
+	{
+	case -1:					return "not a file";
+	case ERROR_TOO_LARGE:		return "larger than 2147483647 bytes";
+	case SZ_ERROR_DATA:			return "data error";
+	case SZ_ERROR_MEM:			return "out of memory";
+	case SZ_ERROR_CRC:			return "CRC error";
+	case SZ_ERROR_UNSUPPORTED:	return "unsupported compression method";
+	case SZ_ERROR_PARAM:		return "invalid parameter";
+	case SZ_ERROR_INPUT_EOF:	return "unexpected end of data";
+	case SZ_ERROR_OUTPUT_EOF:	return "output buffer overflow";
+	case SZ_ERROR_READ:			return "read error";
+	case SZ_ERROR_WRITE:		return "write error";
+	case SZ_ERROR_PROGRESS:		return "cancelled";
+	case SZ_ERROR_FAIL:			return "damaged archive";
+	case SZ_ERROR_THREAD:		return "thread error";
+	case SZ_ERROR_ARCHIVE:		return "damaged archive";
+	case SZ_ERROR_NO_ARCHIVE:	return "not a 7z archive";
+	default:					return lang::Format( "error {0}", result ).format();
+	}
 }
 
 

@@ -85,7 +85,7 @@ ZipEntryInputStream* ZipFileInputStream::getEntryStream( int index )
 			lang::throwError( IOException( lang::Format("Entry \"{0}\" is larger than 2147483647 bytes", name) ) );
 		if ( rc == UNZ_CRCERROR || (rc == SZ_ERROR_CRC && dynamic_cast<ZipFile7Zip*>(m_impl)) )
 			lang::throwError( IOException( lang::Format("CRC error in entry \"{0}\"", name) ) );
-		lang::throwError( IOException( lang::Format("Failed to extract entry \"{0}\", error {1}", name, rc) ) );
+		lang::throwError( IOException( lang::Format("Failed to extract entry \"{0}\": {1}", name, m_impl->errorText(rc)) ) );
 	}
 	return new ZipEntryInputStream( m_names[index], bytes );
 }
