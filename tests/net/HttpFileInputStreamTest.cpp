@@ -303,3 +303,131 @@ TEST( HttpFileInputStream, SilentServerTimesOut )
 		EXPECT_EQ( String("Receive failed, error: 11"), e.getMessage().format() );
 	}
 }
+
+TEST( HttpFileInputStream, BodyCutShortIsAnError )
+{
+	// 30000 of 102400 declared bytes, then the server closes
+	std::string part = std::string( 30000, 'b' );
+	LoopbackServer server( "127.0.0.33", "HTTP/1.1 200 OK\r\nContent-Length: 102400\r\n\r\n" + part );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "http://127.0.0.33/big", "" );
+	EXPECT_EQ( 102400, in.available() );
+	try
+	{
+		io::ByteArrayInputStream buffered( in );
+		FAIL() << "read " << buffered.size() << " bytes";
+	}
+	catch ( io::IOException& e )
+	{
+		EXPECT_EQ( String("Connection closed after 30000 of 102400 bytes from 127.0.0.33"), e.getMessage().format() );
+	}
+	// and so it stays
+	char buf[16];
+	EXPECT_THROW( in.read( buf, sizeof(buf) ), io::IOException );
+}
+
+TEST( HttpFileInputStream, BodyEndsAtContentLength )
+{
+	// bytes behind the declared length are not the body; reads in small pieces end there
+	LoopbackServer server( "127.0.0.34", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789trailing junk" );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "http://127.0.0.34/a", "" );
+	char buf[8];
+	std::string got;
+	for ( int n ; (n = in.read( buf, 3 )) > 0 ; )
+		got.append( buf, size_t(n) );
+	EXPECT_EQ( "0123456789", got );
+	EXPECT_EQ( 0, in.read( buf, 8 ) );
+	EXPECT_EQ( 10, in.available() );
+
+	// a head cut off before its blank line that still declared a length
+	LoopbackServer cut( "127.0.0.35", "HTTP/1.1 200 OK\r\nContent-Length: 5" );
+	REQUIRE_SERVER( cut );
+	HttpFileInputStream in2( "http://127.0.0.35/a", "" );
+	EXPECT_EQ( 5, in2.available() );
+	EXPECT_THROW( in2.read( buf, 5 ), io::IOException );
+}
+
+TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
+{
+	const std::string big = std::string( 40000, 'x' ) + std::string( 30000, 'y' );
+	struct Case { const char* head; std::string chunks; std::string body; } cases[] = {
+		{"Transfer-Encoding: chunked", "5\r\nhello\r\n1A;name=value;x\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n",
+			"helloabcdefghijklmnopqrstuvwxyz"},
+		// names and codings in any case; a length beside it is ignored; trailers skipped
+		{"transfer-encoding: Chunked\r\nContent-Length: 3", "a\r\n0123456789\r\n0\r\nX-Checksum: 1\r\nX-Other: 2\r\n\r\n",
+			"0123456789"},
+		{"Transfer-Encoding: gzip, chunked", "3 ; ext\r\nabc\r\n0\r\n\r\n", "abc"},
+		// bare line feeds, and a connection that closes right after the last chunk
+		{"Transfer-Encoding:chunked", "4\nwiki\n0\n", "wiki"},
+		{"Transfer-Encoding: chunked", "0\r\n\r\n", ""},
+		{"Transfer-Encoding: chunked", "9c40\r\n" + big.substr( 0, 40000 ) + "\r\n7530\r\n" + big.substr( 40000 ) + "\r\n0\r\n\r\n", big},
+	};
+	int address = 36;
+	for ( const Case& c : cases )
+	{
+		std::string host = "127.0.0." + std::to_string( address++ );
+		LoopbackServer server( host.c_str(), std::string("HTTP/1.1 200 OK\r\n") + c.head + "\r\n\r\n" + c.chunks );
+		REQUIRE_SERVER( server );
+		HttpFileInputStream in( ("http://" + host + "/c").c_str(), "" );
+		EXPECT_EQ( 200, in.status() );
+		EXPECT_EQ( -1, in.available() ) << c.head;
+		EXPECT_EQ( c.body, body(in) ) << c.head;
+		char buf[4];
+		EXPECT_EQ( 0, in.read( buf, 4 ) );
+	}
+}
+
+TEST( HttpFileInputStream, MalformedChunkedBodyIsAnError )
+{
+	LoopbackServer server( "127.0.0.42", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n" );
+	REQUIRE_SERVER( server );
+	HttpFileInputStream in( "http://127.0.0.42/c", "" );
+	try
+	{
+		io::ByteArrayInputStream buffered( in );
+		FAIL();
+	}
+	catch ( io::IOException& e )
+	{
+		EXPECT_EQ( String("Malformed chunk size in the HTTP response from 127.0.0.42"), e.getMessage().format() );
+	}
+
+	LoopbackServer cut( "127.0.0.43", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\nonly a part" );
+	REQUIRE_SERVER( cut );
+	HttpFileInputStream in2( "http://127.0.0.43/c", "" );
+	char buf[64];
+	EXPECT_THROW( in2.read( buf, 64 ), io::IOException );
+}
+
+TEST( HttpFileInputStream, ChunkedHeadDetection )
+{
+	struct Case { const char* head; bool chunked; } cases[] = {
+		{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", true},
+		{"HTTP/1.1 200 OK\r\nTRANSFER-ENCODING:  CHUNKED  \r\n\r\n", true},
+		{"HTTP/1.1 200 OK\r\nTransfer-Encoding: deflate,chunked\r\nContent-Length: 12\r\n\r\n", true},
+		{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\nContent-Length: 12\r\n\r\n", false},
+		{"HTTP/1.1 200 OK\r\nX-Transfer-Encoding: chunked\r\nContent-Length: 12\r\n\r\n", false},
+		{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunkedx\r\n\r\n", false},
+		{"HTTP/1.1 200 Transfer-Encoding: chunked\r\n\r\n", false},
+		{"HTTP/1.1 200 OK\r\nX-Note: Transfer-Encoding: chunked\r\n\r\n", false},
+		{"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n", true},
+		{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\nContent-Length: 12\r\n\r\n", false},
+	};
+	for ( const Case& c : cases )
+	{
+		int status = 0, length = 0;
+		bool chunked = !c.chunked;
+		HttpFileInputStream::parseHead( c.head, int(strlen(c.head)), &status, &length, &chunked );
+		EXPECT_EQ( 200, status ) << c.head;
+		EXPECT_EQ( c.chunked, chunked ) << c.head;
+		if ( c.chunked )
+		{
+			EXPECT_EQ( -1, length ) << c.head;
+		}
+		else if ( strstr( c.head, "Content-Length: 12" ) )
+		{
+			EXPECT_EQ( 12, length ) << c.head;
+		}
+	}
+}

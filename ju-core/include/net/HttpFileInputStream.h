@@ -10,14 +10,20 @@ namespace net
 
 /**
  * One HTTP/1.1 GET request to port 80 of the URL's host; the response body
- * is read through the stream. No redirects, no chunked decoding.
+ * is read through the stream. No redirects.
+ *
+ * The body ends where the head says: after Content-Length bytes (a connection
+ * that closes before they all arrived is an io::IOException), at the last chunk
+ * of a reply with "Transfer-Encoding: chunked" (decoded by ChunkedInputStream),
+ * or else when the server closes the connection.
  *
  * The reply is untrusted: its head is limited to MAX_HEAD_SIZE bytes, the
  * status code must be digits, and a Content-Length that is negative or larger
  * than MAX_DECLARED_LENGTH counts as unknown (available() is then -1): a reader
  * that sizes its buffer by available() never allocates what a hostile reply
- * merely claims. The request asks the server to close the connection, so a body
- * of unknown length is read until the close.
+ * merely claims. A chunked body larger than MAX_DECLARED_LENGTH is refused.
+ * The request asks the server to close the connection, so a body of unknown
+ * length is read until the close.
  */
 class HttpFileInputStream :
 	public io::InputStream
@@ -36,13 +42,16 @@ public:
 	HttpFileInputStream( const lang::String& url, const lang::String& userAgent );
 	~HttpFileInputStream();
 
-	/** Blocks until size bytes have arrived or the server closed. @return Bytes delivered. */
+	/**
+	 * Blocks until size bytes of the body have arrived or the body ended. @return Bytes delivered, 0 at the end.
+	 * @exception io::IOException If the connection closed before the end of the body, or a chunked body is malformed.
+	 */
 	int				read( void* buffer, int size ) override;
 
 	/** Always false. */
 	bool			seek( int offset, SeekMode mode ) override;
 
-	/** Content length from the head, or -1. */
+	/** Content length from the head, or -1 (also for a chunked body). */
 	int				available() const override;
 
 	/** The empty string. */
@@ -58,16 +67,23 @@ public:
 	static lang::String	parsePath( const lang::String& url );
 
 	/**
-	 * Parses a response head (without its terminating zero).
+	 * Parses a response head (without its terminating zero). A head with a
+	 * Transfer-Encoding line whose last coding is "chunked" (names and codings
+	 * in any letter case) sets *chunked, when given, and a content length of -1.
 	 * @exception io::IOException If the status code is not 1 to 3 digits.
 	 */
-	static void		parseHead( const char* head, int size, int* status, int* contentLength );
+	static void		parseHead( const char* head, int size, int* status, int* contentLength, bool* chunked = 0 );
 
 private:
 	lang::Ptr<InetStream>	m_connection;
 	int						m_contentLength;
 	int						m_status;
 	lang::String			m_host;
+	// body bytes delivered so far
+	int						m_received;
+	// the connection as a stream and the decoder over it, for a chunked body
+	lang::Ptr<io::InputStream>	m_raw;
+	lang::Ptr<io::InputStream>	m_chunked;
 
 	void	readHeader();
 };

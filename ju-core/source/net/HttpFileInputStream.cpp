@@ -1,4 +1,5 @@
 #include <net/HttpFileInputStream.h>
+#include <net/ChunkedInputStream.h>
 #include <io/IOException.h>
 #include <lang/Array.h>
 #include <lang/Exception.h>
@@ -23,6 +24,69 @@ bool isUnsafeUrlByte( unsigned char c )
 bool isUnsafeHeaderByte( unsigned char c )
 {
 	return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
+// The connection as a stream, for the chunked decoder.
+class ConnectionInputStream :
+	public io::InputStream
+{
+public:
+	explicit ConnectionInputStream( InetStream* connection ) : m_connection( connection ) {}
+
+	int read( void* buffer, int size ) override
+	{
+		return size > 0 ? m_connection->recv( static_cast<char*>(buffer), size ) : 0;
+	}
+
+	bool seek( int, SeekMode ) override				{return false;}
+	int available() const override					{return -1;}
+	lang::String toString() const override			{return lang::String();}
+
+private:
+	lang::Ptr<InetStream>	m_connection;
+};
+
+char lower( char c )
+{
+	return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// True when the text from begin to end equals word (lower case) in any letter case.
+bool equalsWord( const char* begin, const char* end, const char* word )
+{
+	for ( ; begin < end && *word ; ++begin, ++word )
+	{
+		if ( lower( *begin ) != *word )
+			return false;
+	}
+	return begin == end && !*word;
+}
+
+bool isBlank( char c )
+{
+	return c == ' ' || c == '\t';
+}
+
+// For a header line "Transfer-Encoding: ...": 1 when its last coding is
+// chunked, else 0; -1 for any other line.
+int chunkedLine( const char* line, const char* end )
+{
+	const char* colon = line;
+	while ( colon < end && *colon != ':' )
+		++colon;
+	if ( colon == end || !equalsWord( line, colon, "transfer-encoding" ) )
+		return -1;
+	const char* coding = colon + 1;
+	for ( const char* p = coding ; p < end ; ++p )
+	{
+		if ( *p == ',' )
+			coding = p + 1;
+	}
+	while ( coding < end && isBlank( *coding ) )
+		++coding;
+	while ( end > coding && isBlank( end[-1] ) )
+		--end;
+	return equalsWord( coding, end, "chunked" ) ? 1 : 0;
 }
 
 int authorityStart( const lang::String& url )
@@ -55,7 +119,8 @@ lang::String HttpFileInputStream::parsePath( const lang::String& url )
 
 HttpFileInputStream::HttpFileInputStream( const lang::String& url, const lang::String& userAgent ) :
 	m_contentLength( 0 ),
-	m_status( 0 )
+	m_status( 0 ),
+	m_received( 0 )
 {
 	// refuse bytes that could inject header lines into the request
 	for ( int i = 0 ; i < url.length() ; ++i )
@@ -111,10 +176,16 @@ void HttpFileInputStream::readHeader()
 			break;
 		head.add( c );
 	}
-	parseHead( head.data(), head.size(), &m_status, &m_contentLength );
+	bool chunked = false;
+	parseHead( head.data(), head.size(), &m_status, &m_contentLength, &chunked );
+	if ( chunked )
+	{
+		m_raw = new ConnectionInputStream( m_connection );
+		m_chunked = new ChunkedInputStream( *m_raw, m_host, MAX_DECLARED_LENGTH );
+	}
 }
 
-void HttpFileInputStream::parseHead( const char* head, int size, int* status, int* contentLength )
+void HttpFileInputStream::parseHead( const char* head, int size, int* status, int* contentLength, bool* chunked )
 {
 	// status: the field after the first space of the first line
 	int i = 0;
@@ -164,13 +235,49 @@ void HttpFileInputStream::parseHead( const char* head, int size, int* status, in
 			break;
 		}
 	}
+
+	// a chunked transfer coding frames the body whatever the length says;
+	// the codings of several lines add up, so the last line's last one counts
+	bool isChunked = false;
+	for ( int p = 0 ; p < size ; )
+	{
+		int end = p;
+		while ( end < size && head[end] != '\n' )
+			++end;
+		int lineEnd = end > p && head[end - 1] == '\r' ? end - 1 : end;
+		// the status line is no header line
+		const int line = p > 0 ? chunkedLine( head + p, head + lineEnd ) : -1;
+		if ( line >= 0 )
+			isChunked = line == 1;
+		p = end + 1;
+	}
+	if ( isChunked )
+		*contentLength = -1;
+	if ( chunked )
+		*chunked = isChunked;
 }
 
 int HttpFileInputStream::read( void* buffer, int size )
 {
 	if ( size <= 0 )
 		return 0;
-	return m_connection->recv( static_cast<char*>(buffer), size );
+	if ( m_chunked )
+		return m_chunked->read( buffer, size );
+	if ( m_contentLength < 0 )
+		return m_connection->recv( static_cast<char*>(buffer), size );
+
+	// the body is Content-Length bytes: nothing behind them is delivered,
+	// and a connection that ends before them is no quiet end of the data
+	const int left = m_contentLength - m_received;
+	const int want = size < left ? size : left;
+	if ( want <= 0 )
+		return 0;
+	const int n = m_connection->recv( static_cast<char*>(buffer), want );
+	m_received += n > 0 ? n : 0;
+	if ( n < want )
+		lang::throwError( io::IOException( lang::Format("Connection closed after {0d} of {1d} bytes from {2}",
+			m_received, m_contentLength, m_host) ) );
+	return n;
 }
 
 bool HttpFileInputStream::seek( int, SeekMode )
