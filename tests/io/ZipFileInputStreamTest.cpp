@@ -345,11 +345,13 @@ struct RawEntry
 	long long declaredSize;
 	// other extra fields around the central header's ZIP64 field, as Info-ZIP writes them
 	bool otherFields;
+	// compressed size written instead of the real one (-1: the real one)
+	long long declaredCompressed;
 };
 
 RawEntry raw( const std::string& name, const std::string& data, unsigned method = 0 )
 {
-	return RawEntry{name, data, method, 0, false, false, -1, false};
+	return RawEntry{name, data, method, 0, false, false, -1, false, -1};
 }
 
 // zip64End: a ZIP64 end record (and its locator) in front of the classic one,
@@ -363,6 +365,7 @@ std::string writeRawZip( const std::vector<RawEntry>& entries, bool zip64End )
 		const std::string packed = e.method == 8 ? rawDeflate( e.data ) : e.data;
 		const unsigned long crc = crc32( 0, (const Bytef*)e.data.data(), uInt(e.data.size()) );
 		const unsigned long long size = e.declaredSize >= 0 ? (unsigned long long)e.declaredSize : e.data.size();
+		const unsigned long long packedSize = e.declaredCompressed >= 0 ? (unsigned long long)e.declaredCompressed : packed.size();
 		const bool zip64 = e.zip64Uncompressed || e.zip64Compressed;
 		const unsigned long offset = (unsigned long)out.size();
 
@@ -373,7 +376,7 @@ std::string writeRawZip( const std::vector<RawEntry>& entries, bool zip64End )
 		put16( out, e.method );
 		put32( out, 0 );
 		put32( out, crc );
-		put32( out, zip64 ? 0xFFFFFFFF : (unsigned long)packed.size() );
+		put32( out, zip64 ? 0xFFFFFFFF : (unsigned long)packedSize );
 		put32( out, zip64 ? 0xFFFFFFFF : (unsigned long)size );
 		put16( out, unsigned(e.name.size()) );
 		put16( out, zip64 ? 20 : 0 );
@@ -383,7 +386,7 @@ std::string writeRawZip( const std::vector<RawEntry>& entries, bool zip64End )
 			put16( out, 1 );
 			put16( out, 16 );
 			put64( out, size );
-			put64( out, packed.size() );
+			put64( out, packedSize );
 		}
 		out += packed;
 
@@ -401,7 +404,7 @@ std::string writeRawZip( const std::vector<RawEntry>& entries, bool zip64End )
 			if ( e.zip64Uncompressed )
 				put64( extra, size );
 			if ( e.zip64Compressed )
-				put64( extra, packed.size() );
+				put64( extra, packedSize );
 		}
 		if ( e.otherFields )
 		{
@@ -416,7 +419,7 @@ std::string writeRawZip( const std::vector<RawEntry>& entries, bool zip64End )
 		put16( central, e.method );
 		put32( central, 0 );
 		put32( central, crc );
-		put32( central, e.zip64Compressed ? 0xFFFFFFFF : (unsigned long)packed.size() );
+		put32( central, e.zip64Compressed ? 0xFFFFFFFF : (unsigned long)packedSize );
 		put32( central, e.zip64Uncompressed ? 0xFFFFFFFF : (unsigned long)size );
 		put16( central, unsigned(e.name.size()) );
 		put16( central, unsigned(extra.size()) );
@@ -659,6 +662,12 @@ TEST( ZipFileInputStream, DeclaredSizeAllocatesNothing )
 			e.declaredSize = 0x7FFFFFF0;
 			e.zip64Uncompressed = zip64;
 			entries.push_back( e );
+			// the compressed size claimed beyond the archive as well
+			e.name += "c";
+			e.declaredCompressed = zip64 ? 0x4902A8000ll : 0x4902A8;
+			e.zip64Compressed = zip64;
+			e.flag = 8;
+			entries.push_back( e );
 		}
 	}
 	std::string bytes = writeRawZip( entries, false );
@@ -669,12 +678,20 @@ TEST( ZipFileInputStream, DeclaredSizeAllocatesNothing )
 	ASSERT_EQ( 0, __sanitizer_install_malloc_and_free_hooks( noteAllocation, noteFree ) == 0 );
 #endif
 	for ( int i = 0 ; i < zip.getEntryCount() ; ++i )
-		EXPECT_EQ( "Failed to extract entry \"" + std::string( zip.getEntryName(i).c_str() ) + "\": the data ends before the entry's size",
-			messageOf( [&] { zip.getEntryStream( i ); } ) );
+	{
+		const std::string name = zip.getEntryName(i).c_str();
+		const std::string message = messageOf( [&] { zip.getEntryStream( i ); } );
+		// read by minizip, a compressed size beyond the archive ends in a short read
+		if ( name == "claim0c" || name == "claim8c" )
+			EXPECT_EQ( "Failed to extract entry \"" + name + "\": read error", message );
+		else
+			EXPECT_EQ( "Failed to extract entry \"" + name + "\": the data ends before the entry's size", message );
+	}
 #if JU_TEST_MALLOC_HOOKS
 	__sanitizer_install_malloc_and_free_hooks( 0, 0 );
+	// at most what the archive's few kilobytes could inflate to
 	EXPECT_GT( s_largestAllocation, size_t(0) );
-	EXPECT_LT( s_largestAllocation, size_t(1) << 20 );
+	EXPECT_LT( s_largestAllocation, bytes.size() * 1032 + 4096 );
 #endif
 }
 

@@ -213,12 +213,20 @@ void append( lang::Array<char>& data, int* total, int size, const char* chunk, i
 
 // Room to make for an entry before its bytes arrive: its declared size, but
 // never more than its compressed data can hold (deflate expands at most 1032
-// times), so a header that merely claims a size allocates nothing.
-int initialCapacity( int size, unsigned long method, long long compressed )
+// times), the compressed data never more than the archive, and never more than
+// INITIAL_CAPACITY_LIMIT: a header that merely claims a size allocates little,
+// and a larger entry grows its buffer as its bytes arrive.
+const int INITIAL_CAPACITY_LIMIT = 16 << 20;
+
+int initialCapacity( int size, unsigned long method, long long compressed, long long archiveSize )
 {
+	if ( archiveSize >= 0 && compressed > archiveSize )
+		compressed = archiveSize;
 	long long most = compressed;
 	if ( method != 0 )
-		most = compressed > 0x7FFFFFFF / 1032 ? 0x7FFFFFFF : compressed * 1032 + 1032;
+		most = compressed > INITIAL_CAPACITY_LIMIT / 1032 ? INITIAL_CAPACITY_LIMIT : compressed * 1032 + 1032;
+	if ( most > INITIAL_CAPACITY_LIMIT )
+		most = INITIAL_CAPACITY_LIMIT;
 	return most < size ? int(most) : size;
 }
 
@@ -388,7 +396,7 @@ int ZipFileInfoZip::extract( int index, lang::Array<char>& data )
 		return rc;
 
 	data.clear();
-	data.resize( initialCapacity( size, info.method, info.compressedSize ), 0 );
+	data.resize( initialCapacity( size, info.method, info.compressedSize, m_adapter.size ), 0 );
 	if ( info.zip64 )
 		rc = readZip64( info, data );
 	else
@@ -440,7 +448,6 @@ int ZipFileInfoZip::readZip64( const EntryInfo& info, lang::Array<char>& data )
 	if ( rc != UNZ_OK )
 		return rc;
 	const int size = int(info.uncompressedSize);
-	data.resize( 0, 0 );
 	if ( start > 0x7FFFFFFF )
 		return UNZ_BADZIPFILE;
 	InputStream* in = m_adapter.stream;
