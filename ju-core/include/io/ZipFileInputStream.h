@@ -45,7 +45,9 @@ public:
 	/**
 	 * New stream over the entry's bytes (reference count 0, owned by the caller).
 	 * @exception lang::Exception If index is outside 0..count-1.
-	 * @exception IOException If the entry cannot be extracted, fails its check, or is larger than the int range.
+	 * @exception IOException If the entry cannot be extracted, fails its check, or is larger than the int range;
+	 *            the message names the entry and says why in words ("Failed to extract entry \"{0}\": {1}",
+	 *            e.g. "unsupported compression method 12" or "encrypted entries are not supported").
 	 */
 	ZipEntryInputStream*	getEntryStream( int index );
 

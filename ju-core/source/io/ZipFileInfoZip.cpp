@@ -390,20 +390,15 @@ int ZipFileInfoZip::extract( int index, lang::Array<char>& data )
 		return ERROR_TOO_LARGE;
 	const int size = int(info.uncompressedSize);
 
+	data.clear();
+	data.resize( initialCapacity( size, info.method, info.compressedSize, m_adapter.size ), 0 );
 	rc = unzOpenCurrentFile( m_zip );
 	rethrow();
 	if ( rc < 0 )
 		return rc;
-
-	data.clear();
-	data.resize( initialCapacity( size, info.method, info.compressedSize, m_adapter.size ), 0 );
 	if ( info.zip64 )
-		rc = readZip64( info, data );
-	else
-		rc = readCurrent( size, data );
-	if ( rc != 0 )
-		return rc;
-	return 0;
+		return readZip64( info, data );
+	return readCurrent( size, data );
 }
 
 int ZipFileInfoZip::readCurrent( int size, lang::Array<char>& data )
