@@ -89,3 +89,29 @@ TEST(FakeContext, ShadersAndTexturesFollowTheirSpecs)
 	EXPECT_THROW(c->createTexture("b.png"), gr::GraphicsException);
 	EXPECT_EQ(c->m_textureCalls["b.png"], 1);
 }
+
+TEST(FakeContext, CountsLiveTexturesAndReportsItsOwnDestruction)
+{
+	lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext;
+	std::shared_ptr<int> live = c->m_liveTextures;
+	int liveAtDestruction = -1;
+	c->m_onDestroy = [&]( testgr::FakeContext& context ) {liveAtDestruction = *context.m_liveTextures;};
+	lang::Ptr<gr::Texture> file = c->createTexture( "a.png" );
+	lang::Ptr<gr::Texture> empty = c->createTexture( 4, 4, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0 );
+	lang::Ptr<gr::CubeTexture> cube = c->createCubeTexture( "sky.dds" );
+	EXPECT_EQ( *live, 3 );
+	cube = nullptr;
+	EXPECT_EQ( *live, 2 );
+	c = nullptr;
+	EXPECT_EQ( liveAtDestruction, 2 );
+	file = nullptr;
+	empty = nullptr;
+	EXPECT_EQ( *live, 0 );
+
+	// Without pixel copies, sizes beyond memory are fine.
+	c = new testgr::FakeContext;
+	c->m_texturePixels = false;
+	c->m_textureSizes["huge.png"] = {40000, 40000};
+	lang::Ptr<gr::Texture> huge = c->createTexture( "huge.png" );
+	EXPECT_EQ( huge->width(), 40000 );
+}

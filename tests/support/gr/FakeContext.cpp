@@ -57,10 +57,17 @@ void copyRect( unsigned char* dst, int dstPitch, int dstWidth, int dstHeight, co
 // --- FakeTexture -------------------------------------------------------------
 
 FakeTexture::FakeTexture( FakeContext* context, int width, int height, const gr::SurfaceFormat& format, int usage ) :
-	m_context(context), m_width(width), m_height(height), m_format(format), m_usage(usage)
+	m_context(context), m_width(width), m_height(height), m_format(format), m_usage(usage),
+	m_live(context->m_liveTextures)
 {
-	const int bytes = m_format.getMemoryUsage( width, height );
+	const int bytes = context->m_texturePixels ? m_format.getMemoryUsage( width, height ) : 0;
 	m_pixels.resize( bytes > 0 ? bytes : 0, 0 );
+	++*m_live;
+}
+
+FakeTexture::~FakeTexture()
+{
+	--*m_live;
 }
 
 void FakeTexture::blt( int x, int y, const void* data, int pitch, int level, int width, int height,
@@ -343,6 +350,8 @@ FakeContext::FakeContext( int width, int height, PlatformType platform ) :
 
 FakeContext::~FakeContext()
 {
+	if (m_onDestroy)
+		m_onDestroy( *this );
 	m_renderTarget = nullptr;
 	m_dynamicPrimitives.clear();
 }
@@ -449,7 +458,7 @@ gr::CubeTexture* FakeContext::createCubeTexture( const lang::String& name )
 		w = it->second.first;
 		h = it->second.second;
 	}
-	FakeCubeTexture* t = new FakeCubeTexture( w, h );
+	FakeCubeTexture* t = new FakeCubeTexture( w, h, m_liveTextures );
 	t->m_name = name;
 	return t;
 }

@@ -25,7 +25,9 @@
 #include <math/float4.h>
 #include <math/float4x4.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +60,7 @@ class FakeTexture : public gr::Texture
 {
 public:
 	FakeTexture( FakeContext* context, int width, int height, const gr::SurfaceFormat& format, int usage );
+	~FakeTexture() override;
 
 	void						blt( int x, int y, const void* data, int pitch, int level, int width, int height,
 									const gr::SurfaceFormat& format, const void* palette,
@@ -85,6 +88,7 @@ private:
 	int							m_usage;
 	lang::String				m_name;
 	lang::Array<unsigned char>	m_pixels;
+	std::shared_ptr<int>		m_live;
 };
 
 /**
@@ -131,7 +135,10 @@ private:
 class FakeCubeTexture : public gr::CubeTexture
 {
 public:
-	FakeCubeTexture( int width, int height ) : m_width(width), m_height(height) {}
+	/** live, when given, counts the cube texture while it exists (FakeContext::m_liveTextures). */
+	FakeCubeTexture( int width, int height, std::shared_ptr<int> live = nullptr ) :
+		m_width(width), m_height(height), m_live(std::move(live))	{if (m_live) ++*m_live;}
+	~FakeCubeTexture() override									{if (m_live) --*m_live;}
 	int							width() const override				{return m_width;}
 	int							height() const override				{return m_height;}
 	gr::SurfaceFormat			format() const override				{return gr::SurfaceFormat::A8R8G8B8;}
@@ -139,6 +146,7 @@ public:
 private:
 	int							m_width;
 	int							m_height;
+	std::shared_ptr<int>		m_live;
 };
 
 class FakePalette : public gr::Palette
@@ -282,6 +290,8 @@ public:
 	lang::Ptr<gr::Texture>	m_renderTarget;
 
 	// --- resource behaviour ---------------------------------------------
+	/** Textures keep a CPU copy of their level 0; off, they have none (for sizes too big to hold). */
+	bool					m_texturePixels = true;
 	/** Images created by the context get a texture behind them. */
 	bool					m_imagesHaveTexture = true;
 	/** Those textures are padded to powers of two. */
@@ -302,6 +312,16 @@ public:
 	std::map<std::string, int>	m_shaderCalls;
 	/** Primitives of getDynamicPrimitive's pool. */
 	std::vector<lang::Ptr<FakePrimitive>>	m_dynamicPrimitives;
+	/**
+	 * Textures (from files, empty, behind images) and cube textures of this
+	 * context that still exist. Shared with them, so it stays readable after
+	 * the context is gone.
+	 */
+	std::shared_ptr<int>	m_liveTextures = std::make_shared<int>( 0 );
+
+	// --- lifetime -------------------------------------------------------
+	/** Called first by the destructor: a test can look at what is still alive when the context goes. */
+	std::function<void( FakeContext& )>	m_onDestroy;
 
 	// --- log ------------------------------------------------------------
 	bool					m_logging = true;

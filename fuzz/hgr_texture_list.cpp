@@ -1,0 +1,58 @@
+// hgr::DefaultResourceManager::getTextureResources on arbitrary list-file bytes:
+// it must index or throw io::IOException (a line too long for a path), and every
+// indexed path must be one whole line without line ends.
+#include "hgr/DefaultResourceManager.h"
+#include "io/IOException.h"
+#include "lang/Ptr.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& listPath() {
+  static std::string path;
+  if (path.empty()) {
+    char tmpl[] = "/tmp/ju-fuzz-texlist-XXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd < 0)
+      std::abort();
+    close(fd);
+    path = tmpl;
+    std::atexit([] { unlink(path.c_str()); });
+  }
+  return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& path = listPath();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    return 0;
+  if (size > 0)
+    std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  // Indexing never touches the context.
+  lang::Ptr<hgr::DefaultResourceManager> manager = new hgr::DefaultResourceManager(nullptr);
+  try {
+    manager->getTextureResources("textures", path.c_str());
+  } catch (const io::IOException&) {
+  }
+  for (auto it = manager->textures().begin(); it; ++it) {
+    const lang::String& p = it.value().path;
+    if (p.empty() || it.value().texture)
+      std::abort();
+    if (std::strchr(p.c_str(), '\n') || std::strchr(p.c_str(), '\r'))
+      std::abort();
+    if (!manager->isTextureCached(it.key()))
+      std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,14 @@
+#include <hgr/ResourceManager.h>
+
+namespace hgr
+{
+
+ResourceManager::ResourceManager()
+{
+}
+
+ResourceManager::~ResourceManager()
+{
+}
+
+} // hgr
