@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (auto it = manager->textures().begin(); it; ++it) {
     const lang::String& p = it.value().path;
-    if (p.empty() || it.value().texture)
+    // (The path may be empty: io::PathName folds some names down to nothing.)
+    if (it.value().texture)
       std::abort();
     if (std::strchr(p.c_str(), '\n') || std::strchr(p.c_str(), '\r'))
       std::abort();
