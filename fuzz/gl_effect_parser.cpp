@@ -1,6 +1,7 @@
 // Effect-file parser: preprocessing, tokens and the parse of one effect file.
-// The input becomes an effect file alone in a scratch folder; its GLSL
-// files never exist, so nothing reaches OpenGL.
+// The input becomes an effect file in a scratch folder whose only other entry,
+// "zero.h", is a link to an endless device (an include of it must end at the
+// size cap); its GLSL files never exist, so nothing reaches OpenGL.
 #include <gr/gl/GL_Shader.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
@@ -21,11 +22,15 @@ const std::string& folder() {
     char pattern[] = "/tmp/ju-fuzz-effect-XXXXXX";
     const char* dir = mkdtemp(pattern);
     s_folder = dir ? dir : "/tmp";
-    if (dir)
+    if (dir) {
+      if (symlink("/dev/zero", (s_folder + "/zero.h").c_str()) != 0)
+        std::abort();
       std::atexit([] {
         std::remove((s_folder + "/effect.fx").c_str());
+        std::remove((s_folder + "/zero.h").c_str());
         rmdir(s_folder.c_str());
       });
+    }
   }
   return s_folder;
 }

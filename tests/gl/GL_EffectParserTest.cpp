@@ -141,6 +141,47 @@ TEST(GL_EffectParser, IncludeFailures) {
   EXPECT_THROW(preprocess(path), io::IOException);
 }
 
+// Files and texts with their includes are capped, so an endless device named by an
+// include (here through a link) ends the load at once with a clear message.
+TEST(GL_EffectParser, OversizedTextsAreRefused) {
+  const int max = gr::GL_EffectParser::MAX_TEXT_BYTES;
+  TempDir dir;
+  const std::string path = dir.file("a.fx");
+  const std::string tooLarge = "File " + path + " is larger than " + std::to_string(max) + " bytes";
+  const std::string tooLargeWithIncludes =
+      "File " + path + " with its includes is larger than " + std::to_string(max) + " bytes";
+
+  dir.write("a.fx", std::string(size_t(max), 'x'));
+  EXPECT_EQ(size_t(max), preprocess(path).size());
+  dir.write("a.fx", std::string(size_t(max) + 1, 'x'));
+  EXPECT_EQ(tooLarge, effectError(path));
+
+  const std::string zero = dir.file("zero.h");
+  ASSERT_EQ(0, symlink("/dev/zero", zero.c_str()));
+  dir.write("a.fx", "#include \"zero.h\"\n");
+  EXPECT_EQ("File " + zero + " is larger than " + std::to_string(max) + " bytes", effectError(path));
+
+  // Each file within the cap, the text with its includes past it.
+  const std::string half(size_t(max) / 2, 'x');
+  dir.write("h1.h", half);
+  dir.write("h2.h", half);
+  dir.write("a.fx", "#include \"h1.h\"\n#include \"h2.h\"\n");
+  EXPECT_EQ(tooLargeWithIncludes, effectError(path));
+  dir.write("a.fx", "#include \"h1.h\"\n" + half.substr(1));
+  EXPECT_EQ(size_t(max), preprocess(path).size());
+
+  // Directive lines put in front count too.
+  dir.write("a.glsl", std::string(size_t(max) - 4, 'x'));
+  EXPECT_NO_THROW(preprocess(dir.file("a.glsl"), {"abc"}));
+  try {
+    preprocess(dir.file("a.glsl"), {"abcd"});
+    ADD_FAILURE() << "no exception";
+  } catch (const gr::GraphicsException& e) {
+    EXPECT_EQ("File " + dir.file("a.glsl") + " with its includes is larger than " + std::to_string(max) + " bytes",
+              std::string(e.getMessage().format().c_str()));
+  }
+}
+
 TEST(GL_EffectParser, FindIncludeFilename) {
   const char* text = "ab\n  #include \"name.h\"  \r\nrest";
   lang::String name;

@@ -24,6 +24,12 @@ class GL_EffectParser
 {
 public:
 	/**
+	 * The most bytes a loaded file, and a text with its includes and
+	 * directive lines, may hold; effect and GLSL files are far smaller.
+	 */
+	static const int	MAX_TEXT_BYTES = 4 << 20;
+
+	/**
 	 * Reads the effect file path into shader and gives the shader its name
 	 * and file path. A failure of the parse resets the shader and is thrown
 	 * as "Error in effect: {0}\n\n{1}" (path, inner message); failures while
@@ -36,14 +42,20 @@ public:
 	static void		loadAndPreProcess( const lang::String& path, const lang::Array<lang::String>& lines,
 						lang::Array<char>& text );
 
-	/** The whole file, closed by a NUL. @exception io::IOException (the stream's) when it cannot be read. */
+	/**
+	 * The whole file, closed by a NUL.
+	 * @exception io::IOException (the stream's) when it cannot be read.
+	 * @exception GraphicsException "File {0} is larger than {1,d} bytes" past MAX_TEXT_BYTES
+	 *            (also for a device that never ends).
+	 */
 	static void		loadFileContent( const lang::String& path, lang::Array<char>& text );
 
 	/**
 	 * Replaces every #include line of text by the named file, resolved
 	 * against the folder of path. A name may be included only once.
 	 * @exception GraphicsException "File {0}: Malformed #include!",
-	 *            "File {0} contains cyclic dependencies ({1}) which are not supported!".
+	 *            "File {0} contains cyclic dependencies ({1}) which are not supported!",
+	 *            "File {0} with its includes is larger than {1,d} bytes".
 	 */
 	static void		parseIncludes( lang::Array<char>& text, const lang::String& path );
 

@@ -9,6 +9,7 @@
 #include <lang/Exception.h>
 #include <lang/UTFConverter.h>
 #include <GL/glew.h>
+#include <stdint.h>
 #include <string.h>
 
 namespace gr
@@ -119,6 +120,16 @@ enum ParseState
 	STATE_PASS
 };
 
+// Refuses a text (file, or file with its includes and lines) of more than MAX_TEXT_BYTES.
+void checkTextSize( int64_t bytes, const lang::String& path, const char* pattern )
+{
+	if (bytes > GL_EffectParser::MAX_TEXT_BYTES)
+		throw GraphicsException( lang::Format(pattern, path, GL_EffectParser::MAX_TEXT_BYTES) );
+}
+
+const char TOO_LARGE[] = "File {0} is larger than {1,d} bytes";
+const char TOO_LARGE_WITH_INCLUDES[] = "File {0} with its includes is larger than {1,d} bytes";
+
 [[noreturn]] void fail( const char* pattern, int line )
 {
 	throw GraphicsException( lang::Format(pattern, line) );
@@ -172,6 +183,10 @@ void GL_EffectParser::loadAndPreProcess( const lang::String& path, const lang::A
 	lang::Array<char>& text )
 {
 	loadFileContent( path, text );
+	int64_t total = text.size();
+	for (int i = 0; i < lines.size(); ++i)
+		total += lines[i].length() + 1;
+	checkTextSize( total - 1, path, TOO_LARGE_WITH_INCLUDES );
 	for (int i = lines.size() - 1; i >= 0; --i)
 	{
 		const lang::String& line = lines[i];
@@ -185,20 +200,31 @@ void GL_EffectParser::loadFileContent( const lang::String& path, lang::Array<cha
 {
 	io::FileInputStream in( path );
 	// Read to the end rather than trusting the reported length: a folder or a
-	// special file may report any length at all.
+	// special file may report any length at all, and a device may never end,
+	// so reading stops one byte past the largest text accepted.
 	text.clear();
-	int got = 0;
+	int64_t got = 0;
 	for (;;)
 	{
-		if (text.size() - 1 - got < 1024)
-			text.resize( got + (got > 4096 ? got : 4096) + 1, 0 );
-		const int n = in.read( text.begin() + got, text.size() - 1 - got );
+		const int64_t room = int64_t(text.size()) - 1 - got;
+		if (room < 1024)
+		{
+			int64_t size = got + (got > 4096 ? got : 4096) + 1;
+			if (size > MAX_TEXT_BYTES + 2)
+				size = MAX_TEXT_BYTES + 2;
+			text.resize( int(size), 0 );
+		}
+		const int64_t want = int64_t(text.size()) - 1 - got;
+		if (want <= 0)
+			break;
+		const int n = in.read( text.begin() + got, int(want) );
 		if (n <= 0)
 			break;
 		got += n;
 	}
-	text.resize( got + 1, 0 );
-	text[got] = 0;
+	checkTextSize( got, path, TOO_LARGE );
+	text.resize( int(got) + 1, 0 );
+	text[int(got)] = 0;
 }
 
 void GL_EffectParser::parseIncludes( lang::Array<char>& text, const lang::String& path )
@@ -234,6 +260,7 @@ void GL_EffectParser::parseIncludes( lang::Array<char>& text, const lang::String
 		const int to = int(end - text.begin());
 		lang::Array<char> included;
 		loadFileContent( io::PathName(folder, name).toString(), included );
+		checkTextSize( int64_t(text.size()) - 1 - (to - from) + (included.size() - 1), path, TOO_LARGE_WITH_INCLUDES );
 		text.add( from, to, included.begin(), included.size() - 1 );
 	}
 }
