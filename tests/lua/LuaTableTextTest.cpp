@@ -369,3 +369,92 @@ TEST(LuaTableText, ReadsLargeTextInBlocks) {
   EXPECT_EQ(2000, t.size());
   EXPECT_EQ(1999.0f, t.getNumber("key1999"));
 }
+
+namespace {
+
+/** The text of the LuaException that reading text into t throws, or "<no exception>". */
+std::string readError(LuaTable& t, const std::string& text) {
+  try {
+    readInto(t, text);
+  } catch (const LuaException& e) {
+    return str(e.getMessage().format());
+  }
+  return "<no exception>";
+}
+
+} // namespace
+
+// Table text is data: strings have no methods while it runs, so nothing in it
+// reaches the string library (whose work the instruction budget cannot see).
+TEST(LuaTableText, StringMethodsAreNotReachableFromTableText) {
+  LuaState state;
+  LuaTable t(&state);
+  const char* texts[] = {
+      "x = (\"a\"):rep(24):find((\"a*\"):rep(24) .. \"b\")",
+      "x = (\"\"):rep(2e9)",
+      "x = (\"x\"):rep(2e9)",
+      "x = (\"abc\"):match(\"b\")",
+      "for w in (\"a b\"):gmatch(\"%a\") do x = w end",
+      "x = (\"abc\"):gsub(\"a\", \"b\")",
+      "x = (\"abc\").len",
+  };
+  for (const char* text : texts) {
+    const std::string message = readError(t, text);
+    EXPECT_EQ(0u, message.find("[string \"ByteArrayInputStream\"]:1: string methods are not available to table text"))
+        << text << "\n" << message;
+    EXPECT_EQ(0, state.top());
+  }
+  EXPECT_EQ(0u, readError(t, "x = (\"abc\")[1]").find("[string \"ByteArrayInputStream\"]:1: string methods are not "
+                                                       "available to table text\nCall stack:\n"));
+  EXPECT_TRUE(t.isNil("x"));
+  // Strings without methods are still plain data.
+  readInto(t, "x = \"ab\" .. \"cd\"\ny = #x\nz = \"10\" + 1\n");
+  EXPECT_EQ("abcd", str(t.getString("x")));
+  EXPECT_EQ(4.0f, t.getNumber("y"));
+  EXPECT_EQ(11.0f, t.getNumber("z"));
+  // Scripts have their string methods back afterwards, also after a failed read.
+  run(state, "y = (\"ab\"):rep(2)");
+  EXPECT_EQ("abab", str(state.globals()->getString("y")));
+}
+
+// The interpreter's memory is capped while table text is read, and only then.
+TEST(LuaTableText, MemoryIsCappedWhileReading) {
+  LuaState state;
+  lua_State* L = state.getState();
+  void* ud = nullptr;
+  lua_Alloc alloc = lua_getallocf(L, &ud);
+  LuaTable t(&state);
+  const std::string text = "s = \"0123456789abcdef\"\nwhile true do s = s .. s end\n";
+  const std::string message = readError(t, text);
+  EXPECT_EQ(0u, message.find("Table text ByteArrayInputStream needs more memory than the ")) << message;
+  EXPECT_NE(std::string::npos, message.find(" bytes allowed while reading it")) << message;
+  EXPECT_EQ(0, state.top());
+  void* udAfter = nullptr;
+  EXPECT_EQ(alloc, lua_getallocf(L, &udAfter));
+  EXPECT_EQ(ud, udAfter);
+  // Ordinary chunks may use more than that.
+  run(state, "local s = \"0123456789abcdef\" for i = 1, 22 do s = s .. s end n = #s");
+  EXPECT_EQ(float(16 << 22), state.globals()->getNumber("n"));
+}
+
+// Copying strings is work as well: text that concatenates long strings in a loop
+// runs out of its budget instead of running for hours.
+TEST(LuaTableText, AllocatedBytesCountAgainstTheBudget) {
+  LuaState state;
+  LuaTable t(&state);
+  const std::string message =
+      readError(t, "s = \"x\" for i = 1, 16 do s = s .. s end\nfor i = 1, 1e7 do local c = s .. i end\n");
+  EXPECT_EQ(0u, message.find("table text runs too long (instruction limit reached)")) << message;
+}
+
+// Saved text of a large table reads back within the limits.
+TEST(LuaTableText, LargeSavedTablesReadBack) {
+  LuaState state;
+  LuaTable t = tableOf(state,
+                       "t = { list = {}, record = {} }\n"
+                       "for i = 1, 100000 do t.list[i] = i end\n"
+                       "for i = 1, 20000 do t.record['key' .. i] = { i, 'v' .. i, true } end\n"
+                       "for i = 1, 2000 do t['top' .. i] = i / 7 end\n");
+  LuaTable back = roundTrip(state, t);
+  EXPECT_TRUE(sameValues(state, t, back));
+}

@@ -317,8 +317,9 @@ private:
   /**
    * Loads a chunk through reader and runs it. As table text (tableText true)
    * a precompiled chunk is refused, the environment table is also passed as
-   * the chunk's argument, and the run is stopped after an instruction budget
-   * proportional to size.
+   * the chunk's argument, strings have no methods, memory is capped while it
+   * is compiled and run, and the run is stopped after an instruction budget
+   * proportional to size (allocated bytes count against it too).
    */
   void compileChunk(lua_Reader reader, void* data, int size, const lang::String& name, LuaTable* environment,
                     bool tableText);

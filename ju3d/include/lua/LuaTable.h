@@ -151,11 +151,18 @@ public:
   /**
    * Runs the stream's Lua-table text (named after the stream) with this table
    * as its environment: every top-level assignment sets a key of this table;
-   * other keys keep their values. Precompiled chunks are refused, and a text
-   * that runs far longer than its size warrants is stopped.
+   * other keys keep their values. The text is data: precompiled chunks are
+   * refused, strings have no methods while it runs, the interpreter's memory
+   * is capped while it is read (32 MiB plus 64 bytes per byte of text), and a
+   * text that runs (or copies strings) far longer than its size warrants is
+   * stopped.
    * @exception LuaException "Error while compiling Lua: {0}" for a text that
    *            does not compile; the run-time error for one that fails while
-   *            it runs (the table keeps what was assigned before).
+   *            it runs (the table keeps what was assigned before), such as
+   *            "string methods are not available to table text (tried '{0}')"
+   *            or "table text runs too long (instruction limit reached)";
+   *            "Table text {0} needs more memory than the {1} bytes allowed
+   *            while reading it".
    */
   void read(io::InputStream* stream);
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <stdio.h>
 #include <string.h>
 
@@ -34,6 +35,10 @@ struct LuaState::Shared {
   bool matched = false;
   int handlerRef = LUA_NOREF;
   long budget = 0;
+  /** The memory limit of the table text being read, or null. */
+  struct MemoryLimit* memory = nullptr;
+  /** Registry reference of the string metatable used while table text runs. */
+  int textStringMetaRef = LUA_NOREF;
 };
 
 namespace {
@@ -52,6 +57,14 @@ const int BUDGET_STEP = 1000;
 /** Checks every table text gets, plus one per BUDGET_BYTES_PER_CHECK bytes of text. */
 const long BUDGET_BASE_CHECKS = 10000;
 const long BUDGET_BYTES_PER_CHECK = 10;
+/**
+ * Bytes that table text may allocate for one check of its budget: copying
+ * strings (concatenation) is work that the instruction count does not see.
+ */
+const long long BUDGET_ALLOCATED_BYTES_PER_CHECK = 64 << 10;
+/** Interpreter memory that table text may take while it is read: a base plus a share per byte of text. */
+const long long TEXT_MEMORY_BASE = 32ll << 20;
+const long long TEXT_MEMORY_PER_BYTE = 64;
 
 const int VIEW_THREAD_REF = -2;
 
@@ -173,33 +186,145 @@ int messageHandler(lua_State* L) {
   return 1;
 }
 
+} // namespace
+
+/**
+ * Allocator of the interpreter while table text is read: it refuses blocks
+ * past a limit on the memory taken since reading began, and counts the bytes
+ * allocated, which the budget charges.
+ */
+struct MemoryLimit {
+  lua_Alloc inner;
+  void* innerUd;
+  long long limit;
+  long long used;      // growth since reading began (frees of older blocks make it smaller)
+  long long allocated; // bytes allocated and not yet charged to the budget
+  bool exceeded;
+  const char* name; // the text's chunk name
+};
+
+namespace {
+
+void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+  MemoryLimit* m = static_cast<MemoryLimit*>(ud);
+  long long old = ptr ? static_cast<long long>(osize) : 0;
+  long long delta = static_cast<long long>(nsize) - old;
+  if (nsize > 0 && delta > 0 && m->used + delta > m->limit) {
+    m->exceeded = true;
+    return nullptr;
+  }
+  void* p = m->inner(m->innerUd, ptr, osize, nsize);
+  if (p || nsize == 0) {
+    m->used += delta;
+    if (delta > 0)
+      m->allocated += delta;
+  }
+  return p;
+}
+
+/** __index of strings while table text runs: table text is data and calls no string methods. */
+int refuseStringIndex(lua_State* L) {
+  char key[48];
+  key[0] = 0;
+  if (lua_type(L, 2) == LUA_TSTRING) {
+    size_t len = 0;
+    const char* k = lua_tolstring(L, 2, &len);
+    snprintf(key, sizeof(key), "%.*s", static_cast<int>(len < 40 ? len : 40), k);
+    return luaL_error(L, "string methods are not available to table text (tried '%s')", key);
+  }
+  return luaL_error(L, "string methods are not available to table text");
+}
+
 /** Count hook of table-text reading: stops a text that runs past its budget. */
 void budgetHook(lua_State* L, lua_Debug*) {
   lua_pushlightuserdata(L, &s_sharedKey);
   lua_rawget(L, LUA_REGISTRYINDEX);
   LuaState::Shared* shared = static_cast<LuaState::Shared*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
-  if (shared && --shared->budget < 0) {
+  if (!shared)
+    return;
+  --shared->budget;
+  if (MemoryLimit* m = shared->memory) {
+    long long checks = m->allocated / BUDGET_ALLOCATED_BYTES_PER_CHECK;
+    m->allocated -= checks * BUDGET_ALLOCATED_BYTES_PER_CHECK;
+    shared->budget -= static_cast<long>(checks);
+  }
+  if (shared->budget < 0) {
     lua_pushstring(L, "table text runs too long (instruction limit reached)");
     lua_error(L);
   }
 }
 
-/** Puts the thread's previous hook and budget back (reads may nest). */
-struct HookRestore {
-  lua_State* L;
-  lua_Hook hook;
-  int mask;
-  int count;
-  long* budget;
-  long savedBudget;
-  HookRestore(lua_State* state, long* currentBudget)
-      : L(state), hook(lua_gethook(state)), mask(lua_gethookmask(state)), count(lua_gethookcount(state)),
-        budget(currentBudget), savedBudget(*currentBudget) {}
-  ~HookRestore() {
-    lua_sethook(L, hook, mask, count);
-    *budget = savedBudget;
+/**
+ * The interpreter as table text sees it, for one read: strings without
+ * methods, memory capped by a limiting allocator, and (once the text is
+ * compiled) an instruction budget. Everything is put back at the end of the
+ * scope; reads may nest.
+ */
+class TableTextScope {
+public:
+  TableTextScope(lua_State* L, LuaState::Shared* shared, long long textBytes, const char* name)
+      : m_L(L), m_shared(shared), m_hook(lua_gethook(L)), m_mask(lua_gethookmask(L)), m_count(lua_gethookcount(L)),
+        m_savedBudget(shared->budget), m_savedMemory(shared->memory), m_stringMetaRef(LUA_NOREF) {
+    LuaStackRestore restore(L);
+    // The strings' own metatable (with the string library as __index) is
+    // kept aside and a refusing one takes its place.
+    lua_pushliteral(L, "");
+    if (!lua_getmetatable(L, -1))
+      lua_pushnil(L);
+    m_stringMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (shared->textStringMetaRef == LUA_NOREF) {
+      lua_createtable(L, 0, 1);
+      lua_pushcfunction(L, &refuseStringIndex);
+      lua_setfield(L, -2, "__index");
+      shared->textStringMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, shared->textStringMetaRef);
+    lua_setmetatable(L, -2);
+
+    m_memory.inner = lua_getallocf(L, &m_memory.innerUd);
+    m_memory.limit = TEXT_MEMORY_BASE + TEXT_MEMORY_PER_BYTE * (textBytes > 0 ? textBytes : 0);
+    m_memory.used = 0;
+    m_memory.allocated = 0;
+    m_memory.exceeded = false;
+    m_memory.name = name;
+    lua_setallocf(L, &limitedAlloc, &m_memory);
+    shared->memory = &m_memory;
   }
+
+  ~TableTextScope() {
+    lua_State* L = m_L;
+    lua_setallocf(L, m_memory.inner, m_memory.innerUd);
+    m_shared->memory = m_savedMemory;
+    m_shared->budget = m_savedBudget;
+    lua_sethook(L, m_hook, m_mask, m_count);
+    LuaStackRestore restore(L);
+    lua_pushliteral(L, "");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_stringMetaRef);
+    lua_setmetatable(L, -2);
+    luaL_unref(L, LUA_REGISTRYINDEX, m_stringMetaRef);
+  }
+
+  /** Starts the instruction budget: a base plus a share per byte of text. */
+  void startBudget(long long textBytes) {
+    m_shared->budget = BUDGET_BASE_CHECKS + static_cast<long>((textBytes > 0 ? textBytes : 0) / BUDGET_BYTES_PER_CHECK);
+    m_memory.allocated = 0;
+    lua_sethook(m_L, &budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
+  }
+
+private:
+  lua_State* m_L;
+  LuaState::Shared* m_shared;
+  lua_Hook m_hook;
+  int m_mask;
+  int m_count;
+  long m_savedBudget;
+  MemoryLimit* m_savedMemory;
+  int m_stringMetaRef;
+  MemoryLimit m_memory;
+
+  TableTextScope(const TableTextScope&) = delete;
+  TableTextScope& operator=(const TableTextScope&) = delete;
 };
 
 /** lua_load reader over one memory block. */
@@ -506,6 +631,15 @@ void LuaState::protectedCall(int argumentCount, int resultCount) {
 void LuaState::throwFailure(int status, bool compiling) {
   lua_State* L = m_L;
   Shared* shared = m_shared;
+  if (shared->memory && shared->memory->exceeded) {
+    // Table text past its memory limit; whatever error that caused is replaced.
+    char limit[32];
+    snprintf(limit, sizeof(limit), "%lld", shared->memory->limit);
+    lang::String name = shared->memory->name;
+    lua_pop(L, 1);
+    lang::throwError(LuaException(
+        lang::Format("Table text {0} needs more memory than the {1} bytes allowed while reading it", name, limit)));
+  }
   if (shared->matched) {
     shared->matched = false;
     std::exception_ptr pending;
@@ -570,6 +704,11 @@ void LuaState::compileTableText(io::InputStream* stream, int size, const lang::S
 void LuaState::compileChunk(lua_Reader reader, void* data, int size, const lang::String& name,
                             LuaTable* environment, bool tableText) {
   LuaStackRestore restore(m_L);
+  // Table text is data: it is compiled and run with strings that have no
+  // methods, with capped memory and with an instruction budget.
+  std::unique_ptr<TableTextScope> textScope;
+  if (tableText)
+    textScope.reset(new TableTextScope(m_L, m_shared, size, name.c_str()));
   int status = lua_load(m_L, reader, data, name.c_str());
   if (reader == &readStream) {
     StreamReader* r = static_cast<StreamReader*>(data);
@@ -597,10 +736,7 @@ void LuaState::compileChunk(lua_Reader reader, void* data, int size, const lang:
   // Table text: the table is also the chunk's argument, so entries that are
   // not statements on their own can be written as (...)[key] = value.
   pushTable(m_L, environment);
-  HookRestore hookRestore(m_L, &m_shared->budget);
-  long bytes = size > 0 ? size : 0;
-  m_shared->budget = BUDGET_BASE_CHECKS + bytes / BUDGET_BYTES_PER_CHECK;
-  lua_sethook(m_L, &budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
+  textScope->startBudget(size);
   protectedCall(1, 0);
 }
 
