@@ -1,5 +1,6 @@
 // audio::AudioReader on arbitrary bytes: WAV headers (chunk walking with any
-// sizes), MP3 decoding through libmpg123's feed interface, and raw data.
+// sizes), MP3 decoding through libmpg123's feed interface (with one decoder
+// per play position read in turn), and raw data.
 // The first byte chooses the format; header errors are exceptions of the
 // engine, reads stay within the buffers and end.
 #include <audio/AudioReader.h>
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reader->dataSize() < -1 || reader->dataSize() > static_cast<int>(size))
       std::abort();
     static unsigned char buffer[4096];
-    const int offsets[] = {0, 4096, 64, 0, 1 << 20};
+    // More play positions than an MP3 reader keeps decoders for, some of
+    // them continued, so that decoders are made, continued and sought.
+    const int offsets[] = {0, 4096, 64, 0, 1 << 20, 8192, 4096, 12288, 8192, 131072, 12288, 4100};
     for (int offset : offsets) {
       const int n = reader->readData(buffer, offset, sizeof(buffer));
       if (n < 0 || n > static_cast<int>(sizeof(buffer)))

@@ -222,6 +222,18 @@ inline bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, in
 	return run({"lame", "--quiet", "-b", "128", "--resample", khz, wavPath, mp3Path}) == 0;
 }
 
+/**
+ * Encodes a 16-bit WAV file to variable-bit-rate MP3 with lame at quality
+ * level quality (0 best to 9 smallest), resampled to rate; 22050 Hz and below
+ * gives MPEG-2 (or 2.5) frames. Returns false when lame is not available.
+ */
+inline bool encodeMp3Vbr(const std::string& wavPath, const std::string& mp3Path, int quality, int rate)
+{
+	char khz[32];
+	std::snprintf(khz, sizeof(khz), "%g", rate / 1000.0);
+	return run({"lame", "--quiet", "-V", std::to_string(quality), "--resample", khz, wavPath, mp3Path}) == 0;
+}
+
 /** The text of an exception. */
 inline std::string text(const lang::Throwable& e)
 {

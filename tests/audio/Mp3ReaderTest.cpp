@@ -212,3 +212,73 @@ TEST(Mp3Reader, NoHeaderFails)
 	// The failed reader gave back its share of the library.
 	EXPECT_EQ(before, audio::AudioReader::sm_refCount);
 }
+
+// Two voices on one variable-bit-rate MPEG-2 clip: its small frames take
+// their data from many frames before them (the bit reservoir), so the shared
+// decoder, sought on every read, must decode enough frames ahead of each
+// position. Each voice hears what one sequential decode gives (within 1 LSB).
+TEST(Mp3Reader, TwoVoicesOnOneVbrMpeg2Clip)
+{
+	TempDir dir;
+	const std::string wav = dir.write("tone.wav", wav16(sine16(440, 3.0, 44100, 2), 2, 44100));
+	const std::string mp3 = dir.path("tone.mp3");
+	if (!encodeMp3Vbr(wav, mp3, 9, 22050))
+		GTEST_SKIP() << "lame is not available";
+
+	Bytes all;
+	{
+		lang::Ptr<AudioClip> sequential = new AudioClip(nullptr, lang::String(mp3.c_str()));
+		ASSERT_EQ(22050, sequential->sampleRate());
+		lang::Ptr<AudioClipCursor> cur = new AudioClipCursor;
+		std::vector<unsigned char> buf(4096);
+		for (int n; (n = sequential->getData(buf.data(), 4096, cur)) > 0;)
+			all.insert(all.end(), buf.begin(), buf.begin() + n);
+	}
+	ASSERT_GT(all.size(), size_t(250000));
+
+	lang::Ptr<AudioClip> clip = new AudioClip(nullptr, lang::String(mp3.c_str()));
+	audio::AudioClipInstance voices[2];
+	const int starts[2] = {6000, 131072 + 4};
+	for (int v = 0; v < 2; ++v)
+	{
+		voices[v].m_clip = clip;
+		voices[v].m_cursor = new AudioClipCursor;
+		voices[v].m_cursor->set(starts[v], 0);
+	}
+	const int piece = 2048;
+	int maxDiff[2] = {0, 0};
+	std::vector<unsigned char> buf(piece);
+	for (int i = 0; i < 50; ++i)
+	{
+		for (int v = 0; v < 2; ++v)
+		{
+			const int at = starts[v] + piece * i;
+			ASSERT_EQ(piece, voices[v].fetchData(buf.data(), piece));
+			const std::vector<int16_t> got = toSamples16(buf.data(), piece);
+			const std::vector<int16_t> want = toSamples16(all.data() + at, piece);
+			for (size_t k = 0; k < got.size(); ++k)
+				maxDiff[v] = std::max(maxDiff[v], std::abs(got[k] - want[k]));
+		}
+	}
+	EXPECT_LE(maxDiff[0], 1);
+	EXPECT_LE(maxDiff[1], 1);
+
+	// More positions than the reader keeps decoders for: every read seeks.
+	audio::AudioReader* reader = clip->reader();
+	const int offsets[] = {200000, 30004, 90000, 250000, 1000, 170000, 60000, 120000, 220000, 4};
+	for (int round = 0; round < 2; ++round)
+	{
+		for (int offset : offsets)
+		{
+			SCOPED_TRACE(offset);
+			const int at = offset + round * piece;
+			ASSERT_EQ(piece, reader->readData(buf.data(), at, piece));
+			const std::vector<int16_t> got = toSamples16(buf.data(), piece);
+			const std::vector<int16_t> want = toSamples16(all.data() + at, piece);
+			int diff = 0;
+			for (size_t k = 0; k < got.size(); ++k)
+				diff = std::max(diff, std::abs(got[k] - want[k]));
+			EXPECT_LE(diff, 1);
+		}
+	}
+}

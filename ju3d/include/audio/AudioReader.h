@@ -20,6 +20,12 @@ namespace audio
  * PCM bytes by byte offset (random access).
  *
  * The stream is not owned: the clip that owns the reader owns the stream.
+ *
+ * An MP3 stream read at several play positions in turn (several voices on
+ * one clip) gets a decoder per position, up to MAX_MP3_DECODERS, so that each
+ * position goes on decoding where it stopped: a decoder that seeks must
+ * rebuild the data that frames borrow from the frames before them, which
+ * costs many frames of decoding and is exact only to the last bit.
  */
 class AudioReader : public lang::Object
 {
@@ -79,12 +85,35 @@ private:
 	int m_bitsPerSample;
 	int m_dataSize;
 	int m_dataOffset;
-	mpg123_handle_struct* m_mpg;
+	/**
+	 * One MP3 decoder in feed mode: the stream position of the next byte it
+	 * takes and the PCM byte offset of the next byte it delivers (-1 unknown).
+	 */
+	struct Mp3Decoder
+	{
+		mpg123_handle_struct* handle;
+		int64_t inputPosition;
+		int64_t outputPosition;
+		unsigned lastUse;
+	};
+	static const int MAX_MP3_DECODERS = 4;
+
+	Mp3Decoder m_decoders[MAX_MP3_DECODERS];
+	int m_decoderCount;
+	unsigned m_useCount;
+	/** Position of the stream while MP3 data is read from it. */
+	int64_t m_streamPosition;
 	bool m_mpgCounted;
 
 	void readWavHeader();
 	void initMp3();
 	void readMp3Header();
+	/** A new decoder that has read the stream's first frame header; throws (the header messages) on failure. */
+	Mp3Decoder openMp3Decoder();
+	/** The decoder to read PCM byte offset from: one already there, a new one, or the least recently used one. */
+	Mp3Decoder* chooseMp3Decoder(int64_t offset);
+	/** Reads up to bytes from the stream at position (seeking when the stream is elsewhere). */
+	int readStreamAt(int64_t position, void* buffer, int bytes);
 	int readMp3(void* buffer, int offset, int bytes);
 	int readWav(void* buffer, int offset, int bytes);
 	void closeMp3();

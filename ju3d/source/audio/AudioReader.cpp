@@ -4,6 +4,7 @@
 #include <io/InputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/Throwable.h>
 #include <lang/throwError.h>
 
 #include <mpg123.h>
@@ -30,6 +31,17 @@ std::mutex& libraryMutex()
 /** Bytes fed to the MP3 decoder at a time. */
 const int FEED_BYTES = 2048;
 
+/**
+ * Frames an MP3 decoder decodes ahead of a position it seeks to. Layer III
+ * frames take part of their data from the frames before them: up to 511
+ * bytes back in MPEG 1, whose smallest frames hold some 60 bytes of their
+ * own, and up to 255 bytes in MPEG 2 and 2.5, where a frame of 8 kbit/s holds
+ * as few as 3 (so the data of one frame may lie 85 frames back). Too few
+ * frames give wrong samples, up to full scale, after a seek.
+ */
+const long MP3_PREFRAMES_MPEG1 = 16;
+const long MP3_PREFRAMES_MPEG2 = 96;
+
 [[noreturn]] void throwIO(const char* pattern, const io::InputStream* stream)
 {
 	lang::throwError(io::IOException(lang::Format(pattern, stream->toString())));
@@ -48,7 +60,10 @@ AudioReader::AudioReader() :
 	m_bitsPerSample(0),
 	m_dataSize(0),
 	m_dataOffset(0),
-	m_mpg(nullptr),
+	m_decoders(),
+	m_decoderCount(0),
+	m_useCount(0),
+	m_streamPosition(0),
 	m_mpgCounted(false)
 {
 }
@@ -85,6 +100,7 @@ void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const Au
 	m_bitsPerSample = 0;
 	m_dataSize = 0;
 	m_dataOffset = 0;
+	m_streamPosition = 0;
 
 	switch (format)
 	{
@@ -256,11 +272,9 @@ void AudioReader::initMp3()
 
 void AudioReader::closeMp3()
 {
-	if (m_mpg)
-	{
-		mpg123_delete(m_mpg);
-		m_mpg = nullptr;
-	}
+	for (int i = 0; i < m_decoderCount; ++i)
+		mpg123_delete(m_decoders[i].handle);
+	m_decoderCount = 0;
 	if (m_mpgCounted)
 	{
 		m_mpgCounted = false;
@@ -270,34 +284,71 @@ void AudioReader::closeMp3()
 	}
 }
 
-void AudioReader::readMp3Header()
+int AudioReader::readStreamAt(int64_t position, void* buffer, int bytes)
 {
+	if (position != m_streamPosition)
+	{
+		if (position < 0 || position > 0x7fffffff || !m_stream->seek(int(position), io::InputStream::SEEKMODE_SET))
+		{
+			m_streamPosition = -1; // unknown: the next read seeks again
+			return 0;
+		}
+		m_streamPosition = position;
+	}
+	const int count = m_stream->read(buffer, bytes);
+	if (count > 0)
+		m_streamPosition += count;
+	return count;
+}
+
+AudioReader::Mp3Decoder AudioReader::openMp3Decoder()
+{
+	struct HandleGuard
+	{
+		mpg123_handle* handle;
+		~HandleGuard() {if (handle) mpg123_delete(handle);}
+	};
+
 	int error = MPG123_OK;
-	m_mpg = mpg123_new(nullptr, &error);
-	if (!m_mpg || error != MPG123_OK)
+	HandleGuard guard = {mpg123_new(nullptr, &error)};
+	if (!guard.handle || error != MPG123_OK)
 		throwIO("Failed to allocate MPG123 while reading {0}", m_stream);
 	// The library's own notes on standard error are not wanted.
-	mpg123_param(m_mpg, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-	if (mpg123_open_feed(m_mpg) != MPG123_OK)
+	mpg123_param(guard.handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+	if (mpg123_open_feed(guard.handle) != MPG123_OK)
 		throwIO("Failed to open MPG123 feed while reading {0}", m_stream);
 
 	unsigned char input[FEED_BYTES];
+	int64_t position = 0;
 	for (;;)
 	{
-		const int count = m_stream->read(input, FEED_BYTES);
+		const int count = readStreamAt(position, input, FEED_BYTES);
 		if (count <= 0)
 			throwIO("Failed to read MP3 header while reading {0}", m_stream);
-		const int result = mpg123_decode(m_mpg, input, size_t(count), nullptr, 0, nullptr);
+		position += count;
+		const int result = mpg123_decode(guard.handle, input, size_t(count), nullptr, 0, nullptr);
 		if (result == MPG123_NEW_FORMAT)
 			break;
 		if (result != MPG123_NEED_MORE)
 			throwIO("Failed to read MP3 header while reading {0}", m_stream);
 	}
+	mpg123_frameinfo info;
+	const bool mpeg1 = mpg123_info(guard.handle, &info) == MPG123_OK && info.version == MPG123_1_0;
+	mpg123_param(guard.handle, MPG123_PREFRAMES, mpeg1 ? MP3_PREFRAMES_MPEG1 : MP3_PREFRAMES_MPEG2, 0.0);
+	Mp3Decoder decoder = {guard.handle, position, 0, ++m_useCount};
+	guard.handle = nullptr;
+	return decoder;
+}
+
+void AudioReader::readMp3Header()
+{
+	m_decoders[0] = openMp3Decoder();
+	m_decoderCount = 1;
 
 	long rate = 0;
 	int channels = 0;
 	int encoding = 0;
-	mpg123_getformat(m_mpg, &rate, &channels, &encoding);
+	mpg123_getformat(m_decoders[0].handle, &rate, &channels, &encoding);
 	m_sampleRate = int(rate);
 	m_channels = channels;
 	if ((encoding & MPG123_ENC_8) == MPG123_ENC_8)
@@ -312,49 +363,85 @@ void AudioReader::readMp3Header()
 	m_dataSize = -1;
 }
 
+AudioReader::Mp3Decoder* AudioReader::chooseMp3Decoder(int64_t offset)
+{
+	// A decoder that stopped right there goes on without seeking.
+	for (int i = 0; i < m_decoderCount; ++i)
+		if (m_decoders[i].outputPosition == offset)
+			return &m_decoders[i];
+	if (m_decoderCount < MAX_MP3_DECODERS)
+	{
+		try
+		{
+			m_decoders[m_decoderCount] = openMp3Decoder();
+			return &m_decoders[m_decoderCount++];
+		}
+		catch (const lang::Throwable&)
+		{
+			// Without a new decoder an existing one seeks.
+		}
+	}
+	Mp3Decoder* oldest = &m_decoders[0];
+	for (int i = 1; i < m_decoderCount; ++i)
+		if (m_decoders[i].lastUse < oldest->lastUse)
+			oldest = &m_decoders[i];
+	return oldest;
+}
+
 int AudioReader::readMp3(void* buffer, int offset, int bytes)
 {
 	const int frameBytes = (m_bitsPerSample / 8) * m_channels;
-	if (!m_mpg || frameBytes <= 0)
+	if (m_decoderCount == 0 || frameBytes <= 0)
 		return 0;
-	const off_t frame = offset / frameBytes;
+	Mp3Decoder* decoder = chooseMp3Decoder(offset);
+	decoder->lastUse = ++m_useCount;
+	mpg123_handle* mpg = decoder->handle;
 	unsigned char input[FEED_BYTES];
 
-	if (mpg123_tell(m_mpg) != frame)
+	// The decoder's own position (mpg123_tell) is not used: near the end of
+	// a stream whose length its header states, it tells the end while
+	// decoded samples are still waiting to be delivered.
+	if (decoder->outputPosition != offset)
 	{
 		// The decoder asks for more input while it looks for the frame. Near
 		// the start of a stream it may answer with an earlier position than the
 		// one asked for, but then skips to the asked sample itself while
 		// decoding; waiting for the exact position would read the whole stream.
+		const off_t frame = offset / frameBytes;
+		decoder->outputPosition = -1; // unknown until the seek is done
 		off_t inputOffset = 0;
-		off_t result = mpg123_feedseek(m_mpg, frame, SEEK_SET, &inputOffset);
+		off_t result = mpg123_feedseek(mpg, frame, SEEK_SET, &inputOffset);
 		while (result == MPG123_NEED_MORE)
 		{
-			const int count = m_stream->read(input, FEED_BYTES);
+			const int count = readStreamAt(decoder->inputPosition, input, FEED_BYTES);
 			if (count <= 0)
 				return 0;
-			mpg123_feed(m_mpg, input, size_t(count));
-			result = mpg123_feedseek(m_mpg, frame, SEEK_SET, &inputOffset);
+			decoder->inputPosition += count;
+			mpg123_feed(mpg, input, size_t(count));
+			result = mpg123_feedseek(mpg, frame, SEEK_SET, &inputOffset);
 		}
-		if (result < 0)
+		if (result < 0 || inputOffset < 0)
 			return 0;
-		if (inputOffset < 0 || inputOffset > 0x7fffffff || !m_stream->seek(int(inputOffset), io::InputStream::SEEKMODE_SET))
-			return 0;
+		// The next input the decoder takes must come from there.
+		decoder->inputPosition = inputOffset;
+		decoder->outputPosition = int64_t(frame) * frameBytes;
 	}
 
 	unsigned char* out = static_cast<unsigned char*>(buffer);
 	size_t done = 0;
-	int result = mpg123_decode(m_mpg, nullptr, 0, out, size_t(bytes), &done);
+	int result = mpg123_decode(mpg, nullptr, 0, out, size_t(bytes), &done);
 	int written = int(done);
 	while (result == MPG123_NEED_MORE && written < bytes)
 	{
-		const int count = m_stream->read(input, FEED_BYTES);
+		const int count = readStreamAt(decoder->inputPosition, input, FEED_BYTES);
 		if (count <= 0)
 			break;
+		decoder->inputPosition += count;
 		done = 0;
-		result = mpg123_decode(m_mpg, input, size_t(count), out + written, size_t(bytes - written), &done);
+		result = mpg123_decode(mpg, input, size_t(count), out + written, size_t(bytes - written), &done);
 		written += int(done);
 	}
+	decoder->outputPosition += written;
 	return written;
 }
 
