@@ -119,6 +119,28 @@ std::string messageOf( const std::function<void()>& f )
 	return "<no exception>";
 }
 
+// a stream that counts its reads and seeks
+class CountingStream : public io::ByteArrayInputStream
+{
+public:
+	explicit CountingStream( const std::string& bytes ) :
+		io::ByteArrayInputStream( bytes.data(), int(bytes.size()) ) {}
+
+	int read( void* buffer, int size ) override
+	{
+		++reads;
+		return io::ByteArrayInputStream::read( buffer, size );
+	}
+
+	bool seek( int offset, SeekMode mode ) override
+	{
+		++reads;
+		return io::ByteArrayInputStream::seek( offset, mode );
+	}
+
+	int reads = 0;
+};
+
 // a stream whose reads fail after a number of bytes
 class FailingStream : public io::ByteArrayInputStream
 {
@@ -842,7 +864,7 @@ TEST( ZipFileInputStream, SevenZipFailedBlockDoesNotPoisonLaterReads )
 	ASSERT_FALSE( bytes2.empty() ) << "7zz failed";
 	for ( size_t i = 60 ; i < 160 ; ++i )
 		bytes2[i] = char(bytes2[i] ^ 0x33);
-	io::ByteArrayInputStream in2( bytes2.data(), int(bytes2.size()) );
+	CountingStream in2( bytes2 );
 	ZipFileInputStream zip2( in2, ZipFileInputStream::FORMAT_7Z );
 	auto extract2 = [&]( const char* name ) {
 		return messageOf( [&] { lang::Ptr<ZipEntryInputStream> s = zip2.getEntryStream( name ); } );
@@ -855,7 +877,49 @@ TEST( ZipFileInputStream, SevenZipFailedBlockDoesNotPoisonLaterReads )
 	EXPECT_TRUE( aFailed != bFailed ) << firstA << " / " << firstB;
 	EXPECT_EQ( firstA, extract2( "a.bin" ) );
 	EXPECT_EQ( firstB, extract2( "b.bin" ) );
-	EXPECT_EQ( firstA, extract2( "a.bin" ) );
+	// asked again at once, the damaged block is not decoded again: a data error
+	// is remembered, and for a CRC error the decoded block is still at hand
+	const char* failed = aFailed ? "a.bin" : "b.bin";
+	const std::string message = extract2( failed );
+	const int reads = in2.reads;
+	EXPECT_EQ( message, extract2( failed ) );
+	EXPECT_EQ( reads, in2.reads );
+}
+
+TEST( ZipFileInputStream, SevenZipEntryCrcErrorKeepsTheBlock )
+{
+	// one solid block; the CRC of b.txt alone is wrong (headers left uncompressed to find it)
+	const std::string a = pattern( 3000 );
+	const std::string b = noise( 2000 );
+	const std::vector<Entry> files = {{"a.txt", a, 0}, {"b.txt", b, 0}};
+	std::string bytes = make7z( files, {}, "-mhc=off" );
+	ASSERT_FALSE( bytes.empty() ) << "7zz failed";
+	const unsigned long crc = crc32( 0, (const Bytef*)b.data(), uInt(b.size()) );
+	const std::string crcBytes = {char(crc & 0xFF), char((crc >> 8) & 0xFF), char((crc >> 16) & 0xFF), char(crc >> 24)};
+	size_t at = bytes.rfind( crcBytes );
+	ASSERT_NE( std::string::npos, at );
+	bytes[at] ^= 0x01;
+	// the header's own CRC in the start header, and the start header's CRC
+	auto le32 = [&]( size_t p ) {
+		return (unsigned long)(unsigned char)bytes[p] | (unsigned long)(unsigned char)bytes[p + 1] << 8 |
+			(unsigned long)(unsigned char)bytes[p + 2] << 16 | (unsigned long)(unsigned char)bytes[p + 3] << 24;
+	};
+	auto put = [&]( size_t p, unsigned long v ) {
+		for ( int k = 0 ; k < 4 ; ++k )
+			bytes[p + k] = char((v >> (8 * k)) & 0xFF);
+	};
+	const size_t header = 32 + le32( 12 );
+	put( 28, crc32( 0, (const Bytef*)bytes.data() + header, uInt(le32( 20 )) ) );
+	put( 8, crc32( 0, (const Bytef*)bytes.data() + 12, 20 ) );
+	CountingStream in( bytes );
+	ZipFileInputStream zip( in, ZipFileInputStream::FORMAT_7Z );
+	EXPECT_EQ( "CRC error in entry \"b.txt\"", messageOf( [&] { lang::Ptr<ZipEntryInputStream> s = zip.getEntryStream( "b.txt" ); } ) );
+	const int reads = in.reads;
+	EXPECT_EQ( a, readAll( zip.getEntryStream( "a.txt" ) ) );
+	EXPECT_EQ( "CRC error in entry \"b.txt\"", messageOf( [&] { lang::Ptr<ZipEntryInputStream> s = zip.getEntryStream( "b.txt" ); } ) );
+	EXPECT_EQ( a, readAll( zip.getEntryStream( "a.txt" ) ) );
+	// all from the block decoded at first
+	EXPECT_EQ( reads, in.reads );
 }
 
 TEST( ZipFileInputStream, SevenZipStreamFailureIsAReadError )

@@ -35,8 +35,10 @@ public:
 	int		readHeader( lang::Array<lang::String>& names ) override;
 
 	/**
-	 * A failed decoding drops the cached block, so a later call decodes it again
-	 * rather than handing out the unfilled buffer.
+	 * A block whose decoding failed is not kept: no later call cuts an entry
+	 * from its unfilled buffer. Its failure is remembered instead (unless it
+	 * was a read or memory error, which a later call may not meet again), so
+	 * every entry of the block reports it without decoding the block again.
 	 * @return 0, an SDK error code, -1 for a directory, or ERROR_TOO_LARGE.
 	 */
 	int		extract( int index, lang::Array<char>& data ) override;
@@ -55,11 +57,15 @@ private:
 	uint32_t		m_blockIndex;
 	Byte*			m_outBuffer;
 	size_t			m_outBufferSize;
+	// the block whose decoding failed for good, and how (SZ_OK: none)
+	uint32_t		m_failedBlock;
+	int				m_failedResult;
 	// archive file index of each listed entry
 	lang::Array<int>	m_files;
 	bool			m_open;
 
 	void	dropBlock();
+	bool	blockIsSound( uint32_t folder, int result );
 
 	ZipFile7Zip( const ZipFile7Zip& );
 	ZipFile7Zip& operator=( const ZipFile7Zip& );

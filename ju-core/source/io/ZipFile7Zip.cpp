@@ -92,6 +92,8 @@ ZipFile7Zip::ZipFile7Zip() :
 	m_blockIndex( 0xFFFFFFFF ),
 	m_outBuffer( 0 ),
 	m_outBufferSize( 0 ),
+	m_failedBlock( 0xFFFFFFFF ),
+	m_failedResult( SZ_OK ),
 	m_open( false )
 {
 	memset( &m_seekStream, 0, sizeof(m_seekStream) );
@@ -180,6 +182,9 @@ int ZipFile7Zip::extract( int index, lang::Array<char>& data )
 	if ( folder != UInt32(-1) && SzFolder_GetUnpackSize( &m_db.db.Folders[folder] ) > 0x7FFFFFFF )
 		return ERROR_TOO_LARGE;
 
+	if ( folder != UInt32(-1) && folder == m_failedBlock )
+		return m_failedResult;
+
 	size_t offset = 0;
 	size_t processed = 0;
 	SRes res = SzArEx_Extract( &m_db, &m_lookStream.s, file, &m_blockIndex, &m_outBuffer, &m_outBufferSize,
@@ -188,7 +193,15 @@ int ZipFile7Zip::extract( int index, lang::Array<char>& data )
 	{
 		// the SDK keeps the block's number and buffer even when decoding failed:
 		// the next entry of the block would be cut from a buffer never filled
-		dropBlock();
+		if ( !blockIsSound( folder, res ) )
+		{
+			dropBlock();
+			if ( res != SZ_ERROR_MEM && res != SZ_ERROR_READ )
+			{
+				m_failedBlock = folder;
+				m_failedResult = res;
+			}
+		}
 		return res;
 	}
 	if ( processed > 0x7FFFFFFF || offset + processed > m_outBufferSize )
@@ -198,6 +211,18 @@ int ZipFile7Zip::extract( int index, lang::Array<char>& data )
 	if ( processed > 0 )
 		memcpy( data.data(), m_outBuffer + offset, processed );
 	return 0;
+}
+
+// After a failed extraction: whether the failure was the entry's own (its CRC,
+// or its place in the block) while the block itself was decoded intact.
+bool ZipFile7Zip::blockIsSound( uint32_t folder, int result )
+{
+	if ( result != SZ_ERROR_CRC && result != SZ_ERROR_FAIL )
+		return false;
+	if ( folder == UInt32(-1) || m_blockIndex != folder || (!m_outBuffer && m_outBufferSize > 0) )
+		return false;
+	const CSzFolder& f = m_db.db.Folders[folder];
+	return !f.UnpackCRCDefined || CrcCalc( m_outBuffer, m_outBufferSize ) == f.UnpackCRC;
 }
 
 void ZipFile7Zip::dropBlock()
