@@ -109,12 +109,18 @@ FakeImage::FakeImage( FakeContext* context, int width, int height, const gr::Sur
 void FakeImage::draw( gr::Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight,
 	float width, float height )
 {
+	++m_context->m_imageDraws;
+	if (!m_context->m_logging)
+		return;
 	m_context->log( "Image::draw", this, {x, y, double(srcX), double(srcY), double(srcWidth), double(srcHeight),
 		width, height}, "rect" );
 }
 
 void FakeImage::draw( gr::Context*, float x, float y, float width, float height, const math::float2* tc )
 {
+	++m_context->m_imageDraws;
+	if (!m_context->m_logging)
+		return;
 	m_context->log( "Image::draw", this, {x, y, width, height, tc[0].x, tc[0].y, tc[1].x, tc[1].y,
 		tc[2].x, tc[2].y, tc[3].x, tc[3].y}, "uv" );
 }

@@ -98,6 +98,8 @@ private:
  * srcHeight, width, height} for the source-rectangle form and {x, y, width,
  * height, u0, v0, u1, v1, u2, v2, u3, v3} for the texture-coordinate form
  * (text "uv"; corners top-left, top-right, bottom-left, bottom-right).
+ * Draws are counted in the context's m_imageDraws; with logging off they
+ * record nothing and allocate nothing.
  */
 class FakeImage : public gr::Image
 {
@@ -306,6 +308,8 @@ public:
 	// --- counters -------------------------------------------------------
 	/** createImage calls of either form. */
 	int						m_createImageCalls = 0;
+	/** Image::draw calls of either form, counted also while logging is off (which then costs no allocation). */
+	long					m_imageDraws = 0;
 	/** createTexture(name) and createCubeTexture(name) calls by name. */
 	std::map<std::string, int>	m_textureCalls;
 	/** createShader calls by the name as given. */

@@ -1,0 +1,180 @@
+#include "../game/ContentFixture.h"
+
+#include <content/BuiltinFont.h>
+#include <content/CompoData.h>
+#include <content/FontData.h>
+#include <content/SheetData.h>
+#include <content/TextData.h>
+#include <img/ImageReader.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/FileInputStream.h>
+
+using namespace gametest;
+
+namespace
+{
+
+std::vector<unsigned char> bytesOf( const io::ByteArrayOutputStream& out )
+{
+	return std::vector<unsigned char>( out.array().begin(), out.array().begin() + out.size() );
+}
+
+std::vector<unsigned char> operator+( std::vector<unsigned char> a, const std::vector<unsigned char>& b )
+{
+	a.insert( a.end(), b.begin(), b.end() );
+	return a;
+}
+
+} // namespace
+
+TEST(ContainerWriterTest, LengthsAreFilledIn)
+{
+	io::ByteArrayOutputStream out;
+	content::ContainerWriter w( &out );
+	w.beginChunk( content::ContainerWriter::tag("TEXT"), 1 );
+	w.beginSubChunk( content::ContainerWriter::tag("LIDS") );
+	w.data().writeShort( 1 );
+	w.endSubChunk();
+	w.endChunk();
+	w.finish();
+	const std::vector<unsigned char> expected = {'J', 'U', '3', 'D', 0, 0, 0, 20,
+		'T', 'E', 'X', 'T', 0, 0, 0, 12, 0, 1,
+		'L', 'I', 'D', 'S', 0, 0, 0, 2, 0, 1};
+	EXPECT_EQ( bytesOf(out), expected );
+}
+
+TEST(ContainerWriterTest, RawMode)
+{
+	io::ByteArrayOutputStream out;
+	content::ContainerWriter w( &out );
+	w.setMagic( 0x41424344 );
+	w.setTotalLength( 0xFFFFFFFFu );
+	w.writeChunkHeader( content::ContainerWriter::tag("SPRT"), 0xFFFFFFF8u, -2 );
+	w.writeSubChunkHeader( 0x01020304, 7 );
+	w.writeRaw( "\xFF\xFE", 2 );
+	w.finish();
+	const std::vector<unsigned char> expected = {'A', 'B', 'C', 'D', 0xFF, 0xFF, 0xFF, 0xFF,
+		'S', 'P', 'R', 'T', 0xFF, 0xFF, 0xFF, 0xF8, 0xFF, 0xFE, 1, 2, 3, 4, 0, 0, 0, 7, 0xFF, 0xFE};
+	EXPECT_EQ( bytesOf(out), expected );
+}
+
+TEST(ContainerWriterTest, RefusesWhatTheReadersCannotRead)
+{
+	io::ByteArrayOutputStream out;
+	content::ContainerWriter w( &out );
+	w.beginChunk( 1, 1 );
+	EXPECT_NE( messageOf<lang::Exception>([&] {w.finish();}), "" );
+	w.endChunk();
+	EXPECT_NE( messageOf<lang::Exception>([&] {w.endChunk();}), "" );
+	EXPECT_NE( messageOf<lang::Exception>([] {content::ContainerWriter::tag( "ABC" );}), "" );
+
+	content::SheetData sheet;
+	sheet.sprites.push_back( {"A", 32768, 0, 0, 0, 0, 0} );
+	EXPECT_EQ( messageOf<lang::Exception>([&] {sheet.writeContainer( out );}), "Sprite x 32768 does not fit 16 bits" );
+	sheet.sprites[0] = {std::string(32768, 'a'), 0, 0, 0, 0, 0, 0};
+	EXPECT_NE( messageOf<lang::Exception>([&] {sheet.writeContainer( out );}), "" );
+
+	content::FontData font;
+	font.glyphs.push_back( {0x10000, 0, 0, 0, 0, 0} );
+	EXPECT_NE( messageOf<lang::Exception>([&] {font.writeContainer( out );}), "" );
+
+	content::TextData text;
+	text.locales = {"en"};
+	text.ids = {"A", "B"};
+	text.texts = {{"a"}};
+	EXPECT_EQ( messageOf<lang::Exception>([&] {text.writeContainer( out );}), "Locale \"en\" has 1 texts for 2 ids" );
+	text.locales.assign( 128, "xx" );
+	text.ids.clear();
+	text.texts.assign( 128, std::vector<std::string>() );
+	EXPECT_NE( messageOf<lang::Exception>([&] {text.writeOlderForm( out );}), "" );
+}
+
+TEST(ContainerWriterTest, HeaderlessFormsAreTheBodyAlone)
+{
+	content::SheetData sheet;
+	sheet.image = "a.png";
+	sheet.sprites.push_back( {"S", 1, 2, 3, 4, 5, -6} );
+	io::ByteArrayOutputStream headerless;
+	sheet.writeHeaderless( headerless );
+	const std::vector<unsigned char> body = {0, 5, 'a', '.', 'p', 'n', 'g', 0, 1, 0, 1, 'S',
+		0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0xFF, 0xFA};
+	EXPECT_EQ( bytesOf(headerless), body );
+
+	io::ByteArrayOutputStream container;
+	sheet.writeContainer( container );
+	const std::vector<unsigned char> head = {'J', 'U', '3', 'D', 0, 0, 0, 34, 'S', 'P', 'R', 'T', 0, 0, 0, 26, 0, 1};
+	EXPECT_EQ( bytesOf(container), head + body );
+
+	content::FontData font;
+	font.image = "f";
+	font.leading = 1;
+	font.tracking = -1;
+	font.glyphs.push_back( {0xE000, 1, 2, 3, 4, 5} );
+	io::ByteArrayOutputStream fontBytes;
+	font.writeHeaderless( fontBytes );
+	EXPECT_EQ( bytesOf(fontBytes), (std::vector<unsigned char>{0, 1, 'f', 0, 1, 0xFF, 0xFF, 0, 1,
+		0xE0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5}) );
+}
+
+TEST(ContainerWriterTest, CompositeVersion2AddsTheExtraRecords)
+{
+	content::CompoData data;
+	data.composites.push_back( {"C", {{"P", 1, -1}}, {{"E", 2, 3}}} );
+	io::ByteArrayOutputStream v1, v2;
+	data.writeContainer( v1, 1 );
+	data.writeContainer( v2, 2 );
+	const std::vector<unsigned char> parts = {0, 1, 0, 1, 'C', 0, 1, 0, 1, 'P', 0, 1, 0xFF, 0xFF};
+	const std::vector<unsigned char> extras = {0, 1, 0, 1, 'E', 0, 2, 0, 3};
+	EXPECT_EQ( bytesOf(v1), (std::vector<unsigned char>{'J', 'U', '3', 'D', 0, 0, 0, 24, 'C', 'O', 'M', 'P', 0, 0, 0, 16,
+		0, 1}) + parts );
+	EXPECT_EQ( bytesOf(v2), (std::vector<unsigned char>{'J', 'U', '3', 'D', 0, 0, 0, 33, 'C', 'O', 'M', 'P', 0, 0, 0, 25,
+		0, 2}) + parts + extras );
+}
+
+TEST(ContainerWriterTest, OlderTextFormOffsets)
+{
+	content::TextData text;
+	text.locales = {"a", "b"};
+	text.ids = {"I"};
+	text.texts = {{"xy"}, {"z"}};
+	io::ByteArrayOutputStream out;
+	text.writeOlderForm( out );
+	EXPECT_EQ( bytesOf(out), (std::vector<unsigned char>{0, 0, 0, 0, 7, 2, 0, 1, 'a', 0, 1, 'b', 0, 1, 0, 1, 'I',
+		0, 0, 0, 4,		// to text block 0: the second offset field
+		0, 0, 0, 4,		// to text block 1: text block 0
+		0, 2, 'x', 'y', 0, 1, 'z'}) );
+}
+
+TEST(RgbaCanvasTest, FillGlyphsAndPng)
+{
+	TempFolder dir;
+	content::RgbaCanvas canvas( 20, 12, 0x112233FFu );
+	canvas.fillRect( -5, -5, 7, 7, 0xFF0000FFu );
+	EXPECT_EQ( canvas.pixel(1, 1), 0xFF0000FFu );
+	EXPECT_EQ( canvas.pixel(2, 2), 0x112233FFu );
+	EXPECT_EQ( canvas.pixel(-1, 0), 0u );
+	canvas.setPixel( 100, 100, 0 );
+
+	// 'T' at scale 2: the top bar is 10 pixels wide, the stem 2 wide in columns 4 and 5.
+	EXPECT_EQ( canvas.drawGlyph('T', 0, 0, 2, 0x00FF00FFu), 10 );
+	EXPECT_EQ( canvas.pixel(9, 1), 0x00FF00FFu );
+	EXPECT_EQ( canvas.pixel(4, 10), 0x00FF00FFu );
+	EXPECT_EQ( canvas.pixel(3, 10), 0x112233FFu );
+	EXPECT_EQ( canvas.drawGlyph(0x263A, 0, 0, 1, 0), 0 );
+	EXPECT_EQ( content::RgbaCanvas::textWidth("Ti", 1), 5 + 1 + 1 );
+	EXPECT_EQ( content::RgbaCanvas::textWidth("\xC3\xA4\xC3\xB6\xC3\xA5", 2), 3 * 10 + 2 );
+	for (unsigned code = 0x20; code < 0x7F; ++code)
+		EXPECT_TRUE( content::BuiltinFont::has(code) ) << code;
+
+	const std::string path = dir.file( "c.png" );
+	canvas.savePng( path );
+	io::FileInputStream in( path.c_str() );
+	img::ImageReader reader( &in, io::FileFormat(6) );
+	EXPECT_EQ( reader.surfaceWidth(), 20 );
+	EXPECT_EQ( reader.surfaceHeight(), 12 );
+	std::vector<uint32_t> pixels( 20 * 12 );
+	reader.readSurface( pixels.data(), 20 * 4, 20, 12, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr,
+		gr::SurfaceFormat() );
+	EXPECT_EQ( pixels[0], 0xFF00FF00u );			// A8R8G8B8 of 0x00FF00FF
+	EXPECT_EQ( pixels[19], 0xFF112233u );
+}

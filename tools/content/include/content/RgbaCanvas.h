@@ -1,0 +1,70 @@
+#ifndef CONTENT_RGBACANVAS_H
+#define CONTENT_RGBACANVAS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content
+{
+
+/**
+ * An image in memory, four bytes per pixel (red, green, blue, alpha), rows
+ * top to bottom, for making the images of sprite sheets and fonts. Colours
+ * are 0xRRGGBBAA. Drawing is clipped to the canvas; it replaces pixels
+ * (no blending).
+ */
+class RgbaCanvas
+{
+public:
+	/** A canvas filled with one colour (transparent black by default). */
+	RgbaCanvas( int width, int height, uint32_t rgba = 0 );
+
+	int					width() const					{return m_width;}
+	int					height() const					{return m_height;}
+
+	/** The colour of a pixel (0 outside the canvas). */
+	uint32_t			pixel( int x, int y ) const;
+	void				setPixel( int x, int y, uint32_t rgba );
+
+	/** Fills a rectangle. */
+	void				fillRect( int x, int y, int width, int height, uint32_t rgba );
+
+	/**
+	 * Draws a glyph of the built-in font with its top-left corner at (x, y),
+	 * each cell as a scale x scale block. Returns the glyph's width in pixels
+	 * (0 for a code the font lacks, which draws nothing).
+	 */
+	int					drawGlyph( unsigned code, int x, int y, int scale, uint32_t rgba );
+
+	/**
+	 * Draws a UTF-8 text on one line with the built-in font, top-left corner
+	 * at (x, y), spacing pixels between glyphs. Returns the width drawn.
+	 */
+	int					drawText( const std::string& utf8, int x, int y, int scale, uint32_t rgba, int spacing = 1 );
+
+	/** The width drawText takes. */
+	static int			textWidth( const std::string& utf8, int scale, int spacing = 1 );
+
+	/**
+	 * Writes the canvas as an 8-bit RGBA PNG file.
+	 * @exception lang::Exception when the file cannot be written.
+	 */
+	void				savePng( const std::string& path ) const;
+
+	/** The pixels, width x height x 4 bytes. */
+	const std::vector<unsigned char>&	bytes() const	{return m_pixels;}
+	std::vector<unsigned char>&			bytes()			{return m_pixels;}
+
+	/** Code points of a UTF-8 text (invalid bytes are skipped). */
+	static std::vector<unsigned>	decodeUtf8( const std::string& utf8 );
+
+private:
+	int							m_width;
+	int							m_height;
+	std::vector<unsigned char>	m_pixels;
+};
+
+} // content
+
+#endif

@@ -1,0 +1,210 @@
+#include <content/RgbaCanvas.h>
+
+#include <content/BuiltinFont.h>
+#include <io/FileOutputStream.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <png.h>
+
+#include <algorithm>
+
+namespace content
+{
+
+namespace
+{
+
+// libpng reports errors through longjmp: the encoding below runs between a
+// setjmp point and its end without objects that have destructors, and the
+// write callback appends to a vector without letting an exception out.
+struct PngOutput
+{
+	std::vector<unsigned char>*	bytes;
+	bool						failed;
+};
+
+void pngWrite( png_structp png, png_bytep data, png_size_t length )
+{
+	PngOutput* out = static_cast<PngOutput*>( png_get_io_ptr(png) );
+	try
+	{
+		out->bytes->insert( out->bytes->end(), data, data + length );
+	}
+	catch (...)
+	{
+		out->failed = true;
+	}
+	if (out->failed)
+		png_error( png, "out of memory" );
+}
+
+void pngFlush( png_structp )
+{
+}
+
+// Returns false when libpng failed.
+bool encodePng( PngOutput* out, int width, int height, png_bytep* rows )
+{
+	png_structp png = png_create_write_struct( PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr );
+	if (!png)
+		return false;
+	png_infop info = png_create_info_struct( png );
+	if (!info || setjmp(png_jmpbuf(png)))
+	{
+		png_destroy_write_struct( &png, &info );
+		return false;
+	}
+	png_set_write_fn( png, out, pngWrite, pngFlush );
+	png_set_IHDR( png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT );
+	png_write_info( png, info );
+	png_write_image( png, rows );
+	png_write_end( png, info );
+	png_destroy_write_struct( &png, &info );
+	return true;
+}
+
+} // namespace
+
+RgbaCanvas::RgbaCanvas( int width, int height, uint32_t rgba ) :
+	m_width(width > 0 ? width : 0),
+	m_height(height > 0 ? height : 0)
+{
+	if (m_width > 16384 || m_height > 16384)
+		lang::throwError( lang::Exception(lang::Format("Canvas of {0} x {1} pixels is too large (at most 16384 x 16384)",
+			width, height)) );
+	m_pixels.resize( size_t(m_width) * size_t(m_height) * 4 );
+	fillRect( 0, 0, m_width, m_height, rgba );
+}
+
+uint32_t RgbaCanvas::pixel( int x, int y ) const
+{
+	if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+		return 0;
+	const unsigned char* p = &m_pixels[(size_t(y) * size_t(m_width) + size_t(x)) * 4];
+	return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+void RgbaCanvas::setPixel( int x, int y, uint32_t rgba )
+{
+	if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+		return;
+	unsigned char* p = &m_pixels[(size_t(y) * size_t(m_width) + size_t(x)) * 4];
+	p[0] = static_cast<unsigned char>( rgba >> 24 );
+	p[1] = static_cast<unsigned char>( rgba >> 16 );
+	p[2] = static_cast<unsigned char>( rgba >> 8 );
+	p[3] = static_cast<unsigned char>( rgba );
+}
+
+void RgbaCanvas::fillRect( int x, int y, int width, int height, uint32_t rgba )
+{
+	const long long x0 = std::max( (long long)x, 0LL );
+	const long long y0 = std::max( (long long)y, 0LL );
+	const long long x1 = std::min( (long long)x + width, (long long)m_width );
+	const long long y1 = std::min( (long long)y + height, (long long)m_height );
+	for (long long py = y0; py < y1; ++py)
+		for (long long px = x0; px < x1; ++px)
+			setPixel( int(px), int(py), rgba );
+}
+
+int RgbaCanvas::drawGlyph( unsigned code, int x, int y, int scale, uint32_t rgba )
+{
+	if (!BuiltinFont::has(code) || scale <= 0)
+		return 0;
+	const int w = BuiltinFont::width( code );
+	for (int row = 0; row < BuiltinFont::HEIGHT; ++row)
+		for (int column = 0; column < w; ++column)
+			if (BuiltinFont::cell(code, column, row))
+				fillRect( x + column * scale, y + row * scale, scale, scale, rgba );
+	return w * scale;
+}
+
+int RgbaCanvas::drawText( const std::string& utf8, int x, int y, int scale, uint32_t rgba, int spacing )
+{
+	int drawn = 0;
+	for (unsigned code : decodeUtf8(utf8))
+	{
+		if (!BuiltinFont::has(code))
+			continue;
+		if (drawn > 0)
+			drawn += spacing;
+		drawn += drawGlyph( code, x + drawn, y, scale, rgba );
+	}
+	return drawn;
+}
+
+int RgbaCanvas::textWidth( const std::string& utf8, int scale, int spacing )
+{
+	int width = 0;
+	for (unsigned code : decodeUtf8(utf8))
+	{
+		if (!BuiltinFont::has(code))
+			continue;
+		if (width > 0)
+			width += spacing;
+		width += BuiltinFont::width( code ) * scale;
+	}
+	return width;
+}
+
+void RgbaCanvas::savePng( const std::string& path ) const
+{
+	if (m_width <= 0 || m_height <= 0)
+		lang::throwError( lang::Exception(lang::Format("Cannot save an empty canvas to {0}", path.c_str())) );
+	std::vector<png_bytep> rows( static_cast<size_t>(m_height) );
+	for (int y = 0; y < m_height; ++y)
+		rows[size_t(y)] = const_cast<png_bytep>( &m_pixels[size_t(y) * size_t(m_width) * 4] );
+	std::vector<unsigned char> bytes;
+	PngOutput out = {&bytes, false};
+	if (!encodePng(&out, m_width, m_height, rows.data()))
+		lang::throwError( lang::Exception(lang::Format("PNG encoding failed for {0}", path.c_str())) );
+	io::FileOutputStream file( path.c_str() );
+	file.write( bytes.data(), int(bytes.size()) );
+}
+
+std::vector<unsigned> RgbaCanvas::decodeUtf8( const std::string& utf8 )
+{
+	std::vector<unsigned> out;
+	const unsigned char* p = reinterpret_cast<const unsigned char*>( utf8.data() );
+	const unsigned char* end = p + utf8.size();
+	while (p < end)
+	{
+		const unsigned c = *p;
+		int extra = 0;
+		unsigned code = 0;
+		if (c < 0x80)
+			code = c;
+		else if ((c & 0xE0) == 0xC0)
+			extra = 1, code = c & 0x1F;
+		else if ((c & 0xF0) == 0xE0)
+			extra = 2, code = c & 0x0F;
+		else if ((c & 0xF8) == 0xF0)
+			extra = 3, code = c & 0x07;
+		else
+		{
+			++p;
+			continue;
+		}
+		if (end - p <= extra)
+			break;
+		bool valid = true;
+		for (int i = 1; i <= extra; ++i)
+		{
+			if ((p[i] & 0xC0) != 0x80)
+				valid = false;
+			code = (code << 6) | (p[i] & 0x3F);
+		}
+		if (!valid)
+		{
+			++p;
+			continue;
+		}
+		out.push_back( code );
+		p += 1 + extra;
+	}
+	return out;
+}
+
+} // content
