@@ -433,8 +433,8 @@ TEST(LuaTableText, MemoryIsCappedWhileReading) {
   EXPECT_EQ(alloc, lua_getallocf(L, &udAfter));
   EXPECT_EQ(ud, udAfter);
   // Ordinary chunks may use more than that.
-  run(state, "local s = \"0123456789abcdef\" for i = 1, 22 do s = s .. s end n = #s");
-  EXPECT_EQ(float(16 << 22), state.globals()->getNumber("n"));
+  run(state, "local s = \"0123456789abcdef\" for i = 1, 21 do s = s .. s end n = #s");
+  EXPECT_EQ(float(16 << 21), state.globals()->getNumber("n"));
 }
 
 // Copying strings is work as well: text that concatenates long strings in a loop
@@ -457,4 +457,15 @@ TEST(LuaTableText, LargeSavedTablesReadBack) {
                        "for i = 1, 2000 do t['top' .. i] = i / 7 end\n");
   LuaTable back = roundTrip(state, t);
   EXPECT_TRUE(sameValues(state, t, back));
+}
+
+// Comparing long strings is work inside single instructions: the processor
+// time of the text is capped as well.
+TEST(LuaTableText, ProcessorTimeIsCapped) {
+  LuaState state;
+  LuaTable t(&state);
+  const std::string message =
+      readError(t, "s = \"x\" for i = 1, 22 do s = s .. s end\nfor i = 1, 1e7 do local b = s < s end\n");
+  EXPECT_EQ(0u, message.find("table text runs too long (time limit reached)")) << message;
+  EXPECT_EQ(0, state.top());
 }

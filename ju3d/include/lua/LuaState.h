@@ -319,7 +319,8 @@ private:
    * a precompiled chunk is refused, the environment table is also passed as
    * the chunk's argument, strings have no methods, memory is capped while it
    * is compiled and run, and the run is stopped after an instruction budget
-   * proportional to size (allocated bytes count against it too).
+   * proportional to size (allocated bytes count against it too) or after a
+   * processor time proportional to size.
    */
   void compileChunk(lua_Reader reader, void* data, int size, const lang::String& name, LuaTable* environment,
                     bool tableText);

@@ -154,13 +154,14 @@ public:
    * other keys keep their values. The text is data: precompiled chunks are
    * refused, strings have no methods while it runs, the interpreter's memory
    * is capped while it is read (32 MiB plus 64 bytes per byte of text), and a
-   * text that runs (or copies strings) far longer than its size warrants is
-   * stopped.
+   * text that runs (or copies strings) far longer than its size warrants, or
+   * takes more processor time (2 s plus 1 ms per KB of text), is stopped.
    * @exception LuaException "Error while compiling Lua: {0}" for a text that
    *            does not compile; the run-time error for one that fails while
    *            it runs (the table keeps what was assigned before), such as
    *            "string methods are not available to table text (tried '{0}')"
-   *            or "table text runs too long (instruction limit reached)";
+   *            or "table text runs too long (instruction limit reached)"
+   *            (or "(time limit reached)");
    *            "Table text {0} needs more memory than the {1} bytes allowed
    *            while reading it".
    */

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 namespace lua {
 
@@ -35,8 +36,8 @@ struct LuaState::Shared {
   bool matched = false;
   int handlerRef = LUA_NOREF;
   long budget = 0;
-  /** The memory limit of the table text being read, or null. */
-  struct MemoryLimit* memory = nullptr;
+  /** The limits of the table text being read, or null. */
+  struct TextLimits* textLimits = nullptr;
   /** Registry reference of the string metatable used while table text runs. */
   int textStringMetaRef = LUA_NOREF;
 };
@@ -65,6 +66,14 @@ const long long BUDGET_ALLOCATED_BYTES_PER_CHECK = 16 << 10;
 /** Interpreter memory that table text may take while it is read: a base plus a share per byte of text. */
 const long long TEXT_MEMORY_BASE = 32ll << 20;
 const long long TEXT_MEMORY_PER_BYTE = 64;
+/**
+ * Processor time that table text may take while it runs: a base plus a share
+ * per byte of text (nanoseconds). Comparing long strings or converting them
+ * to numbers is work inside one instruction, so the budget alone does not
+ * bound the time; saved tables take a small part of this.
+ */
+const long long TEXT_TIME_BASE_NS = 2000000000ll;
+const long long TEXT_TIME_PER_BYTE_NS = 1000;
 
 const int VIEW_THREAD_REF = -2;
 
@@ -189,11 +198,12 @@ int messageHandler(lua_State* L) {
 } // namespace
 
 /**
- * Allocator of the interpreter while table text is read: it refuses blocks
- * past a limit on the memory taken since reading began, and counts the bytes
- * allocated, which the budget charges.
+ * The limits of one table text being read. Its allocator refuses blocks past
+ * a limit on the memory taken since reading began, and counts the bytes
+ * allocated, which the budget charges; the budget's hook also stops the text
+ * when it has used its processor time.
  */
-struct MemoryLimit {
+struct TextLimits {
   lua_Alloc inner;
   void* innerUd;
   long long limit;
@@ -201,12 +211,22 @@ struct MemoryLimit {
   long long allocated; // bytes allocated and not yet charged to the budget
   bool exceeded;
   const char* name; // the text's chunk name
+  long long timeLimitNs;
+  long long startNs; // thread processor time when the text started to run
 };
 
 namespace {
 
+/** Processor time of the calling thread in nanoseconds. */
+long long threadTimeNs() {
+  timespec t;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0)
+    return 0;
+  return static_cast<long long>(t.tv_sec) * 1000000000ll + t.tv_nsec;
+}
+
 void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-  MemoryLimit* m = static_cast<MemoryLimit*>(ud);
+  TextLimits* m = static_cast<TextLimits*>(ud);
   long long old = ptr ? static_cast<long long>(osize) : 0;
   long long delta = static_cast<long long>(nsize) - old;
   if (nsize > 0 && delta > 0 && m->used + delta > m->limit) {
@@ -235,7 +255,10 @@ int refuseStringIndex(lua_State* L) {
   return luaL_error(L, "string methods are not available to table text");
 }
 
-/** Count hook of table-text reading: stops a text that runs past its budget. */
+/**
+ * Count hook of table-text reading: stops a text that runs past its budget
+ * (instructions, and the bytes it allocates) or its processor time.
+ */
 void budgetHook(lua_State* L, lua_Debug*) {
   lua_pushlightuserdata(L, &s_sharedKey);
   lua_rawget(L, LUA_REGISTRYINDEX);
@@ -244,13 +267,18 @@ void budgetHook(lua_State* L, lua_Debug*) {
   if (!shared)
     return;
   --shared->budget;
-  if (MemoryLimit* m = shared->memory) {
-    long long checks = m->allocated / BUDGET_ALLOCATED_BYTES_PER_CHECK;
-    m->allocated -= checks * BUDGET_ALLOCATED_BYTES_PER_CHECK;
+  TextLimits* limits = shared->textLimits;
+  if (limits) {
+    long long checks = limits->allocated / BUDGET_ALLOCATED_BYTES_PER_CHECK;
+    limits->allocated -= checks * BUDGET_ALLOCATED_BYTES_PER_CHECK;
     shared->budget -= static_cast<long>(checks);
   }
   if (shared->budget < 0) {
     lua_pushstring(L, "table text runs too long (instruction limit reached)");
+    lua_error(L);
+  }
+  if (limits && threadTimeNs() - limits->startNs > limits->timeLimitNs) {
+    lua_pushstring(L, "table text runs too long (time limit reached)");
     lua_error(L);
   }
 }
@@ -265,7 +293,7 @@ class TableTextScope {
 public:
   TableTextScope(lua_State* L, LuaState::Shared* shared, long long textBytes, const char* name)
       : m_L(L), m_shared(shared), m_hook(lua_gethook(L)), m_mask(lua_gethookmask(L)), m_count(lua_gethookcount(L)),
-        m_savedBudget(shared->budget), m_savedMemory(shared->memory), m_stringMetaRef(LUA_NOREF) {
+        m_savedBudget(shared->budget), m_savedLimits(shared->textLimits), m_stringMetaRef(LUA_NOREF) {
     LuaStackRestore restore(L);
     // The strings' own metatable (with the string library as __index) is
     // kept aside and a refusing one takes its place.
@@ -282,20 +310,22 @@ public:
     lua_rawgeti(L, LUA_REGISTRYINDEX, shared->textStringMetaRef);
     lua_setmetatable(L, -2);
 
-    m_memory.inner = lua_getallocf(L, &m_memory.innerUd);
-    m_memory.limit = TEXT_MEMORY_BASE + TEXT_MEMORY_PER_BYTE * (textBytes > 0 ? textBytes : 0);
-    m_memory.used = 0;
-    m_memory.allocated = 0;
-    m_memory.exceeded = false;
-    m_memory.name = name;
-    lua_setallocf(L, &limitedAlloc, &m_memory);
-    shared->memory = &m_memory;
+    m_limits.inner = lua_getallocf(L, &m_limits.innerUd);
+    m_limits.limit = TEXT_MEMORY_BASE + TEXT_MEMORY_PER_BYTE * (textBytes > 0 ? textBytes : 0);
+    m_limits.used = 0;
+    m_limits.allocated = 0;
+    m_limits.exceeded = false;
+    m_limits.name = name;
+    m_limits.timeLimitNs = 0;
+    m_limits.startNs = 0;
+    lua_setallocf(L, &limitedAlloc, &m_limits);
+    shared->textLimits = &m_limits;
   }
 
   ~TableTextScope() {
     lua_State* L = m_L;
-    lua_setallocf(L, m_memory.inner, m_memory.innerUd);
-    m_shared->memory = m_savedMemory;
+    lua_setallocf(L, m_limits.inner, m_limits.innerUd);
+    m_shared->textLimits = m_savedLimits;
     m_shared->budget = m_savedBudget;
     lua_sethook(L, m_hook, m_mask, m_count);
     LuaStackRestore restore(L);
@@ -305,10 +335,14 @@ public:
     luaL_unref(L, LUA_REGISTRYINDEX, m_stringMetaRef);
   }
 
-  /** Starts the instruction budget: a base plus a share per byte of text. */
+  /** Starts the instruction budget and the time limit: a base plus a share per byte of text each. */
   void startBudget(long long textBytes) {
-    m_shared->budget = BUDGET_BASE_CHECKS + static_cast<long>((textBytes > 0 ? textBytes : 0) / BUDGET_BYTES_PER_CHECK);
-    m_memory.allocated = 0;
+    if (textBytes < 0)
+      textBytes = 0;
+    m_shared->budget = BUDGET_BASE_CHECKS + static_cast<long>(textBytes / BUDGET_BYTES_PER_CHECK);
+    m_limits.allocated = 0;
+    m_limits.timeLimitNs = TEXT_TIME_BASE_NS + TEXT_TIME_PER_BYTE_NS * textBytes;
+    m_limits.startNs = threadTimeNs();
     lua_sethook(m_L, &budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
   }
 
@@ -319,9 +353,9 @@ private:
   int m_mask;
   int m_count;
   long m_savedBudget;
-  MemoryLimit* m_savedMemory;
+  TextLimits* m_savedLimits;
   int m_stringMetaRef;
-  MemoryLimit m_memory;
+  TextLimits m_limits;
 
   TableTextScope(const TableTextScope&) = delete;
   TableTextScope& operator=(const TableTextScope&) = delete;
@@ -631,11 +665,11 @@ void LuaState::protectedCall(int argumentCount, int resultCount) {
 void LuaState::throwFailure(int status, bool compiling) {
   lua_State* L = m_L;
   Shared* shared = m_shared;
-  if (shared->memory && shared->memory->exceeded) {
+  if (shared->textLimits && shared->textLimits->exceeded) {
     // Table text past its memory limit; whatever error that caused is replaced.
     char limit[32];
-    snprintf(limit, sizeof(limit), "%lld", shared->memory->limit);
-    lang::String name = shared->memory->name;
+    snprintf(limit, sizeof(limit), "%lld", shared->textLimits->limit);
+    lang::String name = shared->textLimits->name;
     lua_pop(L, 1);
     lang::throwError(LuaException(
         lang::Format("Table text {0} needs more memory than the {1} bytes allowed while reading it", name, limit)));
