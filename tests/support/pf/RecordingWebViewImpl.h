@@ -4,6 +4,7 @@
 #include <pf/WebView.h>
 #include <pf/WebViewObserver.h>
 #include <pf/common/WebViewImpl.h>
+#include <lang/Ptr.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ namespace pftest
  *   RecordingWebViewImpl::Install install;   // isWebViewSupported() is true meanwhile
  *   pf::WebView view(1, 2, 3, 4);
  *   RecordingWebViewImpl* impl = RecordingWebViewImpl::of(&view);
+ *
+ * The installed factory keeps every implementation it made (install.made),
+ * so they can be inspected after their views are gone. With
+ * reportLoadsAsFailed set, loads are also answered as the placeholder
+ * answers them: a failed load with url "" reported before returning.
  */
 class RecordingWebViewImpl : public pf::WebViewImpl
 {
@@ -30,15 +36,17 @@ public:
 	/** executeJavaScript answers a new string with this text, or null when unset. */
 	bool						hasScriptResult = false;
 	std::string					scriptResult;
+	/** loadUrl, loadLocalUrl and reload report a failed load, as the placeholder does. */
+	bool						reportLoadsAsFailed = false;
 
 	RecordingWebViewImpl( int x_ = 0, int y_ = 0, int width_ = 0, int height_ = 0 ) :
 		pf::WebViewImpl(x_, y_, width_, height_), x(x_), y(y_), width(width_), height(height_) {}
 
 	static RecordingWebViewImpl* of( pf::WebView* view )	{return static_cast<RecordingWebViewImpl*>(view->impl());}
 
-	void loadUrl( const lang::String& url ) override		{calls.push_back("loadUrl(" + text(url) + ")");}
-	void loadLocalUrl( const lang::String& path ) override	{calls.push_back("loadLocalUrl(" + text(path) + ")");}
-	void reload() override									{calls.push_back("reload()");}
+	void loadUrl( const lang::String& url ) override		{calls.push_back("loadUrl(" + text(url) + ")"); loaded();}
+	void loadLocalUrl( const lang::String& path ) override	{calls.push_back("loadLocalUrl(" + text(path) + ")"); loaded();}
+	void reload() override									{calls.push_back("reload()"); loaded();}
 	void show() override									{calls.push_back("show()");}
 	void hide() override									{calls.push_back("hide()");}
 
@@ -77,14 +85,23 @@ public:
 			m_observer->callLuaFunction(lang::String(call.c_str(), int(call.size())));
 	}
 
-	/** Installs the recording implementation for views made with a rectangle, for its lifetime. */
+	/**
+	 * Installs the recording implementation for views made with a rectangle,
+	 * for its lifetime; placeholderLoads sets reportLoadsAsFailed on each.
+	 */
 	struct Install
 	{
-		Install()
+		/** Every implementation made, in order (kept alive by the install). */
+		std::vector<lang::Ptr<RecordingWebViewImpl> >	made;
+
+		explicit Install( bool placeholderLoads = false )
 		{
-			pf::WebView::setImplFactory([](int x_, int y_, int w, int h) -> pf::WebViewImpl*
+			pf::WebView::setImplFactory([this, placeholderLoads](int x_, int y_, int w, int h) -> pf::WebViewImpl*
 			{
-				return new RecordingWebViewImpl(x_, y_, w, h);
+				RecordingWebViewImpl* impl = new RecordingWebViewImpl(x_, y_, w, h);
+				impl->reportLoadsAsFailed = placeholderLoads;
+				made.push_back(impl);
+				return impl;
 			});
 		}
 		~Install()	{pf::WebView::setImplFactory(nullptr);}
@@ -94,6 +111,12 @@ public:
 
 private:
 	static std::string text( const lang::String& s )	{return std::string(s.c_str(), size_t(s.length()));}
+
+	void loaded()
+	{
+		if (reportLoadsAsFailed)
+			reportFailedLoad();
+	}
 };
 
 /** An observer that records what its view tells it; onLinkClicked answers linkAnswer. */
