@@ -21,6 +21,9 @@ const int LINK_URL_BYTES = 150;
 /** Room on the Lua stack that a page call needs besides its arguments. */
 const int CALL_STACK_EXTRA = 4;
 
+/** Room on the Lua stack that a page-loaded or link-clicked callback needs. */
+const int CALLBACK_STACK = 6;
+
 /**
  * The text of the error value on top: strings and numbers as Lua converts
  * them (without converting the value itself), other values by type.
@@ -166,6 +169,8 @@ void WebViewLuaObserver::onUrlLoadCompleted(bool success, const lang::String& ur
   if (m_closed || m_view->pageLoadedCallback() < 0)
     return;
   lua_State* L = m_state->getState();
+  if (!lua_checkstack(L, CALLBACK_STACK))
+    return;
   int top = lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, m_view->pageLoadedCallback());
   lua_rawgeti(L, LUA_REGISTRYINDEX, m_handleRef);
@@ -181,6 +186,8 @@ int WebViewLuaObserver::onLinkClicked(const lang::String& url, pf::WebView*) {
   if (m_closed || m_view->linkClickedCallback() < 0)
     return 1;
   lua_State* L = m_state->getState();
+  if (!lua_checkstack(L, CALLBACK_STACK))
+    return 1;
   int top = lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, m_view->linkClickedCallback());
   lua_rawgeti(L, LUA_REGISTRYINDEX, m_handleRef);
@@ -208,6 +215,8 @@ void WebViewLuaObserver::callLuaFunction(const lang::String& text) {
   if (!call.valid)
     return;
   lua_State* L = m_state->getState();
+  if (!lua_checkstack(L, CALLBACK_STACK))
+    return;
   int top = lua_gettop(L);
   PageCall pc = {&parts, &call, &m_namespace};
   if (lua_cpcall(L, &callInNamespace, &pc) != 0)
