@@ -113,7 +113,10 @@ TEST_F(WebViewLibrary, InstallsOncePerProcess) {
   LuaState other;
   {
     // Another interface stores its application but installs nothing.
-    WebViewLuaInterface second(&app, &other);
+    frameworktest::FakeOSInterface otherOs;
+    TestApp otherApp(&otherOs);
+    WebViewLuaInterface second(&otherApp, &other);
+    EXPECT_EQ(&otherApp, WebViewLuaInterface::s_app);
     EXPECT_EQ(web.get(), WebViewLuaInterface::s_instance);
     EXPECT_TRUE(other.globals()->isNil("WebView"));
   }
