@@ -68,6 +68,24 @@ std::string writeTga(const std::string& name, int w, int h, int keep = -1) {
   return path;
 }
 
+std::string writeFile(const std::string& name, const std::vector<unsigned char>& bytes) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+// An 8x8 run-length TGA of 24 bits: its first row is one literal packet, the
+// second row's packet is cut short (40 bytes of rows, at least 32 by the header).
+std::vector<unsigned char> rleTgaCutInTheSecondRow() {
+  std::vector<unsigned char> f = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 24, 0x20};
+  f.push_back(0x07);
+  f.resize(f.size() + 24, 0x40);
+  f.push_back(0x07);
+  f.resize(f.size() + 14, 0x80);
+  return f;
+}
+
 }  // namespace
 
 class GLTexture : public gltest::GLContextTest {};
@@ -320,6 +338,40 @@ TEST_F(GLTexture, AFileThatFailsPartWayLeavesNoTexture) {
   EXPECT_EQ(0, ctx->textures());
   EXPECT_THROW(ctx->createTexture(lang::String("/nonexistent/none.tga")), lang::Exception);
   std::remove(path.c_str());
+  // run-length rows long enough for the header's check that run out in the second row
+  const std::string rle = writeFile("gl_texture_short_rle.tga", rleTgaCutInTheSecondRow());
+  EXPECT_THROW(ctx->createTexture(lang::String(rle.c_str())), io::IOException);
+  EXPECT_EQ(0, ctx->textures());
+  EXPECT_THROW(ctx->createImage(lang::String(rle.c_str())), io::IOException);
+  EXPECT_EQ(0, ctx->textures());
+  std::remove(rle.c_str());
+}
+
+TEST_F(GLTexture, CompressedFilesAreRefused) {
+  // block-compressed NTX data cannot be uploaded here: refused, never read row by row
+  open(64, 32);
+  std::vector<unsigned char> etc1 = {4, 1, 8, 0, 8, 0, gr::SurfaceFormat::ETC1_RGB_4BPP, 0, 0, 0, 0, 0, 0, 0};
+  etc1.resize(14 + 32, 0x5A);
+  const std::string path = writeFile("gl_texture_etc1.ntx", etc1);
+  try {
+    ctx->createTexture(lang::String(path.c_str()));
+    ADD_FAILURE();
+  } catch (const gr::GraphicsException& e) {
+    EXPECT_STREQ("Compressed texture format not supported: ETC1_RGB_4BPP", e.getMessage().format().c_str());
+  }
+  EXPECT_THROW(ctx->createImage(lang::String(path.c_str())), gr::GraphicsException);
+  EXPECT_EQ(0, ctx->textures());
+  std::remove(path.c_str());
+}
+
+TEST_F(GLTexture, StatisticsPassTheIntRange) {
+  open(64, 32);
+  ctx->m_statistics.textureBytes = 0x7FFFFFF0;
+  ctx->m_statistics.imageBytes = 0x7FFFFFF0;
+  lang::Ptr<gr::Texture> t = ctx->createTexture(4, 4, 0, SurfaceFormat::A8B8G8R8, nullptr, 0);
+  lang::Ptr<gr::Image> image = ctx->createImage(4, 4, 0, SurfaceFormat::A8B8G8R8, nullptr);
+  EXPECT_EQ(int64_t(0x7FFFFFF0) + 64 + 64, ctx->m_statistics.textureBytes);
+  EXPECT_EQ(int64_t(0x7FFFFFF0) + 64, ctx->m_statistics.imageBytes);
 }
 
 TEST_F(GLTexture, ImagesArePowerOfTwoTextures) {

@@ -232,3 +232,64 @@ TEST_F(GL1Test, TextureAndImageFromAFile) {
 
   EXPECT_THROW(ctx->createTexture(lang::String("/nonexistent/none.tga")), io::IOException);
 }
+
+namespace {
+
+// An NTX file (version 260, uncompressed) of the given surface format number and pixel bytes.
+std::string writeNtx(const std::string& name, int width, int height, int format, const std::vector<unsigned char>& data) {
+  const unsigned char header[14] = {4, 1, static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
+                                    static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
+                                    static_cast<unsigned char>(format), 0, 0, 0, 0, 0, 0, 0};
+  const std::string path = ::testing::TempDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(header, 1, sizeof(header), f);
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+}  // namespace
+
+TEST_F(GL1Test, BlockCompressedFilesAreRefusedWithoutOverflow) {
+  // No compressed format has an upload format here: textures and images of them
+  // are refused before any GL object, whether from sizes or from PVRTC and ETC1 files.
+  gltest::resetCallCounts();
+  EXPECT_THROW(ctx->createTexture(8, 8, 0, gr::SurfaceFormat::ETC1_RGB_4BPP, nullptr, 0), gr::GraphicsException);
+  EXPECT_THROW(ctx->createImage(8, 8, 0, gr::SurfaceFormat::DXT1, nullptr), gr::GraphicsException);
+  EXPECT_EQ(0, gltest::callCount("glGenTextures"));
+  struct Case { const char* name; int size; int format; int bytes; const char* formatName; };
+  const Case cases[] = {
+      {"pvrtc4.ntx", 4, gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP, 32, "RGBA_PVRTC_GL_4BPP"},
+      {"etc1.ntx", 8, gr::SurfaceFormat::ETC1_RGB_4BPP, 32, "ETC1_RGB_4BPP"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = writeNtx(c.name, c.size, c.size, c.format, std::vector<unsigned char>(size_t(c.bytes), 0x5A));
+    const lang::String name(path.c_str());
+    try {
+      ctx->createTexture(name);
+      ADD_FAILURE() << c.name;
+    } catch (const gr::GraphicsException& e) {
+      EXPECT_EQ(std::string("Compressed texture format not supported: ") + c.formatName, messageOf(e));
+    }
+    io::FileInputStream in(name);
+    EXPECT_THROW(ctx->createImage(in, name), gr::GraphicsException) << c.name;
+  }
+  EXPECT_EQ(0, ctx->liveTextures());
+  // the 22-byte 4x4 PVRTC file holds less than its size needs: refused by the reader
+  const std::string cut = writeNtx("pvrtc4-cut.ntx", 4, 4, gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP, std::vector<unsigned char>(8, 0x5A));
+  try {
+    ctx->createTexture(lang::String(cut.c_str()));
+    ADD_FAILURE();
+  } catch (const io::IOException& e) {
+    EXPECT_EQ("Image data of " + cut + " is shorter than its header declares (32 bytes, 8 available)", messageOf(e));
+  }
+}
+
+TEST_F(GL1Test, StatisticsPassTheIntRange) {
+  ctx->m_statistics.textureBytes = 0x7FFFFFF0;
+  ctx->m_statistics.imageBytes = 0x7FFFFFF0;
+  lang::Ptr<gr::Texture> t = ctx->createTexture(4, 4, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
+  lang::Ptr<gr::Image> image = ctx->createImage(4, 4, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
+  EXPECT_EQ(int64_t(0x7FFFFFF0) + 64 + 64, ctx->m_statistics.textureBytes);
+  EXPECT_EQ(int64_t(0x7FFFFFF0) + 64, ctx->m_statistics.imageBytes);
+}

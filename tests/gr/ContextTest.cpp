@@ -80,7 +80,7 @@ TEST(RenderState2D, Defaults)
 TEST(Context, Statistics)
 {
 	Context::Statistics s;
-	int32_t* fields = &s.reserved0;
+	int64_t* fields = &s.reserved0;
 	for (int i = 0; i < 11; ++i)
 		EXPECT_EQ(fields[i], 0);
 	for (int i = 0; i < 11; ++i)
@@ -89,7 +89,11 @@ TEST(Context, Statistics)
 	s.reset();
 	for (int i = 0; i < 11; ++i)
 		EXPECT_EQ(fields[i], 0);
-	EXPECT_EQ(sizeof(Context::Statistics), 44u);
+	EXPECT_EQ(sizeof(Context::Statistics), 88u);
+	// byte counts of many loads pass the int range
+	for (int i = 0; i < 32; ++i)
+		s.textureBytes += 64 << 20;
+	EXPECT_EQ(s.textureBytes, int64_t(2) << 30);
 }
 
 TEST(Context, PlatformNameTables)

@@ -212,7 +212,11 @@ TEST(BmpReader, TruncatedPixels)
 	BmpOptions o;
 	Bytes f = bmp(o, {Bytes(6), Bytes(6)});
 	f.resize(f.size() - 3);
-	EXPECT_EQ(messageOf<io::IOException>([&] { readArgb(f, io::FILEFORMAT_BMP); }), "Failed to read 8 bytes from mem");
+	// on a stream that cannot tell its length the last row's read fails
+	EXPECT_EQ(messageOf<io::IOException>([&] { readArgb(f, io::FILEFORMAT_BMP, nullptr, nullptr, false); }), "Failed to read 8 bytes from mem");
+	// one that can refuses the header before any pixel is read
+	EXPECT_EQ(messageOf<io::DataCorruptedException>([&] { readArgb(f, io::FILEFORMAT_BMP); }),
+		"Image data of mem is shorter than its header declares (16 bytes, 13 available)");
 }
 
 TEST(ImageReader, UnsupportedFormatsAndEmptyReader)
@@ -243,4 +247,41 @@ TEST(ImageReader, HelperFunctions)
 	EXPECT_EQ(pal[3], 0);	// missing bytes are 0
 	EXPECT_EQ(pal[4], 6);
 	EXPECT_EQ(messageOf<io::IOException>([&] { img::ImageReader::readColorMap(&in, 4, 1, pal); }), "Failed to read 4 bytes from mem");
+}
+
+TEST(BmpReader, LargeNumbersInMessagesAreWhole)
+{
+	BmpOptions o;
+	o.bits = 8;
+	o.colorsUsed = 305402420;
+	o.paletteEntries = 0;
+	EXPECT_EQ(bmpError(o), "BMP mem header corrupted, invalid no of used colors (305402420)");
+	o = BmpOptions();
+	o.compression = 0xFFFFFFFFu;
+	EXPECT_EQ(bmpError(o), "BMP mem header corrupted, invalid compression (4294967295)");
+}
+
+TEST(BmpReader, SizesTheDataCannotHoldAreRefused)
+{
+	BmpOptions o;
+	o.width = 0;
+	EXPECT_EQ(bmpError(o, {Bytes(), Bytes()}), "BMP mem header corrupted, invalid size (0x2)");
+	o = BmpOptions();
+	o.height = 0;
+	EXPECT_EQ(bmpError(o, {}), "BMP mem header corrupted, invalid size (2x0)");
+	o.infoSize = 12;
+	EXPECT_EQ(bmpError(o, {}), "BMP mem header corrupted, invalid size (2x0)");
+	// a small file declaring 20000x10000 pixels of 24 bits
+	o = BmpOptions();
+	Bytes f = bmp(o, {Bytes(8), Bytes(8)});
+	f[18] = 0x20; f[19] = 0x4E; f[22] = 0x10; f[23] = 0x27;
+	EXPECT_EQ(messageOf<io::DataCorruptedException>([&] { MemoryStream in(f); img::ImageReader r(&in, io::FILEFORMAT_BMP); }),
+		"Image data of mem is shorter than its header declares (600000000 bytes, 16 available)");
+	// a pixel offset past the end of the file
+	o = BmpOptions();
+	o.dataOffset = 1000;
+	f = bmp(o, {Bytes(8), Bytes(8)});
+	f.resize(100);
+	EXPECT_EQ(messageOf<io::DataCorruptedException>([&] { MemoryStream in(f); img::ImageReader r(&in, io::FILEFORMAT_BMP); }),
+		"Image data of mem is shorter than its header declares (16 bytes, 0 available)");
 }

@@ -81,7 +81,9 @@ inline Bytes bmp(const BmpOptions& o, const std::vector<Bytes>& rows, const std:
 	{
 		const Bytes& row = rows[o.topDown ? r : o.height - 1 - r];
 		Bytes padded(rowBytes, 0);
-		memcpy(padded.data(), row.data(), row.size() < padded.size() ? row.size() : padded.size());
+		const size_t n = row.size() < padded.size() ? row.size() : padded.size();
+		if (n > 0)
+			memcpy(padded.data(), row.data(), n);
 		append(pixels, padded.data(), padded.size());
 	}
 	Bytes file;

@@ -171,8 +171,107 @@ TEST(NtxReader, Errors)
 	o.height = 65535;
 	o.format = gr::SurfaceFormat::A32B32G32R32F;
 	EXPECT_EQ(ntxError(o, pixels(4, 4)), "Image size 65535x65535 of mem is too large");
-	// too short
+	// too short, on a stream that cannot tell its length: the row read fails
 	o = NtxOptions();
-	EXPECT_EQ(messageOf<io::IOException>([&] { support::readArgb(ntx(o, pixels(3, 4)), io::FILEFORMAT_NTX); }),
+	EXPECT_EQ(messageOf<io::IOException>([&] { support::readArgb(ntx(o, pixels(3, 4)), io::FILEFORMAT_NTX, nullptr, nullptr, false); }),
 		"Failed to read 8 bytes from mem");
+}
+
+TEST(NtxReader, BlockCompressedFormatsAreReadWhole)
+{
+	// Read as the contexts do: a buffer of the format's memory usage, rows
+	// getMemoryUsage(width, 1) apart. The data must land in it whole, never
+	// row by row past its end.
+	struct Case { gr::SurfaceFormat::SurfaceFormatType format; int width; int height; };
+	const Case cases[] = {
+		{gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP, 4, 4},
+		{gr::SurfaceFormat::RGB_PVRTC_GL_2BPP, 16, 8},
+		{gr::SurfaceFormat::ETC1_RGB_4BPP, 8, 8},
+		{gr::SurfaceFormat::ETC1_RGB_4BPP, 6, 2},
+		{gr::SurfaceFormat::DXT1, 4, 4},
+		{gr::SurfaceFormat::DXT5, 12, 4},
+	};
+	for (const Case& c : cases)
+	{
+		const gr::SurfaceFormat f(c.format);
+		NtxOptions o;
+		o.format = c.format;
+		o.width = c.width;
+		o.height = c.height;
+		const int bytes = f.getMemoryUsage(c.width, c.height);
+		const Bytes data = pixels(bytes, 1);
+		MemoryStream in(ntx(o, data));
+		img::ImageReader r(&in, io::FILEFORMAT_NTX);
+		EXPECT_EQ(r.format(), f);
+		std::vector<uint8_t> buffer(size_t(bytes), 0);
+		r.readSurface(buffer.data(), f.getMemoryUsage(c.width, 1), c.width, c.height, f, nullptr, gr::SurfaceFormat());
+		EXPECT_EQ(Bytes(buffer.begin(), buffer.end()), data) << f.toString();
+		// the same Huffman-compressed
+		o.compress = true;
+		MemoryStream cin(ntx(o, data));
+		img::ImageReader cr(&cin, io::FILEFORMAT_NTX);
+		std::vector<uint8_t> cbuffer(size_t(bytes), 0);
+		cr.readSurface(cbuffer.data(), f.getMemoryUsage(c.width, 1), c.width, c.height, f, nullptr, gr::SurfaceFormat());
+		EXPECT_EQ(Bytes(cbuffer.begin(), cbuffer.end()), data) << f.toString();
+	}
+	// a 22-byte 4x4 PVRTC file holds 8 of the 32 bytes its size needs
+	NtxOptions o;
+	o.format = gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP;
+	o.width = 4;
+	o.height = 4;
+	const Bytes f = ntx(o, pixels(8, 1));
+	EXPECT_EQ(f.size(), 22u);
+	EXPECT_EQ(messageOf<io::DataCorruptedException>([&] { MemoryStream in(f); img::ImageReader r(&in, io::FILEFORMAT_NTX); }),
+		"Image data of mem is shorter than its header declares (32 bytes, 8 available)");
+	// and on a stream that cannot tell its length, the whole read fails
+	EXPECT_EQ(messageOf<io::IOException>([&] { MemoryStream in(f); in.lengthKnown = false; img::ImageReader r(&in, io::FILEFORMAT_NTX); }),
+		"Failed to read 32 bytes from mem");
+}
+
+TEST(NtxReader, HeaderSizesAreCheckedBeforeAllocating)
+{
+	// 8192x8192 A32B32G32R32F, Huffman-compressed, declaring 0x20000000 values in a 35-byte file
+	NtxOptions o;
+	o.width = 8192;
+	o.height = 8192;
+	o.format = gr::SurfaceFormat::A32B32G32R32F;
+	o.compress = true;
+	o.unitCount = 0x20000000;
+	Bytes f = ntx(o, Bytes(4, 0));
+	EXPECT_LE(f.size(), 40u);
+	const std::string packed = std::to_string(f.size() - 18);
+	EXPECT_EQ(messageOf<io::DataCorruptedException>([&] { MemoryStream in(f); img::ImageReader r(&in, io::FILEFORMAT_NTX); }),
+		"NTX file mem declares 536870912 values, more than its " + packed + " bytes of compressed data hold");
+
+	// 11520x11520 with a palette, 38 bytes: refused before a surface of 132 MB is made for it
+	o = NtxOptions();
+	o.width = 11520;
+	o.height = 11520;
+	o.format = gr::SurfaceFormat::A8R8G8B8;
+	o.paletteEntries = 2;
+	f = ntx(o, pixels(6, 4));
+	EXPECT_EQ(f.size(), 38u);
+	EXPECT_EQ(messageOf<io::DataCorruptedException>([&] { MemoryStream in(f); img::ImageReader r(&in, io::FILEFORMAT_NTX); }),
+		"Image data of mem is shorter than its header declares (132710400 bytes, 16 available)");
+	// the same compressed: checked against the decoded data
+	o.compress = true;
+	o.width = 64;
+	o.height = 64;
+	EXPECT_EQ(messageOf<io::DataCorruptedException>([&] { MemoryStream in(ntx(o, pixels(6, 4))); img::ImageReader r(&in, io::FILEFORMAT_NTX); }),
+		"Image data of ByteArrayInputStream is shorter than its header declares (4096 bytes, 16 available)");
+
+	// sizes and formats with no pixels
+	o = NtxOptions();
+	o.width = 0;
+	EXPECT_EQ(ntxError(o, pixels(4, 4)), "NTX file mem has invalid size (0x2)");
+	o = NtxOptions();
+	o.height = 0;
+	EXPECT_EQ(ntxError(o, pixels(4, 4)), "NTX file mem has invalid size (2x0)");
+	o = NtxOptions();
+	o.format = 0;
+	EXPECT_EQ(ntxError(o, pixels(4, 4)), "NTX file mem has invalid pixel format (0)");
+	o = NtxOptions();
+	o.format = gr::SurfaceFormat::DXT1;
+	o.paletteEntries = 2;
+	EXPECT_EQ(ntxError(o, pixels(4, 4)), "NTX file mem has invalid palette (2 entries of 0 bits)");
 }

@@ -1,5 +1,7 @@
 #include "Support.h"
+#include <io/DataCorruptedException.h>
 #include <io/IOException.h>
+#include <zlib.h>
 
 using namespace fixtures;
 using support::MemoryStream;
@@ -191,4 +193,25 @@ TEST(PngReader, StreamExceptionsPassThroughLibpng)
 	MemoryStream in(good);
 	in.failAt = 40;
 	EXPECT_EQ(messageOf<io::IOException>([&] { img::ImageReader r(&in, io::FILEFORMAT_PNG); }), "Disk on fire in mem");
+}
+
+TEST(PngReader, SizesTheDataCannotHoldAreRefused)
+{
+	// A 2x2 file whose header is made to declare 16384x16384: deflate cannot
+	// expand what remains of the file to that many rows, so no surface is made.
+	PngOptions o;
+	Bytes f = png(o, {Bytes(6), Bytes(6)});
+	ASSERT_EQ(std::string(f.begin() + 12, f.begin() + 16), "IHDR");
+	const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};
+	memcpy(f.data() + 16, size, 8);
+	const uLong crc = crc32(0, f.data() + 12, 17);
+	for (int i = 0; i < 4; ++i)
+		f[29 + i] = uint8_t(crc >> (24 - 8 * i));
+	const std::string msg = messageOf<io::DataCorruptedException>([&] { MemoryStream in(f); img::ImageReader r(&in, io::FILEFORMAT_PNG); });
+	// rows of 3 x 16384 bytes, at most 1032 of them per compressed byte
+	const std::string expected = "Image data of mem is shorter than its header declares (780271 bytes, ";
+	EXPECT_EQ(msg.substr(0, expected.size()), expected);
+	// the file as written still reads
+	f = png(o, {Bytes(6, 7), Bytes(6, 9)});
+	EXPECT_EQ(readArgb(f, io::FILEFORMAT_PNG)[3], 0xFF090909u);
 }

@@ -16,7 +16,8 @@
 namespace support
 {
 
-// A stream over bytes that counts reads and may fail at a position.
+// A stream over bytes that counts reads and may fail at a position. With
+// lengthKnown false it cannot tell how many bytes remain, as a socket cannot.
 class MemoryStream : public io::InputStream
 {
 public:
@@ -24,6 +25,7 @@ public:
 	size_t			pos = 0;
 	int				reads = 0;
 	int64_t			failAt = -1;
+	bool			lengthKnown = true;
 	std::string		name = "mem";
 
 	explicit MemoryStream(const fixtures::Bytes& d) : data(d) {}
@@ -38,7 +40,7 @@ public:
 		return int(n);
 	}
 	bool seek(int offset, SeekMode) override { pos = size_t(offset); return true; }
-	int available() const override { return int(data.size() - pos); }
+	int available() const override { return lengthKnown ? int(data.size() - pos) : -1; }
 	lang::String toString() const override { return lang::String(name.c_str()); }
 };
 
@@ -58,9 +60,11 @@ std::string messageOf(F f)
 }
 
 // Reads the first surface of an image as 0xAARRGGBB pixels.
-inline std::vector<uint32_t> readArgb(const fixtures::Bytes& file, io::FileFormat format, int* width = nullptr, int* height = nullptr)
+inline std::vector<uint32_t> readArgb(const fixtures::Bytes& file, io::FileFormat format, int* width = nullptr, int* height = nullptr,
+	bool lengthKnown = true)
 {
 	MemoryStream in(file);
+	in.lengthKnown = lengthKnown;
 	lang::Ptr<img::ImageReader> r = new img::ImageReader(&in, format);
 	std::vector<uint32_t> px(size_t(r->surfaceWidth()) * r->surfaceHeight());
 	r->readSurface(px.data(), r->surfaceWidth() * 4, r->surfaceWidth(), r->surfaceHeight(), gr::SurfaceFormat::A8R8G8B8, nullptr, gr::SurfaceFormat());

@@ -114,6 +114,7 @@ private:
 	bool						m_bottomUp;
 	bool						m_rle;
 	bool						m_cubeMap;
+	bool						m_rightToLeft;
 	lang::Array<Surface>		m_surfaceData;
 	io::ByteArrayInputStream	m_byteStream;
 	lang::Huffman16				m_huffman;
@@ -129,6 +130,7 @@ private:
 	void						readDecodedSurface( uint8_t* dst, int pitch, int width, int height, const gr::SurfaceFormat& dstFormat,
 									const void* dstPalette, const gr::SurfaceFormat& dstPaletteFormat );
 	void						checkSize( int64_t width, int64_t height, int bitsPerPixel ) const;
+	void						checkDataSize( int64_t bytes ) const;
 
 	ImageReader( const ImageReader& );
 	ImageReader& operator=( const ImageReader& );

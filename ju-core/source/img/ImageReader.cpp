@@ -30,7 +30,8 @@ ImageReader::ImageReader() :
 	m_fileFormat(io::FILEFORMAT_UNKNOWN),
 	m_bottomUp(false),
 	m_rle(false),
-	m_cubeMap(false)
+	m_cubeMap(false),
+	m_rightToLeft(false)
 {
 	memset( m_palette, 0, sizeof(m_palette) );
 }
@@ -58,6 +59,7 @@ void ImageReader::reset( io::InputStream* in, io::FileFormat fileFormat )
 	m_bottomUp = false;
 	m_rle = false;
 	m_cubeMap = false;
+	m_rightToLeft = false;
 	m_mipLevels = 1;
 	m_format = gr::SurfaceFormat();
 	m_paletteFormat = gr::SurfaceFormat();
@@ -81,6 +83,16 @@ void ImageReader::checkSize( int64_t width, int64_t height, int bitsPerPixel ) c
 	const int64_t bits = bitsPerPixel > 32 ? bitsPerPixel : 32;
 	if (width < 0 || height < 0 || width * height * bits / 8 > MAX_SURFACE_BYTES)
 		lang::throwError( io::DataCorruptedException(lang::Format("Image size {1}x{2} of {0} is too large", m_in->toString(), width, height)) );
+}
+
+void ImageReader::checkDataSize( int64_t bytes ) const
+{
+	// a stream that knows its length must hold the pixel data the header declares,
+	// before anyone allocates a surface of that size
+	const int available = m_in->available();
+	if (available >= 0 && bytes > available)
+		lang::throwError( io::DataCorruptedException(lang::Format("Image data of {0} is shorter than its header declares ({1} bytes, {2} available)",
+			m_in->toString(), decimalText(uint64_t(bytes)), decimalText(uint64_t(available)))) );
 }
 
 int ImageReader::getUInt16LE( const void* data, int offset )
@@ -112,7 +124,7 @@ void ImageReader::readFully( io::InputStream* in, void* buffer, int bytes )
 			total += r;
 		}
 		if (total != bytes)
-			lang::throwError( io::IOException(lang::Format("Failed to read {0} bytes from {1}", bytes, in->toString())) );
+			lang::throwError( io::IOException(lang::Format("Failed to read {0} bytes from {1}", decimalText(uint64_t(bytes)), in->toString())) );
 	}
 }
 
@@ -147,17 +159,22 @@ void ImageReader::readHeader_ntx()
 	const int paletteEntries = getUInt16LE( header, 8 );
 	const int flags = getUInt16LE( header, 10 );
 
-	if (formatNumber >= gr::SurfaceFormat::SURFACEFORMAT_COUNT)
+	if (formatNumber >= gr::SurfaceFormat::SURFACEFORMAT_COUNT || formatNumber == gr::SurfaceFormat::UNKNOWN)
 		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid pixel format ({1})", m_in->toString(), formatNumber)) );
 	const gr::SurfaceFormat headerFormat( (gr::SurfaceFormat::SurfaceFormatType)formatNumber );
-	if (paletteEntries > 256 || (paletteEntries > 0 && headerFormat.bitsPerPixel() > 32))
+	if (paletteEntries > 256 || (paletteEntries > 0 && (headerFormat.bitsPerPixel() > 32 || headerFormat.compressed())))
 		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid palette ({1} entries of {2} bits)", m_in->toString(), paletteEntries, headerFormat.bitsPerPixel())) );
+	if (width == 0 || height == 0)
+		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid size ({1}x{2})", m_in->toString(), width, height)) );
 
 	const gr::SurfaceFormat pixelFormat = paletteEntries > 0 ? gr::SurfaceFormat(gr::SurfaceFormat::P8) : headerFormat;
 	checkSize( width, height, pixelFormat.bitsPerPixel() );
+	// block-compressed data is one block image, never rows of whole pixels
+	const bool blocks = pixelFormat.compressed();
 	const int64_t paletteBytes = int64_t(paletteEntries) * headerFormat.bitsPerPixel() / 8;
-	const int64_t rowBytes = (int64_t(width) * pixelFormat.bitsPerPixel() + 7) / 8;
-	const int64_t dataBytes = paletteBytes + rowBytes * height;
+	const int64_t rowBytes = blocks ? pixelFormat.getMemoryUsage(width, 1) : (int64_t(width) * pixelFormat.bitsPerPixel() + 7) / 8;
+	const int64_t pixelBytes = blocks ? pixelFormat.getMemoryUsage(width, height) : rowBytes * height;
+	const int64_t dataBytes = paletteBytes + pixelBytes;
 
 	if (flags & 2)
 	{
@@ -167,6 +184,10 @@ void ImageReader::readHeader_ntx()
 		if (int64_t(units) * 2 > dataBytes + 1)
 			lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has compressed size {1} that does not match the image", m_in->toString(), decimalText(units))) );
 		io::ByteArrayInputStream packed( *m_in );
+		// every value takes at least one coded bit
+		if (int64_t(units) > int64_t(packed.size()) * 8)
+			lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} declares {1} values, more than its {2} bytes of compressed data hold",
+				m_in->toString(), decimalText(units), decimalText(uint64_t(packed.size())))) );
 		m_byteStream.reset( 0, int(units) * 2 );
 		if (units > 0)
 		{
@@ -199,6 +220,18 @@ void ImageReader::readHeader_ntx()
 	m_bitsPerPixel = m_format.bitsPerPixel();
 	m_scanlineSize = int(rowBytes);
 	m_bottomUp = false;
+	checkDataSize( pixelBytes );
+
+	if (blocks)
+	{
+		// read whole, and delivered like the decoded surfaces of PVR files
+		m_surfaceData.resize( 1 );
+		Surface& surface = m_surfaceData[0];
+		surface.width = width;
+		surface.height = height;
+		surface.data.resize( int(pixelBytes), 0 );
+		readFully( m_in, surface.data.m_a, int(pixelBytes) );
+	}
 }
 
 // ---------------------------------------------------------------------------
@@ -207,7 +240,8 @@ void ImageReader::readHeader_ntx()
 void ImageReader::readSurface( void* dst, int pitch, int width, int height, gr::SurfaceFormat dstFormat,
 	const void* dstPalette, gr::SurfaceFormat dstPaletteFormat )
 {
-	if (m_fileFormat == io::FILEFORMAT_PNG || m_fileFormat == io::FILEFORMAT_PVR)
+	// PNG and PVR files, and block-compressed NTX data, are read whole with the header
+	if (m_fileFormat == io::FILEFORMAT_PNG || m_fileFormat == io::FILEFORMAT_PVR || m_surfaceData.size() > 0)
 		readDecodedSurface( static_cast<uint8_t*>(dst), pitch, width, height, dstFormat, dstPalette, dstPaletteFormat );
 	else
 		readScanlines( static_cast<uint8_t*>(dst), pitch, width, height, dstFormat, dstPalette, dstPaletteFormat );
@@ -216,7 +250,7 @@ void ImageReader::readSurface( void* dst, int pitch, int width, int height, gr::
 void ImageReader::readScanlines( uint8_t* dst, int pitch, int width, int height, const gr::SurfaceFormat& dstFormat,
 	const void* dstPalette, const gr::SurfaceFormat& dstPaletteFormat )
 {
-	if (m_in == 0)
+	if (m_in == 0 || dst == 0 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0)
 		return;
 
 	if (m_fileFormat == io::FILEFORMAT_NTX)
@@ -254,9 +288,11 @@ void ImageReader::readScanlines( uint8_t* dst, int pitch, int width, int height,
 		}
 	}
 
-	// 3. row by row
-	const int copyBytes = int( (int64_t(m_width) * m_bitsPerPixel + 7) / 8 );
+	// 3. row by row; every row of the file is read, but only what the destination holds is written
+	const int pixels = width < m_width ? width : m_width;
+	const int copyBytes = int( (int64_t(pixels) * m_bitsPerPixel + 7) / 8 );
 	const int scratchBytes = 2 * m_scanlineSize > copyBytes ? 2 * m_scanlineSize : copyBytes;
+	const int bytesPerPixel = m_bitsPerPixel / 8;
 	lang::ByteTempBuffer scratch( scratchBytes );
 	uint8_t* line = reinterpret_cast<uint8_t*>( scratch.buffer() );
 	memset( line, 0, size_t(scratchBytes) );
@@ -267,11 +303,28 @@ void ImageReader::readScanlines( uint8_t* dst, int pitch, int width, int height,
 		else
 			readFully( m_in, line, m_scanlineSize );
 		const int y = m_bottomUp ? m_height - 1 - row : row;
+		if (y >= height)
+			continue;
+		if (m_rightToLeft && bytesPerPixel > 0)
+		{
+			// the first pixel stored is the rightmost one
+			for (int a = 0, b = m_width - 1; a < b; ++a, --b)
+			{
+				uint8_t* pa = line + a * bytesPerPixel;
+				uint8_t* pb = line + b * bytesPerPixel;
+				for (int k = 0; k < bytesPerPixel; ++k)
+				{
+					const uint8_t t = pa[k];
+					pa[k] = pb[k];
+					pb[k] = t;
+				}
+			}
+		}
 		uint8_t* out = dst + int64_t(y) * pitch;
 		if (dstFormat == m_format)
 			memcpy( out, line, size_t(copyBytes) );
 		else
-			dstFormat.copyPixels( out, dstPaletteFormat, dstPalette, m_format, line, m_paletteFormat, m_palette, m_width );
+			dstFormat.copyPixels( out, dstPaletteFormat, dstPalette, m_format, line, m_paletteFormat, m_palette, pixels );
 	}
 }
 
@@ -284,13 +337,14 @@ void ImageReader::readDecodedSurface( uint8_t* dst, int pitch, int width, int he
 	const Surface& s = m_surfaceData[m_surfaceIndex];
 	const gr::SurfaceFormat::SurfaceFormatType t = m_format.type();
 	const bool pvrtc = t >= gr::SurfaceFormat::RGB_PVRTC_GL_2BPP && t <= gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP;
-	if (pvrtc || (t == gr::SurfaceFormat::ETC1_RGB_4BPP && dstFormat == m_format))
+	if (pvrtc || (m_format.compressed() && dstFormat == m_format))
 	{
 		// never more than the destination rows hold
 		int64_t bytes = s.data.size();
-		if (pitch > 0 && int64_t(pitch) * height < bytes)
-			bytes = int64_t(pitch) * height;
-		if (bytes > 0)
+		const int64_t room = int64_t(pitch > 0 ? pitch : 0) * (height > 0 ? height : 0);
+		if (room < bytes)
+			bytes = room;
+		if (bytes > 0 && dst != 0)
 			memcpy( dst, s.data.m_a, size_t(bytes) );
 	}
 	else

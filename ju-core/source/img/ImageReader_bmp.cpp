@@ -7,6 +7,8 @@
 namespace img
 {
 
+lang::String decimalText( uint64_t value );
+
 void ImageReader::readHeader_bmp()
 {
 	// file header
@@ -68,13 +70,13 @@ void ImageReader::readHeader_bmp()
 		if (planes != 1)
 			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid planes ({1})", m_in->toString(), planes)) );
 		if (compression != 0)
-			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid compression ({1})", m_in->toString(), double(compression))) );
+			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid compression ({1})", m_in->toString(), decimalText(compression))) );
 		if (bits == 4 || bits == 8)
 		{
 			entryBytes = 4;
 			const uint32_t count = colorsUsed > 0 ? colorsUsed : (1u << bits);
 			if (count > 256)
-				lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid no of used colors ({1})", m_in->toString(), double(count))) );
+				lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid no of used colors ({1})", m_in->toString(), decimalText(count))) );
 			entries = int(count);
 		}
 	}
@@ -83,6 +85,8 @@ void ImageReader::readHeader_bmp()
 		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid compression ({1})", m_in->toString(), 0)) );
 	}
 
+	if (width == 0 || height == 0)
+		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid size ({1}x{2})", m_in->toString(), width, height)) );
 	checkSize( width, height, bits );
 
 	if (entries > 0)
@@ -103,10 +107,13 @@ void ImageReader::readHeader_bmp()
 		}
 	}
 
+	const int64_t rowBytes = ((int64_t(width) * bits + 31) / 32) * 4;
+	checkDataSize( rowBytes * height );
+
 	m_width = width;
 	m_height = height;
 	m_bitsPerPixel = bits;
-	m_scanlineSize = int( ((int64_t(width) * bits + 31) / 32) * 4 );
+	m_scanlineSize = int( rowBytes );
 	m_surfaceCount = 1;
 	m_mipLevels = 1;
 	m_bottomUp = bottomUp;

@@ -34,6 +34,7 @@ struct PngHeader
 	int				bitDepth;
 	int				colorType;
 	size_t			rowBytes;
+	size_t			fileRowBytes;
 };
 
 } // namespace
@@ -101,6 +102,7 @@ bool pngReadHeader( png_structp png, png_infop info, PngHeader* out )
 	png_uint_32 width = 0, height = 0;
 	int bitDepth = 0, colorType = 0;
 	png_get_IHDR( png, info, &width, &height, &bitDepth, &colorType, 0, 0, 0 );
+	out->fileRowBytes = png_get_rowbytes( png, info );
 	if (bitDepth < 8)
 		png_set_expand( png );
 	if (bitDepth == 16)
@@ -225,6 +227,8 @@ void ImageReader::readHeader_png()
 	if (format == gr::SurfaceFormat::UNKNOWN || header.bitDepth != 8 || int64_t(header.rowBytes) != scanline)
 		lang::throwError( io::IOException(lang::Format("PNG {0} has an unsupported pixel layout (colour type {1}, {2} bits)", m_in->toString(), header.colorType, header.bitDepth)) );
 	checkSize( int64_t(header.width), int64_t(header.height), format.bitsPerPixel() );
+	// deflate expands data at most 1032 times: the compressed rows that remain must be able to hold the image
+	checkDataSize( int64_t(header.fileRowBytes) * int64_t(header.height) / 1032 - 64 );
 
 	m_width = int(header.width);
 	m_height = int(header.height);

@@ -36,30 +36,34 @@ class Texture;
 class Context : public lang::Object
 {
 public:
-	/** Per-frame counters, incremented by the back ends and zeroed by reset(). */
+	/**
+	 * Per-frame counters, incremented by the back ends and zeroed by reset().
+	 * 64 bits wide: byte counts of loaded textures pass the int range long
+	 * before anyone resets them.
+	 */
 	class Statistics
 	{
 	public:
-		int32_t	reserved0;
-		int32_t	reserved1;
+		int64_t	reserved0;
+		int64_t	reserved1;
 		/** Vertices in the drawn vertex ranges. */
-		int32_t	vertices;
+		int64_t	vertices;
 		/** Triangles drawn. */
-		int32_t	triangles;
+		int64_t	triangles;
 		/** Primitive draws. */
-		int32_t	drawCalls;
+		int64_t	drawCalls;
 		/** Sprite quads handed to the 2D batcher. */
-		int32_t	sprites;
+		int64_t	sprites;
 		/** Flushed batches of sprite quads. */
-		int32_t	spriteBatches;
+		int64_t	spriteBatches;
 		/** Bytes of created textures. */
-		int32_t	textureBytes;
+		int64_t	textureBytes;
 		/** Created textures. */
-		int32_t	textures;
+		int64_t	textures;
 		/** Bytes of created images. */
-		int32_t	imageBytes;
+		int64_t	imageBytes;
 		/** Created images. */
-		int32_t	images;
+		int64_t	images;
 
 		Statistics()	{reset();}
 

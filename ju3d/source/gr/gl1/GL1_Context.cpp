@@ -91,7 +91,7 @@ namespace
 // the bytes of the levels below the first to statBytes. A target that could not
 // be filled is deleted and not handed out.
 template <class T>
-void fillSurfaces( img::ImageReader& reader, int mipLevels, const SurfaceFormat& f, T* target, int& statBytes )
+void fillSurfaces( img::ImageReader& reader, int mipLevels, const SurfaceFormat& f, T* target, int64_t& statBytes )
 {
 	try
 	{

@@ -88,6 +88,9 @@ void GL1_Texture::allocate( GL1_Context*, int width, int height, int mipLevels, 
 	if (maxSize < width || maxSize < height)
 		lang::throwError( GraphicsException(lang::Format("Texture is too large: {0}x{1}, maximum supported size: {2}x{3}",
 			width, height, int(maxSize), int(maxSize))) );
+	// no compressed format has an upload format here: such a texture could only stay empty
+	if (format.compressed())
+		lang::throwError( GraphicsException(lang::Format("Compressed texture format not supported: {0}", format.toString())) );
 
 	GL1_State& s = GL1_State::sm_current;
 	GLuint name = 0;
@@ -102,14 +105,11 @@ void GL1_Texture::allocate( GL1_Context*, int width, int height, int mipLevels, 
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipLevels == levels ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR );
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
 
-	if (!format.compressed())
+	for (int level = 0; level <= mipLevels; ++level)
 	{
-		for (int level = 0; level <= mipLevels; ++level)
-		{
-			const int w = (width >> level) > 1 ? (width >> level) : 1;
-			const int h = (height >> level) > 1 ? (height >> level) : 1;
-			glTexImage2D( GL_TEXTURE_2D, level, GLint(glFormat), w, h, 0, glFormat, glType, 0 );
-		}
+		const int w = (width >> level) > 1 ? (width >> level) : 1;
+		const int h = (height >> level) > 1 ? (height >> level) : 1;
+		glTexImage2D( GL_TEXTURE_2D, level, GLint(glFormat), w, h, 0, glFormat, glType, 0 );
 	}
 
 	if (usage & Context::USAGE_RENDERTARGET)
@@ -194,6 +194,8 @@ void GL1_Texture::restore()
 void GL1_Texture::blt( int x, int y, const void* data, int pitch, int level, int width, int height,
 	const SurfaceFormat& format, const void* palette, const SurfaceFormat& paletteFormat )
 {
+	if (format.compressed())
+		lang::throwError( GraphicsException(lang::Format("Compressed texture format not supported: {0}", format.toString())) );
 	if (m_context && m_context->isTextureShadowingEnabled() && !m_restoring)
 		m_surfaces.add( new ShadowingSurfaceData(x, y, data, pitch, level, width, height, format, palette, paletteFormat) );
 
@@ -204,16 +206,8 @@ void GL1_Texture::blt( int x, int y, const void* data, int pitch, int level, int
 	unsigned int glFormat = 0, glType = 0;
 	getGLFormat( format, glFormat, glType );
 
-	if (format.compressed())
-	{
-		glCompressedTexImage2D( GL_TEXTURE_2D, level, glFormat, width, height, 0,
-			format.getMemoryUsage(width, height), data );
-	}
-	else
-	{
-		glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
-		glTexSubImage2D( GL_TEXTURE_2D, level, x, y, width, height, glFormat, glType, data );
-	}
+	glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
+	glTexSubImage2D( GL_TEXTURE_2D, level, x, y, width, height, glFormat, glType, data );
 	glFlush();
 	s.bindTexture( 0 );
 }
