@@ -25,6 +25,8 @@ namespace img
  *
  * Failures are io::IOException (io::DataCorruptedException for malformed
  * data the checks catch), lang::Exception for an unsupported PVR pixel type.
+ * Where the stream knows its length, a header that declares more pixel data
+ * than the stream holds is refused before anyone allocates a surface for it.
  */
 class ImageReader : public lang::Object
 {
