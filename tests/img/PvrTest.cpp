@@ -185,6 +185,12 @@ TEST(PvrReader, Errors)
 	EXPECT_EQ(pvrError(o, Bytes(63)), "PVR texture mem is shorter than its header says (64 bytes of pixel data)");
 	o.width = 0;
 	EXPECT_EQ(pvrError(o, Bytes(64)), "PVR texture mem has an invalid size (0x4)");
+	// 30724x26112 of 32 bits: past the largest surface, whose byte count an int still holds
+	o = PvrOptions();
+	o.width = 30724;
+	o.height = 26112;
+	o.storedMips = 7;
+	EXPECT_EQ(pvrError(o, Bytes(64)), "Image size 30724x26112 of mem is too large");
 	o = PvrOptions();
 	o.headerLength = 44;
 	EXPECT_EQ(pvrError(o, Bytes(64)), "PVR texture mem has an unsupported header length (44)");

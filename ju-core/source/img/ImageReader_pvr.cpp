@@ -51,6 +51,8 @@ void ImageReader::readHeader_pvr()
 	const lang::String name = m_in->toString();
 	if (width == 0 || height == 0 || width > 0x8000 || height > 0x8000)
 		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid size ({1}x{2})", name, decimalText(width), decimalText(height))) );
+	// within the largest surface, so that the level sizes below fit an int
+	checkSize( width, height, format.bitsPerPixel() );
 	if (bits != uint32_t(format.bitsPerPixel()))
 		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has invalid bits per pixel ({1})", name, decimalText(bits))) );
 	if (faces < 1 || faces > 6)
