@@ -10,8 +10,8 @@ pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
-# SDL2: the Linux stand-ins of the platform layer (message boxes) and the
-# OpenGL test windows.
+# SDL2: the Linux stand-ins of the platform layer (windows, OpenGL contexts,
+# input, message boxes) and the OpenGL test windows.
 find_package(SDL2 REQUIRED)
 
 # Lua 5.1 (single precision, compiled as C++), Box2D and the 7z reader of the LZMA SDK.

@@ -1,0 +1,44 @@
+#ifndef PLATFORM_FILEMANAGER_H
+#define PLATFORM_FILEMANAGER_H
+
+#include <lang/String.h>
+
+namespace platform
+{
+
+/**
+ * Operations on files and folders of the user's data (Platform::fileManager).
+ * Paths are absolute UTF-8 path names. The operations never follow symbolic
+ * links inside the trees they copy or remove. Every operation answers whether it
+ * succeeded; none throws. Any thread.
+ */
+class FileManager
+{
+public:
+	virtual ~FileManager() {}
+
+	/** A file or folder exists at path (a link counts by what it points at). */
+	virtual bool exists(const lang::String& path) = 0;
+
+	/**
+	 * Copies the file or folder from to the new path to, with everything in it.
+	 * Fails when to exists already. A failed copy leaves nothing at to.
+	 */
+	virtual bool copy(const lang::String& from, const lang::String& to) = 0;
+
+	/**
+	 * Creates the folder; with intermediates also the missing folders above it,
+	 * and an existing folder then counts as success.
+	 */
+	virtual bool createFolder(const lang::String& path, bool intermediates) = 0;
+
+	/** Renames (moves within one file system) from to to. Fails when to exists already. */
+	virtual bool rename(const lang::String& from, const lang::String& to) = 0;
+
+	/** Removes the file or folder with everything in it. False when it did not exist. */
+	virtual bool remove(const lang::String& path) = 0;
+};
+
+} // platform
+
+#endif

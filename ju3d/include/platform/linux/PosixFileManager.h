@@ -1,0 +1,27 @@
+#ifndef PLATFORM_LINUX_POSIXFILEMANAGER_H
+#define PLATFORM_LINUX_POSIXFILEMANAGER_H
+
+#include <platform/FileManager.h>
+
+namespace platform
+{
+
+/**
+ * FileManager on POSIX file systems. Copies keep the files' permission bits
+ * and copy symbolic links as links; other special files make a copy fail.
+ * A folder is never copied into itself. New folders get mode 0755 less the
+ * process's umask.
+ */
+class PosixFileManager : public FileManager
+{
+public:
+	bool exists(const lang::String& path) override;
+	bool copy(const lang::String& from, const lang::String& to) override;
+	bool createFolder(const lang::String& path, bool intermediates) override;
+	bool rename(const lang::String& from, const lang::String& to) override;
+	bool remove(const lang::String& path) override;
+};
+
+} // platform
+
+#endif

@@ -1,0 +1,83 @@
+#ifndef PLATFORM_LINUX_SDLPLATFORM_H
+#define PLATFORM_LINUX_SDLPLATFORM_H
+
+#include <platform/Platform.h>
+#include <platform/linux/PosixFileManager.h>
+
+#include <memory>
+
+namespace platform
+{
+
+class SdlApplication;
+
+/**
+ * The platform on Linux: SDL2 on its X11 video driver (forced; OpenGL goes
+ * through GLX), POSIX files, the user's data under ~/.local/share.
+ *
+ * SDL's window, event, cursor and mouse-mode calls are made on the main thread
+ * only. Other threads touch SDL only to wake the run loop (SDL_PushEvent,
+ * which SDL makes safe from any thread) and, holding a view's context lock,
+ * for the OpenGL calls of that view (making it current, swapping).
+ *
+ * Full screen: windows offer the system's full-screen mode, realised as SDL's
+ * desktop full screen. Options::systemFullScreen false makes windows refuse it,
+ * so that callers take their own path (a borderless window covering the screen).
+ */
+class SdlPlatform : public Platform
+{
+public:
+	struct Options
+	{
+		/** The absolute resource folder (see platform::BundleSettings). */
+		lang::String resourceFolder;
+		/** The bundle identifier (see platform::BundleSettings). */
+		lang::String bundleIdentifier;
+		/** Windows offer the system full screen (false only to test the other path). */
+		bool systemFullScreen = true;
+	};
+
+	explicit SdlPlatform(const Options& options);
+	/** Closes what callers left open and shuts the window system down. */
+	~SdlPlatform() override;
+
+	int run(ApplicationDelegate& delegate) override;
+	void post(std::function<void()> task) override;
+	void terminate(int status) override;
+	bool isMainThread() const override;
+	Rect screenFrame() const override;
+	std::unique_ptr<Window> createWindow(const Rect& content, Window::Style style,
+		const lang::String& title, const PixelFormat& pixelFormat) override;
+	std::unique_ptr<DisplayLink> createDisplayLink(std::function<void()> callback) override;
+	bool captureMouse(bool capture) override;
+	void log(const lang::String& message) override;
+	lang::String resourceFolder() const override;
+	lang::String bundleIdentifier() const override;
+	lang::String applicationSupportFolder() const override;
+	FileManager& fileManager() override;
+
+	/**
+	 * The SDL window id of a window that this platform made (0 for any other):
+	 * lets tests address events they inject to it.
+	 */
+	static unsigned windowID(const Window& window);
+
+	/**
+	 * The user's folder for application data: the home folder of the user's
+	 * entry in the password database plus "/.local/share"; "" when the entry
+	 * has no absolute home folder. No environment variable is read.
+	 */
+	static lang::String userDataFolder();
+
+private:
+	Options m_options;
+	PosixFileManager m_files;
+	std::unique_ptr<SdlApplication> m_app;
+
+	SdlPlatform(const SdlPlatform&) = delete;
+	SdlPlatform& operator=(const SdlPlatform&) = delete;
+};
+
+} // platform
+
+#endif

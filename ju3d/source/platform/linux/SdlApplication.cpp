@@ -1,0 +1,565 @@
+#include "SdlApplication.h"
+
+#include "SdlDisplayLink.h"
+#include "SdlGLView.h"
+#include "SdlKeyMap.h"
+#include "SdlWindow.h"
+
+#include <platform/ApplicationDelegate.h>
+#include <platform/ViewListener.h>
+#include <platform/WindowListener.h>
+
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform
+{
+
+namespace
+{
+
+/** Idle wake-up of the run loop; events and posted tasks wake it at once. */
+const Uint32 IDLE_WAIT_MS = 100;
+
+/** Start attempts: a busy X server now and then refuses a connection. */
+const int START_ATTEMPTS = 5;
+const Uint32 START_RETRY_MS = 100;
+
+/** The arrow cursor's square at the view's bottom-right corner. */
+const int CURSOR_CORNER = 15;
+
+} // namespace
+
+SdlApplication::SdlApplication(bool systemFullScreen) :
+	m_systemFullScreen(systemFullScreen),
+	m_mainThread(std::this_thread::get_id()),
+	m_ran(false),
+	m_terminateRequested(false),
+	m_status(0),
+	m_eventsUp(false),
+	m_wakePending(false),
+	m_wakeEvent(0),
+	m_terminating(false),
+	m_videoStarted(false),
+	m_delegate(nullptr),
+	m_focusWindow(0),
+	m_active(false),
+	m_focusLostAt(0),
+	m_cursorShown(-1),
+	m_nextFinger(1)
+{
+}
+
+SdlApplication::~SdlApplication()
+{
+	// Windows the callers left open lose their SDL objects before SDL goes.
+	const std::vector<SdlWindow*> windows = m_windows;
+	for (SdlWindow* w : windows)
+		w->detach();
+	m_windows.clear();
+	stopVideo();
+	std::deque<std::function<void()>> dropped;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		dropped.swap(m_tasks);
+	}
+}
+
+bool SdlApplication::startVideo()
+{
+	// Debian's GLEW needs GLX: insist on X11. Without a display SDL would
+	// otherwise pick its "offscreen" driver, on which nothing shows.
+	SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+	// Touches must not click: the views get them as touches only.
+	SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+	// Closing the last window is the application delegate's decision.
+	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+	// A full-screen window that loses the focus stays as it is.
+	SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+	int attempt = 0;
+	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	{
+		if (++attempt == START_ATTEMPTS)
+		{
+			std::fprintf(stderr, "The window system could not start: %s\n", SDL_GetError());
+			return false;
+		}
+		SDL_Delay(START_RETRY_MS);
+	}
+	m_videoStarted = true;
+	const Uint32 wake = SDL_RegisterEvents(1);
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_wakeEvent = wake == Uint32(-1) ? 0 : wake;
+	m_eventsUp = m_wakeEvent != 0;
+	m_wakePending = false;
+	return true;
+}
+
+void SdlApplication::stopVideo()
+{
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_eventsUp = false;
+	}
+	if (m_videoStarted)
+	{
+		SDL_SetRelativeMouseMode(SDL_FALSE);
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		m_videoStarted = false;
+	}
+}
+
+int SdlApplication::run(ApplicationDelegate& delegate)
+{
+	if (m_ran)
+	{
+		log("The application's run loop runs once");
+		return 1;
+	}
+	m_ran = true;
+	m_mainThread = std::this_thread::get_id();
+	if (!startVideo())
+		return 1;
+	m_delegate = &delegate;
+	delegate.didFinishLaunching();
+	while (!terminateRequested())
+	{
+		SDL_Event event;
+		if (SDL_WaitEventTimeout(&event, int(waitTimeout())))
+		{
+			handleEvent(event);
+			while (!terminateRequested() && SDL_PollEvent(&event))
+				handleEvent(event);
+		}
+		if (terminateRequested())
+			break;
+		afterEvents();
+		runTasks();
+	}
+	m_delegate = nullptr;
+	delegate.willTerminate();
+	std::deque<std::function<void()>> dropped;
+	int status;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		dropped.swap(m_tasks);
+		status = m_status;
+	}
+	return status;
+}
+
+void SdlApplication::post(std::function<void()> task)
+{
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_tasks.push_back(std::move(task));
+	}
+	wake();
+}
+
+void SdlApplication::terminate(int status)
+{
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (m_terminateRequested)
+			return;
+		m_terminateRequested = true;
+		m_status = status;
+		m_terminating = true;
+	}
+	wake();
+}
+
+void SdlApplication::wake()
+{
+	// SDL_PushEvent is safe from any thread; the lock keeps SDL's event queue
+	// from going away under it (stopVideo).
+	std::lock_guard<std::mutex> lock(m_mutex);
+	if (!m_eventsUp || m_wakePending)
+		return;
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = m_wakeEvent;
+	if (SDL_PushEvent(&event) == 1)
+		m_wakePending = true;
+}
+
+bool SdlApplication::isMainThread() const
+{
+	return std::this_thread::get_id() == m_mainThread;
+}
+
+void SdlApplication::log(const char* message)
+{
+	std::fprintf(stderr, "%s\n", message);
+	std::fflush(stderr);
+}
+
+Rect SdlApplication::screenFrame() const
+{
+	SDL_Rect r;
+	if (!m_videoStarted || SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &r) != 0)
+		return Rect();
+	return Rect(r.x, r.y, r.w, r.h);
+}
+
+std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window::Style style,
+	const lang::String& title, const PixelFormat& format)
+{
+	if (!m_videoStarted)
+		lang::throwError(lang::Exception(lang::Format("Windows are made while the application runs")));
+	const Uint32 flags = SDL_WINDOW_HIDDEN | (style == Window::TITLED ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
+	const int w = std::max(content.width, 1);
+	const int h = std::max(content.height, 1);
+	// X11 fixes the pixel format with the window's visual.
+	SdlWindow::applyPixelFormat(format);
+	SDL_Window* window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags | SDL_WINDOW_OPENGL);
+	const bool openGL = window != nullptr;
+	if (!window)
+	{
+		log("No OpenGL pixel format");
+		window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags);
+	}
+	if (!window)
+		lang::throwError(lang::Exception(lang::Format("Creating a window failed: {0}", SDL_GetError())));
+	return std::unique_ptr<Window>(new SdlWindow(*this, window, openGL, format));
+}
+
+std::unique_ptr<DisplayLink> SdlApplication::createDisplayLink(std::function<void()> callback)
+{
+	SDL_DisplayMode mode;
+	double hz = 0.0;
+	if (m_videoStarted && SDL_GetCurrentDisplayMode(0, &mode) == 0)
+		hz = mode.refresh_rate;
+	return std::unique_ptr<DisplayLink>(new SdlDisplayLink(std::move(callback), hz));
+}
+
+bool SdlApplication::captureMouse(bool capture)
+{
+	return m_videoStarted && SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE) == 0;
+}
+
+void SdlApplication::addWindow(SdlWindow* window)
+{
+	m_windows.push_back(window);
+}
+
+void SdlApplication::removeWindow(SdlWindow* window)
+{
+	m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+	if (m_focusWindow == window->id())
+	{
+		m_focusWindow = 0;
+		m_focusLostAt = SDL_GetTicks();
+	}
+}
+
+SdlWindow* SdlApplication::windowWithID(Uint32 id) const
+{
+	if (id == 0)
+		return nullptr;
+	for (SdlWindow* w : m_windows)
+		if (w->id() == id)
+			return w;
+	return nullptr;
+}
+
+SdlWindow* SdlApplication::eventWindow(Uint32 id) const
+{
+	return windowWithID(id != 0 ? id : m_focusWindow);
+}
+
+void SdlApplication::updateCursor(SdlWindow& window, int x, int y)
+{
+	bool show = true;
+	if (const SdlGLView* view = window.view())
+	{
+		const Size size = window.contentSize();
+		show = !view->fullScreenCursor() && x >= size.width - CURSOR_CORNER && y >= size.height - CURSOR_CORNER;
+	}
+	const int state = show ? SDL_ENABLE : SDL_DISABLE;
+	if (state != m_cursorShown)
+	{
+		SDL_ShowCursor(state);
+		m_cursorShown = state;
+	}
+}
+
+void SdlApplication::handleEvent(const SDL_Event& event)
+{
+	if (m_wakeEvent != 0 && event.type == m_wakeEvent)
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_wakePending = false;
+		return;
+	}
+	switch (event.type)
+	{
+	case SDL_QUIT:
+		terminate(0);
+		break;
+	case SDL_WINDOWEVENT:
+		handleWindowEvent(event.window);
+		break;
+	case SDL_KEYDOWN:
+	case SDL_KEYUP:
+		handleKey(event.key);
+		break;
+	case SDL_MOUSEMOTION:
+		handleMouseMotion(event.motion);
+		break;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		handleMouseButton(event.button);
+		break;
+	case SDL_MOUSEWHEEL:
+		handleWheel(event.wheel);
+		break;
+	case SDL_FINGERDOWN:
+	case SDL_FINGERMOTION:
+	case SDL_FINGERUP:
+		handleFinger(event.tfinger);
+		break;
+	default:
+		break;
+	}
+}
+
+void SdlApplication::handleWindowEvent(const SDL_WindowEvent& event)
+{
+	SdlWindow* window = windowWithID(event.windowID);
+	if (!window)
+		return;
+	switch (event.event)
+	{
+	case SDL_WINDOWEVENT_FOCUS_GAINED:
+		m_focusWindow = event.windowID;
+		break;
+	case SDL_WINDOWEVENT_FOCUS_LOST:
+		if (m_focusWindow == event.windowID)
+		{
+			m_focusWindow = 0;
+			m_focusLostAt = SDL_GetTicks();
+		}
+		break;
+	case SDL_WINDOWEVENT_CLOSE:
+		windowClosed(event.windowID);
+		return;
+	default:
+		break;
+	}
+	window->handleWindowEvent(event);
+}
+
+void SdlApplication::windowClosed(Uint32 id)
+{
+	SdlWindow* window = windowWithID(id);
+	window->orderOut();
+	if (WindowListener* listener = window->listener())
+		listener->windowClosed(*window);
+	if (terminateRequested() || !m_delegate)
+		return;
+	for (SdlWindow* w : m_windows)
+		if (w->isVisible())
+			return;
+	if (m_delegate->shouldTerminateAfterLastWindowClosed())
+		terminate(0);
+}
+
+void SdlApplication::handleKey(const SDL_KeyboardEvent& event)
+{
+	SdlWindow* window = eventWindow(event.windowID);
+	ViewListener* listener = window && window->view() ? window->view()->listener() : nullptr;
+	if (!listener)
+		return;
+	const bool command = (event.keysym.mod & KMOD_GUI) != 0;
+	if (SdlKeyMap::isModifier(event.keysym.sym))
+	{
+		ModifierEvent m;
+		m.command = command;
+		listener->flagsChanged(m);
+		return;
+	}
+	KeyEvent k;
+	k.characters = SdlKeyMap::characters(event.keysym.sym);
+	k.repeat = event.repeat != 0;
+	k.command = command;
+	if (event.type == SDL_KEYDOWN)
+		listener->keyDown(k);
+	else
+		listener->keyUp(k);
+}
+
+void SdlApplication::handleMouseMotion(const SDL_MouseMotionEvent& event)
+{
+	if (event.which == SDL_TOUCH_MOUSEID)
+		return;
+	SdlWindow* window = eventWindow(event.windowID);
+	if (!window)
+		return;
+	updateCursor(*window, event.x, event.y);
+	SdlGLView* view = window->view();
+	if (!view)
+		return;
+	view->setPointerLocation(event.x, event.y);
+	ViewListener* listener = view->listener();
+	if (!listener)
+		return;
+	MouseEvent m;
+	m.x = event.x;
+	m.y = event.y;
+	m.deltaX = event.xrel;
+	m.deltaY = event.yrel;
+	if (event.state & SDL_BUTTON_LMASK)
+		listener->mouseDragged(m);
+	else if (event.state == 0 && window->acceptsMouseMovedEvents())
+		listener->mouseMoved(m);
+}
+
+void SdlApplication::handleMouseButton(const SDL_MouseButtonEvent& event)
+{
+	if (event.which == SDL_TOUCH_MOUSEID || event.button != SDL_BUTTON_LEFT)
+		return;
+	SdlWindow* window = eventWindow(event.windowID);
+	SdlGLView* view = window ? window->view() : nullptr;
+	if (!view)
+		return;
+	view->setPointerLocation(event.x, event.y);
+	ViewListener* listener = view->listener();
+	if (!listener)
+		return;
+	MouseEvent m;
+	m.x = event.x;
+	m.y = event.y;
+	if (event.type == SDL_MOUSEBUTTONDOWN)
+		listener->mouseDown(m);
+	else
+		listener->mouseUp(m);
+}
+
+void SdlApplication::handleWheel(const SDL_MouseWheelEvent& event)
+{
+	if (event.which == SDL_TOUCH_MOUSEID)
+		return;
+	SdlWindow* window = eventWindow(event.windowID);
+	SdlGLView* view = window ? window->view() : nullptr;
+	ViewListener* listener = view ? view->listener() : nullptr;
+	if (!listener)
+		return;
+	ScrollEvent s;
+	s.deltaY = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.preciseY : event.preciseY;
+	if (s.deltaY == 0.f)
+		s.deltaY = 0.f; // no negative zero
+	listener->scrollWheel(s);
+}
+
+void SdlApplication::handleFinger(const SDL_TouchFingerEvent& event)
+{
+	// A token per finger while it is down: SDL's 64-bit touch and finger ids
+	// would collide when cut to the 32 bits that callers may keep.
+	const std::pair<Sint64, Sint64> finger(event.touchId, event.fingerId);
+	Touch t;
+	t.x = event.x;
+	t.y = 1.f - event.y;
+	std::map<std::pair<Sint64, Sint64>, std::uintptr_t>::iterator it = m_fingers.find(finger);
+	if (event.type == SDL_FINGERDOWN || it == m_fingers.end())
+	{
+		m_fingers[finger] = m_nextFinger++;
+		it = m_fingers.find(finger);
+	}
+	t.identity = it->second;
+	if (event.type == SDL_FINGERDOWN)
+		t.phase = Touch::BEGAN;
+	else if (event.type == SDL_FINGERMOTION)
+		t.phase = Touch::MOVED;
+	else
+	{
+		t.phase = Touch::ENDED;
+		m_fingers.erase(it);
+	}
+	SdlWindow* window = eventWindow(event.windowID);
+	SdlGLView* view = window ? window->view() : nullptr;
+	if (ViewListener* listener = view ? view->listener() : nullptr)
+		listener->touch(t);
+}
+
+void SdlApplication::afterEvents()
+{
+	std::vector<Uint32> ids;
+	for (SdlWindow* w : m_windows)
+		ids.push_back(w->id());
+	for (Uint32 id : ids)
+	{
+		if (terminateRequested())
+			return;
+		if (SdlWindow* w = windowWithID(id))
+			w->checkFullScreen();
+	}
+	if (terminateRequested() || !m_delegate)
+		return;
+	const bool focused = windowWithID(m_focusWindow) != nullptr;
+	if (focused && !m_active)
+	{
+		m_active = true;
+		for (SdlWindow* w : std::vector<SdlWindow*>(m_windows))
+			w->showAfterActivation();
+		m_delegate->didBecomeActive();
+	}
+	else if (!focused && m_active && SDL_GetTicks() - m_focusLostAt >= RESIGN_DELAY_MS)
+	{
+		m_active = false;
+		m_delegate->willResignActive();
+		if (terminateRequested())
+			return;
+		for (SdlWindow* w : std::vector<SdlWindow*>(m_windows))
+			w->hideForDeactivation();
+	}
+}
+
+void SdlApplication::runTasks()
+{
+	// The tasks at hand; those they post run at the next turn of the loop,
+	// after the events that came meanwhile.
+	std::deque<std::function<void()>> tasks;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		tasks.swap(m_tasks);
+	}
+	while (!tasks.empty() && !terminateRequested())
+	{
+		std::function<void()> task = std::move(tasks.front());
+		tasks.pop_front();
+		task();
+	}
+	if (!tasks.empty())
+	{
+		// Terminating: they are dropped with the rest at the end of run.
+		std::lock_guard<std::mutex> lock(m_mutex);
+		while (!tasks.empty())
+		{
+			m_tasks.push_front(std::move(tasks.back()));
+			tasks.pop_back();
+		}
+	}
+}
+
+Uint32 SdlApplication::waitTimeout()
+{
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (!m_tasks.empty())
+			return 0;
+	}
+	if (m_active && windowWithID(m_focusWindow) == nullptr)
+	{
+		const Uint32 waited = SDL_GetTicks() - m_focusLostAt;
+		return waited >= RESIGN_DELAY_MS ? 0 : std::min(IDLE_WAIT_MS, RESIGN_DELAY_MS - waited);
+	}
+	return IDLE_WAIT_MS;
+}
+
+} // platform

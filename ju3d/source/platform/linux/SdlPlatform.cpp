@@ -1,0 +1,130 @@
+#include <platform/linux/SdlPlatform.h>
+
+#include "SdlApplication.h"
+#include "SdlWindow.h"
+
+#include <platform/DisplayLink.h>
+
+#include <cerrno>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace platform
+{
+
+SdlPlatform::SdlPlatform(const Options& options) :
+	m_options(options),
+	m_app(new SdlApplication(options.systemFullScreen))
+{
+}
+
+SdlPlatform::~SdlPlatform()
+{
+}
+
+int SdlPlatform::run(ApplicationDelegate& delegate)
+{
+	return m_app->run(delegate);
+}
+
+void SdlPlatform::post(std::function<void()> task)
+{
+	m_app->post(std::move(task));
+}
+
+void SdlPlatform::terminate(int status)
+{
+	m_app->terminate(status);
+}
+
+bool SdlPlatform::isMainThread() const
+{
+	return m_app->isMainThread();
+}
+
+Rect SdlPlatform::screenFrame() const
+{
+	return m_app->screenFrame();
+}
+
+std::unique_ptr<Window> SdlPlatform::createWindow(const Rect& content, Window::Style style,
+	const lang::String& title, const PixelFormat& pixelFormat)
+{
+	return m_app->createWindow(content, style, title, pixelFormat);
+}
+
+std::unique_ptr<DisplayLink> SdlPlatform::createDisplayLink(std::function<void()> callback)
+{
+	return m_app->createDisplayLink(std::move(callback));
+}
+
+bool SdlPlatform::captureMouse(bool capture)
+{
+	return m_app->captureMouse(capture);
+}
+
+void SdlPlatform::log(const lang::String& message)
+{
+	SdlApplication::log(message.c_str());
+}
+
+lang::String SdlPlatform::resourceFolder() const
+{
+	return m_options.resourceFolder;
+}
+
+lang::String SdlPlatform::bundleIdentifier() const
+{
+	return m_options.bundleIdentifier;
+}
+
+lang::String SdlPlatform::applicationSupportFolder() const
+{
+	return userDataFolder();
+}
+
+FileManager& SdlPlatform::fileManager()
+{
+	return m_files;
+}
+
+unsigned SdlPlatform::windowID(const Window& window)
+{
+	const SdlWindow* w = dynamic_cast<const SdlWindow*>(&window);
+	return w ? w->id() : 0;
+}
+
+lang::String SdlPlatform::userDataFolder()
+{
+	long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+	if (size < 1024)
+		size = 1024;
+	std::vector<char> buffer(static_cast<size_t>(size));
+	struct passwd entry;
+	struct passwd* found = nullptr;
+	for (;;)
+	{
+		const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+		if (error == ERANGE && buffer.size() < (1u << 20))
+		{
+			buffer.resize(buffer.size() * 2);
+			continue;
+		}
+		if (error != 0)
+			found = nullptr;
+		break;
+	}
+	if (!found || !found->pw_dir || found->pw_dir[0] != '/')
+		return lang::String();
+	lang::String folder(found->pw_dir);
+	while (folder.length() > 1 && folder[folder.length() - 1] == '/')
+		folder.resize(folder.length() - 1);
+	if (folder.length() == 1)
+		folder = "";
+	folder += "/.local/share";
+	return folder;
+}
+
+} // platform

@@ -1,0 +1,450 @@
+#include "SdlWindow.h"
+
+#include "SdlApplication.h"
+#include "SdlGLView.h"
+
+#include <platform/ViewListener.h>
+#include <platform/WindowListener.h>
+
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <algorithm>
+
+namespace platform
+{
+
+namespace
+{
+
+Size atLeastOne(const Size& size)
+{
+	return Size(std::max(size.width, 1), std::max(size.height, 1));
+}
+
+} // namespace
+
+void SdlWindow::applyPixelFormat(const PixelFormat& f)
+{
+	SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, f.accelerated ? 1 : 0);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, f.doubleBuffer ? 1 : 0);
+	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, f.redBits);
+	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, f.greenBits);
+	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, f.blueBits);
+	SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, f.alphaBits);
+	SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f.depthBits);
+	SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f.stencilBits);
+}
+
+SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const PixelFormat& format) :
+	m_app(app),
+	m_window(window),
+	m_id(SDL_GetWindowID(window)),
+	m_openGL(openGL),
+	m_format(format),
+	m_listener(nullptr),
+	m_view(nullptr),
+	m_acceptsMouseMoved(false),
+	m_hidesOnDeactivate(false),
+	m_hiddenForDeactivation(false),
+	m_miniaturized(false),
+	m_fullScreen(WINDOWED),
+	m_toggleQueued(false),
+	m_drawableWidth(0),
+	m_drawableHeight(0),
+	m_alive(std::make_shared<char>(0))
+{
+	m_windowedSize = contentSize();
+	m_reportedFrame = frame();
+	refreshDrawableSize();
+	m_app.addWindow(this);
+}
+
+SdlWindow::~SdlWindow()
+{
+	if (!m_window)
+		return; // detached: the platform went first
+	if (m_view)
+		m_view->detach();
+	m_app.removeWindow(this);
+	SDL_DestroyWindow(m_window);
+}
+
+void SdlWindow::detach()
+{
+	if (!m_window)
+		return;
+	if (m_view)
+		m_view->detach();
+	SDL_DestroyWindow(m_window);
+	m_window = nullptr;
+	m_alive.reset();
+}
+
+void SdlWindow::setListener(WindowListener* listener)
+{
+	m_listener = listener;
+}
+
+std::unique_ptr<GLView> SdlWindow::createGLView(GLView* share)
+{
+	if (m_view)
+		lang::throwError(lang::Exception(lang::Format("The window has a view already")));
+	SDL_GLContext context = nullptr;
+	if (m_openGL && m_window)
+	{
+		SdlGLView* shareView = dynamic_cast<SdlGLView*>(share);
+		if (shareView && !shareView->hasContext())
+			shareView = nullptr;
+		// Creating a context makes it current: the calling thread gets back
+		// what it had current before (nothing, or a context it holds the lock of).
+		SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+		SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+		if (shareView)
+			shareView->lockContext();
+		applyPixelFormat(m_format);
+		SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareView ? 1 : 0);
+		context = SDL_GL_CreateContext(m_window);
+		if (!context)
+			SdlApplication::log(lang::Format("Creating the OpenGL context failed: {0}", SDL_GetError()).format().c_str());
+		SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+		if (shareView)
+			shareView->makeCurrent();
+		else
+			SDL_GL_MakeCurrent(previousWindow, previousContext);
+		if (shareView)
+			shareView->unlockContext();
+	}
+	SdlGLView* view = new SdlGLView(*this, context);
+	m_view = view;
+	if (m_window)
+	{
+		int gx = 0, gy = 0, wx = 0, wy = 0;
+		SDL_GetGlobalMouseState(&gx, &gy);
+		SDL_GetWindowPosition(m_window, &wx, &wy);
+		view->setPointerLocation(gx - wx, gy - wy);
+	}
+	return std::unique_ptr<GLView>(view);
+}
+
+void SdlWindow::viewDestroyed(SdlGLView* view)
+{
+	if (m_view == view)
+		m_view = nullptr;
+}
+
+Rect SdlWindow::frame() const
+{
+	if (!m_window)
+		return Rect();
+	int x = 0, y = 0, w = 0, h = 0;
+	SDL_GetWindowPosition(m_window, &x, &y);
+	SDL_GetWindowSize(m_window, &w, &h);
+	int top = 0, left = 0, bottom = 0, right = 0;
+	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+		top = left = bottom = right = 0;
+	return Rect(x - left, y - top, w + left + right, h + top + bottom);
+}
+
+void SdlWindow::setFrame(const Rect& rect)
+{
+	if (!m_window)
+		return;
+	int top = 0, left = 0, bottom = 0, right = 0;
+	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+		top = left = bottom = right = 0;
+	SDL_SetWindowPosition(m_window, rect.x + left, rect.y + top);
+	const Size content = atLeastOne(Size(rect.width - left - right, rect.height - top - bottom));
+	SDL_SetWindowSize(m_window, content.width, content.height);
+	refreshDrawableSize();
+}
+
+Size SdlWindow::contentSize() const
+{
+	int w = 0, h = 0;
+	if (m_window)
+		SDL_GetWindowSize(m_window, &w, &h);
+	return Size(w, h);
+}
+
+void SdlWindow::setContentSize(const Size& size)
+{
+	if (!m_window)
+		return;
+	const Size s = atLeastOne(size);
+	SDL_SetWindowSize(m_window, s.width, s.height);
+	refreshDrawableSize();
+}
+
+void SdlWindow::setMinContentSize(const Size& size)
+{
+	if (!m_window)
+		return;
+	const Size s = atLeastOne(size);
+	SDL_SetWindowMinimumSize(m_window, s.width, s.height);
+	refreshDrawableSize();
+}
+
+void SdlWindow::showAsKey()
+{
+	if (!m_window)
+		return;
+	m_hiddenForDeactivation = false;
+	SDL_ShowWindow(m_window);
+	SDL_RaiseWindow(m_window);
+}
+
+void SdlWindow::orderOut()
+{
+	if (!m_window)
+		return;
+	m_hiddenForDeactivation = false;
+	SDL_HideWindow(m_window);
+}
+
+bool SdlWindow::isVisible() const
+{
+	return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void SdlWindow::setAcceptsMouseMovedEvents(bool accept)
+{
+	m_acceptsMouseMoved = accept;
+}
+
+void SdlWindow::setAlwaysOnTop(bool onTop)
+{
+	if (m_window)
+		SDL_SetWindowAlwaysOnTop(m_window, onTop ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::setHidesOnDeactivate(bool hides)
+{
+	m_hidesOnDeactivate = hides;
+	if (!hides && m_hiddenForDeactivation)
+		showAfterActivation();
+}
+
+bool SdlWindow::isMiniaturized() const
+{
+	return m_miniaturized;
+}
+
+bool SdlWindow::supportsSystemFullScreen() const
+{
+	return m_app.systemFullScreen();
+}
+
+bool SdlWindow::isInFullScreen() const
+{
+	return m_fullScreen == ENTERING || m_fullScreen == FULL;
+}
+
+Size SdlWindow::refreshDrawableSize() const
+{
+	int w = 0, h = 0;
+	if (m_window)
+	{
+		if (m_openGL)
+			SDL_GL_GetDrawableSize(m_window, &w, &h);
+		else
+			SDL_GetWindowSize(m_window, &w, &h);
+	}
+	m_drawableWidth = w;
+	m_drawableHeight = h;
+	return Size(w, h);
+}
+
+Size SdlWindow::drawableSize() const
+{
+	if (m_app.isMainThread())
+		return refreshDrawableSize();
+	return Size(m_drawableWidth.load(), m_drawableHeight.load());
+}
+
+bool SdlWindow::notify(void (WindowListener::*call)(Window&))
+{
+	if (!m_listener)
+		return true;
+	std::weak_ptr<char> alive = m_alive;
+	(m_listener->*call)(*this);
+	return !alive.expired();
+}
+
+void SdlWindow::reportFrame()
+{
+	refreshDrawableSize();
+	const Rect f = frame();
+	if (f == m_reportedFrame)
+		return;
+	m_reportedFrame = f;
+	if (!notify(&WindowListener::windowFrameChanged))
+		return;
+	if (m_view && m_view->listener())
+		m_view->listener()->frameChanged();
+}
+
+void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event)
+{
+	switch (event.event)
+	{
+	case SDL_WINDOWEVENT_MINIMIZED:
+		// SDL's own flags are not trusted here: they do not follow every event.
+		if (!m_miniaturized)
+		{
+			m_miniaturized = true;
+			notify(&WindowListener::windowWillMiniaturize);
+		}
+		break;
+	case SDL_WINDOWEVENT_RESTORED:
+	case SDL_WINDOWEVENT_MAXIMIZED:
+		if (m_miniaturized)
+		{
+			m_miniaturized = false;
+			if (!notify(&WindowListener::windowDidDeminiaturize))
+				return;
+		}
+		reportFrame();
+		break;
+	case SDL_WINDOWEVENT_MOVED:
+	case SDL_WINDOWEVENT_RESIZED:
+	case SDL_WINDOWEVENT_SIZE_CHANGED:
+		if (m_fullScreen == WINDOWED && m_window && !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN))
+			m_windowedSize = contentSize();
+		reportFrame();
+		break;
+	default:
+		break;
+	}
+}
+
+void SdlWindow::postStep(void (SdlWindow::*step)())
+{
+	std::weak_ptr<char> alive = m_alive;
+	m_app.post([this, alive, step]()
+	{
+		if (!alive.expired())
+			(this->*step)();
+	});
+}
+
+void SdlWindow::toggleFullScreen()
+{
+	if (!supportsSystemFullScreen() || !m_window)
+		return;
+	switch (m_fullScreen)
+	{
+	case WINDOWED:
+		beginFullScreenChange(true);
+		break;
+	case FULL:
+		beginFullScreenChange(false);
+		break;
+	default:
+		// A change is under way: a toggle after it (a second one cancels the first).
+		m_toggleQueued = !m_toggleQueued;
+		break;
+	}
+}
+
+void SdlWindow::beginFullScreenChange(bool enter)
+{
+	m_fullScreen = enter ? ENTERING : LEAVING;
+	postStep(enter ? &SdlWindow::enterFullScreen : &SdlWindow::exitFullScreen);
+}
+
+void SdlWindow::enterFullScreen()
+{
+	if (!notify(&WindowListener::windowWillEnterFullScreen))
+		return;
+	m_windowedSize = contentSize();
+	if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+	{
+		SdlApplication::log(lang::Format("Entering full screen failed: {0}", SDL_GetError()).format().c_str());
+		m_fullScreen = WINDOWED;
+		m_toggleQueued = false;
+		notify(&WindowListener::windowDidExitFullScreen);
+		return;
+	}
+	// The frame change arrives with SDL's events, before the next step.
+	postStep(&SdlWindow::didEnterFullScreen);
+}
+
+void SdlWindow::didEnterFullScreen()
+{
+	reportFrame();
+	m_fullScreen = FULL;
+	if (notify(&WindowListener::windowDidEnterFullScreen))
+		toggleQueuedChange();
+}
+
+void SdlWindow::exitFullScreen()
+{
+	if (!notify(&WindowListener::windowWillExitFullScreen))
+		return;
+	SDL_SetWindowFullscreen(m_window, 0);
+	// Without a window manager the window keeps the screen's size.
+	SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);
+	postStep(&SdlWindow::didExitFullScreen);
+}
+
+void SdlWindow::didExitFullScreen()
+{
+	reportFrame();
+	m_fullScreen = WINDOWED;
+	if (notify(&WindowListener::windowDidExitFullScreen))
+		toggleQueuedChange();
+}
+
+void SdlWindow::toggleQueuedChange()
+{
+	if (!m_toggleQueued)
+		return;
+	m_toggleQueued = false;
+	toggleFullScreen();
+}
+
+void SdlWindow::checkFullScreen()
+{
+	if (!m_window || !supportsSystemFullScreen())
+		return;
+	const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+	if (m_fullScreen == WINDOWED && full)
+	{
+		// The window manager's own change.
+		m_fullScreen = FULL;
+		if (!notify(&WindowListener::windowWillEnterFullScreen))
+			return;
+		reportFrame();
+		notify(&WindowListener::windowDidEnterFullScreen);
+	}
+	else if (m_fullScreen == FULL && !full)
+	{
+		m_fullScreen = WINDOWED;
+		if (!notify(&WindowListener::windowWillExitFullScreen))
+			return;
+		reportFrame();
+		notify(&WindowListener::windowDidExitFullScreen);
+	}
+}
+
+void SdlWindow::hideForDeactivation()
+{
+	if (m_hidesOnDeactivate && isVisible())
+	{
+		SDL_HideWindow(m_window);
+		m_hiddenForDeactivation = true;
+	}
+}
+
+void SdlWindow::showAfterActivation()
+{
+	if (m_hiddenForDeactivation && m_window)
+	{
+		m_hiddenForDeactivation = false;
+		SDL_ShowWindow(m_window);
+	}
+}
+
+} // platform

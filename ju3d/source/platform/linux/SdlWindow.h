@@ -1,0 +1,125 @@
+#ifndef PLATFORM_LINUX_SDLWINDOW_H
+#define PLATFORM_LINUX_SDLWINDOW_H
+
+#include <platform/PixelFormat.h>
+#include <platform/Window.h>
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <memory>
+
+namespace platform
+{
+
+class SdlApplication;
+class SdlGLView;
+
+/** A window of the SDL platform; see platform::Window. */
+class SdlWindow : public Window
+{
+public:
+	/** Takes over window (made with SDL_WINDOW_OPENGL when openGL). */
+	SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const PixelFormat& format);
+	~SdlWindow() override;
+
+	void setListener(WindowListener* listener) override;
+	std::unique_ptr<GLView> createGLView(GLView* share) override;
+	Rect frame() const override;
+	void setFrame(const Rect& rect) override;
+	Size contentSize() const override;
+	void setContentSize(const Size& size) override;
+	void setMinContentSize(const Size& size) override;
+	void showAsKey() override;
+	void orderOut() override;
+	bool isVisible() const override;
+	void setAcceptsMouseMovedEvents(bool accept) override;
+	void setAlwaysOnTop(bool onTop) override;
+	void setHidesOnDeactivate(bool hides) override;
+	bool isMiniaturized() const override;
+	bool supportsSystemFullScreen() const override;
+	void toggleFullScreen() override;
+	bool isInFullScreen() const override;
+
+	// For the application and the view (main thread unless noted).
+
+	/** Sets SDL's OpenGL attributes to format (before making a window or a context). */
+	static void applyPixelFormat(const PixelFormat& format);
+
+	SdlApplication& application() const {return m_app;}
+	SDL_Window* sdlWindow() const {return m_window;}
+	Uint32 id() const {return m_id;}
+	bool hasOpenGL() const {return m_openGL;}
+	const PixelFormat& pixelFormat() const {return m_format;}
+	SdlGLView* view() const {return m_view;}
+	void viewDestroyed(SdlGLView* view);
+	bool acceptsMouseMovedEvents() const {return m_acceptsMouseMoved;}
+	WindowListener* listener() const {return m_listener;}
+
+	/** The drawable size: asked on the main thread, as last seen there on other threads. */
+	Size drawableSize() const;
+
+	/** A window event of this window from the run loop. */
+	void handleWindowEvent(const SDL_WindowEvent& event);
+
+	/** After each batch of events: follows full-screen changes the window manager made. */
+	void checkFullScreen();
+
+	/** Deactivation: hides the window when it asks for it and is visible. */
+	void hideForDeactivation();
+	/** Activation: shows the window again when deactivation hid it. */
+	void showAfterActivation();
+
+	/** The platform goes away first: destroys the view's context and the SDL window. */
+	void detach();
+
+private:
+	enum FullScreenState
+	{
+		WINDOWED,
+		ENTERING,
+		FULL,
+		LEAVING
+	};
+
+	SdlApplication& m_app;
+	SDL_Window* m_window;
+	Uint32 m_id;
+	bool m_openGL;
+	PixelFormat m_format;
+	WindowListener* m_listener;
+	SdlGLView* m_view;
+	bool m_acceptsMouseMoved;
+	bool m_hidesOnDeactivate;
+	bool m_hiddenForDeactivation;
+	bool m_miniaturized;
+	FullScreenState m_fullScreen;
+	bool m_toggleQueued;
+	Size m_windowedSize;
+	Rect m_reportedFrame;
+	mutable std::atomic<int> m_drawableWidth;
+	mutable std::atomic<int> m_drawableHeight;
+	/** Expires with the window: posted steps of a full-screen change check it. */
+	std::shared_ptr<char> m_alive;
+
+	Size refreshDrawableSize() const;
+	/** Tells the listeners when the frame differs from the one they last heard of. */
+	void reportFrame();
+	/** Starts entering or leaving the system full screen: its steps run from the run loop. */
+	void beginFullScreenChange(bool enter);
+	/** Runs step from the run loop unless the window is gone by then. */
+	void postStep(void (SdlWindow::*step)());
+	void enterFullScreen();
+	void didEnterFullScreen();
+	void exitFullScreen();
+	void didExitFullScreen();
+	void toggleQueuedChange();
+	bool notify(void (WindowListener::*call)(Window&));
+
+	SdlWindow(const SdlWindow&) = delete;
+	SdlWindow& operator=(const SdlWindow&) = delete;
+};
+
+} // platform
+
+#endif

@@ -1,0 +1,72 @@
+#include "platform/FakeFileManager.h"
+
+#include <gtest/gtest.h>
+
+using platformtest::FakeFileManager;
+
+namespace
+{
+
+void addSaveFolder(FakeFileManager& f)
+{
+	f.addFile("/old/a.lua", "settings");
+	f.addFile("/old/sub/b.lua", "scores");
+	f.addFolder("/old/empty");
+}
+
+} // namespace
+
+TEST(FakeFileManager, CopiesTreesAndRefusesAnExistingTarget)
+{
+	FakeFileManager f;
+	addSaveFolder(f);
+	f.addFolder("/new");
+	EXPECT_TRUE(f.copy("/old", "/new/save"));
+	EXPECT_EQ("settings", f.fileData("/new/save/a.lua"));
+	EXPECT_EQ("scores", f.fileData("/new/save/sub/b.lua"));
+	EXPECT_TRUE(f.isFolder("/new/save/empty"));
+	EXPECT_FALSE(f.copy("/old", "/new/save"));
+	EXPECT_FALSE(f.copy("/old", "/old/inside"));
+	EXPECT_FALSE(f.copy("/missing", "/new/x"));
+	EXPECT_FALSE(f.copy("/old", "/nowhere/x")) << "the target's folder must exist";
+}
+
+TEST(FakeFileManager, AFailedCopyLeavesNothing)
+{
+	// The tree /old has 5 items (folder, a.lua, empty, sub, sub/b.lua): fail each in turn.
+	for (int n = 1; n <= 5; ++n)
+	{
+		FakeFileManager f;
+		addSaveFolder(f);
+		f.failAt(n);
+		EXPECT_FALSE(f.copy("/old", "/save")) << n;
+		EXPECT_FALSE(f.exists("/save")) << n;
+		EXPECT_EQ(n, f.steps()) << n;
+	}
+	FakeFileManager f;
+	addSaveFolder(f);
+	f.failAt(6);
+	EXPECT_TRUE(f.copy("/old", "/save"));
+}
+
+TEST(FakeFileManager, FoldersRenameAndRemove)
+{
+	FakeFileManager f;
+	EXPECT_FALSE(f.createFolder("/a/b/c", false));
+	EXPECT_TRUE(f.createFolder("/a/b/c", true));
+	EXPECT_TRUE(f.createFolder("/a/b/c/", true)) << "an existing folder counts as made";
+	EXPECT_FALSE(f.createFolder("/a/b/c", false));
+	f.addFile("/a/file", "x");
+	EXPECT_FALSE(f.createFolder("/a/file/d", true));
+
+	EXPECT_TRUE(f.rename("/a/b", "/a/moved"));
+	EXPECT_TRUE(f.isFolder("/a/moved/c"));
+	EXPECT_FALSE(f.exists("/a/b"));
+	EXPECT_FALSE(f.rename("/a/moved", "/a/file")) << "no replacing";
+
+	f.failAt(2);
+	EXPECT_FALSE(f.remove("/a/moved"));
+	EXPECT_TRUE(f.remove("/a"));
+	EXPECT_FALSE(f.remove("/a"));
+	EXPECT_TRUE(f.paths().empty());
+}

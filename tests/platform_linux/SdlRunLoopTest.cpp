@@ -1,0 +1,201 @@
+#include "platform_linux/SdlTestUtil.h"
+
+#include <platform/BundleSettings.h>
+#include <platform/DisplayLink.h>
+#include <platform/Window.h>
+#include <platform/WindowListener.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using sdltest::Delegate;
+
+TEST(SdlRunLoop, ScreenIsXvfbsAndZerosBeforeTheWindowSystemRuns)
+{
+	platform::SdlPlatform p(sdltest::options());
+	EXPECT_EQ(platform::Rect(), p.screenFrame());
+	Delegate d;
+	platform::Rect screen;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		screen = p.screenFrame();
+		EXPECT_TRUE(p.isMainThread());
+		p.terminate(3);
+	});
+	EXPECT_EQ(3, status);
+	EXPECT_EQ(platform::Rect(0, 0, 1280, 1024), screen);
+	EXPECT_EQ(1, d.launched);
+	EXPECT_EQ(1, d.terminated);
+	EXPECT_EQ(0, d.active);
+}
+
+TEST(SdlRunLoop, WithoutADisplayRunFailsWithSdlsReason)
+{
+	EXPECT_EXIT(
+		{
+			::unsetenv("DISPLAY");
+			platform::SdlPlatform p(sdltest::options());
+			Delegate d;
+			const int status = p.run(d);
+			std::exit(d.launched == 0 && d.terminated == 0 ? status : 50);
+		},
+		testing::ExitedWithCode(1), "x11 not available");
+}
+
+TEST(SdlRunLoop, PostsFromThreeThreadsKeepEachThreadsOrderAndRunOnMain)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	const int perThread = 2000;
+	std::vector<std::pair<int, int>> ran;
+	bool allOnMain = true;
+	std::vector<std::thread> threads;
+	std::atomic<int> finished(0);
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		for (int t = 0; t < 3; ++t)
+			threads.emplace_back([&, t]
+			{
+				for (int i = 0; i < perThread; ++i)
+					p.post([&, t, i]
+					{
+						allOnMain = allOnMain && p.isMainThread();
+						ran.emplace_back(t, i);
+					});
+				if (++finished == 3)
+					p.post([&] {p.terminate(0);});
+			});
+	});
+	for (std::thread& t : threads)
+		t.join();
+	EXPECT_EQ(0, status);
+	EXPECT_TRUE(allOnMain);
+	ASSERT_EQ(size_t(3 * perThread), ran.size());
+	int next[3] = {0, 0, 0};
+	for (const std::pair<int, int>& r : ran)
+		ASSERT_EQ(next[r.first]++, r.second) << "thread " << r.first;
+}
+
+TEST(SdlRunLoop, RepeatedTerminatesRunWillTerminateOnceWithTheFirstStatus)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	int tasksAfter = 0;
+	std::vector<std::thread> threads;
+	d.onTerminate = [&] {p.post([&] {++tasksAfter;});};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		p.terminate(5);
+		p.post([&] {++tasksAfter;});
+		for (int i = 0; i < 4; ++i)
+			threads.emplace_back([&, i] {p.terminate(10 + i);});
+		p.terminate(6);
+	});
+	for (std::thread& t : threads)
+		t.join();
+	EXPECT_EQ(5, status);
+	EXPECT_EQ(1, d.terminated);
+	EXPECT_EQ(0, tasksAfter) << "no task runs after termination began";
+	EXPECT_EQ(1, p.run(d)) << "the run loop runs once";
+}
+
+TEST(SdlRunLoop, QuitEventTerminatesWithZero)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		SDL_Event e;
+		SDL_zero(e);
+		e.type = SDL_QUIT;
+		SDL_PushEvent(&e);
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_EQ(1, d.terminated);
+}
+
+TEST(SdlRunLoop, ClosingTheLastVisibleWindowAsksTheDelegate)
+{
+	struct Closed : platform::WindowListener
+	{
+		int closed = 0;
+		void windowClosed(platform::Window&) override {++closed;}
+	};
+	for (bool quit : {true, false})
+	{
+		platform::SdlPlatform p(sdltest::options());
+		Delegate d;
+		d.terminateAfterLastWindow = quit;
+		Closed listener;
+		std::unique_ptr<platform::Window> a, b;
+		bool visibleAfterClose = true;
+		const int status = sdltest::runWith(p, d, [&]
+		{
+			a = p.createWindow(platform::Rect(0, 0, 200, 200), platform::Window::TITLED, "a", platform::PixelFormat());
+			b = p.createWindow(platform::Rect(0, 0, 200, 200), platform::Window::TITLED, "b", platform::PixelFormat());
+			a->setListener(&listener);
+			b->setListener(&listener);
+			a->showAsKey();
+			b->showAsKey();
+			sdltest::pushWindowEvent(platform::SdlPlatform::windowID(*a), SDL_WINDOWEVENT_CLOSE);
+			p.post([&]
+			{
+				EXPECT_EQ(0, d.lastWindowClosed) << "another window is visible";
+				visibleAfterClose = a->isVisible();
+				sdltest::pushWindowEvent(platform::SdlPlatform::windowID(*b), SDL_WINDOWEVENT_CLOSE);
+				p.post([&] {p.terminate(42);});
+			});
+		});
+		EXPECT_EQ(quit ? 0 : 42, status);
+		EXPECT_FALSE(visibleAfterClose);
+		EXPECT_EQ(2, listener.closed);
+		EXPECT_EQ(1, d.lastWindowClosed);
+		b.reset();
+		a.reset();
+	}
+}
+
+TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildAndThePasswordDatabase)
+{
+	EXPECT_STREQ("org.example.platform-test", platform::BundleSettings::identifier);
+	const std::string resources = platform::BundleSettings::resourceFolder;
+	ASSERT_FALSE(resources.empty());
+	EXPECT_EQ('/', resources[0]);
+	EXPECT_EQ("/data", resources.substr(resources.size() - 5));
+
+	platform::SdlPlatform p(sdltest::options());
+	EXPECT_STREQ("/resources", p.resourceFolder().c_str());
+	EXPECT_STREQ("org.example.platform-test", p.bundleIdentifier().c_str());
+	const passwd* pw = ::getpwuid(::getuid());
+	ASSERT_NE(nullptr, pw);
+	std::string home = pw->pw_dir;
+	if (home == "/")
+		home = "";
+	EXPECT_EQ(home + "/.local/share", std::string(p.applicationSupportFolder().c_str()));
+}
+
+TEST(SdlRunLoop, ADisplayLinkAfterTheWindowSystemTicksAtSixtyHertzUnderXvfb)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	std::atomic<int> ticks(0);
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		std::unique_ptr<platform::DisplayLink> link = p.createDisplayLink([&] {++ticks;});
+		link->start();
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		link.reset();
+		p.terminate(0);
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_GE(ticks.load(), 15);
+	EXPECT_LE(ticks.load(), 32);
+}

@@ -1,0 +1,242 @@
+#include "platform_linux/SdlTestUtil.h"
+
+#include <platform/GLView.h>
+#include <platform/ViewListener.h>
+#include <platform/Window.h>
+#include <platform/WindowListener.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using sdltest::Delegate;
+
+namespace
+{
+
+std::string sizeText(const platform::Size& s)
+{
+	return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+struct WindowEvents : platform::WindowListener, platform::ViewListener
+{
+	std::vector<std::string> events;
+	platform::GLView* view = nullptr;
+	std::function<void()> onDidEnter;
+	std::function<void()> onDidExit;
+
+	void windowWillMiniaturize(platform::Window&) override {events.push_back("will-miniaturize");}
+	void windowDidDeminiaturize(platform::Window&) override {events.push_back("did-deminiaturize");}
+	void windowFrameChanged(platform::Window& w) override {events.push_back("frame " + sizeText(w.contentSize()));}
+	void windowWillEnterFullScreen(platform::Window& w) override
+	{
+		events.push_back(std::string("will-enter") + (w.isInFullScreen() ? " in" : ""));
+	}
+	void windowDidEnterFullScreen(platform::Window&) override
+	{
+		events.push_back("did-enter " + sizeText(view->drawableSize()));
+		if (onDidEnter)
+			onDidEnter();
+	}
+	void windowWillExitFullScreen(platform::Window&) override {events.push_back("will-exit");}
+	void windowDidExitFullScreen(platform::Window&) override
+	{
+		events.push_back("did-exit " + sizeText(view->drawableSize()));
+		if (onDidExit)
+			onDidExit();
+	}
+	void frameChanged() override {events.push_back("view frame");}
+};
+
+std::unique_ptr<platform::Window> mainWindow(platform::Platform& p)
+{
+	return p.createWindow(platform::Rect(128, 102, 1024, 819), platform::Window::TITLED, "main", platform::PixelFormat());
+}
+
+} // namespace
+
+TEST(SdlWindow, ContentKeepsToTheMinimumSize)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	platform::Size first, second;
+	platform::Rect frame;
+	bool visible = true;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		std::unique_ptr<platform::Window> w =
+			p.createWindow(platform::Rect(100, 50, 640, 480), platform::Window::TITLED, "min", platform::PixelFormat());
+		visible = w->isVisible();
+		w->setMinContentSize(platform::Size(800, 600));
+		first = w->contentSize();
+		w->setContentSize(platform::Size(640, 480));
+		second = w->contentSize();
+		frame = w->frame();
+		p.terminate(0);
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_FALSE(visible) << "windows are made hidden";
+	EXPECT_EQ(platform::Size(800, 600), first);
+	EXPECT_EQ(platform::Size(800, 600), second);
+	EXPECT_EQ(platform::Rect(100, 50, 800, 600), frame) << "no window manager: no decorations";
+}
+
+TEST(SdlWindow, FocusMovingBetweenOwnWindowsKeepsTheApplicationActive)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	std::unique_ptr<platform::Window> a, b;
+	Uint32 idA = 0, idB = 0;
+	d.onActive = [&]
+	{
+		if (d.active > 1)
+			return;
+		// As X reports a switch: the focus leaves one window, then enters the other.
+		sdltest::pushWindowEvent(idA, SDL_WINDOWEVENT_FOCUS_LOST);
+		p.post([&]
+		{
+			SDL_Delay(50);
+			sdltest::pushWindowEvent(idB, SDL_WINDOWEVENT_FOCUS_GAINED);
+			p.post([&]
+			{
+				SDL_Delay(400);
+				p.post([&] {p.terminate(0);});
+			});
+		});
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		a = mainWindow(p);
+		b = mainWindow(p);
+		idA = platform::SdlPlatform::windowID(*a);
+		idB = platform::SdlPlatform::windowID(*b);
+		sdltest::pushWindowEvent(idA, SDL_WINDOWEVENT_FOCUS_GAINED);
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_EQ(1, d.active);
+	EXPECT_EQ(0, d.resigned);
+	b.reset();
+	a.reset();
+}
+
+TEST(SdlWindow, MiniaturisedStateFollowsTheEventsOnce)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	std::vector<bool> states;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = mainWindow(p);
+		w->setListener(&events);
+		const Uint32 id = platform::SdlPlatform::windowID(*w);
+		sdltest::pushWindowEvent(id, SDL_WINDOWEVENT_MINIMIZED);
+		sdltest::pushWindowEvent(id, SDL_WINDOWEVENT_MINIMIZED);
+		p.post([&, id]
+		{
+			states.push_back(w->isMiniaturized());
+			sdltest::pushWindowEvent(id, SDL_WINDOWEVENT_RESTORED);
+			sdltest::pushWindowEvent(id, SDL_WINDOWEVENT_RESTORED);
+			p.post([&]
+			{
+				states.push_back(w->isMiniaturized());
+				p.terminate(0);
+			});
+		});
+	});
+	EXPECT_EQ(0, status);
+	const std::vector<std::string> want = {"will-miniaturize", "did-deminiaturize"};
+	EXPECT_EQ(want, events.events);
+	const std::vector<bool> wantStates = {true, false};
+	EXPECT_EQ(wantStates, states);
+	w.reset();
+}
+
+TEST(SdlWindow, SystemFullScreenThereAndBack)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> v;
+	std::vector<bool> inFullScreen;
+	events.onDidEnter = [&]
+	{
+		inFullScreen.push_back(w->isInFullScreen());
+		w->toggleFullScreen();
+		inFullScreen.push_back(w->isInFullScreen());
+	};
+	events.onDidExit = [&]
+	{
+		inFullScreen.push_back(w->isInFullScreen());
+		p.terminate(0);
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = mainWindow(p);
+		v = w->createGLView(nullptr);
+		events.view = v.get();
+		w->setListener(&events);
+		v->setListener(&events);
+		w->showAsKey();
+		EXPECT_TRUE(w->supportsSystemFullScreen());
+		p.post([&]
+		{
+			events.events.clear();
+			w->toggleFullScreen();
+			inFullScreen.push_back(w->isInFullScreen());
+			EXPECT_TRUE(events.events.empty()) << "the change comes from the run loop";
+		});
+	});
+	EXPECT_EQ(0, status);
+	const std::vector<std::string> want = {"will-enter in", "frame 1280x1024", "view frame", "did-enter 1280x1024",
+		"will-exit", "frame 1024x819", "view frame", "did-exit 1024x819"};
+	EXPECT_EQ(want, events.events);
+	const std::vector<bool> wantStates = {true, true, false, false};
+	EXPECT_EQ(wantStates, inFullScreen);
+	v.reset();
+	w.reset();
+}
+
+TEST(SdlWindow, ATestOptionTakesTheSystemFullScreenAway)
+{
+	platform::SdlPlatform p(sdltest::options(false));
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = mainWindow(p);
+		w->setListener(&events);
+		EXPECT_FALSE(w->supportsSystemFullScreen());
+		w->toggleFullScreen();
+		EXPECT_FALSE(w->isInFullScreen());
+		p.post([&] {p.post([&] {p.terminate(0);});});
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_TRUE(events.events.empty());
+	w.reset();
+}
+
+TEST(SdlWindow, BorderlessWindowCoversTheScreenAndFollowsSetFrame)
+{
+	platform::SdlPlatform p(sdltest::options(false));
+	Delegate d;
+	platform::Rect before, after;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		std::unique_ptr<platform::Window> w =
+			p.createWindow(p.screenFrame(), platform::Window::BORDERLESS, "cover", platform::PixelFormat());
+		before = w->frame();
+		w->setFrame(platform::Rect(0, 0, 1024, 768));
+		after = w->frame();
+		p.terminate(0);
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_EQ(platform::Rect(0, 0, 1280, 1024), before);
+	EXPECT_EQ(platform::Rect(0, 0, 1024, 768), after);
+}

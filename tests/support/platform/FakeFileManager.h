@@ -1,0 +1,76 @@
+#ifndef PLATFORMTEST_FAKEFILEMANAGER_H
+#define PLATFORMTEST_FAKEFILEMANAGER_H
+
+#include <platform/FileManager.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platformtest
+{
+
+/**
+ * Folders and files in memory, with the semantics of the real file manager
+ * (copy refuses an existing target and leaves nothing behind when it fails;
+ * rename refuses an existing target; remove is recursive). The root "/"
+ * exists. Paths are absolute; a trailing slash is ignored.
+ *
+ * Failures on demand: each step that changes something counts (a folder or
+ * file that copy makes, a folder that createFolder makes, a rename, an item
+ * that remove deletes); failAt(n) makes the n-th step from then on fail, with
+ * the operation it belongs to. Any thread.
+ */
+class FakeFileManager : public platform::FileManager
+{
+public:
+	FakeFileManager();
+
+	bool exists(const lang::String& path) override;
+	bool copy(const lang::String& from, const lang::String& to) override;
+	bool createFolder(const lang::String& path, bool intermediates) override;
+	bool rename(const lang::String& from, const lang::String& to) override;
+	bool remove(const lang::String& path) override;
+
+	/** Makes a file with data, and its folders (not counted as steps). */
+	void addFile(const std::string& path, const std::string& data);
+	/** Makes a folder and the folders above it (not counted). */
+	void addFolder(const std::string& path);
+	bool isFolder(const std::string& path) const;
+	bool isFile(const std::string& path) const;
+	/** The file's data ("" when there is no such file). */
+	std::string fileData(const std::string& path) const;
+	/** Every path below the root, sorted. */
+	std::vector<std::string> paths() const;
+	/** The n-th counted step from now (1: the next) fails; 0: none. */
+	void failAt(int n);
+	/** Counted steps so far. */
+	int steps() const;
+	/** The operations asked, in order ("copy /a /b", "exists /a", ...). */
+	std::vector<std::string> operations() const;
+
+private:
+	struct Node
+	{
+		bool folder;
+		std::string data;
+	};
+
+	mutable std::mutex m_mutex;
+	std::map<std::string, Node> m_nodes;
+	int m_steps;
+	int m_failAt;
+	std::vector<std::string> m_operations;
+
+	static std::string normalize(const std::string& path);
+	static std::string parentOf(const std::string& path);
+	bool step();
+	bool has(const std::string& path) const;
+	std::vector<std::string> below(const std::string& path) const;
+	void removeLocked(const std::string& path);
+};
+
+} // platformtest
+
+#endif
