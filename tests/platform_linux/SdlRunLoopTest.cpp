@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -120,6 +121,18 @@ TEST(SdlRunLoop, QuitEventTerminatesWithZero)
 	});
 	EXPECT_EQ(0, status);
 	EXPECT_EQ(1, d.terminated);
+}
+
+TEST(SdlRunLoop, InterruptAndTerminateSignalsTerminateWithZero)
+{
+	for (int signal : {SIGINT, SIGTERM})
+	{
+		platform::SdlPlatform p(sdltest::options());
+		Delegate d;
+		const int status = sdltest::runWith(p, d, [&] {std::raise(signal);});
+		EXPECT_EQ(0, status) << signal;
+		EXPECT_EQ(1, d.terminated);
+	}
 }
 
 TEST(SdlRunLoop, ClosingTheLastVisibleWindowAsksTheDelegate)

@@ -202,6 +202,49 @@ TEST(SdlWindow, SystemFullScreenThereAndBack)
 	w.reset();
 }
 
+TEST(SdlWindow, TheWindowManagersOwnFullScreenChangesAreFollowed)
+{
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> v;
+	std::vector<bool> inFullScreen;
+	events.onDidEnter = [&]
+	{
+		inFullScreen.push_back(w->isInFullScreen());
+		// The window manager's own way out (as its title-bar button would).
+		SDL_SetWindowFullscreen(SDL_GetWindowFromID(platform::SdlPlatform::windowID(*w)), 0);
+	};
+	events.onDidExit = [&]
+	{
+		inFullScreen.push_back(w->isInFullScreen());
+		p.terminate(0);
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = mainWindow(p);
+		v = w->createGLView(nullptr);
+		events.view = v.get();
+		w->setListener(&events);
+		w->showAsKey();
+		p.post([&]
+		{
+			events.events.clear();
+			SDL_SetWindowFullscreen(SDL_GetWindowFromID(platform::SdlPlatform::windowID(*w)),
+				SDL_WINDOW_FULLSCREEN_DESKTOP);
+		});
+	});
+	EXPECT_EQ(0, status);
+	const std::vector<std::string> want = {"will-enter in", "frame 1280x1024", "did-enter 1280x1024",
+		"will-exit", "frame 1024x819", "did-exit 1024x819"};
+	EXPECT_EQ(want, events.events);
+	const std::vector<bool> wantStates = {true, false};
+	EXPECT_EQ(wantStates, inFullScreen);
+	v.reset();
+	w.reset();
+}
+
 TEST(SdlWindow, ATestOptionTakesTheSystemFullScreenAway)
 {
 	platform::SdlPlatform p(sdltest::options(false));

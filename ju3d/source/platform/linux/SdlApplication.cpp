@@ -190,7 +190,7 @@ void SdlApplication::wake()
 
 bool SdlApplication::isMainThread() const
 {
-	return std::this_thread::get_id() == m_mainThread;
+	return std::this_thread::get_id() == m_mainThread.load();
 }
 
 void SdlApplication::log(const char* message)

@@ -62,7 +62,7 @@ private:
 	static const Uint32 RESIGN_DELAY_MS = 250;
 
 	const bool m_systemFullScreen;
-	std::thread::id m_mainThread;
+	std::atomic<std::thread::id> m_mainThread;
 	bool m_ran;
 
 	// Guarded by m_mutex: the task queue and the termination request; also

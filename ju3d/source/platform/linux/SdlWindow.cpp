@@ -274,6 +274,12 @@ bool SdlWindow::notify(void (WindowListener::*call)(Window&))
 
 void SdlWindow::reportFrame()
 {
+	if (fullScreenChangedOutside())
+	{
+		// The window manager's change reports the frame in its place.
+		checkFullScreen();
+		return;
+	}
 	refreshDrawableSize();
 	const Rect f = frame();
 	if (f == m_reportedFrame)
@@ -287,6 +293,12 @@ void SdlWindow::reportFrame()
 
 void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event)
 {
+	// A full-screen change of the window manager comes with these events:
+	// its will-notification goes before the frame change.
+	std::weak_ptr<char> alive = m_alive;
+	checkFullScreen();
+	if (alive.expired())
+		return;
 	switch (event.event)
 	{
 	case SDL_WINDOWEVENT_MINIMIZED:
@@ -405,12 +417,19 @@ void SdlWindow::toggleQueuedChange()
 	toggleFullScreen();
 }
 
-void SdlWindow::checkFullScreen()
+bool SdlWindow::fullScreenChangedOutside() const
 {
 	if (!m_window || !supportsSystemFullScreen())
-		return;
+		return false;
 	const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
-	if (m_fullScreen == WINDOWED && full)
+	return (m_fullScreen == WINDOWED && full) || (m_fullScreen == FULL && !full);
+}
+
+void SdlWindow::checkFullScreen()
+{
+	if (!fullScreenChangedOutside())
+		return;
+	if (m_fullScreen == WINDOWED)
 	{
 		// The window manager's own change.
 		m_fullScreen = FULL;
@@ -419,11 +438,13 @@ void SdlWindow::checkFullScreen()
 		reportFrame();
 		notify(&WindowListener::windowDidEnterFullScreen);
 	}
-	else if (m_fullScreen == FULL && !full)
+	else
 	{
 		m_fullScreen = WINDOWED;
 		if (!notify(&WindowListener::windowWillExitFullScreen))
 			return;
+		if (contentSize() != m_windowedSize)
+			SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);
 		reportFrame();
 		notify(&WindowListener::windowDidExitFullScreen);
 	}

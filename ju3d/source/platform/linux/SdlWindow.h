@@ -62,7 +62,7 @@ public:
 	/** A window event of this window from the run loop. */
 	void handleWindowEvent(const SDL_WindowEvent& event);
 
-	/** After each batch of events: follows full-screen changes the window manager made. */
+	/** Follows a full-screen change that the window manager made (after each batch of events too). */
 	void checkFullScreen();
 
 	/** Deactivation: hides the window when it asks for it and is visible. */
@@ -114,6 +114,8 @@ private:
 	void exitFullScreen();
 	void didExitFullScreen();
 	void toggleQueuedChange();
+	/** SDL's full-screen flag changed without a change of ours under way. */
+	bool fullScreenChangedOutside() const;
 	bool notify(void (WindowListener::*call)(Window&));
 
 	SdlWindow(const SdlWindow&) = delete;
