@@ -8,7 +8,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,7 +64,13 @@ TEST(SdlGLView, TheLockMakesTheContextCurrentOnOneThreadAtATime)
 {
 	platform::SdlPlatform p(sdltest::options());
 	Delegate d;
+	std::mutex seenMutex;
 	std::vector<std::string> seen;
+	auto note = [&](const std::string& what)
+	{
+		std::lock_guard<std::mutex> lock(seenMutex);
+		seen.push_back(what);
+	};
 	const int status = sdltest::runWith(p, d, [&]
 	{
 		std::unique_ptr<platform::Window> w = window(p);
@@ -89,11 +98,11 @@ TEST(SdlGLView, TheLockMakesTheContextCurrentOnOneThreadAtATime)
 		std::mutex m;
 		std::condition_variable cv;
 		bool threadHolds = false;
-		bool threadReleased = false;
+		std::atomic<bool> threadReleased(false);
 		std::thread frame([&]
 		{
 			v->lockContext();
-			seen.push_back(SDL_GL_GetCurrentContext() == mainContext ? "frame current" : "frame other");
+			note(SDL_GL_GetCurrentContext() == mainContext ? "frame current" : "frame other");
 			{
 				std::lock_guard<std::mutex> lock(m);
 				threadHolds = true;
@@ -102,18 +111,18 @@ TEST(SdlGLView, TheLockMakesTheContextCurrentOnOneThreadAtATime)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 			glClear(GL_COLOR_BUFFER_BIT);
 			v->flush();
-			seen.push_back("frame releases");
+			note("frame releases");
 			threadReleased = true;
 			v->unlockContext();
-			seen.push_back(SDL_GL_GetCurrentContext() == nullptr ? "frame none" : "frame still current");
+			note(SDL_GL_GetCurrentContext() == nullptr ? "frame none" : "frame still current");
 		});
 		{
 			std::unique_lock<std::mutex> lock(m);
 			cv.wait(lock, [&] {return threadHolds;});
 		}
 		v->lockContext();
-		seen.push_back(threadReleased ? "main after release" : "main while the frame holds it");
-		seen.push_back(SDL_GL_GetCurrentContext() == mainContext ? "main current" : "main other");
+		note(threadReleased.load() ? "main after release" : "main while the frame holds it");
+		note(SDL_GL_GetCurrentContext() == mainContext ? "main current" : "main other");
 		v->unlockContext();
 		frame.join();
 		v.reset();

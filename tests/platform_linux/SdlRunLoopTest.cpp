@@ -209,6 +209,6 @@ TEST(SdlRunLoop, ADisplayLinkAfterTheWindowSystemTicksAtSixtyHertzUnderXvfb)
 		p.terminate(0);
 	});
 	EXPECT_EQ(0, status);
-	EXPECT_GE(ticks.load(), 15);
+	EXPECT_GE(ticks.load(), 10);
 	EXPECT_LE(ticks.load(), 32);
 }

@@ -14,9 +14,12 @@ namespace platform
  *
  * Threads: start, stop and isRunning from any thread, the callback included.
  * stop never waits for a callback in flight: it may be called while holding a
- * lock that the callback is waiting for; that callback still runs to its end,
- * and no new one starts after stop returns. Destroying the link (not from its
- * own callback) stops it and waits for a callback in flight to end.
+ * lock that the callback is waiting for. A tick that had begun when stop was
+ * called still runs to its end (it may not have reached the caller's code
+ * yet: a callback that must not act after a stop checks isRunning() under the
+ * lock it shares with the stopping thread); no tick begins after stop returns.
+ * Destroying the link (not from its own callback) stops it and waits for a
+ * callback in flight to end. The callback must not throw.
  */
 class DisplayLink
 {

@@ -58,7 +58,7 @@ public:
 	/** The smallest content size the user can give the window; grows the window to it when smaller. */
 	virtual void setMinContentSize(const Size& size) = 0;
 
-	/** Shows the window in front of the others and gives it the keyboard focus. */
+	/** Shows the window (restoring it when miniaturised) in front of the others and gives it the keyboard focus. */
 	virtual void showAsKey() = 0;
 	/** Hides the window. */
 	virtual void orderOut() = 0;

@@ -43,7 +43,8 @@ class FakeWindow;
  * Texts recorded: "createWindow X,Y WxH TITLED|BORDERLESS title", "screenFrame",
  * "createDisplayLink", "captureMouse 1|0", "post", "terminate S", "log TEXT",
  * and those of FakeWindow, FakeGLView and FakeDisplayLink ("window1.showAsKey",
- * "view1.flush", "link1.start"; numbered from 1 in order of creation).
+ * "view1.flush", "link1.start"; windows and links numbered from 1 in order of
+ * creation, viewN being the view of windowN).
  */
 class FakePlatform : public platform::Platform
 {

@@ -191,6 +191,8 @@ void SdlWindow::showAsKey()
 	if (!m_window)
 		return;
 	m_hiddenForDeactivation = false;
+	if (m_miniaturized)
+		SDL_RestoreWindow(m_window);
 	SDL_ShowWindow(m_window);
 	SDL_RaiseWindow(m_window);
 }
