@@ -1,0 +1,320 @@
+#include "GameLua.h"
+
+#include "Cipher.h"
+#include "GameKeys.h"
+
+#include <framework/App.h>
+#include <gr/Context.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
+#include <lang/Exception.h>
+#include <lang/System.h>
+#include <lang/throwError.h>
+#include <lua/LuaState.h>
+#include <pf/DeviceID.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace
+{
+
+// Prints an exception caught where none may leave, as the loaders print theirs.
+void printCurrentException()
+{
+	try
+	{
+		throw;
+	}
+	catch (const lang::Throwable& e)
+	{
+		e.showExceptionDialog();
+	}
+	catch (const std::exception& e)
+	{
+		std::printf("EXCEPTION: %s\n", e.what());
+		std::fflush(stdout);
+	}
+	catch (...)
+	{
+		std::printf("EXCEPTION: \n");
+		std::fflush(stdout);
+	}
+}
+
+} // namespace
+
+GameLua::RenderObjectData::RenderObjectData() :
+	rollingSound(),
+	table(),
+	velocityOverride(0.f, 0.f),
+	name(),
+	spriteName(),
+	body(nullptr),
+	sprite(nullptr),
+	texture(nullptr),
+	radius(-1.f),
+	drawX(0.f),
+	drawY(0.f),
+	drawAngle(0.f),
+	zOrder(0.f),
+	velocityOverridePending(false),
+	wasAwake(false),
+	collide(false),
+	isBird(false),
+	isRound(false),
+	birdPass(false),
+	isBackdrop(false),
+	destroyTimerActive(false),
+	destroyTimer(0.f),
+	customScale(false),
+	scaleX(1.f),
+	scaleY(1.f)
+{
+	for (int i = 0; i < 2; ++i)
+		pose[i].x = pose[i].y = pose[i].angle = 0.f;
+}
+
+GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState* state, gr::Context* context ) :
+	lua::LuaObject(state),
+	m_context(context),
+	m_app(app),
+	m_resources(resources),
+	m_particles(nullptr),
+	m_keyPressed(state),
+	m_keyReleased(state),
+	m_keyHold(state),
+	m_cursor(state),
+	m_multitouchSweep(state),
+	m_multitouchZoom(state),
+	m_captureRequested(false),
+	m_captureFileName(""),
+	m_bgColor(0xFFFFFFFFu),
+	m_poseIndex(0),
+	m_skyColor{0.f, 0.f, 0.f},
+	m_groundColor{0.f, 0.f, 0.f},
+	m_vertices(),
+	m_installedAppsReply(""),
+	m_installedAppsReady(false),
+	m_installedAppsThread(),
+	m_installedAppsTtl(0),
+	m_world(),
+	m_levelTime(0.f),
+	m_rollingVolumes(),
+	m_objects(),
+	m_birdObjects(),
+	m_joints(),
+	m_plainJoints(),
+	m_objectsTable(state),
+	m_worldTable(),
+	m_deadBlocksTable(),
+	m_blockTable(),
+	m_clippedText(state),
+	m_physicsSimulationScale(1.f),
+	m_physicsEnabled(false),
+	m_loadingLevel(false),
+	m_editing(false),
+	m_compiled(false),
+	m_topLeftX(0.f),
+	m_topLeftY(0.f),
+	m_stepAccumulator(0.f),
+	m_worldScale(1.f),
+	m_minWorldScale(1.f),
+	m_menuParticlesDrawn(false),
+	m_trajectoryOffset(0),
+	m_levelLimitLeft(0),
+	m_levelLimitRight(0),
+	m_notificationCallback(""),
+	m_latestVersionPending(false),
+	m_updateAvailablePending(false),
+	m_updateAvailable(false),
+	m_latestVersion(""),
+	m_latestVersionExtra(""),
+	m_playStartMs(0),
+	m_pauseStartMs(0),
+	m_pausedMs(0)
+{
+	// The keys of the persistent files. The legacy key mixes the device
+	// identifier into the static key; on this platform the identifier is a
+	// fixed placeholder, so only its first bytes are mixed.
+	m_legacyKey = makeLegacyKey(getUniqueID(), getStaticKey());
+	m_persistentKey = getVariableKey();
+
+	registerApplicationNatives();
+	registerHostNatives();
+	registerFrameNatives();
+	registerPhysicsNatives();
+	registerFileNatives();
+	registerSceneNatives();
+	registerDisplayNatives();
+	registerParticleNatives();
+	registerPlatformNatives();
+	registerInstalledAppsNatives();
+	registerDynamicAssetNatives();
+
+	{
+		lang::Ptr<pf::DeviceID> deviceID = new pf::DeviceID;
+		setString("uniqueDeviceId", deviceID->getDeviceIDHash());
+	}
+
+	setNumber("screenWidth", static_cast<float>(m_context->width()));
+	setNumber("screenHeight", static_cast<float>(m_context->height()));
+
+	setTable("keyPressed", m_keyPressed);
+	setTable("keyReleased", m_keyReleased);
+	setTable("keyHold", m_keyHold);
+	setTable("cursor", m_cursor);
+	setTable("multitouchSweep", m_multitouchSweep);
+	setTable("multitouchZoom", m_multitouchZoom);
+	m_multitouchZoom.setNumber("zoomCoolingTime", -1.f);
+	setTable("clippedText", m_clippedText);
+	setTable("objects", m_objectsTable);
+
+	m_world.reset(new b2World(b2Vec2(0.f, 20.0f)));
+	m_world->SetAllowSleeping(true);
+	m_world->SetContactListener(this);
+	m_world->SetContactFilter(this);
+
+	m_captureRequested = false;
+	m_captureFileName = "";
+
+	setTable("nuked", lua::LuaTable(m_state));
+
+	setTable("highscores", loadPersistentFile("highscores.lua"));
+	setTable("settings", loadPersistentFile("settings.lua"));
+
+	setBoolean("PZIDEnabled", false);
+
+	m_videoPlayer = new pf::VideoPlayer;
+	m_appSettings = new pf::AppSettings;
+	m_localNotifications = new pf::LocalNotifications;
+	m_localNotifications->addListener(this);
+
+	m_trailSprites[0].clear();
+	m_trailSprites[0].add("TRAIL_WHITE_1");
+	m_trailSprites[0].add("TRAIL_WHITE_2");
+	m_trailSprites[0].add("TRAIL_WHITE_3");
+	m_trailSprites[0].add("BIRD_SPECIAL");
+}
+
+GameLua::~GameLua()
+{
+	try
+	{
+		if (m_localNotifications)
+			m_localNotifications->removeListener(this);
+	}
+	catch (...)
+	{
+		printCurrentException();
+	}
+
+	try
+	{
+		call("calculatePlaytime");
+	}
+	catch (...)
+	{
+		printCurrentException();
+	}
+
+	try
+	{
+		saveLuaFile("settings.lua", "settings", true);
+	}
+	catch (...)
+	{
+		printCurrentException();
+	}
+
+	for (lang::Hashtable<lang::String, RenderObjectData*>::Iterator it = m_objects.begin(); it; ++it)
+	{
+		delete it.value();
+		it.value() = nullptr;
+	}
+	m_objects.clear();
+	m_birdObjects.clear();
+
+	// Destroys every body and joint with it.
+	m_world.reset();
+}
+
+void GameLua::compile( const lang::String& path )
+{
+	try
+	{
+		io::FileInputStream in(path);
+		const lang::Array<unsigned char> data = readAll(in);
+		lang::Array<unsigned char> plain;
+		if (!decrypt(getStaticKey(), data, plain))
+			lang::throwError(lang::Exception());
+		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
+		m_state->compile(&text, text.available(), in.toString(), this);
+		call("updateValues");
+		m_compiled = true;
+	}
+	catch (const lang::Exception& e)
+	{
+		e.showExceptionDialog();
+	}
+}
+
+void GameLua::createAssets()
+{
+	loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+	m_blockTable = getTable("blockTable");
+	call("createStartUpAssets");
+	limitVoices();
+}
+
+void GameLua::activate( bool active )
+{
+	if (!m_compiled)
+		return;
+	if (m_appSettings->isBoolean("notifications") && !m_appSettings->getBoolean("notifications"))
+		m_localNotifications->removeAllNotifications();
+	call(active ? "gameResumed" : "gamePaused");
+}
+
+void GameLua::resetTimer()
+{
+	m_playStartMs = lang::System::currentTimeMillis();
+	m_pauseStartMs = 0;
+	m_pausedMs = 0;
+}
+
+void GameLua::startTimerPause()
+{
+	if (m_pauseStartMs == 0)
+		m_pauseStartMs = lang::System::currentTimeMillis();
+}
+
+void GameLua::stopTimerPause()
+{
+	if (m_pauseStartMs > 0)
+	{
+		m_pausedMs += lang::System::currentTimeMillis() - m_pauseStartMs;
+		m_pauseStartMs = 0;
+	}
+}
+
+int64_t GameLua::playTimeMs() const
+{
+	return lang::System::currentTimeMillis() - m_playStartMs - m_pausedMs;
+}
+
+void GameLua::notify( const lang::String& name, const lua::LuaTable& table )
+{
+	call("notifyEventManager", name, table);
+}
+
+void GameLua::requestExit()
+{
+	m_app->quit(0);
+}
+
+void GameLua::registerHostNatives()
+{
+	registerMethod("resetTimer", this, &GameLua::resetTimer);
+	registerMethod("requestExit", this, &GameLua::requestExit);
+}

@@ -1,0 +1,419 @@
+#ifndef GAMELUA_H
+#define GAMELUA_H
+
+#include <lang/Array.h>
+#include <lang/Hashtable.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+#include <lang/Thread.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaTable.h>
+#include <math/float2.h>
+#include <pf/AppSettings.h>
+#include <pf/LocalNotifications.h>
+#include <pf/LocalNotificationsListener.h>
+#include <pf/VideoPlayer.h>
+#include <pf/VideoPlayerObserver.h>
+
+#include <box2d/box2d.h>
+
+#include <atomic>
+#include <memory>
+#include <stdint.h>
+
+namespace framework
+{
+class App;
+}
+namespace game
+{
+class Resources;
+class Sprite;
+}
+namespace gr
+{
+class Context;
+class Image;
+}
+namespace io
+{
+class InputStream;
+}
+namespace lua
+{
+class LuaState;
+}
+class Particles;
+
+/**
+ * The host of the game scripts. Towards the scripts it is a lua::LuaObject:
+ * its table, the game table, is the environment of the main script, so every
+ * global the scripts use is a key of it; it holds the natives, the fields
+ * the host publishes and the script functions the host calls back. Towards
+ * the program it owns the physics world with its object and joint records,
+ * the theme layers, trajectories and particle lists, and it is the world's
+ * contact listener and contact filter.
+ *
+ * Script functions are called unprotected in the sense that their errors are
+ * not caught here: a lua::LuaException leaves the calling operation. Only
+ * compile() and the file loaders catch and print their failures, and the
+ * destructor, which must not throw, prints what the final script call or the
+ * final save throws and goes on.
+ *
+ * One object per application, made by the game application during its
+ * construction. Every operation runs under the shell's update lock on one
+ * thread at a time; the installed-games worker is the only other thread.
+ *
+ * The class is split by topic over several sources (GameLua*.cpp); each
+ * topic keeps its operations and members in its own section below and its
+ * natives in its own registration function.
+ */
+class GameLua :
+	public lua::LuaObject,
+	private b2ContactListener,
+	private b2ContactFilter,
+	private pf::VideoPlayerObserver,
+	private pf::LocalNotificationsListener
+{
+public:
+	/** One physics object: its body, its drawn pose and its script table. */
+	struct RenderObjectData
+	{
+		/** A pose of the body in physics units and radians. */
+		struct Pose
+		{
+			float	x;
+			float	y;
+			float	angle;
+		};
+
+		/** The two pose buffers that the physics steps fill alternately. */
+		Pose				pose[2];
+		/** Sound played while the object rolls; "" for none. */
+		lang::String		rollingSound;
+		/** The object's table, objects.world[name]. */
+		lua::LuaTable		table;
+		/** Velocity imposed after the next physics step. */
+		math::float2		velocityOverride;
+		/** Key in the host's object table. */
+		lang::String		name;
+		lang::String		spriteName;
+		/** Owned by the physics world. */
+		b2Body*				body;
+		/** Null when the sprite name is empty or unknown. */
+		game::Sprite*		sprite;
+		gr::Image*			texture;
+		/** Circle radius; -1 for boxes and polygons. */
+		float				radius;
+		/** Interpolated pose for drawing. */
+		float				drawX;
+		float				drawY;
+		float				drawAngle;
+		float				zOrder;
+		bool				velocityOverridePending;
+		/** The body was awake at the end of the previous frame. */
+		bool				wasAwake;
+		bool				collide;
+		bool				isBird;
+		bool				isRound;
+		/** Drawn in the birds' pass. */
+		bool				birdPass;
+		/** Never collides with immovable material; drawn at twice its size. */
+		bool				isBackdrop;
+		bool				destroyTimerActive;
+		float				destroyTimer;
+		/** Draw with scaleX, scaleY. */
+		bool				customScale;
+		float				scaleX;
+		float				scaleY;
+
+		/** Zero poses, no body, sprite or texture, radius -1, flags false, scale 1. */
+		RenderObjectData();
+	};
+
+	/** One joint between two objects, named by their names. */
+	struct jointData
+	{
+		lang::String		name;
+		lang::String		end1;
+		lang::String		end2;
+		/** Owned by the physics world; null for joints of type 5, which have none. */
+		b2Joint*			joint;
+		int					coordType;
+
+		jointData() : joint(nullptr), coordType(0) {}
+	};
+
+	/**
+	 * Builds the host on the state: the game table with its natives and
+	 * published fields, the keys of the persistent files, the physics world
+	 * (gravity (0, 20), sleeping allowed), the settings and high scores read
+	 * from the save folder, and the platform facades. app, resources and
+	 * context are not owned and must outlive the host; app and context must
+	 * not be null.
+	 */
+	GameLua( framework::App* app, game::Resources* resources, lua::LuaState* state, gr::Context* context );
+
+	/**
+	 * Calls the scripts' calculatePlaytime, saves the settings encrypted to
+	 * "settings.lua" of the save folder, and frees the records, the world
+	 * and everything else. Never throws: a failure of the script call or of
+	 * the save is printed as "EXCEPTION: %s\n" and the remaining steps run.
+	 */
+	~GameLua() override;
+
+	// Lifecycle (GameLua.cpp) ---------------------------------------------
+
+	/**
+	 * Runs the main script: reads the file at path, decrypts it with the
+	 * static key and runs it with the game table as its environment, then
+	 * calls the scripts' updateValues and marks the host compiled. A failure
+	 * is printed ("EXCEPTION: %s\n"; an empty text when the file does not
+	 * decrypt) and leaves the host not compiled for good: nothing retries.
+	 */
+	void			compile( const lang::String& path );
+
+	/**
+	 * Start-up assets: loads "blocks.lua" of the scripts folder into
+	 * blockTable, binds it, calls the scripts' createStartUpAssets, then
+	 * limits the voices of the audio output's tracks 1 to 5 to 4, 6, 3, 3
+	 * and 3 (skipped when the scripts created no audio output).
+	 */
+	void			createAssets();
+
+	/** Once compiled: calls gameResumed or gamePaused (nothing before). */
+	void			activate( bool active );
+
+	/** Restarts the play timer (also the native resetTimer). */
+	void			resetTimer();
+	/** Starts a pause of the play timer unless one is running. */
+	void			startTimerPause();
+	/** Ends a running pause of the play timer. */
+	void			stopTimerPause();
+	/** Milliseconds played since resetTimer, without the pauses that ended. */
+	int64_t			playTimeMs() const;
+
+	/** The clear colour 0xRRGGBB (0xFFFFFFFF until a colour is set). */
+	unsigned int	getBGColor() const								{return m_bgColor;}
+
+	/** Calls the scripts' notifyEventManager with name and table. */
+	void			notify( const lang::String& name, const lua::LuaTable& table );
+
+	/** Native requestExit: asks the application to quit with code 0. */
+	void			requestExit();
+
+	// Script, level and save files (GameLuaFiles.cpp) ----------------------
+
+	/**
+	 * Reads the encrypted Lua-table file at the data path: key "" merges it
+	 * into the game table (what ran before an error stays), another key
+	 * stores it, once the whole text ran, as a new table under that key. A
+	 * failure is logged ("Unable to load lua file %s\n") and printed
+	 * ("EXCEPTION: %s\n"); the call returns normally.
+	 */
+	void			loadLuaFile( lang::String path, lang::String key );
+
+	/**
+	 * Raw native loadLuaFileToObject(path, table, key): as loadLuaFile, into
+	 * table; a keyed entry is a fresh table holding _G, this and gamelua
+	 * (the game table) while its text runs.
+	 */
+	int				loadLuaFileToObject( lua::LuaState* state );
+
+	/** Loads scriptPath + "/particles.lua" into particleTable. */
+	void			loadParticleFile();
+
+	/**
+	 * Writes the level of the objects table as plain Lua-table text to the
+	 * data path name + ".lua". Stream errors pass to the caller; the file is
+	 * replaced only once every byte was written.
+	 */
+	void			saveLevel( lang::String name );
+
+	/** When the game table's key holds a table, saveLuaTable(file, it, encrypted); else nothing. */
+	void			saveLuaFile( lang::String file, lang::String key, bool encrypted );
+
+	/** Does nothing. */
+	void			createDirectory( lang::String name );
+
+	/** Does nothing; false. */
+	bool			checkDirectory( lang::String name );
+
+	/**
+	 * A new table with what the persistent file name of the save folder
+	 * holds: its text decrypted with the current key, or with the legacy key
+	 * when that fails or the text does not run. Empty when nothing could be
+	 * read. Never throws.
+	 */
+	lua::LuaTable	loadPersistentFile( const lang::String& name );
+
+	/**
+	 * Writes table as Lua-table text: encrypted with the current persistent
+	 * key to name in the save folder, or plain to the data path name. The
+	 * old file is replaced only once the new one was written whole.
+	 * @exception io::IOException when the text cannot be encrypted (naming
+	 *            the file) or the file cannot be written.
+	 */
+	void			saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted );
+
+	/**
+	 * Reads persistent-file bytes into result as loadPersistentFile does:
+	 * decrypted with key and, when that fails or its text fails, with
+	 * legacyKey. Throws nothing but allocation failures.
+	 */
+	/**
+	 * The legacy key of the persistent files: 32 bytes, byte i the XOR of
+	 * byte i of uniqueID and of staticKey while both have one, else 0.
+	 */
+	static lang::Array<unsigned char>	makeLegacyKey( const lang::String& uniqueID,
+											const lang::Array<unsigned char>& staticKey );
+
+	static void		readPersistentData( lua::LuaTable& result, const lang::Array<unsigned char>& data,
+						const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& legacyKey );
+
+	// Frame update and physics stepping ------------------------------------
+
+	// Physics objects and joints -------------------------------------------
+
+	// Contact damage model and collision filter ----------------------------
+
+	// Scene and theme drawing ----------------------------------------------
+
+	// On-screen display ----------------------------------------------------
+
+	// Particles ------------------------------------------------------------
+
+	// Platform services ----------------------------------------------------
+
+	// Installed-games check ------------------------------------------------
+
+	// Dynamic asset loading ------------------------------------------------
+
+private:
+	// Native registration: one function per topic, each defined beside its
+	// topic's natives; the constructor calls them all.
+	void			registerApplicationNatives();
+	void			registerHostNatives();
+	void			registerFrameNatives();
+	void			registerPhysicsNatives();
+	void			registerFileNatives();
+	void			registerSceneNatives();
+	void			registerDisplayNatives();
+	void			registerParticleNatives();
+	void			registerPlatformNatives();
+	void			registerInstalledAppsNatives();
+	void			registerDynamicAssetNatives();
+
+	// Lifecycle.
+
+	/** The voice limits of the scripts' audio output, when there is one. */
+	void			limitVoices();
+
+	// Script, level and save files.
+
+	/** The bytes of a stream from its position to its end. */
+	static lang::Array<unsigned char>	readAll( io::InputStream& in );
+
+	/**
+	 * The plain text of the encrypted data file at path (a full path),
+	 * decrypted with the static key.
+	 * @exception lang::Exception with an empty message when it does not decrypt.
+	 * @exception io::IOException when it cannot be read.
+	 */
+	static lang::Array<unsigned char>	readDataFile( const lang::String& path );
+
+	/** Writes table as Lua-table text into a new byte array. */
+	static lang::Array<unsigned char>	tableText( const lua::LuaTable& table );
+
+	// pf::VideoPlayerObserver and pf::LocalNotificationsListener.
+	void			videoPlayEnded() override;
+	void			notificationReceived( const lang::String& id ) override;
+
+	// Members, in the order of the host's construction.
+	gr::Context*									m_context;
+	framework::App*									m_app;
+	game::Resources*								m_resources;
+	/** Owned. */
+	Particles*										m_particles;
+	lua::LuaTable									m_keyPressed;
+	lua::LuaTable									m_keyReleased;
+	lua::LuaTable									m_keyHold;
+	lua::LuaTable									m_cursor;
+	lua::LuaTable									m_multitouchSweep;
+	lua::LuaTable									m_multitouchZoom;
+	bool											m_captureRequested;
+	lang::String									m_captureFileName;
+	unsigned int									m_bgColor;
+	int												m_poseIndex;
+	/** Theme colours, 0..255 per component; zero until a theme sets them. */
+	float											m_skyColor[3];
+	float											m_groundColor[3];
+	/** Vertices of the next polygon, body-local. */
+	lang::Array<math::float2>						m_vertices;
+	lang::String									m_installedAppsReply;
+	std::atomic<bool>								m_installedAppsReady;
+	lang::Ptr<lang::Thread>							m_installedAppsThread;
+	int												m_installedAppsTtl;
+	/** Owned. */
+	std::unique_ptr<b2World>						m_world;
+	float											m_levelTime;
+	lang::Hashtable<lang::String, float>			m_rollingVolumes;
+	/** Owns the records. */
+	lang::Hashtable<lang::String, RenderObjectData*>	m_objects;
+	/** Circle objects made as birds, in creation order; also in m_objects. */
+	lang::Array<RenderObjectData*>					m_birdObjects;
+	/** Joints of types 1 to 4, which own a physics joint. */
+	lang::Array<jointData>							m_joints;
+	/** Joints of type 5, which own none. */
+	lang::Array<jointData>							m_plainJoints;
+	lua::LuaTable									m_objectsTable;
+	lua::LuaTable									m_worldTable;
+	lua::LuaTable									m_deadBlocksTable;
+	lua::LuaTable									m_blockTable;
+	lua::LuaTable									m_clippedText;
+	float											m_physicsSimulationScale;
+	bool											m_physicsEnabled;
+	bool											m_loadingLevel;
+	bool											m_editing;
+	bool											m_compiled;
+	float											m_topLeftX;
+	float											m_topLeftY;
+	float											m_stepAccumulator;
+	float											m_worldScale;
+	float											m_minWorldScale;
+	bool											m_menuParticlesDrawn;
+	/** Lists 0-2 form one trajectory, 3-5 the other. */
+	lang::Array<math::float2>						m_trajectoryPoints[6];
+	lang::Array<math::float2>						m_trajectoryPuffs[6];
+	int												m_trajectoryOffset;
+	/** Trail sprite names of the two trajectories. */
+	lang::Array<lang::String>						m_trailSprites[2];
+	int												m_levelLimitLeft;
+	int												m_levelLimitRight;
+	/** Fallback key of the persistent files. */
+	lang::Array<unsigned char>						m_legacyKey;
+	/** Key of the persistent files. */
+	lang::Array<unsigned char>						m_persistentKey;
+	lang::Ptr<pf::VideoPlayer>						m_videoPlayer;
+	lang::Ptr<pf::AppSettings>						m_appSettings;
+	lang::Ptr<pf::LocalNotifications>				m_localNotifications;
+	lang::String									m_notificationCallback;
+	bool											m_latestVersionPending;
+	bool											m_updateAvailablePending;
+	bool											m_updateAvailable;
+	lang::String									m_latestVersion;
+	lang::String									m_latestVersionExtra;
+	int64_t											m_playStartMs;
+	int64_t											m_pauseStartMs;
+	int64_t											m_pausedMs;
+
+	// Members of the topics above, each topic in its own block.
+
+	/** Read access for the tests (tests/support/gamehost). */
+	friend struct GameLuaInspector;
+
+	GameLua( const GameLua& );
+	GameLua& operator=( const GameLua& );
+};
+
+#endif

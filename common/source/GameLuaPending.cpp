@@ -1,0 +1,63 @@
+// GameLua: the parts of the host whose topics are not built yet. Each block
+// moves to its topic's source file (GameLuaPhysics.cpp, GameLuaScene.cpp,
+// GameLuaDisplay.cpp, GameLuaPlatform.cpp, ...) when that topic is written;
+// until then its natives are not registered.
+#include "GameLua.h"
+
+// Application natives (setWorldScale, captureScreen).
+void GameLua::registerApplicationNatives()
+{
+}
+
+// Frame update, physics stepping and level loading natives.
+void GameLua::registerFrameNatives()
+{
+}
+
+// Physics object and joint natives.
+void GameLua::registerPhysicsNatives()
+{
+}
+
+// Scene and theme drawing natives.
+void GameLua::registerSceneNatives()
+{
+}
+
+// On-screen display natives.
+void GameLua::registerDisplayNatives()
+{
+}
+
+// Particle natives.
+void GameLua::registerParticleNatives()
+{
+}
+
+// Platform-service natives.
+void GameLua::registerPlatformNatives()
+{
+}
+
+void GameLua::videoPlayEnded()
+{
+}
+
+void GameLua::notificationReceived( const lang::String& id )
+{
+}
+
+// Installed-games natives.
+void GameLua::registerInstalledAppsNatives()
+{
+}
+
+// Dynamic asset loading natives.
+void GameLua::registerDynamicAssetNatives()
+{
+}
+
+// Voice limits of the audio output.
+void GameLua::limitVoices()
+{
+}

@@ -1,0 +1,465 @@
+#include "support/gamehost/GameHostFixture.h"
+
+#include <io/IOException.h>
+#include <lua/LuaException.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+using gamehosttest::DebugLog;
+using gamehosttest::GameHostFixture;
+
+namespace
+{
+
+class GameLuaFiles : public GameHostFixture
+{
+protected:
+	void SetUp() override
+	{
+		GameHostFixture::SetUp();
+		makeHost();
+		m_host->setString("scriptPath", "scripts");
+		run("function calculatePlaytime() end");
+	}
+
+	/** Runs chunk and returns what it printed on standard output. */
+	std::string runPrinting( const std::string& chunk )
+	{
+		testing::internal::CaptureStdout();
+		try
+		{
+			run(chunk);
+		}
+		catch (...)
+		{
+			testing::internal::GetCapturedStdout();
+			throw;
+		}
+		return testing::internal::GetCapturedStdout();
+	}
+};
+
+// Counts the cipher's decrypt calls while it exists.
+class DecryptCounter
+{
+public:
+	DecryptCounter()
+	{
+		s_decrypts = 0;
+		m_previous = setCipherFunction(&count);
+	}
+	~DecryptCounter()			{setCipherFunction(m_previous);}
+	int decrypts() const		{return s_decrypts;}
+
+private:
+	CipherFunction	m_previous;
+	static int		s_decrypts;
+
+	static int count( platform::AesCryptOperation op, const unsigned char* key, const void* in, size_t inLength,
+		void* out, size_t outCapacity, size_t* produced )
+	{
+		if (op == platform::AES_DECRYPT)
+			++s_decrypts;
+		return platform::aesCrypt(op, key, in, inLength, out, outCapacity, produced);
+	}
+};
+
+int DecryptCounter::s_decrypts = 0;
+
+bool endsWith( const std::string& text, const std::string& end )
+{
+	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Makes every encryption fail while it exists.
+class FailingEncryption
+{
+public:
+	FailingEncryption()			{m_previous = setCipherFunction(&fail);}
+	~FailingEncryption()		{setCipherFunction(m_previous);}
+
+private:
+	CipherFunction	m_previous;
+
+	static int fail( platform::AesCryptOperation op, const unsigned char* key, const void* in, size_t inLength,
+		void* out, size_t outCapacity, size_t* produced )
+	{
+		if (op == platform::AES_ENCRYPT)
+		{
+			*produced = 0;
+			return platform::AES_MEMORY_FAILURE;
+		}
+		return platform::aesCrypt(op, key, in, inLength, out, outCapacity, produced);
+	}
+};
+
+// Limits the size of files this process writes while it exists (writes
+// beyond it fail; the signal that would end the process is ignored).
+class FileSizeLimit
+{
+public:
+	explicit FileSizeLimit( rlim_t bytes )
+	{
+		getrlimit(RLIMIT_FSIZE, &m_old);
+		m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = m_old;
+		limit.rlim_cur = bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~FileSizeLimit()
+	{
+		setrlimit(RLIMIT_FSIZE, &m_old);
+		signal(SIGXFSZ, m_oldHandler);
+	}
+
+private:
+	struct rlimit	m_old;
+	sighandler_t	m_oldHandler;
+};
+
+} // namespace
+
+// loadLuaFile ---------------------------------------------------------------
+
+TEST_F(GameLuaFiles, KeyedLoadStoresANewTableUnderTheKey)
+{
+	writeDataFile("scripts/starLimits.lua", "level1 = 3\nlevel2 = { 100, 200 }\n");
+	run("starTable = { old = true }\nkept = starTable\n"
+		"loadLuaFile('scripts/starLimits.lua', 'starTable')");
+	EXPECT_EQ(eval("starTable.level1"), "3");
+	EXPECT_EQ(eval("starTable.level2[2]"), "200");
+	EXPECT_EQ(eval("starTable.old"), "nil");
+	EXPECT_EQ(eval("kept.old"), "true");
+	EXPECT_EQ(eval("level1"), "nil");
+
+	// From native code too.
+	m_host->loadLuaFile("scripts/starLimits.lua", "again");
+	EXPECT_EQ(eval("again.level1"), "3");
+	EXPECT_EQ(eval("again == starTable"), "false");
+}
+
+TEST_F(GameLuaFiles, EmptyKeyMergesIntoTheGameTable)
+{
+	writeDataFile("scripts/merge.lua", "level1 = 3\nscreenWidth = 1\n");
+	run("level9 = 9\nloadLuaFile('scripts/merge.lua', '')");
+	EXPECT_EQ(eval("level1"), "3");
+	EXPECT_EQ(eval("level9"), "9");
+	EXPECT_EQ(eval("screenWidth"), "1");
+}
+
+TEST_F(GameLuaFiles, FailingTextKeepsItsAssignmentsOnlyWhenMerged)
+{
+	writeDataFile("scripts/half.lua", "a = 1\nb = nil + 1\nc = 3\n");
+	run("target = 'before'");
+	const std::string keyed = runPrinting("loadLuaFile('scripts/half.lua', 'target')");
+	EXPECT_EQ(keyed.rfind("EXCEPTION: ", 0), 0u) << keyed;
+	EXPECT_EQ(eval("target"), "before");
+	EXPECT_EQ(eval("a"), "nil");
+
+	const std::string merged = runPrinting("loadLuaFile('scripts/half.lua', '')");
+	EXPECT_EQ(merged.rfind("EXCEPTION: ", 0), 0u) << merged;
+	EXPECT_EQ(eval("a"), "1");
+	EXPECT_EQ(eval("c"), "nil");
+}
+
+TEST_F(GameLuaFiles, MissingFileIsLoggedAndPrintedAndLeavesTheTarget)
+{
+	run("target = 'before'");
+	DebugLog log;
+	const std::string printed = runPrinting("loadLuaFile('scripts/none.lua', 'target')");
+	EXPECT_TRUE(endsWith(log.text(), "\nUnable to load lua file scripts/none.lua\n")) << log.text();
+	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	EXPECT_NE(printed.find("scripts/none.lua"), std::string::npos) << printed;
+	EXPECT_EQ(eval("target"), "before");
+}
+
+TEST_F(GameLuaFiles, UndecryptableFilePrintsAnEmptyException)
+{
+	writeFile(dataPath("scripts/plain.lua"), "level1 = 3\n");
+	DebugLog log;
+	EXPECT_EQ(runPrinting("loadLuaFile('scripts/plain.lua', 'target')"), "EXCEPTION: \n");
+	EXPECT_EQ(log.text(), "Unable to load lua file scripts/plain.lua\n");
+	EXPECT_EQ(eval("target"), "nil");
+}
+
+TEST_F(GameLuaFiles, WrongArgumentTypesRaiseBeforeLoading)
+{
+	writeDataFile("scripts/x.lua", "x = 1\n");
+	EXPECT_THROW(run("loadLuaFile('scripts/x.lua', 5)"), lua::LuaException);
+	EXPECT_THROW(run("loadLuaFile('scripts/x.lua')"), lua::LuaException);
+	EXPECT_EQ(eval("x"), "nil");
+}
+
+TEST_F(GameLuaFiles, LoadParticleFileUsesTheScriptPath)
+{
+	writeDataFile("scripts/particles.lua", "particles = { SMOKE = { lifeTime = 2 } }\n");
+	run("loadParticleFile()");
+	EXPECT_EQ(eval("particleTable.particles.SMOKE.lifeTime"), "2");
+}
+
+// loadLuaFileToObject --------------------------------------------------------
+
+TEST_F(GameLuaFiles, KeyedObjectSeesTheGameTableAndTheGlobals)
+{
+	writeDataFile("scripts/object.lua",
+		"width = gamelua.screenWidth\n"
+		"hasGlobals = _G.type(_G.print) == 'function'\n"
+		"self = this\n");
+	run("holder = {}\nloadLuaFileToObject('scripts/object.lua', holder, 'thing')");
+	EXPECT_EQ(eval("holder.thing.width"), "640");
+	EXPECT_EQ(eval("holder.thing.hasGlobals"), "true");
+	EXPECT_EQ(eval("holder.thing.self == holder.thing"), "true");
+	EXPECT_EQ(eval("holder.thing.gamelua == this"), "true");
+	EXPECT_EQ(eval("holder.thing._G == _G"), "true");
+	EXPECT_EQ(eval("width"), "nil");
+}
+
+TEST_F(GameLuaFiles, KeyedObjectIsStoredOnlyWhenTheWholeTextRan)
+{
+	writeDataFile("scripts/object.lua", "a = 1\nb = nil + 1\n");
+	run("holder = { thing = 'old' }");
+	const std::string printed = runPrinting("loadLuaFileToObject('scripts/object.lua', holder, 'thing')");
+	EXPECT_EQ(printed.rfind("EXCEPTION: ", 0), 0u) << printed;
+	EXPECT_EQ(eval("holder.thing"), "old");
+}
+
+TEST_F(GameLuaFiles, EmptyKeyMergesIntoTheGivenTable)
+{
+	writeDataFile("scripts/object.lua", "a = 1\n");
+	run("holder = { b = 2 }\nloadLuaFileToObject('scripts/object.lua', holder, '')");
+	EXPECT_EQ(eval("holder.a"), "1");
+	EXPECT_EQ(eval("holder.b"), "2");
+	EXPECT_EQ(eval("a"), "nil");
+}
+
+TEST_F(GameLuaFiles, LoadToObjectReportsFailuresAndChecksItsArguments)
+{
+	DebugLog log;
+	run("holder = {}");
+	const std::string printed = runPrinting("loadLuaFileToObject('scripts/none.lua', holder, 'k')");
+	EXPECT_TRUE(endsWith(log.text(), "\nUnable to load lua file scripts/none.lua\n")) << log.text();
+	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	EXPECT_EQ(eval("holder.k"), "nil");
+
+	EXPECT_THROW(run("loadLuaFileToObject(1, holder, 'k')"), lua::LuaException);
+	EXPECT_THROW(run("loadLuaFileToObject('scripts/none.lua', 'holder', 'k')"), lua::LuaException);
+	EXPECT_THROW(run("loadLuaFileToObject('scripts/none.lua', holder)"), lua::LuaException);
+}
+
+// saveLevel -----------------------------------------------------------------
+
+TEST_F(GameLuaFiles, SaveLevelWithoutWorldWritesAnEmptyWorld)
+{
+	std::filesystem::create_directories(dataPath("levels"));
+	DebugLog log;
+	run("saveLevel('levels/empty')");
+	EXPECT_EQ(log.text(), " --- saving level [levels/empty]\n");
+	EXPECT_EQ(readFile(dataPath("levels/empty.lua")), "world = {\n\n}\n");
+}
+
+TEST_F(GameLuaFiles, SaveLevelWritesOneEntryTablesExactly)
+{
+	std::filesystem::create_directories(dataPath("levels"));
+	run("objects.world = { block1 = { name = 'block1', definition = 'WOOD', x = 1.5, y = -2, angle = 0.25,"
+		" strength = 10, xVel = 3 } }\n"
+		"saveLevel('levels/one')");
+	EXPECT_EQ(readFile(dataPath("levels/one.lua")),
+		"world = {\n"
+		"    [\"block1\"] = {\n"
+		"        [\"y\"] = -2,\n"
+		"        [\"x\"] = 1.5,\n"
+		"        [\"name\"] = \"block1\",\n"
+		"        [\"angle\"] = 0.25,\n"
+		"        [\"definition\"] = \"WOOD\",\n"
+		"\n"
+		"    },\n"
+		"\n"
+		"}\n");
+}
+
+TEST_F(GameLuaFiles, SaveLevelKeepsOnlyTheLevelFieldsOfTheirTypes)
+{
+	std::filesystem::create_directories(dataPath("levels"));
+	run("objects.theme = 5\n"
+		"objects.physicsToWorld = '20'\n"
+		"objects.worldGravity = 20\n"
+		"objects.doNotWaitForMovingObjects = true\n"
+		"objects.joints = { j = 1 }\n"
+		"objects.unknown = 7\n"
+		"objects.world = { 'not a table', [2] = { owner = 'me', startNumber = 3 }, b = { owner = 1, "
+		"startNumber = '4', name = 12 } }\n"
+		"saveLevel('levels/typed')");
+	writeDataFile("levels/typed.enc", readFile(dataPath("levels/typed.lua")));
+	run("loadLuaFile('levels/typed.enc', 'back')");
+	EXPECT_EQ(eval("back.theme"), "nil");
+	EXPECT_EQ(eval("back.physicsToWorld"), "nil");
+	EXPECT_EQ(eval("back.worldGravity"), "20");
+	EXPECT_EQ(eval("back.doNotWaitForMovingObjects"), "true");
+	EXPECT_EQ(eval("back.joints.j"), "1");
+	EXPECT_EQ(eval("back.unknown"), "nil");
+	EXPECT_EQ(eval("back.world[1]"), "nil");
+	// Keys as text; missing strings "", missing numbers 0.
+	EXPECT_EQ(eval("back.world['2'].name"), "");
+	EXPECT_EQ(eval("back.world['2'].definition"), "");
+	EXPECT_EQ(eval("back.world['2'].x"), "0");
+	EXPECT_EQ(eval("back.world['2'].owner"), "nil");
+	EXPECT_EQ(eval("back.world['2'].startNumber"), "3");
+	EXPECT_EQ(eval("back.world.b.owner"), "1");
+	EXPECT_EQ(eval("back.world.b.startNumber"), "nil");
+	EXPECT_EQ(eval("back.world.b.name"), "12");
+	EXPECT_EQ(eval("back.filename"), "nil");
+}
+
+TEST_F(GameLuaFiles, SaveLevelErrorsReachTheScript)
+{
+	EXPECT_THROW(run("saveLevel('no/such/folder/level')"), io::IOException);
+}
+
+// saveLuaFile and saveLuaTable -----------------------------------------------
+
+TEST_F(GameLuaFiles, SaveLuaFileWritesEncryptedToTheSaveFolderOrPlainToTheDataFolder)
+{
+	run("scores = { level1 = 100 }\n"
+		"saveLuaFile('scores.lua', 'scores', true)\n"
+		"saveLuaFile('plain.lua', 'scores', false)");
+	EXPECT_EQ(readSaveFile("scores.lua"), "level1 = 100\n");
+	EXPECT_EQ(readFile(dataPath("plain.lua")), "level1 = 100\n");
+	EXPECT_EQ(readFile(savePath("scores.lua.tmp")), "<missing>");
+	EXPECT_EQ(readFile(dataPath("plain.lua.tmp")), "<missing>");
+
+	// What the host saves, it reads back.
+	lua::LuaTable back = m_host->loadPersistentFile("scores.lua");
+	EXPECT_EQ(back.getNumber("level1"), 100.f);
+}
+
+TEST_F(GameLuaFiles, SaveLuaFileOfANonTableWritesNothing)
+{
+	run("notATable = 5\n"
+		"saveLuaFile('a.lua', 'notATable', true)\n"
+		"saveLuaFile('b.lua', 'missing', true)\n"
+		"saveLuaFile('c.lua', 'notATable', false)");
+	EXPECT_EQ(readFile(savePath("a.lua")), "<missing>");
+	EXPECT_EQ(readFile(savePath("b.lua")), "<missing>");
+	EXPECT_EQ(readFile(dataPath("c.lua")), "<missing>");
+}
+
+TEST_F(GameLuaFiles, SaveErrorsReachTheScript)
+{
+	run("t = { a = 1 }");
+	EXPECT_THROW(run("saveLuaFile('no/such/folder/t.lua', 't', true)"), io::IOException);
+	EXPECT_THROW(run("saveLuaFile('no/such/folder/t.lua', 't', false)"), io::IOException);
+}
+
+TEST_F(GameLuaFiles, EncryptionFailureThrowsNamingTheFileAndKeepsTheOldOne)
+{
+	writeSaveFile("settings.lua", "volume = 0.5\n", getVariableKey());
+	const std::string old = readFile(savePath("settings.lua"));
+	lua::LuaTable table(m_state);
+	table.setNumber("volume", 1.f);
+	FailingEncryption failing;
+	try
+	{
+		m_host->saveLuaTable("settings.lua", table, true);
+		FAIL() << "no exception";
+	}
+	catch (const io::IOException& e)
+	{
+		const std::string message = e.getMessage().format().c_str();
+		EXPECT_NE(message.find(savePath("settings.lua")), std::string::npos) << message;
+	}
+	EXPECT_EQ(readFile(savePath("settings.lua")), old);
+}
+
+TEST_F(GameLuaFiles, WriteFailureKeepsTheOldFile)
+{
+	writeSaveFile("settings.lua", "volume = 0.5\n", getVariableKey());
+	writeFile(dataPath("plain.lua"), "volume = 0.5\n");
+	const std::string oldSave = readFile(savePath("settings.lua"));
+	lua::LuaTable table(m_state);
+	table.setString("long", std::string(200, 'x').c_str());
+	{
+		// Writes fail past 64 bytes; closing the file reports nothing.
+		FileSizeLimit limit(64);
+		EXPECT_THROW(m_host->saveLuaTable("settings.lua", table, true), io::IOException);
+		EXPECT_THROW(m_host->saveLuaTable("plain.lua", table, false), io::IOException);
+	}
+	EXPECT_EQ(readFile(savePath("settings.lua")), oldSave);
+	EXPECT_EQ(readFile(dataPath("plain.lua")), "volume = 0.5\n");
+	EXPECT_EQ(readFile(savePath("settings.lua.tmp")), "<missing>");
+	EXPECT_EQ(readFile(dataPath("plain.lua.tmp")), "<missing>");
+
+	// Without the limit the same save goes through.
+	m_host->saveLuaTable("settings.lua", table, true);
+	EXPECT_NE(readSaveFile("settings.lua").find(std::string(200, 'x')), std::string::npos);
+}
+
+TEST_F(GameLuaFiles, UncreatableTemporaryFileKeepsTheOldFile)
+{
+	writeSaveFile("settings.lua", "volume = 0.5\n", getVariableKey());
+	const std::string old = readFile(savePath("settings.lua"));
+	std::filesystem::create_directories(savePath("settings.lua.tmp"));
+	lua::LuaTable table(m_state);
+	table.setNumber("volume", 1.f);
+	EXPECT_THROW(m_host->saveLuaTable("settings.lua", table, true), io::IOException);
+	EXPECT_EQ(readFile(savePath("settings.lua")), old);
+	EXPECT_TRUE(std::filesystem::is_directory(savePath("settings.lua.tmp")));
+}
+
+TEST_F(GameLuaFiles, DirectoryNativesDoNothing)
+{
+	run("created = createDirectory('x')\nchecked = checkDirectory('scripts')");
+	EXPECT_EQ(eval("created"), "nil");
+	EXPECT_EQ(eval("checked"), "false");
+	EXPECT_FALSE(std::filesystem::exists(dataPath("x")));
+	EXPECT_FALSE(std::filesystem::exists(savePath("x")));
+}
+
+// loadPersistentFile ---------------------------------------------------------
+
+TEST_F(GameLuaFiles, PersistentFileMatrix)
+{
+	const std::string text = "volume = 0.5\nname = \"player\"\n";
+	const struct
+	{
+		const char*	name;
+		std::string	content;
+		bool		present;
+		const char*	volume;
+		int			decrypts;
+	} CASES[] = {
+		{"missing", "", false, "nil", 0},
+		{"current key", gamehosttest::encrypted(text, getVariableKey()), true, "0.5", 1},
+		{"legacy key only", gamehosttest::encrypted(text, gamehosttest::legacyKey()), true, "0.5", 2},
+		{"neither key", gamehosttest::encrypted(text, getStaticKey()), true, "nil", 2},
+		{"plain text", text, true, "nil", 2},
+		{"empty file", "", true, "nil", 2},
+	};
+	for (const auto& c : CASES)
+	{
+		std::filesystem::remove(savePath("p.lua"));
+		if (c.present)
+			writeFile(savePath("p.lua"), c.content);
+		DecryptCounter counter;
+		lua::LuaTable table = m_host->loadPersistentFile("p.lua");
+		EXPECT_TRUE(table.isValid()) << c.name;
+		m_host->setTable("p", table);
+		EXPECT_EQ(eval("p.volume"), c.volume) << c.name;
+		EXPECT_EQ(counter.decrypts(), c.decrypts) << c.name;
+	}
+}
+
+TEST_F(GameLuaFiles, PersistentFileWithBrokenTextTriesTheLegacyKey)
+{
+	writeSaveFile("p.lua", "a = 1\nb = nil + 1\nc = 3\n", getVariableKey());
+	DecryptCounter counter;
+	lua::LuaTable table = m_host->loadPersistentFile("p.lua");
+	EXPECT_EQ(counter.decrypts(), 2);
+	// What ran before the error stays.
+	EXPECT_EQ(table.getNumber("a"), 1.f);
+	EXPECT_TRUE(table.isNil("c"));
+}

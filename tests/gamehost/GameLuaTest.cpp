@@ -1,0 +1,250 @@
+#include "support/gamehost/GameHostFixture.h"
+
+#include <lua/LuaException.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using gamehosttest::GameHostFixture;
+
+namespace
+{
+
+class GameLuaTest : public GameHostFixture
+{
+protected:
+	/** Compiles scripts_common/gamelogic.lua and returns what it printed. */
+	std::string compile()
+	{
+		testing::internal::CaptureStdout();
+		m_host->compile(dataPath("scripts_common/gamelogic.lua").c_str());
+		return testing::internal::GetCapturedStdout();
+	}
+
+	/** Destroys the host and returns what it printed. */
+	std::string destroy()
+	{
+		testing::internal::CaptureStdout();
+		destroyHost();
+		return testing::internal::GetCapturedStdout();
+	}
+
+	/** The fields the host publishes, as one text. */
+	std::string publishedFields()
+	{
+		return eval("uniqueDeviceId") + " " + eval("screenWidth") + "x" + eval("screenHeight") + " " +
+			eval("_G.type(keyPressed)") + eval("_G.type(keyReleased)") + eval("_G.type(keyHold)") +
+			eval("_G.type(cursor)") + eval("_G.type(multitouchSweep)") + eval("_G.type(clippedText)") +
+			eval("_G.type(objects)") + eval("_G.type(nuked)") + eval("_G.type(highscores)") +
+			eval("_G.type(settings)") + " " + eval("multitouchZoom.zoomCoolingTime") + " " + eval("PZIDEnabled") +
+			" " + eval("_G.next(objects)") + eval("_G.next(nuked)") + " " + eval("this == _G.rawget(this, 'this')") +
+			eval("_G == _G._G") + eval("_G.type(this[0])");
+	}
+};
+
+const char* const PUBLISHED =
+	"102030405060708090a0b0c0d0e0f0ff 640x480 tabletabletabletabletabletabletabletabletabletable -1 false "
+	"nilnil truetrueuserdata";
+
+} // namespace
+
+TEST_F(GameLuaTest, FieldsExistBeforeCompile)
+{
+	makeHost();
+	EXPECT_EQ(publishedFields(), PUBLISHED);
+	EXPECT_EQ(m_host->getBGColor(), 0xFFFFFFFFu);
+	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
+}
+
+TEST_F(GameLuaTest, FieldsExistWhenTheMainScriptIsMissing)
+{
+	makeHost();
+	const std::string printed = compile();
+	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	EXPECT_EQ(publishedFields(), PUBLISHED);
+	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
+}
+
+TEST_F(GameLuaTest, FieldsExistWhenTheMainScriptDoesNotDecrypt)
+{
+	writeFile(dataPath("scripts_common/gamelogic.lua"), "function updateValues() end\n");
+	makeHost();
+	EXPECT_EQ(compile(), "EXCEPTION: \n");
+	EXPECT_EQ(publishedFields(), PUBLISHED);
+	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
+}
+
+TEST_F(GameLuaTest, EncryptedMainScriptRunsInTheGameTableAndCallsUpdateValuesOnce)
+{
+	writeDataFile("scripts_common/gamelogic.lua",
+		"updates = 0\n"
+		"seenWidth = screenWidth\n"
+		"function updateValues() updates = updates + 1 end\n");
+	makeHost();
+	EXPECT_EQ(compile(), "");
+	EXPECT_TRUE(GameLuaInspector::compiled(*m_host));
+	EXPECT_EQ(eval("updates"), "1");
+	EXPECT_EQ(eval("seenWidth"), "640");
+	// The script's globals are the game table's keys, not Lua globals.
+	EXPECT_EQ(eval("_G.updates"), "nil");
+}
+
+TEST_F(GameLuaTest, ScriptErrorLeavesTheHostNotCompiled)
+{
+	writeDataFile("scripts_common/gamelogic.lua",
+		"function gameResumed() resumed = true end\n"
+		"function updateValues() _G.error('no values') end\n");
+	makeHost();
+	const std::string printed = compile();
+	EXPECT_NE(printed.find("EXCEPTION: no values"), std::string::npos) << printed;
+	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
+	m_host->activate(true);
+	EXPECT_EQ(eval("resumed"), "nil");
+}
+
+TEST_F(GameLuaTest, ActivateCallsTheScriptsOnlyOnceCompiled)
+{
+	writeDataFile("scripts_common/gamelogic.lua",
+		"calls = ''\n"
+		"function updateValues() end\n"
+		"function gameResumed() calls = calls .. 'R' end\n"
+		"function gamePaused() calls = calls .. 'P' end\n");
+	makeHost();
+	run("calls = ''\n"
+		"function gameResumed() calls = calls .. 'r' end\n"
+		"function gamePaused() calls = calls .. 'p' end\n");
+	m_host->activate(true);
+	m_host->activate(false);
+	EXPECT_EQ(eval("calls"), "");
+
+	EXPECT_EQ(compile(), "");
+	m_host->activate(true);
+	m_host->activate(false);
+	m_host->activate(true);
+	EXPECT_EQ(eval("calls"), "RPR");
+}
+
+TEST_F(GameLuaTest, ScriptErrorInActivatePropagates)
+{
+	writeDataFile("scripts_common/gamelogic.lua", "function updateValues() end\n");
+	makeHost();
+	compile();
+	EXPECT_THROW(m_host->activate(true), lua::LuaException);
+}
+
+TEST_F(GameLuaTest, WithoutSettingsFileTheDestructorWritesOne)
+{
+	makeHost();
+	EXPECT_EQ(eval("_G.next(settings)"), "nil");
+	run("function calculatePlaytime() settings.playtime = 12 end\n"
+		"settings.volume = 0.5\n");
+	EXPECT_EQ(readFile(savePath("settings.lua")), "<missing>");
+	destroy();
+	const std::string saved = readSaveFile("settings.lua");
+	EXPECT_NE(saved.find("volume = 0.5"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("playtime = 12"), std::string::npos) << saved;
+	EXPECT_EQ(readFile(savePath("settings.lua.tmp")), "<missing>");
+}
+
+TEST_F(GameLuaTest, SettingsAndHighscoresAreReadAtConstruction)
+{
+	writeSaveFile("settings.lua", "volume = 0.25\naudioEnabled = false\n", getVariableKey());
+	writeSaveFile("highscores.lua", "level1 = 3000\n", getVariableKey());
+	makeHost();
+	EXPECT_EQ(eval("settings.volume"), "0.25");
+	EXPECT_EQ(eval("settings.audioEnabled"), "false");
+	EXPECT_EQ(eval("highscores.level1"), "3000");
+}
+
+TEST_F(GameLuaTest, FailingCalculatePlaytimeStillSaves)
+{
+	makeHost();
+	run("function calculatePlaytime() settings.played = true; _G.error('playtime failed') end\n");
+	const std::string printed = destroy();
+	EXPECT_EQ(printed.rfind("EXCEPTION: playtime failed", 0), 0u) << printed;
+	EXPECT_NE(readSaveFile("settings.lua").find("played = true"), std::string::npos);
+}
+
+TEST_F(GameLuaTest, MissingCalculatePlaytimeStillSaves)
+{
+	makeHost();
+	run("settings.kept = 1\n");
+	const std::string printed = destroy();
+	EXPECT_EQ(printed.rfind("EXCEPTION: ", 0), 0u) << printed;
+	EXPECT_NE(readSaveFile("settings.lua").find("kept = 1"), std::string::npos);
+}
+
+TEST_F(GameLuaTest, UnwritableSaveFolderDoesNotThrowOutOfTheDestructor)
+{
+	makeHost();
+	run("function calculatePlaytime() end\nsettings.kept = 1\n");
+	// A save folder below a plain file cannot be written, whoever runs the test.
+	writeFile(m_root + "/plainfile", "x");
+	setSaveRoot(m_root + "/plainfile/save");
+	const std::string printed = destroy();
+	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	EXPECT_TRUE(!m_host);
+}
+
+TEST_F(GameLuaTest, NotifyCallsTheEventManager)
+{
+	makeHost();
+	run("function notifyEventManager(name, t) got = name .. ':' .. t.value end\n");
+	lua::LuaTable table(m_state);
+	table.setNumber("value", 7.f);
+	m_host->notify("levelWon", table);
+	EXPECT_EQ(eval("got"), "levelWon:7");
+}
+
+TEST_F(GameLuaTest, RequestExitAsksTheApplicationToQuit)
+{
+	makeHost();
+	EXPECT_FALSE(m_app->quitRequested());
+	run("requestExit()");
+	EXPECT_TRUE(m_app->quitRequested());
+	EXPECT_EQ(m_app->exitCode(), 0);
+}
+
+TEST_F(GameLuaTest, CreateAssetsLoadsBlocksAndCallsTheScripts)
+{
+	writeDataFile("scripts/blocks.lua", "wood = { strength = 10 }\n");
+	makeHost();
+	m_host->setString("scriptPath", "scripts");
+	run("function createStartUpAssets() startWood = blockTable.wood.strength end\n");
+	m_host->createAssets();
+	EXPECT_EQ(eval("startWood"), "10");
+	EXPECT_EQ(GameLuaInspector::blockTable(*m_host).getTable("wood").getNumber("strength"), 10.f);
+}
+
+TEST_F(GameLuaTest, CreateAssetsWithoutBlockTableFails)
+{
+	makeHost();
+	m_host->setString("scriptPath", "scripts");
+	run("function createStartUpAssets() end\n");
+	testing::internal::CaptureStdout();
+	EXPECT_THROW(m_host->createAssets(), lua::LuaException);
+	testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GameLuaTest, ConstructionState)
+{
+	makeHost();
+	const lang::Array<lang::String>& trail = GameLuaInspector::trailSprites(*m_host, 0);
+	ASSERT_EQ(trail.size(), 4);
+	EXPECT_TRUE(trail[0] == "TRAIL_WHITE_1");
+	EXPECT_TRUE(trail[1] == "TRAIL_WHITE_2");
+	EXPECT_TRUE(trail[2] == "TRAIL_WHITE_3");
+	EXPECT_TRUE(trail[3] == "BIRD_SPECIAL");
+	EXPECT_EQ(GameLuaInspector::trailSprites(*m_host, 1).size(), 0);
+
+	b2World* world = GameLuaInspector::world(*m_host);
+	ASSERT_NE(world, nullptr);
+	EXPECT_EQ(world->GetGravity().x, 0.f);
+	EXPECT_EQ(world->GetGravity().y, 20.0f);
+	EXPECT_TRUE(world->GetAllowSleeping());
+	EXPECT_EQ(world->GetBodyCount(), 0);
+
+	EXPECT_EQ(gamehosttest::text(GameLuaInspector::persistentKey(*m_host)), gamehosttest::text(getVariableKey()));
+	EXPECT_EQ(gamehosttest::text(GameLuaInspector::legacyKey(*m_host)), gamehosttest::text(gamehosttest::legacyKey()));
+}

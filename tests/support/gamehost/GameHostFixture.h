@@ -1,0 +1,226 @@
+#ifndef TESTS_SUPPORT_GAMEHOST_GAMEHOSTFIXTURE_H
+#define TESTS_SUPPORT_GAMEHOST_GAMEHOSTFIXTURE_H
+
+#include "Cipher.h"
+#include "GameKeys.h"
+#include "GameLua.h"
+
+#include "gr/FakeContext.h"
+#include "support/framework/FakeApp.h"
+#include "support/framework/FakeOSInterface.h"
+
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <lang/Debug.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+/**
+ * The tests' view of the host's members (a friend of GameLua): add what a
+ * test needs to read here.
+ */
+struct GameLuaInspector
+{
+	static const lang::Array<lang::String>&	trailSprites( const GameLua& host, int i )	{return host.m_trailSprites[i];}
+	static b2World*							world( const GameLua& host )				{return host.m_world.get();}
+	static bool								compiled( const GameLua& host )				{return host.m_compiled;}
+	static const lua::LuaTable&				blockTable( const GameLua& host )			{return host.m_blockTable;}
+	static const lang::Array<unsigned char>&	persistentKey( const GameLua& host )	{return host.m_persistentKey;}
+	static const lang::Array<unsigned char>&	legacyKey( const GameLua& host )		{return host.m_legacyKey;}
+};
+
+namespace gamehosttest
+{
+
+/** A byte array from text. */
+inline lang::Array<unsigned char> bytes( const std::string& text )
+{
+	lang::Array<unsigned char> a;
+	for (char c : text)
+		a.add(static_cast<unsigned char>(c));
+	return a;
+}
+
+/** Text from a byte array. */
+inline std::string text( const lang::Array<unsigned char>& a )
+{
+	std::string s;
+	for (int i = 0; i < a.size(); ++i)
+		s += static_cast<char>(a[i]);
+	return s;
+}
+
+/** text encrypted with key (which must work). */
+inline std::string encrypted( const std::string& plain, const lang::Array<unsigned char>& key )
+{
+	lang::Array<unsigned char> out;
+	EXPECT_TRUE(encrypt(key, bytes(plain), out));
+	return text(out);
+}
+
+/** The plain text of cipher under key, or "<no decrypt>". */
+inline std::string decrypted( const std::string& cipher, const lang::Array<unsigned char>& key )
+{
+	lang::Array<unsigned char> out;
+	if (!decrypt(key, bytes(cipher), out))
+		return "<no decrypt>";
+	return text(out);
+}
+
+/** The legacy key of the persistent files on this platform. */
+inline lang::Array<unsigned char> legacyKey()
+{
+	return GameLua::makeLegacyKey(getUniqueID(), getStaticKey());
+}
+
+/**
+ * Collects the debug log's lines while it exists (lang::Debug's sink).
+ *
+ *   DebugLog log;
+ *   ...
+ *   EXPECT_EQ(log.text(), "Unable to load lua file x.lua\n");
+ */
+class DebugLog
+{
+public:
+	DebugLog()				{lang::Debug::setSink(&DebugLog::sink, this);}
+	~DebugLog()				{lang::Debug::setSink(nullptr, nullptr);}
+	const std::string& text() const	{return m_text;}
+
+private:
+	std::string	m_text;
+
+	static void sink( const char* text, void* user )	{static_cast<DebugLog*>(user)->m_text += text;}
+};
+
+/**
+ * The script host on a fake application and context, with a temporary
+ * folder as the application's default data path (data files below
+ * <root>/bundle/data) and another as the application-data root (the save
+ * folder, <root>/save). The host is not made by SetUp: tests write their
+ * files first, then call makeHost().
+ */
+class GameHostFixture : public ::testing::Test
+{
+protected:
+	std::string								m_root;
+	frameworktest::FakeOSInterface			m_os;
+	lang::Ptr<testgr::FakeContext>			m_context;
+	lang::Ptr<lua::LuaState>				m_state;
+	std::unique_ptr<frameworktest::FakeApp>	m_app;
+	lang::Ptr<GameLua>						m_host;
+
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/gamehost-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		m_root = pattern;
+		std::filesystem::create_directories(dataPath("scripts"));
+		std::filesystem::create_directories(dataPath("scripts_common"));
+		std::filesystem::create_directories(savePath(""));
+		setSaveRoot(savePath(""));
+		m_os.setDefaultDataPath(m_root + "/bundle");
+		m_context = new testgr::FakeContext(640, 480);
+		m_state = new lua::LuaState;
+		m_app.reset(new frameworktest::FakeApp(&m_os));
+		m_app->setDataPath("data");
+	}
+
+	void TearDown() override
+	{
+		destroyHost();
+		m_app.reset();
+		m_state = nullptr;
+		m_context = nullptr;
+		setSaveRoot("");
+		std::error_code ignored;
+		std::filesystem::remove_all(m_root, ignored);
+	}
+
+	/** Makes the host (after the files it reads at construction exist). */
+	GameLua* makeHost()
+	{
+		m_host = new GameLua(m_app.get(), nullptr, m_state, m_context);
+		m_host->resetTimer();
+		return m_host;
+	}
+
+	/** Destroys the host, which saves the settings. */
+	void destroyHost()				{m_host = nullptr;}
+
+	/** Points both application-data streams at folder. */
+	static void setSaveRoot( const std::string& folder )
+	{
+		io::AppDataInputStream::setRootPath(folder.c_str());
+		io::AppDataOutputStream::setRootPath(folder.c_str());
+	}
+
+	/** The full path of a file of the data folder. */
+	std::string dataPath( const std::string& name ) const	{return m_root + "/bundle/data/" + name;}
+	/** The full path of a file of the save folder. */
+	std::string savePath( const std::string& name ) const	{return m_root + "/save/" + name;}
+
+	static void writeFile( const std::string& path, const std::string& content )
+	{
+		std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+		std::ofstream out(path, std::ios::binary | std::ios::trunc);
+		out << content;
+		ASSERT_TRUE(out.good()) << path;
+	}
+
+	/** The file's bytes, or "<missing>". */
+	static std::string readFile( const std::string& path )
+	{
+		std::ifstream in(path, std::ios::binary);
+		if (!in)
+			return "<missing>";
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+
+	/** Writes plain text to the data folder, encrypted with the static key. */
+	void writeDataFile( const std::string& name, const std::string& plain )
+	{
+		writeFile(dataPath(name), encrypted(plain, getStaticKey()));
+	}
+
+	/** Writes plain text to the save folder, encrypted with key. */
+	void writeSaveFile( const std::string& name, const std::string& plain, const lang::Array<unsigned char>& key )
+	{
+		writeFile(savePath(name), encrypted(plain, key));
+	}
+
+	/** The save folder's file decrypted with the variable key. */
+	std::string readSaveFile( const std::string& name ) const
+	{
+		return decrypted(readFile(savePath(name)), getVariableKey());
+	}
+
+	/** Runs a chunk with the game table as its environment. */
+	void run( const std::string& chunk )
+	{
+		m_state->compile(chunk.c_str(), static_cast<int>(chunk.size()), "test.lua", m_host);
+	}
+
+	/** The text of a Lua expression evaluated in the game table, by tostring. */
+	std::string eval( const std::string& expression )
+	{
+		run("__result = _G.tostring(" + expression + ")");
+		const lang::String value = m_host->getString("__result");
+		m_host->remove("__result");
+		return std::string(value.c_str(), static_cast<size_t>(value.length()));
+	}
+};
+
+} // gamehosttest
+
+#endif
