@@ -125,6 +125,7 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_levelLimitLeft(0),
 	m_levelLimitRight(0),
 	m_notificationCallback(""),
+	m_webViewInterface(app, state),
 	m_latestVersionPending(false),
 	m_updateAvailablePending(false),
 	m_updateAvailable(false),

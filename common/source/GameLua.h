@@ -8,6 +8,7 @@
 #include <lang/Thread.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
+#include <lua/WebViewLuaInterface.h>
 #include <math/float2.h>
 #include <pf/AppSettings.h>
 #include <pf/LocalNotifications.h>
@@ -398,6 +399,8 @@ private:
 	lang::Ptr<pf::AppSettings>						m_appSettings;
 	lang::Ptr<pf::LocalNotifications>				m_localNotifications;
 	lang::String									m_notificationCallback;
+	/** The scripts' web-view library (installed only where web views exist). */
+	lua::WebViewLuaInterface						m_webViewInterface;
 	bool											m_latestVersionPending;
 	bool											m_updateAvailablePending;
 	bool											m_updateAvailable;

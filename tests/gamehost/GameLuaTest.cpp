@@ -248,3 +248,12 @@ TEST_F(GameLuaTest, ConstructionState)
 	EXPECT_EQ(gamehosttest::text(GameLuaInspector::persistentKey(*m_host)), gamehosttest::text(getVariableKey()));
 	EXPECT_EQ(gamehosttest::text(GameLuaInspector::legacyKey(*m_host)), gamehosttest::text(gamehosttest::legacyKey()));
 }
+
+TEST_F(GameLuaTest, WebViewLibraryKnowsTheApplicationButIsNotInstalledWithoutWebViews)
+{
+	lua::WebViewLuaInterface::s_app = nullptr;
+	makeHost();
+	EXPECT_EQ(lua::WebViewLuaInterface::s_app, m_app.get());
+	EXPECT_EQ(lua::WebViewLuaInterface::s_instance, nullptr);
+	EXPECT_EQ(eval("_G.WebView"), "nil");
+}
