@@ -13,7 +13,7 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 # SDL2: the Linux stand-ins of the platform layer (windows, OpenGL contexts,
 # input, message boxes) and the OpenGL test windows.
 find_package(SDL2 REQUIRED)
-# libcrypto: the Linux stand-in of the platform's one-shot AES call.
+# libcrypto: the Linux platform library's one-shot AES call.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 # Lua 5.1 (single precision, compiled as C++), Box2D and the 7z reader of the LZMA SDK.
