@@ -83,9 +83,10 @@ public:
 	uint16_t			m_flags;
 	/**
 	 * Index of this node's world transform in the transform cache of the
-	 * camera that is rendering; written by the camera, -1 until then.
+	 * camera that cached last; written by hgr::Camera::cacheTransforms, -1
+	 * until then. Wide enough for any number of nodes in one tree.
 	 */
-	int16_t				m_cacheIndex;
+	int32_t				m_cacheIndex;
 
 	/** Identity transform, flags NODE_DEFAULTFLAGS (enabled, class NODE_DEFAULT), no links, no name, id 0. */
 	Node();

@@ -190,6 +190,13 @@ void FakeShader::log( const char* op, const std::string& param, std::vector<doub
 		c->matrix = *matrix;
 }
 
+void FakeShader::log( const char* op, const std::string& param, std::initializer_list<double> args,
+	const math::float4x4* matrix )
+{
+	if (m_context->m_logging)
+		log( op, param, std::vector<double>(args), matrix );
+}
+
 gr::Shader* FakeShader::clone() const
 {
 	FakeShader* s = new FakeShader( m_context, m_name, m_spec );
@@ -374,6 +381,12 @@ Call* FakeContext::log( const char* name, const void* object, std::vector<double
 	c.args = std::move( args );
 	c.state = m_renderState;
 	return &c;
+}
+
+Call* FakeContext::log( const char* name, const void* object, std::initializer_list<double> args,
+	const std::string& text )
+{
+	return m_logging ? log( name, object, std::vector<double>(args), text ) : nullptr;
 }
 
 std::vector<const Call*> FakeContext::calls( const std::string& name ) const

@@ -26,6 +26,7 @@
 #include <math/float4x4.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -230,6 +231,9 @@ private:
 
 	void						log( const char* op, const std::string& param, std::vector<double> args,
 									const math::float4x4* matrix = nullptr );
+	/** As above; with logging off it builds nothing (so the quiet fake does not allocate). */
+	void						log( const char* op, const std::string& param, std::initializer_list<double> args,
+									const math::float4x4* matrix = nullptr );
 };
 
 /**
@@ -336,6 +340,13 @@ public:
 
 	/** Appends a call (when logging) with a copy of the 2D state; returns it, or null. */
 	Call*					log( const char* name, const void* object, std::vector<double> args = {},
+								const std::string& text = std::string() );
+	/**
+	 * As above, for arguments given in braces; with logging off nothing is
+	 * built, so that drawing through the quiet fake allocates nothing (for
+	 * benchmarks that count allocations).
+	 */
+	Call*					log( const char* name, const void* object, std::initializer_list<double> args,
 								const std::string& text = std::string() );
 	/** Logged calls of one name, in order. */
 	std::vector<const Call*>	calls( const std::string& name ) const;
