@@ -1,9 +1,11 @@
 #include "io/FindFile.h"
 #include "io/IOException.h"
 #include "io/TestFiles.h"
+#include "lang/Debug.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -87,4 +89,26 @@ TEST(FindFile, RecursiveSearchVisitsFoldersInStackOrder) {
 TEST(FindFile, TooLongPatternThrowsThePathNameMessage) {
   std::string longPattern(300, 'p');
   EXPECT_THROW(FindFile(longPattern.c_str(), 0), io::IOException);
+}
+
+namespace {
+
+std::string s_debugLog;
+
+void captureDebug(const char* text, void*) { s_debugLog += text; }
+
+} // namespace
+
+TEST(FindFile, RecursiveSearchReportsOnlyItsOwnErrors) {
+  testfiles::TempDir dir;
+  testfiles::writeFile(dir / "r/sub/x.png", "x");
+  testfiles::writeFile(dir / "r/y.png", "y");
+  // An errno left over by an earlier, unrelated call is not a failure of this search.
+  s_debugLog.clear();
+  lang::Debug::setSink(&captureDebug, nullptr);
+  errno = ENOENT;
+  const std::vector<std::string> found = search(dir / "r/*.png", FindFile::FLAG_RECURSIVE);
+  lang::Debug::setSink(nullptr, nullptr);
+  EXPECT_EQ(found.size(), 2u);
+  EXPECT_EQ(s_debugLog, "");
 }

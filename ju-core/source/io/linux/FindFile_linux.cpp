@@ -150,10 +150,12 @@ public:
     int first = m_dirs.m_size;
     for (size_t i = 0; i < m_glob.gl_pathc; ++i) {
       const char* match = m_glob.gl_pathv[i];
+      // Only a failed stat has an errno of its own; one left from earlier calls is not this entry's.
       struct stat st;
-      if (stat(match, &st) == 0 && S_ISDIR(st.st_mode))
+      if (stat(match, &st) != 0)
+        reportErrno(match);
+      else if (S_ISDIR(st.st_mode))
         m_dirs.add(PathName(lang::String(match)).toString());
-      reportErrno(match);
     }
     freeMatches();
     errno = 0;
