@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 using gamehosttest::GameHostFixture;
 
@@ -256,4 +258,33 @@ TEST_F(GameLuaTest, WebViewLibraryKnowsTheApplicationButIsNotInstalledWithoutWeb
 	EXPECT_EQ(lua::WebViewLuaInterface::s_app, m_app.get());
 	EXPECT_EQ(lua::WebViewLuaInterface::s_instance, nullptr);
 	EXPECT_EQ(eval("_G.WebView"), "nil");
+}
+
+TEST_F(GameLuaTest, PlayTimerPauses)
+{
+	makeHost();
+	EXPECT_GT(GameLuaInspector::playStartMs(*m_host), 0);
+	EXPECT_EQ(GameLuaInspector::pauseStartMs(*m_host), 0);
+
+	// Ending a pause that is not running changes nothing.
+	m_host->stopTimerPause();
+	EXPECT_EQ(GameLuaInspector::pausedMs(*m_host), 0);
+	EXPECT_EQ(GameLuaInspector::pauseStartMs(*m_host), 0);
+
+	// A second start keeps the first.
+	m_host->startTimerPause();
+	const int64_t pauseStart = GameLuaInspector::pauseStartMs(*m_host);
+	EXPECT_GT(pauseStart, 0);
+	std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	m_host->startTimerPause();
+	EXPECT_EQ(GameLuaInspector::pauseStartMs(*m_host), pauseStart);
+
+	m_host->stopTimerPause();
+	EXPECT_EQ(GameLuaInspector::pauseStartMs(*m_host), 0);
+	EXPECT_GE(GameLuaInspector::pausedMs(*m_host), 1);
+
+	// The native restarts the timer.
+	run("resetTimer()");
+	EXPECT_EQ(GameLuaInspector::pausedMs(*m_host), 0);
+	EXPECT_GE(m_host->playTimeMs(), 0);
 }

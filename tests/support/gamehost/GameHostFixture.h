@@ -37,6 +37,9 @@ struct GameLuaInspector
 	static const lua::LuaTable&				blockTable( const GameLua& host )			{return host.m_blockTable;}
 	static const lang::Array<unsigned char>&	persistentKey( const GameLua& host )	{return host.m_persistentKey;}
 	static const lang::Array<unsigned char>&	legacyKey( const GameLua& host )		{return host.m_legacyKey;}
+	static int64_t							playStartMs( const GameLua& host )			{return host.m_playStartMs;}
+	static int64_t							pauseStartMs( const GameLua& host )			{return host.m_pauseStartMs;}
+	static int64_t							pausedMs( const GameLua& host )				{return host.m_pausedMs;}
 };
 
 namespace gamehosttest
