@@ -66,6 +66,49 @@ TEST(FakeContext, LogsDrawsWithTheStateAndPoolsDynamicPrimitives)
 	EXPECT_NE(c->getDynamicPrimitive(gr::Primitive::PRIM_TRI, vf, 30, 0), p);
 }
 
+TEST(FakeContext, RenderCopiesTheDrawnVerticesAndSetTextureKeepsTheTexture)
+{
+	lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext(320, 240);
+	gr::VertexFormat vf;
+	vf.addPosition(gr::VertexFormat::V3_32).addTextureCoordinate(gr::VertexFormat::V2_32)
+		.addTextureCoordinate(gr::VertexFormat::V2_32);
+	gr::Primitive* p = c->getDynamicPrimitive(gr::Primitive::PRIM_TRI, vf, 3, 0);
+	const math::float4 pos[3] = {{1, 2, 3, 1}, {4, 5, 6, 1}, {7, 8, 9, 1}};
+	const math::float4 uv0[3] = {{0.5f, 0.25f, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
+	const math::float4 uv1[3] = {{0.125f, 0, 0, 0}, {0, 0.75f, 0, 0}, {1, 1, 0, 0}};
+	p->setVertexPositions(0, pos, 3);
+	p->setVertexTextureCoordinates(0, 0, uv0, 3);
+	p->setVertexTextureCoordinates(1, 0, uv1, 3);
+	p->setVertexRangeBegin(1);
+	p->setVertexRangeEnd(3);
+	lang::Ptr<gr::Shader> shader = c->createShader("masked", 0);
+	lang::Ptr<gr::Texture> texture = c->createTexture(16, 8, 0, gr::SurfaceFormat::A8R8G8B8, nullptr, 0);
+	shader->setTexture("BASEMAP", texture);
+	shader->setTexture("BASEMAP1", nullptr);
+	p->setShader(shader);
+	p->render();
+	// Later changes do not reach the copy.
+	p->setVertexPositions(1, pos, 1);
+
+	const std::vector<const testgr::Call*> textures = c->calls("Shader::setTexture");
+	ASSERT_EQ(textures.size(), 2u);
+	EXPECT_EQ(textures[0]->resource, texture.ptr());
+	EXPECT_EQ(textures[1]->resource, nullptr);
+	const std::vector<const testgr::Call*> renders = c->calls("Primitive::render");
+	ASSERT_EQ(renders.size(), 1u);
+	const testgr::Call& r = *renders[0];
+	ASSERT_EQ(r.positions.size(), 2u);
+	EXPECT_EQ(r.positions[0].x, 4.f);
+	EXPECT_EQ(r.positions[1].z, 9.f);
+	ASSERT_EQ(r.texCoords[0].size(), 2u);
+	EXPECT_EQ(r.texCoords[0][0].x, 1.f);
+	ASSERT_EQ(r.texCoords[1].size(), 2u);
+	EXPECT_EQ(r.texCoords[1][0].y, 0.75f);
+	EXPECT_EQ(r.texCoords[1][1].x, 1.f);
+	EXPECT_TRUE(r.texCoords[2].empty());
+	EXPECT_TRUE(r.diffuse.empty());
+}
+
 TEST(FakeContext, ShadersAndTexturesFollowTheirSpecs)
 {
 	lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext(320, 240);

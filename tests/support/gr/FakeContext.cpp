@@ -231,6 +231,8 @@ void FakeShader::setTexture( const char* name, gr::BaseTexture* texture )
 	if (texture)
 		args = {double(texture->width()), double(texture->height())};
 	log( "Shader::setTexture", name, args );
+	if (m_context->m_logging && !m_context->m_log.empty())
+		m_context->m_log.back().resource = texture;
 }
 
 void FakeShader::setMatrix( ParamType param, const math::float4x4& value )
@@ -340,8 +342,33 @@ void FakePrimitive::setPerspectiveCorrection( int level )
 
 void FakePrimitive::render()
 {
-	m_context->log( "Primitive::render", this, {double(vertexRangeBegin()), double(vertexRangeEnd()),
+	Call* c = m_context->log( "Primitive::render", this, {double(vertexRangeBegin()), double(vertexRangeEnd()),
 		double(indexRangeBegin()), double(indexRangeEnd())}, m_shader ? m_shader->name().c_str() : "" );
+	if (!c)
+		return;
+	const int first = vertexRangeBegin();
+	const int count = vertexRangeEnd() - first;
+	if (first < 0 || count <= 0 || vertexRangeEnd() > vertices())
+		return;
+	const gr::VertexFormat& vf = vertexFormat();
+	if (vf.getDataFormat(gr::VertexFormat::DT_POSITION) != gr::VertexFormat::NONE)
+	{
+		c->positions.resize( count );
+		getVertexPositions( first, c->positions.data(), count );
+	}
+	if (vf.getDataFormat(gr::VertexFormat::DT_DIFFUSE) != gr::VertexFormat::NONE)
+	{
+		c->diffuse.resize( count );
+		getVertexDiffuseColors( first, c->diffuse.data(), count );
+	}
+	for (int layer = 0; layer < 4; ++layer)
+	{
+		const gr::VertexFormat::DataType type = gr::VertexFormat::DataType( gr::VertexFormat::DT_TEX0 + layer );
+		if (vf.getDataFormat(type) == gr::VertexFormat::NONE)
+			continue;
+		c->texCoords[layer].resize( count );
+		getVertexTextureCoordinates( layer, first, c->texCoords[layer].data(), count );
+	}
 }
 
 void FakePrimitive::lock( LockType type )

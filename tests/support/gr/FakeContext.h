@@ -54,6 +54,16 @@ struct Call
 	std::vector<double>	args;
 	math::float4x4		matrix = math::float4x4(0.f);
 	gr::RenderState2D	state;
+	/** A resource argument: the texture given to Shader::setTexture (null for none). */
+	const void*			resource = nullptr;
+	/**
+	 * Primitive::render: the vertices of the drawn range as they were at the
+	 * call, by element (empty for elements the format lacks): positions,
+	 * diffuse colours, and the texture coordinates of layers 0 to 3.
+	 */
+	std::vector<math::float4>	positions;
+	std::vector<math::float4>	diffuse;
+	std::vector<math::float4>	texCoords[4];
 };
 
 /** A texture with a CPU copy of level 0 in its format. */
@@ -177,7 +187,8 @@ struct ShaderSpec
 
 /**
  * A shader that logs every call: "Shader::setTechnique" (text), "Shader::setTexture"
- * (text = parameter name or ParamType name, args {texture width, height} or {}),
+ * (text = parameter name or ParamType name, args {texture width, height} or {},
+ * resource = the texture),
  * "Shader::setMatrix", "Shader::setMatrixArray" (args {count}, matrix = first),
  * "Shader::setVector" (args {x, y, z, w}), "Shader::setFloat" (args {v}),
  * "Shader::begin", "Shader::beginPass" (args {pass}), "Shader::endPass",
@@ -241,7 +252,9 @@ private:
  * to read back). Logs "Primitive::setShader" (text = shader name),
  * "Primitive::lock" (args {type}), "Primitive::unlock",
  * "Primitive::setPerspectiveCorrection" (args {level}) and "Primitive::render"
- * (args {vertex range begin, end, index range begin, end}).
+ * (args {vertex range begin, end, index range begin, end}; text = shader name;
+ * the drawn range's vertices copied into the call's positions, diffuse and
+ * texCoords).
  */
 class FakePrimitive : public gr::DIPrimitive
 {
