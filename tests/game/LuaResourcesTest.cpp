@@ -400,7 +400,8 @@ TEST_F(LuaResourcesTest, CaptureAndPath)
 
 TEST_F(LuaResourcesTest, AudioCalls)
 {
-	writeBytes( path("sounds/tone.wav"), audiotest::wav16(audiotest::sine16(440, 0.1, 44100, 2), 2, 44100) );
+	// 1.5 s: long enough to find the voice on its track before it ends.
+	writeBytes( path("sounds/tone.wav"), audiotest::wav16(audiotest::sine16(440, 1.5, 44100, 2), 2, 44100) );
 	run( "v = res.getTrackVolume(3) res.setTrackVolume(0.5, 3) res.stopAudioOutput() res.setMasterVolume(0.3)"
 		" missing = res.playAudio('tone')" );
 	EXPECT_EQ( number("v"), 0.f );
@@ -437,13 +438,14 @@ TEST_F(LuaResourcesTest, AudioCalls)
 	EXPECT_FALSE( boolean("none") );
 	EXPECT_FALSE( boolean("unknown") );
 	audio::AudioOutput* output = m_res->getAudioOutput();
+	EXPECT_EQ( output->getPlayingClipCount(0), 1 );
 	EXPECT_EQ( output->getPlayingClipCount(2), 1 );
 	EXPECT_TRUE( startsWith(failure("res.getTrackVolume(9)"), "Track 9 out of bounds! Range [0-7]") );
 
 	// Defaults: volume 1, no loop, track 0 (the clip plays to its end).
 	const int handle = int( number("h") );
 	bool ended = false;
-	for (int waited = 0; waited < 3000 && !ended; waited += 5)
+	for (int waited = 0; waited < 8000 && !ended; waited += 5)
 	{
 		ended = !output->isClipPlaying( handle );
 		lang::Thread::sleep( 5 );
