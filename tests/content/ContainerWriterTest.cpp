@@ -178,3 +178,107 @@ TEST(RgbaCanvasTest, FillGlyphsAndPng)
 	EXPECT_EQ( pixels[0], 0xFF00FF00u );			// A8R8G8B8 of 0x00FF00FF
 	EXPECT_EQ( pixels[19], 0xFF112233u );
 }
+
+namespace
+{
+
+// The canvas as rows of characters: '#' where the pixel is c, '.' elsewhere.
+std::vector<std::string> rowsOf( const content::RgbaCanvas& canvas, uint32_t c )
+{
+	std::vector<std::string> rows;
+	for (int y = 0; y < canvas.height(); ++y)
+	{
+		std::string row;
+		for (int x = 0; x < canvas.width(); ++x)
+			row += canvas.pixel( x, y ) == c ? '#' : '.';
+		rows.push_back( row );
+	}
+	return rows;
+}
+
+} // namespace
+
+TEST(RgbaCanvasTest, Shapes)
+{
+	const uint32_t ink = 0x204060FFu;
+	{
+		// A circle of radius 2 around (3, 3) takes the pixels whose centres lie within 2 of it.
+		content::RgbaCanvas canvas( 6, 6 );
+		canvas.fillEllipse( 3, 3, 2, 2, ink );
+		EXPECT_EQ( rowsOf(canvas, ink), (std::vector<std::string>{
+			"......",
+			"..##..",
+			".####.",
+			".####.",
+			"..##..",
+			"......"}) );
+		canvas.fillEllipse( 3, 3, 0, 5, 0xFFFFFFFFu );
+		canvas.fillEllipse( 3, 3, std::nan(""), 5, 0xFFFFFFFFu );
+		EXPECT_EQ( canvas.pixel(3, 3), ink );
+	}
+	{
+		// A triangle: pixel centres inside, in either winding.
+		content::RgbaCanvas a( 5, 4 ), b( 5, 4 );
+		a.fillPolygon( {0, 0, 5, 0, 0, 4}, ink );
+		b.fillPolygon( {0, 4, 5, 0, 0, 0}, ink );
+		EXPECT_EQ( rowsOf(a, ink), (std::vector<std::string>{
+			"####.",
+			"###..",
+			"##...",
+			"#...."}) );
+		EXPECT_EQ( rowsOf(a, ink), rowsOf(b, ink) );
+		a.fillPolygon( {0, 0, 5, 5}, 0 );
+		EXPECT_EQ( a.pixel(0, 0), ink );
+	}
+	{
+		// A line 1 wide along row 2, with round ends reaching half a pixel past each end.
+		content::RgbaCanvas canvas( 7, 5 );
+		canvas.drawLine( 1.5, 2.5, 4.5, 2.5, 1.0, ink );
+		EXPECT_EQ( rowsOf(canvas, ink)[2], ".####.." );
+		EXPECT_EQ( rowsOf(canvas, ink)[1], "......." );
+		canvas.drawLine( 0, 0, 6, 4, 0.0, ink );
+		EXPECT_EQ( canvas.pixel(0, 0), 0u );
+		// Far outside: clipped, nothing drawn.
+		canvas.drawLine( -1e6, -1e6, -1e6 + 1, -1e6, 3.0, ink );
+	}
+}
+
+TEST(RgbaCanvasTest, GradientAndNoise)
+{
+	content::RgbaCanvas canvas( 3, 5 );
+	canvas.fillGradient( 0, 0, 3, 5, 0x000000FFu, 0x804020FFu, true );
+	EXPECT_EQ( canvas.pixel(1, 0), 0x000000FFu );
+	EXPECT_EQ( canvas.pixel(2, 2), 0x402010FFu );
+	EXPECT_EQ( canvas.pixel(0, 4), 0x804020FFu );
+	canvas.fillGradient( 0, 0, 3, 1, 0x00000000u, 0x000000FFu, false );
+	EXPECT_EQ( canvas.pixel(1, 0), 0x00000080u );
+
+	// Noise shades red, green and blue by one amount per cell, keeps alpha,
+	// leaves transparent pixels, and repeats with the rectangle.
+	content::RgbaCanvas tile( 16, 16, 0x808080FFu );
+	tile.setPixel( 5, 5, 0x80808000u );
+	tile.shadeNoise( 0, 0, 16, 16, 20, 4, 7 );
+	int changed = 0;
+	for (int y = 0; y < 16; ++y)
+		for (int x = 0; x < 16; ++x)
+		{
+			const uint32_t c = tile.pixel( x, y );
+			if (x == 5 && y == 5)
+			{
+				EXPECT_EQ( c, 0x80808000u );
+				continue;
+			}
+			EXPECT_EQ( c & 0xFFu, 0xFFu );
+			const int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
+			EXPECT_TRUE( r == g && g == b && r >= 0x80 - 20 && r <= 0x80 + 20 ) << x << "," << y;
+			EXPECT_EQ( c, tile.pixel(x / 4 * 4, y / 4 * 4) );
+			changed += c != 0x808080FFu;
+		}
+	EXPECT_GT( changed, 0 );
+	content::RgbaCanvas again( 16, 16, 0x808080FFu );
+	again.shadeNoise( 0, 0, 16, 16, 20, 4, 7 );
+	EXPECT_EQ( again.pixel(9, 13), tile.pixel(9, 13) );
+	content::RgbaCanvas shifted( 32, 16, 0x808080FFu );
+	shifted.shadeNoise( 16, 0, 16, 16, 20, 4, 7 );
+	EXPECT_EQ( shifted.pixel(16 + 9, 13), tile.pixel(9, 13) );
+}

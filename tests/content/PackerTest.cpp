@@ -22,7 +22,13 @@ const char* SAMPLE = R"({"files": [
 	 "background": [0, 0, 0, 0],
 	 "sprites": [{"name": "BUTTON", "rect": [0, 0, 48, 24], "pivot": [24, 12], "color": [200, 50, 50], "label": "Go"},
 	             {"name": "ICON", "rect": [48, 0, 16, 16]}],
-	 "draw": [{"op": "rect", "rect": [100, 40, 4, 4], "color": [1, 2, 3]}]},
+	 "draw": [{"op": "rect", "rect": [100, 40, 4, 4], "color": [1, 2, 3]},
+	          {"op": "circle", "center": [10, 50], "radius": 3, "color": [4, 5, 6]},
+	          {"op": "line", "from": [20, 50], "to": [30, 50], "width": 2, "color": [7, 8, 9]},
+	          {"op": "polygon", "points": [[40, 40], [50, 40], [40, 50]], "color": [10, 11, 12]},
+	          {"op": "gradient", "rect": [60, 40, 2, 3], "from": [0, 0, 0], "to": [200, 100, 50]},
+	          {"op": "ellipse", "center": [80, 50], "radii": [4, 2], "color": [13, 14, 15]},
+	          {"op": "noise", "rect": [0, 0, 48, 24], "amount": 0}]},
 	{"kind": "sheet", "form": "headerless", "out": "images/old.dat", "image": "menu.png",
 	 "sprites": [{"name": "OLD", "rect": [1, 2, 3, 4], "pivot": [-1, -2]}]},
 	{"kind": "font", "out": "fonts/small.dat", "image": "small.png", "chars": "AB ab\u00e4", "scale": 2,
@@ -67,6 +73,13 @@ TEST(PackerTest, SampleDescriptionReadsBack)
 	const uint32_t* pixels = reinterpret_cast<const uint32_t*>( image->pixels() );
 	EXPECT_EQ( pixels[0], 0xFFC83232u );
 	EXPECT_EQ( pixels[41 * 128 + 101], 0xFF010203u );
+	EXPECT_EQ( pixels[50 * 128 + 10], 0xFF040506u );
+	EXPECT_EQ( pixels[50 * 128 + 25], 0xFF070809u );
+	EXPECT_EQ( pixels[41 * 128 + 41], 0xFF0A0B0Cu );
+	EXPECT_EQ( pixels[49 * 128 + 49], 0u );
+	EXPECT_EQ( pixels[42 * 128 + 61], 0xFFC86432u );
+	EXPECT_EQ( pixels[50 * 128 + 83], 0xFF0D0E0Fu );
+	EXPECT_EQ( pixels[52 * 128 + 83], 0u );
 	EXPECT_EQ( pixels[30 * 128 + 30], 0u );
 	int labelPixels = 0;
 	for (int y = 0; y < 24; ++y)
@@ -138,6 +151,14 @@ TEST(PackerTest, DescriptionErrorsNameTheEntry)
 			"d.json: entry 0 (c.dat): \"version\" is 1 or 2"},
 		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"draw\": [{\"op\": \"blur\"}]}]",
 			"d.json: entry 0 (a.dat): unknown drawing operation \"blur\""},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"draw\": [{\"op\": \"polygon\", \"points\": [[0, 0], [1, 1]]}]}]",
+			"d.json: entry 0 (a.dat): \"points\" must be an array of at least 3 points [x, y]"},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"draw\": [{\"op\": \"circle\", \"center\": [1, \"x\"], \"radius\": 1}]}]",
+			"d.json: entry 0 (a.dat): \"center\" must be a number from -1000000 to 1000000"},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"draw\": [{\"op\": \"gradient\", \"rect\": [0, 0, 4, 4], \"direction\": \"diagonal\"}]}]",
+			"d.json: entry 0 (a.dat): \"direction\" must be \"vertical\" or \"horizontal\""},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"draw\": [{\"op\": \"noise\", \"rect\": [0, 0, 4, 4], \"cell\": 0}]}]",
+			"d.json: entry 0 (a.dat): \"cell\" lies in 1 to 4096"},
 		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"background\": [1, 2, 300]}]",
 			"d.json: entry 0 (a.dat): \"background\" components lie in 0 to 255"},
 	};

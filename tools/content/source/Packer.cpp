@@ -86,6 +86,49 @@ std::vector<int> getInts( const cJSON* object, const char* key, int n, bool requ
 	return out;
 }
 
+double toNumber( const cJSON* item, const std::string& what )
+{
+	if (!cJSON_IsNumber(item) || !std::isfinite(item->valuedouble) || std::fabs(item->valuedouble) > 1e6)
+		fail( what + " must be a number from -1000000 to 1000000" );
+	return item->valuedouble;
+}
+
+// An array of exactly n numbers (n 0: any even count of at least 6, a list of points).
+std::vector<double> getNumbers( const cJSON* object, const char* key, int n )
+{
+	const cJSON* item = member( object, key );
+	const std::string what = std::string("\"") + key + "\"";
+	if (!item)
+		fail( "missing " + what );
+	const int count = cJSON_IsArray(item) ? cJSON_GetArraySize(item) : -1;
+	if (n > 0 && count != n)
+		fail( what + " must be an array of " + std::to_string(n) + " numbers" );
+	std::vector<double> out;
+	if (n > 0)
+	{
+		for (const cJSON* e = item->child; e; e = e->next)
+			out.push_back( toNumber(e, what) );
+		return out;
+	}
+	// Points: [[x, y], [x, y], ...].
+	if (count < 3)
+		fail( what + " must be an array of at least 3 points [x, y]" );
+	for (const cJSON* e = item->child; e; e = e->next)
+	{
+		if (!cJSON_IsArray(e) || cJSON_GetArraySize(e) != 2)
+			fail( what + " must be an array of at least 3 points [x, y]" );
+		for (const cJSON* c = e->child; c; c = c->next)
+			out.push_back( toNumber(c, what) );
+	}
+	return out;
+}
+
+double getNumber( const cJSON* object, const char* key, double fallback )
+{
+	const cJSON* item = member( object, key );
+	return item ? toNumber( item, std::string("\"") + key + "\"" ) : fallback;
+}
+
 // [r, g, b] or [r, g, b, a], each 0 to 255, as 0xRRGGBBAA.
 uint32_t getColour( const cJSON* object, const char* key, uint32_t fallback )
 {
@@ -276,6 +319,48 @@ void Packer::drawOperation( RgbaCanvas& canvas, const cJSON* op )
 			fail( "\"scale\" lies in 1 to 64" );
 		canvas.drawText( getString(op, "text", true), at[0], at[1], scale, getColour(op, "color", 0xFFFFFFFFu),
 			getInt(op, "spacing", 1) * scale );
+	}
+	else if (name == "circle")
+	{
+		const std::vector<double> c = getNumbers( op, "center", 2 );
+		const double r = getNumber( op, "radius", 0.0 );
+		canvas.fillEllipse( c[0], c[1], r, r, getColour(op, "color", 0xFFFFFFFFu) );
+	}
+	else if (name == "ellipse")
+	{
+		const std::vector<double> c = getNumbers( op, "center", 2 );
+		const std::vector<double> r = getNumbers( op, "radii", 2 );
+		canvas.fillEllipse( c[0], c[1], r[0], r[1], getColour(op, "color", 0xFFFFFFFFu) );
+	}
+	else if (name == "gradient")
+	{
+		const std::vector<int> r = getInts( op, "rect", 4, true );
+		const std::string direction = getString( op, "direction", false, "vertical" );
+		if (direction != "vertical" && direction != "horizontal")
+			fail( "\"direction\" must be \"vertical\" or \"horizontal\"" );
+		canvas.fillGradient( r[0], r[1], r[2], r[3], getColour(op, "from", 0x000000FFu), getColour(op, "to", 0xFFFFFFFFu),
+			direction == "vertical" );
+	}
+	else if (name == "polygon")
+	{
+		canvas.fillPolygon( getNumbers(op, "points", 0), getColour(op, "color", 0xFFFFFFFFu) );
+	}
+	else if (name == "line")
+	{
+		const std::vector<double> a = getNumbers( op, "from", 2 );
+		const std::vector<double> b = getNumbers( op, "to", 2 );
+		canvas.drawLine( a[0], a[1], b[0], b[1], getNumber(op, "width", 1.0), getColour(op, "color", 0xFFFFFFFFu) );
+	}
+	else if (name == "noise")
+	{
+		const std::vector<int> r = getInts( op, "rect", 4, true );
+		const int amount = getInt( op, "amount", 16 );
+		const int cell = getInt( op, "cell", 1 );
+		if (amount < 0 || amount > 255)
+			fail( "\"amount\" lies in 0 to 255" );
+		if (cell < 1 || cell > 4096)
+			fail( "\"cell\" lies in 1 to 4096" );
+		canvas.shadeNoise( r[0], r[1], r[2], r[3], amount, cell, unsigned(getInt(op, "seed", 1)) );
 	}
 	else
 	{

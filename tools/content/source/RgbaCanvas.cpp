@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace content
 {
@@ -107,6 +108,135 @@ void RgbaCanvas::fillRect( int x, int y, int width, int height, uint32_t rgba )
 	for (long long py = y0; py < y1; ++py)
 		for (long long px = x0; px < x1; ++px)
 			setPixel( int(px), int(py), rgba );
+}
+
+void RgbaCanvas::fillEllipse( double cx, double cy, double rx, double ry, uint32_t rgba )
+{
+	if (!(rx > 0.0 && ry > 0.0))
+		return;
+	const int x0 = std::max( 0, int(std::floor(cx - rx)) );
+	const int x1 = std::min( m_width - 1, int(std::ceil(cx + rx)) );
+	const int y0 = std::max( 0, int(std::floor(cy - ry)) );
+	const int y1 = std::min( m_height - 1, int(std::ceil(cy + ry)) );
+	for (int y = y0; y <= y1; ++y)
+		for (int x = x0; x <= x1; ++x)
+		{
+			const double dx = (x + 0.5 - cx) / rx;
+			const double dy = (y + 0.5 - cy) / ry;
+			if (dx * dx + dy * dy <= 1.0)
+				setPixel( x, y, rgba );
+		}
+}
+
+void RgbaCanvas::fillGradient( int x, int y, int width, int height, uint32_t from, uint32_t to, bool vertical )
+{
+	const int steps = vertical ? height : width;
+	for (int i = 0; i < steps; ++i)
+	{
+		const double t = steps > 1 ? double(i) / double(steps - 1) : 0.0;
+		uint32_t rgba = 0;
+		for (int shift = 24; shift >= 0; shift -= 8)
+		{
+			const double a = double( (from >> shift) & 0xFFu );
+			const double b = double( (to >> shift) & 0xFFu );
+			rgba |= uint32_t( std::lround(a + (b - a) * t) ) << shift;
+		}
+		if (vertical)
+			fillRect( x, y + i, width, 1, rgba );
+		else
+			fillRect( x + i, y, 1, height, rgba );
+	}
+}
+
+void RgbaCanvas::fillPolygon( const std::vector<double>& xy, uint32_t rgba )
+{
+	const size_t n = xy.size() / 2;
+	if (n < 3)
+		return;
+	double top = xy[1], bottom = xy[1];
+	for (size_t i = 1; i < n; ++i)
+	{
+		top = std::min( top, xy[2 * i + 1] );
+		bottom = std::max( bottom, xy[2 * i + 1] );
+	}
+	const int y0 = std::max( 0, int(std::floor(top)) );
+	const int y1 = std::min( m_height - 1, int(std::ceil(bottom)) );
+	std::vector<double> crossings;
+	for (int y = y0; y <= y1; ++y)
+	{
+		const double py = y + 0.5;
+		crossings.clear();
+		for (size_t i = 0; i < n; ++i)
+		{
+			const size_t j = (i + 1) % n;
+			const double ax = xy[2 * i], ay = xy[2 * i + 1];
+			const double bx = xy[2 * j], by = xy[2 * j + 1];
+			if ((ay <= py) != (by <= py))
+				crossings.push_back( ax + (py - ay) / (by - ay) * (bx - ax) );
+		}
+		std::sort( crossings.begin(), crossings.end() );
+		for (size_t k = 0; k + 1 < crossings.size(); k += 2)
+		{
+			// Pixels whose centres lie between the two crossings.
+			const long long first = std::max( 0LL, (long long)std::ceil(crossings[k] - 0.5) );
+			const long long last = std::min( (long long)m_width - 1, (long long)std::floor(crossings[k + 1] - 0.5) );
+			for (long long x = first; x <= last; ++x)
+				setPixel( int(x), y, rgba );
+		}
+	}
+}
+
+void RgbaCanvas::drawLine( double x0, double y0, double x1, double y1, double width, uint32_t rgba )
+{
+	if (!(width > 0.0))
+		return;
+	const double r = width * 0.5;
+	const int left = std::max( 0, int(std::floor(std::min(x0, x1) - r)) );
+	const int right = std::min( m_width - 1, int(std::ceil(std::max(x0, x1) + r)) );
+	const int top = std::max( 0, int(std::floor(std::min(y0, y1) - r)) );
+	const int bottom = std::min( m_height - 1, int(std::ceil(std::max(y0, y1) + r)) );
+	const double dx = x1 - x0, dy = y1 - y0;
+	const double length2 = dx * dx + dy * dy;
+	for (int y = top; y <= bottom; ++y)
+		for (int x = left; x <= right; ++x)
+		{
+			const double px = x + 0.5 - x0, py = y + 0.5 - y0;
+			double t = length2 > 0.0 ? (px * dx + py * dy) / length2 : 0.0;
+			t = std::min( 1.0, std::max(0.0, t) );
+			const double ex = px - t * dx, ey = py - t * dy;
+			if (ex * ex + ey * ey <= r * r)
+				setPixel( x, y, rgba );
+		}
+}
+
+void RgbaCanvas::shadeNoise( int x, int y, int width, int height, int amount, int cell, unsigned seed )
+{
+	if (amount <= 0 || cell <= 0)
+		return;
+	const int x0 = std::max( x, 0 ), y0 = std::max( y, 0 );
+	const int x1 = int( std::min((long long)x + width, (long long)m_width) );
+	const int y1 = int( std::min((long long)y + height, (long long)m_height) );
+	for (int py = y0; py < y1; ++py)
+		for (int px = x0; px < x1; ++px)
+		{
+			uint32_t h = seed * 0x9E3779B1u;
+			h ^= uint32_t( (px - x) / cell ) * 0x85EBCA77u;
+			h = (h ^ (h >> 13)) * 0xC2B2AE3Du;
+			h ^= uint32_t( (py - y) / cell ) * 0x27D4EB2Fu;
+			h = (h ^ (h >> 16)) * 0x85EBCA6Bu;
+			h ^= h >> 13;
+			const int delta = int( h % uint32_t(2 * amount + 1) ) - amount;
+			const uint32_t c = pixel( px, py );
+			if ((c & 0xFFu) == 0)
+				continue;
+			uint32_t out = c & 0xFFu;
+			for (int shift = 24; shift >= 8; shift -= 8)
+			{
+				const int v = std::min( 255, std::max(0, int((c >> shift) & 0xFFu) + delta) );
+				out |= uint32_t(v) << shift;
+			}
+			setPixel( px, py, out );
+		}
 }
 
 int RgbaCanvas::drawGlyph( unsigned code, int x, int y, int scale, uint32_t rgba )

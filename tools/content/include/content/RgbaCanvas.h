@@ -31,6 +31,45 @@ public:
 	void				fillRect( int x, int y, int width, int height, uint32_t rgba );
 
 	/**
+	 * Fills the pixels whose centres lie inside the ellipse of centre
+	 * (cx, cy) and radii rx, ry (a circle when both are equal). Radii of 0
+	 * or less fill nothing.
+	 */
+	void				fillEllipse( double cx, double cy, double rx, double ry, uint32_t rgba );
+
+	/**
+	 * Fills a rectangle with a linear gradient from `from` (first row or
+	 * column) to `to` (last row or column), each channel alpha included
+	 * interpolated and rounded; vertical runs top to bottom, otherwise left
+	 * to right.
+	 */
+	void				fillGradient( int x, int y, int width, int height, uint32_t from, uint32_t to, bool vertical );
+
+	/**
+	 * Fills the pixels whose centres lie inside the polygon (even-odd rule;
+	 * any order of the points, self-crossing allowed). Fewer than three
+	 * points fill nothing.
+	 */
+	void				fillPolygon( const std::vector<double>& xy, uint32_t rgba );
+
+	/**
+	 * Draws a line with round ends: the pixels whose centres lie within
+	 * width / 2 of the segment (x0, y0)-(x1, y1). A width of 0 or less draws
+	 * nothing.
+	 */
+	void				drawLine( double x0, double y0, double x1, double y1, double width, uint32_t rgba );
+
+	/**
+	 * Shades the pixels of a rectangle by a repeatable pseudo-random amount
+	 * in -amount .. amount added to red, green and blue (clamped to 0..255;
+	 * alpha unchanged, transparent pixels left alone). The amount is chosen
+	 * per cell of cell x cell pixels from the seed and the cell's position
+	 * inside the rectangle, so a rectangle whose sides are multiples of the
+	 * cell tiles without seams.
+	 */
+	void				shadeNoise( int x, int y, int width, int height, int amount, int cell, unsigned seed );
+
+	/**
 	 * Draws a glyph of the built-in font with its top-left corner at (x, y),
 	 * each cell as a scale x scale block. Returns the glyph's width in pixels
 	 * (0 for a code the font lacks, which draws nothing).
