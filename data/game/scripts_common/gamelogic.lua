@@ -1,0 +1,813 @@
+-- Pelzor: the game's rules, flow and presentation.
+--
+-- This file runs with the game table as its environment: every global here
+-- is a key of the game table, beside the host's natives and published
+-- fields. The Lua libraries and the globals res and particles are reached
+-- through _G. The top level only defines: updateValues, which the host
+-- calls right after this file ran, fetches the libraries and sets the
+-- fields that the host reads.
+--
+-- World: physics units times 20 are world pixels; y grows downward and the
+-- ground's top is at world y = 0.
+
+local math, string, table, pairs, ipairs, tostring, type, next
+local res, particles
+
+-- Physics units to world pixels.
+local P2W = 20
+-- Farthest pull of the sling's pouch, in physics units, and the launch speed per unit of pull.
+local MAX_PULL = 3.2
+local LAUNCH_POWER = 8.5
+-- Where the ground line sits on the screen, as a fraction of its height.
+local GROUND_ON_SCREEN = 0.82
+-- The installed-games list checked offline at start (JSON text).
+local OFFLINE_GAMES = '{"ttl": 86400, "gameCount": 2, "game_0": {"name": "Kitefold"}, "game_1": {"name": "Tumbleweed Rally"}}'
+-- Levels in play order: the data path without ".lua", the key of its high score, the text id of its name.
+local LEVELS = {
+	{file = "levels/level1", key = "level1", title = "LEVEL_1", assets = "level1"},
+	{file = "levels/level2", key = "level2", title = "LEVEL_2", assets = "level2"},
+}
+-- The frame of the result box.
+local BOX_STYLE = {
+	topLeft = "BOX_TL", topMiddle = "BOX_T", topRight = "BOX_TR",
+	left = "BOX_L", center = "BOX_C", right = "BOX_R",
+	bottomLeft = "BOX_BL", bottomMiddle = "BOX_B", bottomRight = "BOX_BR",
+}
+
+-- The running game: flow state, view, level.
+local state, stateTime, playSeconds
+local view
+local level, birdQueue, currentBird, aim, flight
+local hitCooldown, sparkleTimer, lastCursor
+local currentAssets
+local result
+
+-- Helpers ---------------------------------------------------------------
+
+local function setState( name )
+	state = name
+	stateTime = 0
+end
+
+local function clamp( v, low, high )
+	if v < low then return low end
+	if v > high then return high end
+	return v
+end
+
+local function clearTable( t )
+	local k = next(t)
+	while k ~= nil do
+		t[k] = nil
+		k = next(t)
+	end
+end
+
+local function keyPressedNow( name )
+	return keyPressed[name] == true
+end
+
+local function playSound( clip, volume, track )
+	if settings.audioEnabled ~= false then
+		res.playAudio(clip, volume, false, track)
+	end
+end
+
+-- Text with a dark shadow; group "" draws the text itself.
+local function shadowText( group, id, x, y, horizontal, vertical )
+	res.useFont("FONT_DARK")
+	res.drawString(group, id, x + 2, y + 2, vertical, horizontal)
+	res.useFont("FONT_BASIC")
+	res.drawString(group, id, x, y, vertical, horizontal)
+end
+
+local function screenState()
+	setRenderState(0, 0, 1, 1, 0, 0, 0, 1)
+end
+
+local function worldState()
+	setRenderState(-view.left, -view.top, view.zoom, view.zoom, 0, 0, 0, 1)
+end
+
+-- The view: the ground line at a fixed height, the level's left edge at the
+-- left, zoomed so the level's width fills the screen, times the wheel zoom.
+local function updateView()
+	local base = screenWidth / (view.width * P2W)
+	local zoom = clamp(base * view.userZoom, 0.3, 4.0)
+	if zoom ~= view.zoom then
+		view.zoom = zoom
+		minWorldScale = 0.3
+		setWorldScale(zoom)
+	end
+	view.left = view.x * P2W
+	view.top = -(screenHeight * GROUND_ON_SCREEN) / zoom
+	setTopLeft(view.left, view.top)
+end
+
+local function screenToPhysics( sx, sy )
+	return (sx / view.zoom + view.left) / P2W, (sy / view.zoom + view.top) / P2W
+end
+
+-- Theme -------------------------------------------------------------------
+
+local function applyTheme( name )
+	setTheme(name)
+	local theme = blockTable.themes[name]
+	for _, c in ipairs(theme.clouds or {}) do
+		createThemeSprite(c.name, c.sprite, c.x, c.y, c.speed, c.scale, c.scale, 0, c.layer)
+	end
+end
+
+-- Objects -------------------------------------------------------------------
+
+local function removeWorldObject( name )
+	removeObject(name)
+	objects.world[name] = nil
+end
+
+local function removeAllObjects()
+	local names = {}
+	for name in pairs(objects.world) do
+		names[#names + 1] = name
+	end
+	for _, name in ipairs(names) do
+		removeWorldObject(name)
+	end
+	for name in pairs(objects.joints) do
+		destroyJoint(name)
+	end
+	clearTable(objects.joints)
+	clearTable(deadBlocks)
+end
+
+local function createGround()
+	createBox("ground", "", 50, 2, 300, 4, 0, 0.9, 0.1, true, false, 0)
+	objects.world.ground.materialName = "ground"
+end
+
+-- Creates the object a level entry describes; returns its table (nil for the sling).
+local function createObject( e )
+	local blocks, birds = blockTable.blocks, blockTable.birds
+	if e.definition == "SLING" then
+		level.sling = {x = e.x, y = e.y}
+		return nil
+	end
+	local block = blocks[e.definition]
+	local bird = birds[e.definition]
+	local t
+	if block then
+		if block.shape == "circle" then
+			createCircle(e.name, block.sprite, e.x, e.y, block.radius, block.density, block.friction, block.restitution, false, 1)
+		else
+			createBox(e.name, block.sprite, e.x, e.y, block.width, block.height, block.density, block.friction,
+				block.restitution, true, false, 1)
+		end
+		t = objects.world[e.name]
+		t.materialName = block.material
+		t.strength = block.strength
+		t.defence = block.defence
+		t.points = block.points
+		t.halfHeight = block.height and block.height * 0.5 or block.radius
+		if block.texture then
+			setTexture(e.name, block.texture)
+		end
+		if block.rollingSound then
+			setRollingSound(e.name, block.rollingSound)
+		end
+	elseif bird then
+		createCircle(e.name, bird.sprite, e.x, e.y, bird.radius, bird.density, bird.friction, bird.restitution, true, 2)
+		t = objects.world[e.name]
+		t.damageFactors = bird.damageFactors
+		t.isBird = true
+		t.halfHeight = bird.radius
+		t.startNumber = e.startNumber or 99
+	else
+		print("Unknown definition " .. tostring(e.definition) .. " for " .. tostring(e.name))
+		return nil
+	end
+	t.definition = e.definition
+	if e.angle and e.angle ~= 0 then
+		setRotation(e.name, e.angle)
+	end
+	return t
+end
+
+local function breakableCount()
+	local n = 0
+	for _, t in pairs(objects.world) do
+		if type(t) == "table" and not t.isBird and type(t.strength) == "number" then
+			n = n + 1
+		end
+	end
+	return n
+end
+
+-- Level flow ------------------------------------------------------------------
+
+-- Makes a requirement of the asset handler current; the previous one goes
+-- at this load, except the files both share.
+local function useAssets( requirement )
+	if currentAssets and currentAssets ~= requirement then
+		assets.delayrelease(currentAssets)
+	end
+	assets.load(requirement)
+	currentAssets = requirement
+end
+
+local function startTitle()
+	removeAllObjects()
+	useAssets("menu")
+	applyTheme("meadow")
+	view = {x = -3, width = 56, userZoom = view and view.userZoom or 1, zoom = 0}
+	level = nil
+	currentBird = nil
+	result = nil
+	setPhysicsEnabled(true)
+	particles.clear("menu")
+	setState("title")
+end
+
+local function nextBird()
+	currentBird = nil
+	while #birdQueue > 0 do
+		local name = table.remove(birdQueue, 1)
+		if objects.world[name] then
+			currentBird = name
+			break
+		end
+	end
+	currentBirdName = currentBird or ""
+	if not currentBird then
+		return false
+	end
+	local rb = rubberBandPos
+	setObjectParameter(currentBird, 2, 0)
+	setRotation(currentBird, 0)
+	setPosition(currentBird, rb.x, rb.y)
+	objects.world[currentBird].inSling = true
+	aim = {x = -1.6, y = 0.9, angle = math.atan2(0.9, -1.6), pull = 1.8}
+	setState("aim")
+	return true
+end
+
+local function startLevel( index )
+	local info = LEVELS[index]
+	removeAllObjects()
+	setPhysicsEnabled(false)
+	useAssets(info.assets)
+	clearTable(deadBlocks)
+	clearTable(objects.world)
+	clearTable(objects.joints)
+	loadLevel(info.file)
+	if type(loadedObjects) ~= "table" or loadedObjects.filename ~= info.key .. ".lua" then
+		print("Level " .. info.file .. " did not load")
+		startTitle()
+		return
+	end
+	local data = loadedObjects
+	level = {index = index, info = info, data = data, water = data.waterLevel, birdsUsed = 0, broken = 0,
+		sling = {x = 6, y = 0}}
+	objects.theme = data.theme
+	objects.physicsToWorld = data.physicsToWorld
+	objects.waterLevel = data.waterLevel
+	objects.worldGravity = data.worldGravity
+	objects.castleCameraData = data.castleCameraData
+	physicsToWorld = data.physicsToWorld or P2W
+	setWorldGravity(0, data.worldGravity or 20)
+	applyTheme(data.theme)
+	createGround()
+	birdQueue = {}
+	local names = {}
+	for name in pairs(data.world) do
+		names[#names + 1] = name
+	end
+	table.sort(names)
+	for _, name in ipairs(names) do
+		local t = createObject(data.world[name])
+		if t and t.isBird then
+			birdQueue[#birdQueue + 1] = name
+		end
+	end
+	table.sort(birdQueue, function( a, b ) return objects.world[a].startNumber < objects.world[b].startNumber end)
+	for _, j in pairs(data.joints or {}) do
+		local copy = {}
+		for k, v in pairs(j) do
+			copy[k] = v
+		end
+		createJoint(copy)
+	end
+	rubberBandPos = {x = level.sling.x, y = level.sling.y - 4.4}
+	local camera = data.castleCameraData or {}
+	view = {x = camera.left or -3, width = camera.width or 56, userZoom = view and view.userZoom or 1, zoom = 0}
+	setLevelLimits(-25, 0, 130, 0)
+	scoreTable.blocks.score = 0
+	setPhysicsEnabled(true)
+	nextBird()
+	setState("intro")
+end
+
+local function launch( vx, vy )
+	local name = currentBird
+	local t = objects.world[name]
+	t.inSling = false
+	setObjectParameter(name, 2, 1)
+	setVelocity(name, vx, vy)
+	setSleeping(name, false)
+	startNewTrajectory()
+	playSound("launch", 0.8, 3)
+	flight = {name = name, time = 0, trail = 0, hit = false, slow = 0}
+	level.birdsUsed = level.birdsUsed + 1
+	settings.birdsLaunched = (settings.birdsLaunched or 0) + 1
+	currentBird = nil
+	currentBirdName = ""
+	setState("flying")
+end
+
+local function finishLevel()
+	local key = level.info.key
+	local cleared = breakableCount() == 0
+	local bonus = 0
+	if cleared then
+		bonus = (#birdQueue + (currentBird and 1 or 0)) * 3000
+		scoreTable.blocks.score = scoreTable.blocks.score + bonus
+	end
+	local score = math.floor(scoreTable.blocks.score)
+	local best = highscores[key]
+	local newBest = type(best) ~= "number" or score > best
+	if newBest then
+		highscores[key] = score
+	end
+	settings.lastScore = score
+	settings.blocksBroken = (settings.blocksBroken or 0) + level.broken
+	settings.birdsLaunched = settings.birdsLaunched or 0
+	saveLuaFile("highscores.lua", "highscores", true)
+	saveLuaFile("settings.lua", "settings", true)
+	local stars = 0
+	for i, limit in ipairs(starTable[key] or {}) do
+		if score >= limit then
+			stars = i
+		end
+	end
+	result = {cleared = cleared, score = score, newBest = newBest, stars = stars, last = level.index == #LEVELS}
+	setState("result")
+end
+
+-- Per-state frame logic -------------------------------------------------------
+
+local function updateAim( dt )
+	local rb = rubberBandPos
+	-- Keys turn and stretch the pull; moving the mouse points it.
+	if keyHold.LEFT then aim.angle = aim.angle + dt * 1.2 end
+	if keyHold.RIGHT then aim.angle = aim.angle - dt * 1.2 end
+	if keyHold.UP then aim.pull = math.min(MAX_PULL, aim.pull + dt * 2) end
+	if keyHold.DOWN then aim.pull = math.max(0.3, aim.pull - dt * 2) end
+	if keyHold.LEFT or keyHold.RIGHT or keyHold.UP or keyHold.DOWN then
+		aim.x = math.cos(aim.angle) * aim.pull
+		aim.y = math.sin(aim.angle) * aim.pull
+	end
+	if type(cursor.x) == "number" and type(cursor.y) == "number" and
+		(lastCursor.x ~= cursor.x or lastCursor.y ~= cursor.y) then
+		local px, py = screenToPhysics(cursor.x, cursor.y)
+		local dx, dy = px - rb.x, py - rb.y
+		local length = math.sqrt(dx * dx + dy * dy)
+		if length > MAX_PULL then
+			dx, dy = dx / length * MAX_PULL, dy / length * MAX_PULL
+		end
+		aim.x, aim.y = dx, dy
+		aim.angle = math.atan2(dy, dx)
+		aim.pull = math.min(length, MAX_PULL)
+	end
+	local vx, vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
+	if autoplay and autoplay.launchVelocity then
+		vx, vy = autoplay.launchVelocity.x, autoplay.launchVelocity.y
+		aim.x, aim.y = -vx / LAUNCH_POWER, -vy / LAUNCH_POWER
+	end
+	setPosition(currentBird, rb.x + aim.x, rb.y + aim.y)
+	aim.vx, aim.vy = vx, vy
+	g_sling_scope_animation = (g_sling_scope_animation or 0) + dt * 2
+	local autoLaunch = autoplay and stateTime >= (autoplay.launchAfter or 1.5)
+	if keyPressedNow("SPACE") or keyPressedNow("LBUTTON") or autoLaunch then
+		launch(vx, vy)
+	end
+end
+
+local function updateFlight( dt )
+	flight.time = flight.time + dt
+	local t = objects.world[flight.name]
+	if not t then
+		setState("settle")
+		return
+	end
+	flight.trail = flight.trail + dt
+	if flight.trail >= 0.04 and not flight.hit then
+		flight.trail = 0
+		addToTrajectory(1, t.x * P2W, t.y * P2W)
+	end
+	local speed2 = (t.xVel or 0) ^ 2 + (t.yVel or 0) ^ 2
+	if flight.hit and speed2 < 1.0 then
+		flight.slow = flight.slow + dt
+	else
+		flight.slow = 0
+	end
+	if t.frozen or flight.slow > 0.6 or flight.time > 7 then
+		setState("settle")
+	end
+end
+
+local function updateSettle( dt )
+	if (hasMovingObjects ~= true and stateTime > 0.8) or stateTime > 5 then
+		if flight and objects.world[flight.name] then
+			local t = objects.world[flight.name]
+			particles.addParticles("DUST", 8, t.x * P2W, t.y * P2W, 20, 20, 0, false, false)
+			removeWorldObject(flight.name)
+		end
+		flight = nil
+		if breakableCount() == 0 or not nextBird() then
+			finishLevel()
+		end
+	end
+end
+
+local function removeFrozen()
+	for name, t in pairs(objects.world) do
+		if type(t) == "table" and t.frozen and name ~= "ground" and not (flight and flight.name == name) then
+			if type(t.strength) == "number" and not t.isBird then
+				level.broken = level.broken + 1
+				scoreTable.blocks.score = scoreTable.blocks.score + (t.points or 0)
+			end
+			deadBlocks[name] = nil
+			removeWorldObject(name)
+		end
+	end
+end
+
+-- Drawing -----------------------------------------------------------------------
+
+local function drawWorld()
+	drawBackgroundNative()
+	if level then
+		worldState()
+		res.drawSprite("SLING", level.sling.x * P2W, level.sling.y * P2W)
+	end
+	drawGameNative()
+	if level and state == "aim" and currentBird and objects.world[currentBird] then
+		worldState()
+		local t = objects.world[currentBird]
+		local bx, by = t.x * P2W, t.y * P2W
+		local sx, sy = level.sling.x * P2W, level.sling.y * P2W
+		drawLine2D(sx - 12, sy - 88, bx, by, 4, 70, 36, 20, 255)
+		drawLine2D(sx + 12, sy - 88, bx, by, 4, 90, 46, 26, 255)
+		drawSlingScopeNative(aim.vx, aim.vy, 0)
+	end
+	drawForegroundNative()
+end
+
+local function drawHud()
+	screenState()
+	local w = screenWidth
+	shadowText("TEXTS_BASIC", "HUD_SCORE", 20, 16, "LEFT", "TOP")
+	shadowText("", tostring(math.floor(scoreTable.blocks.score)), 20, 40, "LEFT", "TOP")
+	local best = highscores[level.info.key]
+	shadowText("TEXTS_BASIC", "HUD_BEST", w - 20, 16, "RIGHT", "TOP")
+	shadowText("", tostring(type(best) == "number" and best or 0), w - 20, 40, "RIGHT", "TOP")
+	local left = #birdQueue + ((state == "aim" or state == "intro") and 1 or 0)
+	for i = 1, left do
+		res.drawSprite("ICON_BIRD", 28 + (i - 1) * 20, 78)
+	end
+	if state == "aim" and not autoplay then
+		shadowText("TEXTS_BASIC", "HUD_AIM", w * 0.5, screenHeight - 24, "HCENTER", "BOTTOM")
+	end
+	if state == "intro" then
+		res.useFont("FONT_BIG")
+		res.drawString("TEXTS_BASIC", level.info.title, w * 0.5, screenHeight * 0.3, "VCENTER", "HCENTER")
+	end
+end
+
+local function drawResult()
+	screenState()
+	local w, h = 520, 320
+	local x, y = screenWidth * 0.5, screenHeight * 0.45
+	drawBoxNative(BOX_STYLE, x, y, w, h, "HCENTER", "VCENTER")
+	local left, top = x - w * 0.5 + 24, y - h * 0.5 + 16
+	res.useFont("FONT_DARK")
+	res.drawString("TEXTS_BASIC", result.cleared and "RESULT_CLEARED" or "RESULT_OUT", x, top, "TOP", "HCENTER")
+	for i = 1, 3 do
+		res.drawSprite(i <= result.stars and "STAR_FULL" or "STAR_EMPTY", x + (i - 2) * 34, top + 44)
+	end
+	clipText("TEXTS_BASIC", "RESULT_BODY", w - 48)
+	local lineHeight = res.getFontHeight() + res.getFontLeading()
+	local ly = top + 70
+	for _, line in ipairs(clippedText.lines) do
+		res.drawString("", line, left, ly, "TOP", "LEFT")
+		ly = ly + lineHeight
+	end
+	ly = ly + 8
+	res.drawString("TEXTS_BASIC", "HUD_SCORE", left, ly, "TOP", "LEFT")
+	res.drawString("", tostring(result.score), x + w * 0.5 - 24, ly, "TOP", "RIGHT")
+	ly = ly + lineHeight
+	res.drawString("TEXTS_BASIC", "RESULT_BLOCKS", left, ly, "TOP", "LEFT")
+	res.drawString("", tostring(level.broken), x + w * 0.5 - 24, ly, "TOP", "RIGHT")
+	if result.newBest then
+		ly = ly + lineHeight
+		res.drawString("TEXTS_BASIC", "RESULT_BEST", x, ly, "TOP", "HCENTER")
+	end
+	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12, "BOTTOM", "HCENTER")
+end
+
+local function drawTitle()
+	screenState()
+	drawMenuParticlesInAdvance()
+	local x = screenWidth * 0.5
+	res.drawSprite("LOGO", x, screenHeight * 0.22)
+	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
+	res.useFont("FONT_BASIC")
+	local width = math.min(700, screenWidth - 80)
+	clipText("TEXTS_BASIC", "TITLE_HELP", width)
+	local y = screenHeight * 0.36 + 40
+	local lineHeight = res.getFontHeight() + res.getFontLeading()
+	for _, line in ipairs(clippedText.lines) do
+		shadowText("", line, x, y, "HCENTER", "TOP")
+		y = y + lineHeight
+	end
+	for i, info in ipairs(LEVELS) do
+		local best = highscores[info.key]
+		if type(best) == "number" then
+			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + i * 24, "RIGHT", "TOP")
+			shadowText("", tostring(best), x + 10, y + 12 + i * 24, "LEFT", "TOP")
+		end
+	end
+end
+
+local function drawCursor()
+	if type(cursor.x) == "number" and type(cursor.y) == "number" and not autoplay then
+		screenState()
+		res.drawSprite("CURSOR", cursor.x, cursor.y)
+	end
+end
+
+-- Callbacks of the host -------------------------------------------------------------
+
+-- Runs right after this file: libraries, and the fields the host reads.
+function updateValues()
+	math, string, table = _G.math, _G.string, _G.table
+	pairs, ipairs, tostring, type, next = _G.pairs, _G.ipairs, _G.tostring, _G.type, _G.next
+	res, particles = _G.res, _G.particles
+	objects.world = {}
+	objects.joints = {}
+	deadBlocks = {}
+	scoreTable = {blocks = {score = 0}}
+	g_menu_particle_scale = 1
+	g_sling_scope_animation = 0
+	physicsToWorld = P2W
+	rubberBandPos = {x = 6, y = -4.4}
+	currentBirdName = ""
+	minWorldScale = 0.3
+	loadlist = {}
+	installedGames = ""
+	playSeconds = 0
+	hitCooldown = 0
+	sparkleTimer = 0
+	lastCursor = {}
+	setState("boot")
+	if type(settings.audioEnabled) ~= "boolean" then
+		settings.audioEnabled = true
+	end
+end
+
+-- Audio output and its volume, fonts and texts, sheets and sounds, the
+-- dynamic asset handler, the autoplay settings and the games check.
+function createStartUpAssets()
+	res.createAudioOutput(2, 16, 22050)
+	res.setMasterVolume(type(settings.volume) == "number" and settings.volume or 1.0)
+	res.createBitmapFont(fontPath .. "/FONT_BASIC.dat")
+	res.createBitmapFont(fontPath .. "/FONT_DARK.dat")
+	res.createBitmapFont(fontPath .. "/FONT_BIG.dat")
+	res.useFont("FONT_BASIC")
+	res.createTextGroupSet(localizationPath .. "/TEXTS_BASIC.dat")
+	getCurrentLocale()
+	res.createSpriteSheet(imagePath .. "/menu.dat")
+	res.createSpriteSheet(imagePath .. "/particles.dat")
+	res.createSpriteSheet(imagePath .. "/level_objects.dat")
+	res.createSpriteSheet(imagePath .. "/stone_tile.dat")
+	res.createAudio(audioPath .. "/hit.wav", "hit", false)
+	res.createAudio(audioPath .. "/roll.wav", "roll", false)
+	res.createAudio(audioPath .. "/launch.wav", "launch", false)
+	loadParticleFile()
+	createDynamicHandler("assets")
+	assets.addreq({menu = {"sky", "meadow"}, level1 = {"sky", "meadow"}, level2 = {"sky", "lake"}})
+	setNotificationCallback("onNotification")
+	if checkForLuaFile(scriptPath .. "/autoplay.lua") then
+		loadLuaFile(scriptPath .. "/autoplay.lua", "autoplay")
+	end
+	checkInstalledAppsOffline(OFFLINE_GAMES)
+	if type(autoplay) == "table" and type(autoplay.installedGamesURL) == "string" then
+		checkInstalledAppsOnline(autoplay.installedGamesURL)
+	end
+end
+
+function gameResumed()
+end
+
+-- Losing focus keeps the settings safe.
+function gamePaused()
+	saveLuaFile("settings.lua", "settings", true)
+end
+
+-- At shutdown: adds this run's play time to the settings (which the host then saves).
+function calculatePlaytime()
+	settings.playSeconds = math.floor((settings.playSeconds or 0) + (playSeconds or 0))
+end
+
+function notifyEventManager( name, data )
+end
+
+function applyForcesAtPhysicsStep()
+end
+
+-- Buoyancy and drag for what lies below the water's surface.
+function waterUpdate()
+	if not level or type(level.water) ~= "number" then
+		return
+	end
+	local surface = -level.water / P2W
+	for name, t in pairs(objects.world) do
+		if type(t) == "table" and type(t.mass) == "number" and t.mass > 0 and not t.inSling and type(t.y) == "number" then
+			local half = t.halfHeight or 0.5
+			local depth = t.y + half - surface
+			if depth > 0 then
+				local part = math.min(1, depth / (2 * half))
+				local m = t.mass
+				applyForceNative(name, -(t.xVel or 0) * m * 1.5 * part, -m * 20 * 1.7 * part - (t.yVel or 0) * m * 1.5 * part,
+					t.x, t.y)
+				if not t.splashed then
+					t.splashed = true
+					particles.addParticles("SPLASH", 8, t.x * P2W, surface * P2W - 2, 24, 4, 0, false, false)
+				end
+			end
+		end
+	end
+end
+
+-- Broken blocks: debris, a knock, points, and the object goes.
+function removeBlocks()
+	local name, t = next(deadBlocks)
+	while name ~= nil do
+		deadBlocks[name] = nil
+		if objects.world[name] then
+			local kind = t.materialName == "glass" and "DEBRIS_GLASS" or "DEBRIS_WOOD"
+			particles.addParticles(kind, 12, t.x * P2W, t.y * P2W, 30, 30, t.angle or 0, false, false)
+			playSound("hit", 0.9, 1)
+			if level then
+				level.broken = level.broken + 1
+			end
+			scoreTable.blocks.score = scoreTable.blocks.score + (t.points or 0)
+			removeWorldObject(name)
+		end
+		name, t = next(deadBlocks)
+	end
+end
+
+function clearLuaForceFunctions()
+end
+
+-- The frame: flow, then drawing.
+function update( dt, frameTime )
+	playSeconds = playSeconds + dt
+	stateTime = stateTime + dt
+	hitCooldown = math.max(0, hitCooldown - dt)
+	if keyPressedNow("ESCAPE") then
+		requestExit()
+	end
+	if keyPressedNow("F") then
+		setFullScreenMode(not isInFullScreenMode())
+	end
+	if cursor.wheelTriggered and type(cursor.wheel) == "number" and view then
+		view.userZoom = clamp(view.userZoom * (cursor.wheel > 0 and 1.1 or 1 / 1.1), 0.5, 2.5)
+	end
+
+	if state == "boot" then
+		startTitle()
+	end
+	if state == "title" then
+		sparkleTimer = sparkleTimer + dt
+		while sparkleTimer > 0.08 do
+			sparkleTimer = sparkleTimer - 0.08
+			particles.addParticles("MENU_SPARKLE", 1, screenWidth * 0.5, screenHeight * 0.95, screenWidth, 10, 0, false, true)
+		end
+		local auto = autoplay and stateTime >= (autoplay.startAfter or 1)
+		if keyPressedNow("SPACE") or keyPressedNow("LBUTTON") or keyPressedNow("RETURN") or auto then
+			startLevel(1)
+		end
+	elseif state == "intro" then
+		if stateTime > 1.2 then
+			setState("aim")
+		end
+	elseif state == "aim" then
+		updateAim(dt)
+	elseif state == "flying" then
+		updateFlight(dt)
+	elseif state == "settle" then
+		updateSettle(dt)
+	elseif state == "result" then
+		if autoplay and stateTime >= (autoplay.exitAfterResult or 3) then
+			requestExit()
+		elseif keyPressedNow("SPACE") or keyPressedNow("LBUTTON") or keyPressedNow("RETURN") then
+			if result.last then
+				startTitle()
+			else
+				startLevel(level.index + 1)
+			end
+		end
+	end
+	if level and (state == "flying" or state == "settle" or state == "aim") then
+		removeFrozen()
+	end
+	lastCursor.x, lastCursor.y = cursor.x, cursor.y
+
+	updateView()
+	drawWorld()
+	if state == "title" then
+		drawTitle()
+	elseif level then
+		drawHud()
+		if state == "result" then
+			drawResult()
+		end
+	end
+	drawCursor()
+end
+
+-- The online games check answered: keep how long the answer holds.
+function setInstalledApps( names, ttl, json )
+	installedGames = names
+	settings.installedAppsTtl = ttl
+	saveLuaFile("settings.lua", "settings", true)
+end
+
+function setInstalledAppsOffline( names )
+	installedGames = names
+end
+
+function latestVersionNumberReceived( version, extra )
+end
+
+function updateAvailable( available )
+end
+
+-- A bird hit something: the first hit ends its trail with a puff and a knock.
+function birdCollision( bird, other, value, applied )
+	if flight and flight.name == bird and not flight.hit then
+		flight.hit = true
+		local t = objects.world[bird]
+		if t then
+			addPuffToTrajectory(1, t.x * P2W, t.y * P2W)
+		end
+	end
+	if value > 2 and hitCooldown <= 0 then
+		hitCooldown = 0.08
+		playSound("hit", math.min(1, value / 20), 1)
+	end
+end
+
+function blockCollision( a, b, damage, damaged )
+	if damaged and damage > 4 and hitCooldown <= 0 then
+		hitCooldown = 0.1
+		playSound("hit", math.min(0.8, damage / 30), 1)
+	end
+end
+
+function resolutionChanged( width, height )
+	if view then
+		view.zoom = 0
+	end
+end
+
+-- Dynamic assets: one profile, "sd"; its load groups.
+function selectAssetProfile( group )
+	return "sd"
+end
+
+function loadLoadList( profile )
+	if loadlist[profile] == nil then
+		loadlist[profile] = {
+			sky = {{"sky.dat", 0}},
+			meadow = {{"theme_meadow.dat", 0}},
+			lake = {{"theme_lake.dat", 0}},
+		}
+	end
+end
+
+function onNotification( id )
+end
+
+function onExpandableAdReady()
+end
+
+function onExpandableAdRequestFailed()
+end
+
+function onExpandableAdWillExpand()
+end
+
+function onExpandableAdWasHidden()
+end
