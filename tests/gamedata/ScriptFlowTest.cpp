@@ -1,0 +1,329 @@
+// The demo game's scripts played through, from the title to the results of
+// both levels and by the autoplay settings, on the script host with the
+// built data, over recording stand-ins of the natives that draw, simulate
+// and reach the platform (the host's own file natives and requestExit run
+// for real). The stand-ins replace the real natives whatever is built, so
+// this checks the scripts' flow and bookkeeping, not the engine: the
+// physics happens here by hand (a block put into deadBlocks, a bird stopped
+// or frozen). The game application's end-to-end run covers the rest.
+#include "support/gamehost/GameHostFixture.h"
+
+#include <lang/Throwable.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using gamehosttest::GameHostFixture;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Recording stand-ins: every call counts in calls[name]; the last arguments
+// of some stay in last[name]. Objects live in objects.world as the real
+// natives keep them; a static body has mass 0 only in bodies[name].static.
+const char* const STAND_INS = R"LUA(
+local G = _G
+calls = {}
+last = {}
+bodies = {}
+local function record( name, ... )
+	calls[name] = (calls[name] or 0) + 1
+	last[name] = {...}
+end
+local function recorder( name, result )
+	return function( ... ) record(name, ...) return result end
+end
+for _, name in G.ipairs({
+	"setWorldScale", "captureScreen", "setPhysicsSimulationScale", "setEditing", "checkJointLimits",
+	"setJointParameters", "clearVertices", "addVertex", "applyImpulse", "setAngularVelocity", "setLinearDamping",
+	"setMaxTranslation", "setBGColor", "removeThemeSprite", "modifyThemeSprite", "setThemeRectColour", "setTopLeft",
+	"drawGameNative", "drawBackgroundNative", "drawLayer", "setSprite", "setRollingSound", "setTexture",
+	"drawForegroundNative", "drawRect", "drawTexturedRect", "setRenderState", "setAlpha", "drawLine2D",
+	"drawRectLines", "drawSlingScopeNative", "startNewTrajectory", "addToTrajectory", "addPuffToTrajectory",
+	"setLevelLimits", "drawBoxNative", "drawUITextNative", "clearParticles", "drawLevelParticlesNative",
+	"drawMenuParticlesInAdvance", "drawParticlesNative", "print", "setNotificationCallback", "setChannelCountLimit",
+	"getCurrentLocale", "setFullScreenMode", "captureMouse", "setGameOn", "createThemeSprite", "setTheme",
+	"setWorldGravity", "setSleeping", "applyForceNative"}) do
+	this[name] = recorder(name)
+end
+isInFullScreenMode = recorder("isInFullScreenMode", false)
+isPhysicsEnabled = function() return physicsOn == true end
+setPhysicsEnabled = function( on ) record("setPhysicsEnabled", on) physicsOn = on end
+checkForLuaFile = function( path ) record("checkForLuaFile", path) return autoplayPresent == true end
+checkInstalledAppsOffline = function( json ) record("checkInstalledAppsOffline", json) setInstalledAppsOffline("") end
+checkInstalledAppsOnline = function( url ) record("checkInstalledAppsOnline", url) end
+clipText = function( group, id, width )
+	record("clipText", group, id, width)
+	clippedText.lines = {"first line", "second line"}
+	clippedText.widestLine = 100
+end
+
+local function newObject( kind, name, sprite, x, y, mass, z )
+	objects.world[name] = {name = name, sprite = sprite, type = kind, x = x, y = y, angle = 0, xVel = 0, yVel = 0,
+		mass = mass, z_order = z}
+	bodies[name] = {static = mass == 0}
+end
+createBox = function( name, sprite, x, y, w, h, density, friction, restitution, collide, isBird, z )
+	record("createBox", name)
+	newObject("box", name, sprite, x, y, density * w * h, z)
+end
+createCircle = function( name, sprite, x, y, radius, density, friction, restitution, isBird, z )
+	record("createCircle", name)
+	newObject("circle", name, sprite, x, y, density * 3.14159 * radius * radius, z)
+end
+removeObject = function( name ) record("removeObject", name) bodies[name] = nil end
+setPosition = function( name, x, y )
+	local t = objects.world[name]
+	if t then t.x, t.y = x, y end
+end
+setRotation = function( name, a )
+	local t = objects.world[name]
+	if t then t.angle = a end
+end
+setVelocity = function( name, vx, vy )
+	record("setVelocity", name, vx, vy)
+	local t = objects.world[name]
+	if t then t.xVel, t.yVel = vx, vy end
+end
+setObjectParameter = function( name, index, value )
+	record("setObjectParameter", name, index, value)
+	if index == 2 and bodies[name] then bodies[name].static = value == 0 end
+end
+createJoint = function( t )
+	record("createJoint", t.name)
+	objects.joints[t.name] = {name = t.name, type = t.type, end1 = t.end1, end2 = t.end2}
+end
+destroyJoint = function( name ) record("destroyJoint", name) objects.joints[name] = nil end
+loadLevel = function( name )
+	record("loadLevel", name)
+	loadLuaFile(name .. ".lua", "levelFile")
+	if levelFile and levelFile.filename == G.string.match(name, "[^/]*$") .. ".lua" then
+		loadedObjects = levelFile
+	end
+end
+createDynamicHandler = function( name )
+	record("createDynamicHandler", name)
+	this[name] = {}
+	for _, method in G.ipairs({"load", "queueload", "loadqueued", "release", "delayrelease", "clear", "addreq"}) do
+		this[name][method] = recorder("assets." .. method)
+	end
+end
+
+local res = {}
+for _, name in G.ipairs({"createSpriteSheet", "createCompoSpriteSet", "createBitmapFont", "createTextGroupSet",
+	"createAudioOutput", "createAudio", "useFont", "drawSprite", "drawString", "stopAudio", "setMasterVolume",
+	"startAudioOutput", "stopAudioOutput", "loadLocale", "useLocale", "setClipRect"}) do
+	res[name] = recorder("res." .. name)
+end
+res.playAudio = recorder("res.playAudio", 1)
+res.getFontHeight = function() return 18 end
+res.getFontLeading = function() return 4 end
+res.getStringWidth = function( text ) return 10 * #text end
+G.res = res
+G.particles = {addParticles = recorder("particles.addParticles"), clear = recorder("particles.clear"),
+	addLevelParticles = recorder("particles.addLevelParticles")}
+
+-- Frames of the game: n frames of dt seconds, with keys pressed in the first.
+function frames( n, dt, key )
+	for i = 1, n do
+		for k in G.pairs(keyPressed) do keyPressed[k] = false end
+		if key and i == 1 then keyPressed[key] = true end
+		update(dt, dt)
+	end
+end
+)LUA";
+
+class ScriptFlow : public GameHostFixture
+{
+protected:
+	/** Runs a chunk in the game table; a script error fails the test with its text. */
+	void run( const std::string& chunk )
+	{
+		try
+		{
+			GameHostFixture::run(chunk);
+		}
+		catch (const lang::Throwable& e)
+		{
+			ADD_FAILURE() << e.getMessage().format().c_str();
+			throw;
+		}
+	}
+
+	std::string eval( const std::string& expression )
+	{
+		run("__result = _G.tostring(" + expression + ")");
+		const lang::String value = m_host->getString("__result");
+		return std::string(value.c_str(), static_cast<size_t>(value.length()));
+	}
+
+	void start( const std::string& built, bool autoplay )
+	{
+		fs::copy(built, dataPath(""), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+		makeHost();
+		const char* const paths[][2] =
+		{
+			{"imagePath", "images"}, {"fontPath", "fonts"}, {"audioPath", "audio"},
+			{"localizationPath", "localization"}, {"levelPath", "levels"}, {"scriptPath", "scripts"},
+			{"commonScriptPath", "scripts_common"}, {"deviceModel", "osx"},
+		};
+		for (const auto& p : paths)
+			m_host->setString(p[0], p[1]);
+		m_host->setNumber("screenWidth", 1024);
+		m_host->setNumber("screenHeight", 768);
+		run(STAND_INS);
+		run(std::string("autoplayPresent = ") + (autoplay ? "true" : "false"));
+		run("loadLuaFile('scripts/starLimits.lua', 'starTable')");
+		testing::internal::CaptureStdout();
+		m_host->compile(dataPath("scripts_common/gamelogic.lua").c_str());
+		m_host->createAssets();
+		m_printed = testing::internal::GetCapturedStdout();
+		ASSERT_TRUE(GameLuaInspector::compiled(*m_host));
+	}
+
+	/** Runs chunk; fails when it printed anything (an exception of a file native). */
+	void play( const std::string& chunk )
+	{
+		testing::internal::CaptureStdout();
+		run(chunk);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << chunk;
+	}
+
+	std::string m_printed;
+};
+
+TEST_F(ScriptFlow, StartUpCreatesAudioFontsTextsAndChecksGames)
+{
+	start(JU_GAME_DATA, false);
+	EXPECT_EQ(m_printed, "");
+	EXPECT_EQ(eval("calls['res.createAudioOutput']"), "1");
+	EXPECT_EQ(eval("last['res.createBitmapFont'][1] ~= nil and calls['res.createBitmapFont']"), "3");
+	EXPECT_EQ(eval("calls['res.createTextGroupSet']"), "1");
+	EXPECT_EQ(eval("calls.getCurrentLocale"), "1");
+	EXPECT_EQ(eval("calls['res.createAudio']"), "3");
+	EXPECT_EQ(eval("_G.type(particleTable.particles.DEBRIS_WOOD)"), "table");
+	EXPECT_EQ(eval("calls.createDynamicHandler"), "1");
+	EXPECT_EQ(eval("calls.checkInstalledAppsOffline"), "1");
+	EXPECT_EQ(eval("calls.checkInstalledAppsOnline"), "nil");
+	EXPECT_EQ(eval("installedGames"), "");
+	EXPECT_EQ(eval("_G.type(blockTable.themes.meadow)"), "table");
+	// Volume from the settings; no settings file gives 1.
+	EXPECT_EQ(eval("last['res.setMasterVolume'][1]"), "1");
+}
+
+TEST_F(ScriptFlow, BothLevelsPlayToTheirResultsAndTheScoresAreSaved)
+{
+	start(JU_GAME_DATA, false);
+	// The title, with its theme loaded through the asset handler.
+	play("frames(10, 1/60)");
+	EXPECT_EQ(eval("last['assets.load'][1]"), "menu");
+	EXPECT_EQ(eval("last.setTheme[1]"), "meadow");
+	EXPECT_EQ(eval("calls.createThemeSprite"), "3");
+	EXPECT_NE(eval("calls['particles.addParticles']"), "nil");
+
+	// Level 1.
+	play("frames(1, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level1");
+	EXPECT_EQ(eval("last['assets.load'][1]"), "level1");
+	EXPECT_EQ(eval("loadedObjects.filename"), "level1.lua");
+	EXPECT_EQ(eval("_G.type(objects.world.glass1) == 'table' and objects.world.glass1.materialName"), "glass");
+	EXPECT_EQ(eval("objects.world.bird1.damageFactors"), "BIRD_RED");
+	EXPECT_EQ(eval("calls.createJoint"), "1");
+	EXPECT_EQ(eval("last.setTexture ~= nil"), "true");
+	EXPECT_EQ(eval("last.setRollingSound[2]"), "roll");
+	EXPECT_EQ(eval("currentBirdName"), "bird1");
+	EXPECT_EQ(eval("objects.world.bird1.x == rubberBandPos.x and objects.world.bird1.y == rubberBandPos.y"), "true");
+
+	// The first bird: aimed with the keys, launched with SPACE.
+	play("frames(80, 1/60)");
+	play("frames(30, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("last.setVelocity[1]"), "bird1");
+	EXPECT_EQ(eval("last.setVelocity[2] > 0 and last.setVelocity[3] < 0"), "true");
+	EXPECT_EQ(eval("settings.birdsLaunched"), "1");
+	EXPECT_EQ(eval("calls.startNewTrajectory"), "1");
+	EXPECT_NE(eval("calls.addToTrajectory"), "nil");
+	// It breaks a glass box, then stops.
+	play("deadBlocks.glass1 = objects.world.glass1; removeBlocks()");
+	EXPECT_EQ(eval("objects.world.glass1"), "nil");
+	EXPECT_EQ(eval("scoreTable.blocks.score"), "300");
+	EXPECT_EQ(eval("last['particles.addParticles'][1]"), "DEBRIS_GLASS");
+	EXPECT_EQ(eval("last['res.playAudio'][1]"), "hit");
+	play("birdCollision('bird1', 'glass2', 12, 0); objects.world.bird1.xVel = 0; objects.world.bird1.yVel = 0");
+	EXPECT_EQ(eval("calls.addPuffToTrajectory"), "1");
+	play("hasMovingObjects = false; frames(120, 1/60)");
+	EXPECT_EQ(eval("objects.world.bird1"), "nil");
+	EXPECT_EQ(eval("currentBirdName"), "bird2");
+
+	// The second bird flies out of the level: the result.
+	play("frames(1, 1/60, 'LBUTTON')");
+	EXPECT_EQ(eval("settings.birdsLaunched"), "2");
+	play("objects.world.bird2.frozen = true; frames(120, 1/60)");
+	EXPECT_EQ(eval("settings.lastScore"), "300");
+	EXPECT_EQ(eval("settings.blocksBroken"), "1");
+	EXPECT_EQ(eval("highscores.level1"), "300");
+	EXPECT_EQ(eval("last.drawBoxNative ~= nil and last.clipText[2]"), "RESULT_BODY");
+	const std::string settings = readSaveFile("settings.lua");
+	EXPECT_NE(settings.find("lastScore = 300"), std::string::npos) << settings;
+	EXPECT_NE(settings.find("birdsLaunched = 2"), std::string::npos) << settings;
+	EXPECT_NE(settings.find("blocksBroken = 1"), std::string::npos) << settings;
+	EXPECT_NE(readSaveFile("highscores.lua").find("level1 = 300"), std::string::npos);
+	EXPECT_EQ(readFile(savePath("settings.lua")).size() % 16, 0u);
+
+	// Level 2: water lifts what lies below its surface.
+	play("frames(1, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
+	EXPECT_EQ(eval("objects.waterLevel"), "70");
+	EXPECT_EQ(eval("last.setTheme[1]"), "lake");
+	EXPECT_EQ(eval("last['assets.delayrelease'][1]"), "level1");
+	play("objects.world.wood1.y = 0; waterUpdate()");
+	EXPECT_EQ(eval("last.applyForceNative[1]"), "wood1");
+	EXPECT_EQ(eval("last.applyForceNative[3] < 0"), "true");
+	EXPECT_EQ(eval("last['particles.addParticles'][1]"), "SPLASH");
+
+	// The wheel zooms; F switches full screen; ESC quits.
+	play("zoomCalls = calls.setWorldScale; frames(1, 1/60)");
+	EXPECT_EQ(eval("calls.setWorldScale == zoomCalls"), "true");
+	play("cursor.wheelTriggered = true; cursor.wheel = 1; frames(1, 1/60); cursor.wheelTriggered = false");
+	EXPECT_EQ(eval("calls.setWorldScale == zoomCalls + 1 and last.setWorldScale[1] > 1024 / (56 * 20)"), "true");
+	play("frames(1, 1/60, 'F')");
+	EXPECT_EQ(eval("last.setFullScreenMode[1]"), "true");
+	EXPECT_FALSE(m_app->quitRequested());
+	play("frames(1, 1/60, 'ESCAPE')");
+	EXPECT_TRUE(m_app->quitRequested());
+
+	// Shutting down adds the play time to the settings.
+	play("calculatePlaytime()");
+	EXPECT_EQ(eval("_G.type(settings.playSeconds)"), "number");
+}
+
+TEST_F(ScriptFlow, AutoplayLaunchesByItselfAndQuitsAfterTheResult)
+{
+	start(JU_GAME_AUTOPLAY_DATA, true);
+	EXPECT_EQ(m_printed, "");
+	EXPECT_EQ(eval("_G.type(autoplay)"), "table");
+	EXPECT_EQ(eval("last.checkInstalledAppsOnline[1]"), "http://127.0.0.42/games.json");
+	play("setInstalledApps('', 3600, '{}')");
+	EXPECT_EQ(eval("settings.installedAppsTtl"), "3600");
+
+	// The title starts level 1 by itself, the bird flies by itself.
+	play("frames(80, 1/60)");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level1");
+	play("frames(200, 1/60)");
+	EXPECT_EQ(eval("last.setVelocity[1]"), "bird1");
+	EXPECT_EQ(eval("last.setVelocity[2] == autoplay.launchVelocity.x and last.setVelocity[3] == autoplay.launchVelocity.y"),
+		"true");
+	play("deadBlocks.wood1 = objects.world.wood1; removeBlocks(); objects.world.bird1.frozen = true; "
+		"hasMovingObjects = false; frames(120, 1/60)");
+	EXPECT_EQ(eval("currentBirdName"), "bird2");
+	play("frames(200, 1/60); objects.world.bird2.frozen = true; frames(120, 1/60)");
+	EXPECT_EQ(eval("settings.lastScore"), "500");
+	EXPECT_EQ(eval("highscores.level1"), "500");
+	EXPECT_FALSE(m_app->quitRequested());
+	play("frames(300, 1/60)");
+	EXPECT_TRUE(m_app->quitRequested());
+}
+
+} // namespace
