@@ -5,7 +5,7 @@ startAfter = 1.0
 -- Seconds a bird waits in the sling before it is launched.
 launchAfter = 1.5
 -- Launch velocity in physics units per second (x to the right, y downward).
-launchVelocity = {x = 17.0, y = -9.5}
+launchVelocity = {x = 17.0, y = -9.0}
 -- Seconds the result stays on screen before the game asks to quit.
 exitAfterResult = 4.0
 -- Where the installed-games list is fetched from.

@@ -310,6 +310,8 @@ local function launch( vx, vy )
 	local name = currentBird
 	local t = objects.world[name]
 	t.inSling = false
+	-- The pouch snaps back: the flight starts where the sling scope starts.
+	setPosition(name, rubberBandPos.x, rubberBandPos.y)
 	setObjectParameter(name, 2, 1)
 	setVelocity(name, vx, vy)
 	setSleeping(name, false)
