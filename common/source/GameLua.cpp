@@ -3,7 +3,9 @@
 #include "Cipher.h"
 #include "GameKeys.h"
 
+#include <audio/common/AudioOutput.h>
 #include <framework/App.h>
+#include <game/Resources.h>
 #include <gr/Context.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
@@ -266,6 +268,20 @@ void GameLua::createAssets()
 	m_blockTable = getTable("blockTable");
 	call("createStartUpAssets");
 	limitVoices();
+}
+
+void GameLua::limitVoices()
+{
+	// createStartUpAssets is expected to make the audio output through res;
+	// without one there are no voices to limit.
+	audio::AudioOutput* output = m_resources ? m_resources->getAudioOutput() : nullptr;
+	if (!output)
+		return;
+	output->setClipCountLimit(1, 4);
+	output->setClipCountLimit(2, 6);
+	output->setClipCountLimit(3, 3);
+	output->setClipCountLimit(4, 3);
+	output->setClipCountLimit(5, 3);
 }
 
 void GameLua::activate( bool active )

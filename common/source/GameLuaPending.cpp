@@ -56,8 +56,3 @@ void GameLua::registerInstalledAppsNatives()
 void GameLua::registerDynamicAssetNatives()
 {
 }
-
-// Voice limits of the audio output.
-void GameLua::limitVoices()
-{
-}

@@ -1,5 +1,8 @@
 #include "support/gamehost/GameHostFixture.h"
 
+#include <audio/AudioMixer.h>
+#include <audio/common/AudioOutput.h>
+#include <audio/common/AudioOutputImpl.h>
 #include <lua/LuaException.h>
 
 #include <gtest/gtest.h>
@@ -287,4 +290,34 @@ TEST_F(GameLuaTest, PlayTimerPauses)
 	run("resetTimer()");
 	EXPECT_EQ(GameLuaInspector::pausedMs(*m_host), 0);
 	EXPECT_GE(m_host->playTimeMs(), 0);
+}
+
+TEST_F(GameLuaTest, CreateAssetsLimitsTheVoicesOfTheScriptsAudioOutput)
+{
+	writeDataFile("scripts/blocks.lua", "wood = {}\n");
+	makeHost();
+	m_host->setString("scriptPath", "scripts");
+	run("function createStartUpAssets() _G.res.createAudioOutput(2, 16, 44100) end\n");
+	m_host->createAssets();
+	audio::AudioOutput* output = m_res->getResources()->getAudioOutput();
+	ASSERT_NE(output, nullptr);
+	const int EXPECTED[8] = {0, 4, 6, 3, 3, 3, 0, 0};
+	const audio::AudioMixer& mixer = output->impl()->mixer();
+	for (int track = 1; track <= 5; ++track)
+		EXPECT_EQ(mixer.getClipCountLimit(track), EXPECTED[track]) << track;
+	// Tracks 0, 6 and 7 keep the mixer's own limit.
+	lang::Ptr<audio::AudioMixer> fresh = new audio::AudioMixer;
+	for (int track : {0, 6, 7})
+		EXPECT_EQ(mixer.getClipCountLimit(track), fresh->getClipCountLimit(track)) << track;
+}
+
+TEST_F(GameLuaTest, CreateAssetsWithoutAudioOutputSkipsTheVoiceLimits)
+{
+	writeDataFile("scripts/blocks.lua", "wood = {}\n");
+	makeHost();
+	m_host->setString("scriptPath", "scripts");
+	run("function createStartUpAssets() created = true end\n");
+	m_host->createAssets();
+	EXPECT_EQ(eval("created"), "true");
+	EXPECT_EQ(m_res->getResources()->getAudioOutput(), nullptr);
 }

@@ -9,6 +9,8 @@
 #include "support/framework/FakeApp.h"
 #include "support/framework/FakeOSInterface.h"
 
+#include <game/LuaResources.h>
+#include <game/Resources.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Debug.h>
@@ -107,7 +109,8 @@ private:
 };
 
 /**
- * The script host on a fake application and context, with a temporary
+ * The script host on a fake application and context with the real resource
+ * cache and res library, a temporary
  * folder as the application's default data path (data files below
  * <root>/bundle/data) and another as the application-data root (the save
  * folder, <root>/save). The host is not made by SetUp: tests write their
@@ -120,6 +123,8 @@ protected:
 	frameworktest::FakeOSInterface			m_os;
 	lang::Ptr<testgr::FakeContext>			m_context;
 	lang::Ptr<lua::LuaState>				m_state;
+	/** The scripts' res library with the resource cache the host is given. */
+	lang::Ptr<game::LuaResources>			m_res;
 	std::unique_ptr<frameworktest::FakeApp>	m_app;
 	lang::Ptr<GameLua>						m_host;
 
@@ -135,6 +140,7 @@ protected:
 		m_os.setDefaultDataPath(m_root + "/bundle");
 		m_context = new testgr::FakeContext(640, 480);
 		m_state = new lua::LuaState;
+		m_res = new game::LuaResources(m_state, m_context);
 		m_app.reset(new frameworktest::FakeApp(&m_os));
 		m_app->setDataPath("data");
 	}
@@ -142,6 +148,7 @@ protected:
 	void TearDown() override
 	{
 		destroyHost();
+		m_res = nullptr;
 		m_app.reset();
 		m_state = nullptr;
 		m_context = nullptr;
@@ -153,7 +160,7 @@ protected:
 	/** Makes the host (after the files it reads at construction exist). */
 	GameLua* makeHost()
 	{
-		m_host = new GameLua(m_app.get(), nullptr, m_state, m_context);
+		m_host = new GameLua(m_app.get(), m_res->getResources(), m_state, m_context);
 		m_host->resetTimer();
 		return m_host;
 	}
