@@ -125,7 +125,15 @@ protected:
 	void loadTable( const std::string& path, const std::string& key )
 	{
 		testing::internal::CaptureStdout();
-		run("loadLuaFile('" + path + "', '" + key + "')");
+		try
+		{
+			run("loadLuaFile('" + path + "', '" + key + "')");
+		}
+		catch (...)
+		{
+			testing::internal::GetCapturedStdout();
+			throw;
+		}
 		EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << path;
 		EXPECT_EQ(eval("_G.type(" + key + ")"), "table") << path;
 	}

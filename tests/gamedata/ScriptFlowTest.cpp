@@ -8,6 +8,8 @@
 // or frozen). The game application's end-to-end run covers the rest.
 #include "support/gamehost/GameHostFixture.h"
 
+#include <game/LuaResources.h>
+#include <game/Resources.h>
 #include <lang/Throwable.h>
 
 #include <gtest/gtest.h>
@@ -45,11 +47,21 @@ for _, name in G.ipairs({
 	"drawRectLines", "drawSlingScopeNative", "startNewTrajectory", "addToTrajectory", "addPuffToTrajectory",
 	"setLevelLimits", "drawBoxNative", "drawUITextNative", "clearParticles", "drawLevelParticlesNative",
 	"drawMenuParticlesInAdvance", "drawParticlesNative", "print", "setNotificationCallback", "setChannelCountLimit",
-	"getCurrentLocale", "setFullScreenMode", "captureMouse", "setGameOn", "createThemeSprite", "setTheme",
+	"setFullScreenMode", "captureMouse", "setGameOn", "createThemeSprite", "setTheme",
 	"setWorldGravity", "setSleeping", "applyForceNative"}) do
 	this[name] = recorder(name)
 end
 isInFullScreenMode = recorder("isInFullScreenMode", false)
+-- With the real resource library (realRes), the locale and the asset handler
+-- do what the natives do: the locale "en_EN", the handler's sheets created as
+-- images/<profile>/<file> from the scripts' load lists.
+getCurrentLocale = function()
+	record("getCurrentLocale")
+	if realRes then
+		G.res.loadLocale("TEXTS_BASIC", "en_EN")
+		G.res.useLocale("en_EN")
+	end
+end
 isPhysicsEnabled = function() return physicsOn == true end
 setPhysicsEnabled = function( on ) record("setPhysicsEnabled", on) physicsOn = on end
 checkForLuaFile = function( path ) record("checkForLuaFile", path) return autoplayPresent == true end
@@ -110,6 +122,23 @@ createDynamicHandler = function( name )
 	for _, method in G.ipairs({"load", "queueload", "loadqueued", "release", "delayrelease", "clear", "addreq"}) do
 		this[name][method] = recorder("assets." .. method)
 	end
+	if realRes then
+		local requirements = {}
+		this[name].addreq = function( t )
+			record("assets.addreq", t)
+			for id, groups in G.pairs(t) do requirements[id] = groups end
+		end
+		this[name].load = function( id )
+			record("assets.load", id)
+			for _, group in G.ipairs(requirements[id]) do
+				local profile = selectAssetProfile(group)
+				loadLoadList(profile)
+				for _, entry in G.ipairs(loadlist[profile][group]) do
+					G.res.createSpriteSheet(imagePath .. "/" .. profile .. "/" .. entry[1])
+				end
+			end
+		end
+	end
 end
 
 local res = {}
@@ -122,7 +151,9 @@ res.playAudio = recorder("res.playAudio", 1)
 res.getFontHeight = function() return 18 end
 res.getFontLeading = function() return 4 end
 res.getStringWidth = function( text ) return 10 * #text end
-G.res = res
+if not realRes then
+	G.res = res
+end
 G.particles = {addParticles = recorder("particles.addParticles"), clear = recorder("particles.clear"),
 	addLevelParticles = recorder("particles.addLevelParticles")}
 
@@ -160,10 +191,32 @@ protected:
 		return std::string(value.c_str(), static_cast<size_t>(value.length()));
 	}
 
-	void start( const std::string& built, bool autoplay )
+	void TearDown() override
+	{
+		destroyHost();
+		m_resources = nullptr;
+		GameHostFixture::TearDown();
+	}
+
+	/**
+	 * The host on a copy of built; with realResources, the resource library
+	 * res of the game application on the fake context, on the data folder.
+	 */
+	void start( const std::string& built, bool autoplay, bool realResources = false )
 	{
 		fs::copy(built, dataPath(""), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-		makeHost();
+		if (realResources)
+		{
+			m_resources = new game::LuaResources(m_state, m_context);
+			m_resources->setPath(m_app->path(""));
+			m_host = new GameLua(m_app.get(), m_resources->getResources(), m_state, m_context);
+			m_host->resetTimer();
+			run("realRes = true");
+		}
+		else
+		{
+			makeHost();
+		}
 		const char* const paths[][2] =
 		{
 			{"imagePath", "images"}, {"fontPath", "fonts"}, {"audioPath", "audio"},
@@ -177,22 +230,44 @@ protected:
 		run(STAND_INS);
 		run(std::string("autoplayPresent = ") + (autoplay ? "true" : "false"));
 		run("loadLuaFile('scripts/starLimits.lua', 'starTable')");
-		testing::internal::CaptureStdout();
-		m_host->compile(dataPath("scripts_common/gamelogic.lua").c_str());
-		m_host->createAssets();
-		m_printed = testing::internal::GetCapturedStdout();
+		m_printed = printed([this] {
+			m_host->compile(dataPath("scripts_common/gamelogic.lua").c_str());
+			m_host->createAssets();
+		});
 		ASSERT_TRUE(GameLuaInspector::compiled(*m_host));
 	}
 
 	/** Runs chunk; fails when it printed anything (an exception of a file native). */
 	void play( const std::string& chunk )
 	{
+		EXPECT_EQ(printed([&] {run(chunk);}), "") << chunk;
+	}
+
+	/** What f printed on standard output; the capture ends also when f throws. */
+	template <class F>
+	static std::string printed( F f )
+	{
 		testing::internal::CaptureStdout();
-		run(chunk);
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << chunk;
+		try
+		{
+			f();
+		}
+		catch (const lang::Throwable& e)
+		{
+			const std::string out = testing::internal::GetCapturedStdout();
+			ADD_FAILURE() << e.getMessage().format().c_str() << "\n" << out;
+			throw;
+		}
+		catch (...)
+		{
+			testing::internal::GetCapturedStdout();
+			throw;
+		}
+		return testing::internal::GetCapturedStdout();
 	}
 
 	std::string m_printed;
+	lang::Ptr<game::LuaResources> m_resources;
 };
 
 TEST_F(ScriptFlow, StartUpCreatesAudioFontsTextsAndChecksGames)
@@ -324,6 +399,42 @@ TEST_F(ScriptFlow, AutoplayLaunchesByItselfAndQuitsAfterTheResult)
 	EXPECT_FALSE(m_app->quitRequested());
 	play("frames(300, 1/60)");
 	EXPECT_TRUE(m_app->quitRequested());
+}
+
+// The same start-up and a level, drawing through the resource library itself:
+// the fonts, texts, sheets and sounds load from the built folder, and every
+// call of res that the scripts make is one the library takes.
+TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
+{
+	start(JU_GAME_DATA, false, true);
+	EXPECT_EQ(m_printed, "");
+	game::Resources* cache = m_resources->getResources();
+	EXPECT_NE(cache->getAudioOutput(), nullptr);
+	EXPECT_EQ(cache->getFontName(), "FONT_BASIC");
+	EXPECT_EQ(cache->getLocale(), "en_EN");
+	EXPECT_EQ(cache->getString("TEXTS_BASIC", "LEVEL_1"), "Meadow");
+	for (const char* clip : {"hit", "roll", "launch"})
+		EXPECT_NE(cache->getAudioClip(clip), nullptr) << clip;
+	for (const char* sprite : {"RESIZER", "PARTICLE_SLINGDOT", "TRAIL_WHITE_1", "BIRD_SPECIAL", "BIRD_RED", "LOGO"})
+		EXPECT_NE(cache->getSprite(sprite), nullptr) << sprite;
+	EXPECT_NE(cache->getSpriteSheet("stone_tile"), nullptr);
+
+	play("frames(10, 1/60)");
+	EXPECT_NE(cache->getSprite("BG_HILLS"), nullptr);
+	EXPECT_NE(cache->getSprite("CLOUD_1"), nullptr);
+	EXPECT_EQ(cache->getSprite("FG_WATER"), nullptr);
+	const long drawsOnTitle = m_context->m_imageDraws;
+	EXPECT_GT(drawsOnTitle, 0);
+	play("frames(1, 1/60, 'SPACE'); frames(80, 1/60); frames(1, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("settings.birdsLaunched"), "1");
+	play("objects.world.bird1.frozen = true; hasMovingObjects = false; frames(120, 1/60)");
+	play("frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(120, 1/60)");
+	EXPECT_EQ(eval("settings.lastScore"), "0");
+	EXPECT_EQ(eval("last.clipText[2]"), "RESULT_BODY");
+	// Level 2 brings the lake's sheet.
+	play("frames(1, 1/60, 'SPACE'); frames(10, 1/60)");
+	EXPECT_NE(cache->getSprite("FG_WATER"), nullptr);
+	EXPECT_GT(m_context->m_imageDraws, drawsOnTitle);
 }
 
 } // namespace
