@@ -191,32 +191,17 @@ protected:
 		return std::string(value.c_str(), static_cast<size_t>(value.length()));
 	}
 
-	void TearDown() override
-	{
-		destroyHost();
-		m_resources = nullptr;
-		GameHostFixture::TearDown();
-	}
-
 	/**
-	 * The host on a copy of built; with realResources, the resource library
-	 * res of the game application on the fake context, on the data folder.
+	 * The host on a copy of built; with realResources the scripts use the
+	 * fixture's resource library res on the data folder, else a stand-in.
 	 */
 	void start( const std::string& built, bool autoplay, bool realResources = false )
 	{
 		fs::copy(built, dataPath(""), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+		m_res->setPath(m_app->path(""));
+		makeHost();
 		if (realResources)
-		{
-			m_resources = new game::LuaResources(m_state, m_context);
-			m_resources->setPath(m_app->path(""));
-			m_host = new GameLua(m_app.get(), m_resources->getResources(), m_state, m_context);
-			m_host->resetTimer();
 			run("realRes = true");
-		}
-		else
-		{
-			makeHost();
-		}
 		const char* const paths[][2] =
 		{
 			{"imagePath", "images"}, {"fontPath", "fonts"}, {"audioPath", "audio"},
@@ -267,7 +252,6 @@ protected:
 	}
 
 	std::string m_printed;
-	lang::Ptr<game::LuaResources> m_resources;
 };
 
 TEST_F(ScriptFlow, StartUpCreatesAudioFontsTextsAndChecksGames)
@@ -408,7 +392,7 @@ TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
 {
 	start(JU_GAME_DATA, false, true);
 	EXPECT_EQ(m_printed, "");
-	game::Resources* cache = m_resources->getResources();
+	game::Resources* cache = m_res->getResources();
 	EXPECT_NE(cache->getAudioOutput(), nullptr);
 	EXPECT_EQ(cache->getFontName(), "FONT_BASIC");
 	EXPECT_EQ(cache->getLocale(), "en_EN");
