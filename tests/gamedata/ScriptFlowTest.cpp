@@ -35,101 +35,121 @@ local function record( name, ... )
 	calls[name] = (calls[name] or 0) + 1
 	last[name] = {...}
 end
-local function recorder( name, result )
-	return function( ... ) record(name, ...) return result end
+
+-- A stand-in that takes its arguments as the native's typed dispatcher does:
+-- the signature's letters are the Lua types of the arguments from position 1
+-- (s string, n number, b boolean, t table; lower case required, upper case
+-- optional), anything else is a script error naming the argument.
+local TYPES = {s = "string", n = "number", b = "boolean", t = "table"}
+local function checked( name, signature, body )
+	return function( ... )
+		local args = {...}
+		for i = 1, #signature do
+			local letter = signature:sub(i, i)
+			local want = TYPES[letter:lower()]
+			if not (letter ~= letter:lower() and args[i] == nil) and G.type(args[i]) ~= want then
+				G.error(name .. ": argument " .. i .. " is a " .. G.type(args[i]) .. ", not a " .. want, 2)
+			end
+		end
+		record(name, ...)
+		if body then
+			return body(...)
+		end
+	end
 end
-for _, name in G.ipairs({
-	"setWorldScale", "captureScreen", "setPhysicsSimulationScale", "setEditing", "checkJointLimits",
-	"setJointParameters", "clearVertices", "addVertex", "applyImpulse", "setAngularVelocity", "setLinearDamping",
-	"setMaxTranslation", "setBGColor", "removeThemeSprite", "modifyThemeSprite", "setThemeRectColour", "setTopLeft",
-	"drawGameNative", "drawBackgroundNative", "drawLayer", "setSprite", "setRollingSound", "setTexture",
-	"drawForegroundNative", "drawRect", "drawTexturedRect", "setRenderState", "setAlpha", "drawLine2D",
-	"drawRectLines", "drawSlingScopeNative", "startNewTrajectory", "addToTrajectory", "addPuffToTrajectory",
-	"setLevelLimits", "drawBoxNative", "drawUITextNative", "clearParticles", "drawLevelParticlesNative",
-	"drawMenuParticlesInAdvance", "drawParticlesNative", "print", "setNotificationCallback", "setChannelCountLimit",
-	"setFullScreenMode", "captureMouse", "setGameOn", "createThemeSprite", "setTheme",
-	"setWorldGravity", "setSleeping", "applyForceNative"}) do
-	this[name] = recorder(name)
+local function stand( name, signature, body )
+	this[name] = checked(name, signature, body)
 end
-isInFullScreenMode = recorder("isInFullScreenMode", false)
+local SIGNATURES = {
+	setWorldScale = "n", captureScreen = "s", setPhysicsSimulationScale = "n", setEditing = "b",
+	checkJointLimits = "s", clearVertices = "", addVertex = "nn", applyImpulse = "snnnn", setAngularVelocity = "sn",
+	setLinearDamping = "sn", setMaxTranslation = "n", setBGColor = "nnn", removeThemeSprite = "sn",
+	modifyThemeSprite = "snnnnnn", setThemeRectColour = "nnnnn", setTopLeft = "nn", drawGameNative = "",
+	drawBackgroundNative = "", drawLayer = "n", setSprite = "ss", setRollingSound = "ss", setTexture = "ss",
+	drawForegroundNative = "", drawRect = "nnnnnnnnb", drawTexturedRect = "snnnnb", setRenderState = "nnNNNNNN",
+	setAlpha = "n", drawLine2D = "nnnnnnnnn", drawRectLines = "nnnnnnnnn", drawSlingScopeNative = "nnn",
+	startNewTrajectory = "", addToTrajectory = "nnn", addPuffToTrajectory = "nnn", setLevelLimits = "nnnn",
+	drawBoxNative = "tnnnnssT", drawUITextNative = "tnnNNNN", clearParticles = "", drawLevelParticlesNative = "n",
+	drawMenuParticlesInAdvance = "", drawParticlesNative = "", print = "s", setNotificationCallback = "s",
+	setChannelCountLimit = "nn", setFullScreenMode = "b", captureMouse = "b", setGameOn = "b",
+	createThemeSprite = "ssnnnnnnn", setTheme = "s", setWorldGravity = "nn", setSleeping = "sb",
+	applyForceNative = "snnnn", setJointParameters = "t",
+}
+for name, signature in G.pairs(SIGNATURES) do
+	stand(name, signature)
+end
+stand("isInFullScreenMode", "", function() return false end)
 -- With the real resource library (realRes), the locale and the asset handler
 -- do what the natives do: the locale "en_EN", the handler's sheets created as
 -- images/<profile>/<file> from the scripts' load lists.
-getCurrentLocale = function()
-	record("getCurrentLocale")
+stand("getCurrentLocale", "", function()
 	if realRes then
 		G.res.loadLocale("TEXTS_BASIC", "en_EN")
 		G.res.useLocale("en_EN")
 	end
-end
-isPhysicsEnabled = function() return physicsOn == true end
-setPhysicsEnabled = function( on ) record("setPhysicsEnabled", on) physicsOn = on end
-checkForLuaFile = function( path ) record("checkForLuaFile", path) return autoplayPresent == true end
-checkInstalledAppsOffline = function( json ) record("checkInstalledAppsOffline", json) setInstalledAppsOffline("") end
-checkInstalledAppsOnline = function( url ) record("checkInstalledAppsOnline", url) end
-clipText = function( group, id, width )
-	record("clipText", group, id, width)
+end)
+stand("isPhysicsEnabled", "", function() return physicsOn == true end)
+stand("setPhysicsEnabled", "b", function( on ) physicsOn = on end)
+stand("checkForLuaFile", "s", function() return autoplayPresent == true end)
+stand("checkInstalledAppsOffline", "s", function() setInstalledAppsOffline("") end)
+stand("checkInstalledAppsOnline", "s")
+stand("clipText", "ssn", function()
 	clippedText.lines = {"first line", "second line"}
 	clippedText.widestLine = 100
-end
+end)
 
 local function newObject( kind, name, sprite, x, y, mass, z )
 	objects.world[name] = {name = name, sprite = sprite, type = kind, x = x, y = y, angle = 0, xVel = 0, yVel = 0,
 		mass = mass, z_order = z}
 	bodies[name] = {static = mass == 0}
 end
-createBox = function( name, sprite, x, y, w, h, density, friction, restitution, collide, isBird, z )
-	record("createBox", name)
+stand("createBox", "ssnnnnnnnbbn", function( name, sprite, x, y, w, h, density, friction, restitution, collide, isBird, z )
 	newObject("box", name, sprite, x, y, density * w * h, z)
-end
-createCircle = function( name, sprite, x, y, radius, density, friction, restitution, isBird, z )
-	record("createCircle", name)
+end)
+stand("createCircle", "ssnnnnnnbn", function( name, sprite, x, y, radius, density, friction, restitution, isBird, z )
 	newObject("circle", name, sprite, x, y, density * 3.14159 * radius * radius, z)
-end
-removeObject = function( name ) record("removeObject", name) bodies[name] = nil end
-setPosition = function( name, x, y )
+end)
+stand("removeObject", "s", function( name ) bodies[name] = nil end)
+stand("setPosition", "snn", function( name, x, y )
 	local t = objects.world[name]
 	if t then t.x, t.y = x, y end
-end
-setRotation = function( name, a )
+end)
+stand("setRotation", "sn", function( name, a )
 	local t = objects.world[name]
 	if t then t.angle = a end
-end
-setVelocity = function( name, vx, vy )
-	record("setVelocity", name, vx, vy)
+end)
+stand("setVelocity", "snn", function( name, vx, vy )
 	local t = objects.world[name]
 	if t then t.xVel, t.yVel = vx, vy end
-end
-setObjectParameter = function( name, index, value )
-	record("setObjectParameter", name, index, value)
+end)
+stand("setObjectParameter", "snn", function( name, index, value )
 	if index == 2 and bodies[name] then bodies[name].static = value == 0 end
-end
-createJoint = function( t )
-	record("createJoint", t.name)
+end)
+stand("createJoint", "t", function( t )
 	objects.joints[t.name] = {name = t.name, type = t.type, end1 = t.end1, end2 = t.end2}
-end
-destroyJoint = function( name ) record("destroyJoint", name) objects.joints[name] = nil end
-loadLevel = function( name )
-	record("loadLevel", name)
+end)
+stand("destroyJoint", "s", function( name ) objects.joints[name] = nil end)
+stand("loadLevel", "s", function( name )
 	loadLuaFile(name .. ".lua", "levelFile")
 	if levelFile and levelFile.filename == G.string.match(name, "[^/]*$") .. ".lua" then
 		loadedObjects = levelFile
 	end
-end
-createDynamicHandler = function( name )
-	record("createDynamicHandler", name)
-	this[name] = {}
-	for _, method in G.ipairs({"load", "queueload", "loadqueued", "release", "delayrelease", "clear", "addreq"}) do
-		this[name][method] = recorder("assets." .. method)
+end)
+-- The asset handler's methods take their arguments from position 1 (a dot call).
+stand("createDynamicHandler", "s", function( name )
+	local handler = {}
+	this[name] = handler
+	local requirements = {}
+	handler.addreq = checked("assets.addreq", "t", function( t )
+		for id, groups in G.pairs(t) do requirements[id] = groups end
+	end)
+	for _, method in G.ipairs({"load", "queueload", "release", "delayrelease"}) do
+		handler[method] = checked("assets." .. method, "s")
 	end
+	handler.loadqueued = checked("assets.loadqueued", "N")
+	handler.clear = checked("assets.clear", "")
 	if realRes then
-		local requirements = {}
-		this[name].addreq = function( t )
-			record("assets.addreq", t)
-			for id, groups in G.pairs(t) do requirements[id] = groups end
-		end
-		this[name].load = function( id )
-			record("assets.load", id)
+		handler.load = checked("assets.load", "s", function( id )
 			for _, group in G.ipairs(requirements[id]) do
 				local profile = selectAssetProfile(group)
 				loadLoadList(profile)
@@ -137,25 +157,32 @@ createDynamicHandler = function( name )
 					G.res.createSpriteSheet(imagePath .. "/" .. profile .. "/" .. entry[1])
 				end
 			end
-		end
+		end)
 	end
-end
+end)
 
 local res = {}
-for _, name in G.ipairs({"createSpriteSheet", "createCompoSpriteSet", "createBitmapFont", "createTextGroupSet",
-	"createAudioOutput", "createAudio", "useFont", "drawSprite", "drawString", "stopAudio", "setMasterVolume",
-	"startAudioOutput", "stopAudioOutput", "loadLocale", "useLocale", "setClipRect"}) do
-	res[name] = recorder("res." .. name)
+local RES = {
+	createSpriteSheet = "sB", createCompoSpriteSet = "sB", createBitmapFont = "sB", createTextGroupSet = "sB",
+	createAudioOutput = "nnn", createAudio = "ssB", useFont = "s", drawSprite = "snnSSNN", drawString = "ssnnSS",
+	stopAudio = "s", setMasterVolume = "n", startAudioOutput = "", stopAudioOutput = "", loadLocale = "ss",
+	useLocale = "s", setClipRect = "nnnn",
+}
+for name, signature in G.pairs(RES) do
+	res[name] = checked("res." .. name, signature)
 end
-res.playAudio = recorder("res.playAudio", 1)
-res.getFontHeight = function() return 18 end
-res.getFontLeading = function() return 4 end
-res.getStringWidth = function( text ) return 10 * #text end
+res.playAudio = checked("res.playAudio", "sNBN", function() return 1 end)
+res.getFontHeight = checked("res.getFontHeight", "", function() return 18 end)
+res.getFontLeading = checked("res.getFontLeading", "", function() return 4 end)
+res.getStringWidth = checked("res.getStringWidth", "s", function( text ) return 10 * #text end)
 if not realRes then
 	G.res = res
 end
-G.particles = {addParticles = recorder("particles.addParticles"), clear = recorder("particles.clear"),
-	addLevelParticles = recorder("particles.addLevelParticles")}
+G.particles = {
+	addParticles = checked("particles.addParticles", "snnnnnnbb"),
+	addLevelParticles = checked("particles.addLevelParticles", "snnnnnnb"),
+	clear = checked("particles.clear", "s"),
+}
 
 -- Frames of the game: n frames of dt seconds, with keys pressed in the first.
 function frames( n, dt, key )

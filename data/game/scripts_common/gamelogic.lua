@@ -246,6 +246,7 @@ local function nextBird()
 	setPosition(currentBird, rb.x, rb.y)
 	objects.world[currentBird].inSling = true
 	aim = {x = -1.6, y = 0.9, angle = math.atan2(0.9, -1.6), pull = 1.8}
+	aim.vx, aim.vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
 	setState("aim")
 	return true
 end
