@@ -62,7 +62,7 @@ const long BUDGET_BYTES_PER_CHECK = 10;
  * Bytes that table text may allocate for one check of its budget: copying
  * strings (concatenation) is work that the instruction count does not see.
  */
-const long long BUDGET_ALLOCATED_BYTES_PER_CHECK = 16 << 10;
+const long long BUDGET_ALLOCATED_BYTES_PER_CHECK = 2 << 10;
 /** Interpreter memory that table text may take while it is read: a base plus a share per byte of text. */
 const long long TEXT_MEMORY_BASE = 32ll << 20;
 const long long TEXT_MEMORY_PER_BYTE = 64;
