@@ -367,6 +367,11 @@ function(_ju_tp_prepare_box2d dir)
   set(settings ${dir}/src/common/b2_settings.cpp)
   _ju_tp_replace(${settings} "b2Version b2_version = "
     "float b2_maxTranslation = 2.0f * b2_lengthUnitsPerMeter;\nfloat b2_maxTranslationSquared = 4.0f * b2_lengthUnitsPerMeter * b2_lengthUnitsPerMeter;\n\nb2Version b2_version = ")
+  # Destroying a joint read its type after running its destructor (undefined
+  # behaviour, reported by the sanitizers): read it first.
+  _ju_tp_replace(${dir}/src/dynamics/b2_joint.cpp
+    "\tjoint->~b2Joint();\n\tswitch (joint->m_type)"
+    "\tconst b2JointType type = joint->m_type;\n\tjoint->~b2Joint();\n\tswitch (type)")
 endfunction()
 
 function(_ju_tp_prepare_lzma dir)

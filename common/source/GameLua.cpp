@@ -1,5 +1,6 @@
 #include "GameLua.h"
 
+#include "Box2DCompat.h"
 #include "Cipher.h"
 #include "GameKeys.h"
 
@@ -173,8 +174,7 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	setTable("clippedText", m_clippedText);
 	setTable("objects", m_objectsTable);
 
-	m_world.reset(new b2World(b2Vec2(0.f, 20.0f)));
-	m_world->SetAllowSleeping(true);
+	m_world.reset(Box2DCompat::createWorld(b2Vec2(0.f, 20.0f)));
 	m_world->SetContactListener(this);
 	m_world->SetContactFilter(this);
 

@@ -19,6 +19,7 @@
 #include <box2d/box2d.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <stdint.h>
 
@@ -274,9 +275,87 @@ public:
 
 	// Frame update and physics stepping ------------------------------------
 
-	// Physics objects and joints -------------------------------------------
+	// Physics objects and joints (GameLuaPhysics.cpp) ---------------------
+	//
+	// Natives of the scripts. Numbers must be finite; while the world steps
+	// (inside a collision callback) the natives that create, move, retype or
+	// remove bodies or joints raise a script error. An unknown object name
+	// makes the changes do nothing and the queries give zeros.
 
-	// Contact damage model and collision filter ----------------------------
+	/**
+	 * Natives createBox, createCircle, createPolygon: a new object (body,
+	 * record, objects.world[name]). A name in use first removes the old
+	 * object as removeObject does. A polygon is the hull of the vertex list,
+	 * which stays as it is.
+	 * @exception lang::Exception for a bad argument (naming the native) or a
+	 *            stepping world; lua::LuaException when objects.world is not
+	 *            a table. Nothing is created or removed then.
+	 */
+	void			createBoxLua( const lang::String& name, const lang::String& sprite, float x, float y,
+						float width, float height, float density, float friction, float restitution, bool collide,
+						bool isBird, float zOrder );
+	void			createCircleLua( const lang::String& name, const lang::String& sprite, float x, float y,
+						float radius, float density, float friction, float restitution, bool isBird, float zOrder );
+	void			createPolygonLua( const lang::String& name, const lang::String& sprite, float x, float y,
+						float width, float height, float density, float friction, float restitution, bool collide,
+						bool isBird, float zOrder );
+
+	/** The body and fixture of an object (arguments already checked); returns the body. */
+	b2Body*			createBox( RenderObjectData* record, const lang::String& name, float x, float y, float width,
+						float height, float density, float friction, float restitution );
+	b2Body*			createCircle( RenderObjectData* record, const lang::String& name, float x, float y, float radius,
+						float density, float friction, float restitution );
+	b2Body*			createPolygon( RenderObjectData* record, const lang::String& name, float x, float y,
+						float density, float friction, float restitution );
+
+	/** Raw native createJoint: a joint from the table on top of the stack. */
+	int				createJointLua( lua::LuaState* state );
+	/** Raw native setJointParameters: changes a joint from the table on top of the stack. */
+	int				setJointParameters( lua::LuaState* state );
+	/** Reverses the motors of the joints of that name that reached a limit. */
+	void			checkJointLimits( const lang::String& name );
+	/** Native destroyJoint: removes the first joint of that name. */
+	void			destroyJointLua( const lang::String& name );
+
+	void			clearVertices();
+	void			addVertex( float x, float y );
+
+	void			applyImpulse( const lang::String& name, float ix, float iy, float px, float py );
+	/** Native applyForceNative. */
+	void			applyForce( const lang::String& name, float fx, float fy, float px, float py );
+	void			setPosition( const lang::String& name, float x, float y );
+	/** Turns the body to angle wrapped into 0..2 pi. */
+	void			setRotation( const lang::String& name, float angle );
+	void			setVelocity( const lang::String& name, float vx, float vy );
+	void			setAngularVelocity( const lang::String& name, float w );
+	void			setLinearDamping( const lang::String& name, float damping );
+	/**
+	 * Removes the object (its body, with the joints on it, and its record;
+	 * objects.world[name] stays) and the joints that name it; a type-5
+	 * joint whose first end it was arms its second end's destroy timer.
+	 */
+	void			removeObject( const lang::String& name );
+	void			setSleeping( const lang::String& name, bool sleep );
+	void			setObjectParameter( const lang::String& name, float index, float value );
+	void			setWorldGravity( float gx, float gy );
+	/** The drawn angle of the object (0 for an unknown name). */
+	float			getAngle( const lang::String& name );
+	/** Raw native getWorldPoint(name, x, y): the world point of a body-local point. */
+	int				getWorldPoint( lua::LuaState* state );
+	/** Raw native getLocalPoint(name, x, y): the body-local point of a world point. */
+	int				getLocalPoint( lua::LuaState* state );
+	/** Sets the largest distance a body moves per step (process-wide; above 0). */
+	void			setMaxTranslation( float translation );
+
+	/** The body of the object of that name, or null. */
+	b2Body*			getBody( const lang::String& name );
+	/** The name of the object whose body it is, or "". */
+	lang::String	getBodyName( b2Body* body );
+
+	// Contact damage model and collision filter (GameLuaContacts.cpp) -------
+	//
+	// The host is the world's contact listener and filter (private below);
+	// the frame steps the world through stepWorld.
 
 	// Scene and theme drawing ----------------------------------------------
 
@@ -411,6 +490,59 @@ private:
 	int64_t											m_pausedMs;
 
 	// Members of the topics above, each topic in its own block.
+
+	// Physics objects and joints.
+
+	/** The object of that name, or null. */
+	RenderObjectData*	findObject( const lang::String& name ) const;
+	/** The sprite of that name from the resource cache; null for "" or an unknown name. */
+	game::Sprite*		findSprite( const lang::String& name ) const;
+	/** objects.world (lua::LuaException when it is not a table). */
+	lua::LuaTable		worldTableOf() const;
+	/** objects.joints (lua::LuaException when it is not a table). */
+	lua::LuaTable		jointsTableOf() const;
+	/** The shared body of an object: creates it with one fixture of shape and the record. */
+	b2Body*				createObjectBody( RenderObjectData* record, const b2Shape& shape, float x, float y,
+							float density, float friction, float restitution );
+	/** Enters a record whose body exists: its table, its fields, m_objects (and m_birdObjects). */
+	void				addObject( RenderObjectData* record, lua::LuaTable& table, const lang::String& name,
+							const lang::String& sprite, float x, float y, float zOrder );
+
+	// Contact damage model and collision filter.
+
+	/**
+	 * Steps the world. An exception out of a contact callback (a script
+	 * error, a missing table) is kept while the step goes on without further
+	 * damage, and thrown here once the step ended and the world is unlocked.
+	 */
+	void				stepWorld( float timeStep, int velocityIterations, int positionIterations );
+
+	/** The damage model: bird on bird, block on block, bird and block. */
+	void				BeginContact( b2Contact* contact ) override;
+	/** Nothing. */
+	void				EndContact( b2Contact* contact ) override;
+	/** Nothing. */
+	void				PreSolve( b2Contact* contact, const b2Manifold* oldManifold ) override;
+	/** Backdrops pass immovable material; otherwise both collide flags decide. */
+	bool				ShouldCollide( b2Fixture* fixtureA, b2Fixture* fixtureB ) override;
+	/** False: nothing casts rays (the library's filter has no such operation). */
+	bool				RayCollide( void* userData, b2Fixture* fixture );
+
+	/** The record of the fixture, or null. */
+	static RenderObjectData*	recordOf( const b2Fixture* fixture );
+	void				beginContact( b2Contact* contact );
+	void				blockOnBlock( RenderObjectData* a, RenderObjectData* b );
+	void				birdOnBlock( RenderObjectData* bird, RenderObjectData* block, b2Contact* contact );
+	/**
+	 * Takes damage off a block's strength; true when it counts as damaged.
+	 * Adds to total what the score counts.
+	 */
+	bool				damageBlock( RenderObjectData* block, float damage, float& total );
+	/** Lists a broken block in deadBlocks. */
+	void				markDead( RenderObjectData* block );
+
+	/** The first exception out of a contact callback of the running step (rethrown after it). */
+	std::exception_ptr	m_contactError;
 
 	/** Read access for the tests (tests/support/gamehost). */
 	friend struct GameLuaInspector;

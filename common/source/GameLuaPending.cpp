@@ -14,11 +14,6 @@ void GameLua::registerFrameNatives()
 {
 }
 
-// Physics object and joint natives.
-void GameLua::registerPhysicsNatives()
-{
-}
-
 // Scene and theme drawing natives.
 void GameLua::registerSceneNatives()
 {

@@ -28,7 +28,7 @@ const std::vector<NativeTopic>& nativeTopics()
 		{"game application", false, {"setWorldScale", "captureScreen"}},
 		{"script host", true, {"resetTimer", "requestExit"}},
 		{"frame update", false, {"setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled", "setEditing"}},
-		{"physics objects and joints", false,
+		{"physics objects and joints", true,
 			{"createBox", "createCircle", "createPolygon", "createJoint", "setJointParameters", "checkJointLimits",
 			 "destroyJoint", "clearVertices", "addVertex", "applyImpulse", "applyForceNative", "setPosition",
 			 "setRotation", "setVelocity", "setAngularVelocity", "setLinearDamping", "removeObject", "setSleeping",

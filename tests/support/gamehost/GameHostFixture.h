@@ -42,6 +42,31 @@ struct GameLuaInspector
 	static int64_t							playStartMs( const GameLua& host )			{return host.m_playStartMs;}
 	static int64_t							pauseStartMs( const GameLua& host )			{return host.m_pauseStartMs;}
 	static int64_t							pausedMs( const GameLua& host )				{return host.m_pausedMs;}
+
+	// Physics objects, joints and contacts.
+	typedef GameLua::RenderObjectData	Record;
+	typedef GameLua::jointData			Joint;
+	static const lang::Hashtable<lang::String, Record*>&	objects( const GameLua& host )	{return host.m_objects;}
+	/** The record of that name, or null. */
+	static Record*							object( const GameLua& host, const char* name )	{return host.findObject(name);}
+	static const lang::Array<Record*>&		birdObjects( const GameLua& host )			{return host.m_birdObjects;}
+	static const lang::Array<Joint>&		joints( const GameLua& host )				{return host.m_joints;}
+	static const lang::Array<Joint>&		plainJoints( const GameLua& host )			{return host.m_plainJoints;}
+	static const lang::Array<math::float2>&	vertices( const GameLua& host )				{return host.m_vertices;}
+	static void								setLoadingLevel( GameLua& host, bool loading )	{host.m_loadingLevel = loading;}
+	/**
+	 * Binds the host's handles of objects.world, deadBlocks and blockTable
+	 * to what the game table holds now, as level loading and the start-up
+	 * assets do (an absent table leaves its handle unbound).
+	 */
+	static void bindLevelTables( GameLua& host )
+	{
+		host.m_worldTable = host.m_objectsTable.isTable("world") ? host.m_objectsTable.getTable("world") : lua::LuaTable();
+		host.m_deadBlocksTable = host.isTable("deadBlocks") ? host.getTable("deadBlocks") : lua::LuaTable();
+		host.m_blockTable = host.isTable("blockTable") ? host.getTable("blockTable") : lua::LuaTable();
+	}
+	/** One physics step as the frame makes it (1/30 s, 10 and 10 iterations). */
+	static void								step( GameLua& host )						{host.stepWorld(1.f / 30.f, 10, 10);}
 };
 
 namespace gamehosttest
