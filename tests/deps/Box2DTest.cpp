@@ -53,4 +53,37 @@ TEST(Box2DTest, MaxTranslationIsSetAtRunTime) {
   EXPECT_NEAR(oneStepDistance(b2Vec2(60.0f, 0.0f)), 1.0f, 1e-5f);
 }
 
+// Joints go with their bodies and one by one; each kind is destroyed cleanly
+// (the sanitizers watch the library's destruction of the joint).
+TEST(Box2DTest, JointsOfEveryKindAreDestroyed) {
+  b2World world(b2Vec2(0.0f, 0.0f));
+  b2BodyDef def;
+  def.type = b2_dynamicBody;
+  b2Body* a = world.CreateBody(&def);
+  def.position.Set(2.0f, 0.0f);
+  b2Body* b = world.CreateBody(&def);
+  b2CircleShape circle;
+  circle.m_radius = 0.5f;
+  a->CreateFixture(&circle, 1.0f);
+  b->CreateFixture(&circle, 1.0f);
+
+  b2DistanceJointDef distance;
+  distance.Initialize(a, b, a->GetPosition(), b->GetPosition());
+  b2WeldJointDef weld;
+  weld.Initialize(a, b, b2Vec2(1.0f, 0.0f));
+  b2RevoluteJointDef revolute;
+  revolute.Initialize(a, b, b2Vec2(1.0f, 0.0f));
+  b2PrismaticJointDef prismatic;
+  prismatic.Initialize(a, b, b2Vec2(1.0f, 0.0f), b2Vec2(1.0f, 0.0f));
+  b2Joint* first = world.CreateJoint(&distance);
+  world.CreateJoint(&weld);
+  world.CreateJoint(&revolute);
+  world.CreateJoint(&prismatic);
+  EXPECT_EQ(world.GetJointCount(), 4);
+  world.DestroyJoint(first);
+  EXPECT_EQ(world.GetJointCount(), 3);
+  world.DestroyBody(a);
+  EXPECT_EQ(world.GetJointCount(), 0);
+}
+
 }  // namespace
