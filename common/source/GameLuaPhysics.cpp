@@ -6,6 +6,7 @@
 
 #include "Box2DCompat.h"
 
+#include <game/Resources.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
@@ -1006,7 +1007,8 @@ game::Sprite* GameLua::findSprite( const lang::String& name ) const
 {
 	if (name.length() == 0 || !m_resources)
 		return nullptr;
-	return nullptr;
+	game::SpriteProvider* provider = m_resources;
+	return provider->getSprite(name);
 }
 
 lua::LuaTable GameLua::worldTableOf() const

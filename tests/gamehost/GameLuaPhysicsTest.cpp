@@ -1,6 +1,9 @@
 // Physics objects and joints through the scripts' natives, on a real world.
 #include "support/gamehost/GameHostFixture.h"
 
+#include <game/Resources.h>
+#include <game/SpriteSheet.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -858,4 +861,18 @@ TEST_F(GameLuaPhysics, DestroyJoint)
 	run("objects.joints.j = 1\ndestroyJoint('j')");
 	EXPECT_EQ(GameLuaInspector::plainJoints(*m_host).size(), 0);
 	EXPECT_EQ(eval("objects.joints.j"), "nil");
+}
+
+TEST_F(GameLuaPhysics, SpriteComesFromTheResourceCache)
+{
+	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(nullptr);
+	game::Sprite* wood = sheet->createSprite("WOOD_1", 0, 0, 8, 8, 4, 4);
+	m_res->getResources()->addSpriteSheet("blocks", sheet);
+	run("createBox('known', 'WOOD_1', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0)\n"
+		"createCircle('unknown', 'STONE_1', 3, 0, 1, 1, 0.5, 0, false, 0)\n"
+		"createBox('none', '', 6, 0, 1, 1, 1, 0.5, 0, true, false, 0)");
+	EXPECT_EQ(object("known")->sprite, wood);
+	EXPECT_EQ(object("unknown")->sprite, nullptr);
+	EXPECT_EQ(object("unknown")->spriteName, "STONE_1");
+	EXPECT_EQ(object("none")->sprite, nullptr);
 }
