@@ -407,7 +407,13 @@ Call* FakeContext::log( const char* name, const void* object, std::vector<double
 	c.text = text;
 	c.args = std::move( args );
 	c.state = m_renderState;
-	return &c;
+	if (!m_onLog)
+		return &c;
+	// The hook gets a copy and may call the context itself.
+	const size_t index = m_log.size() - 1;
+	const Call copy = c;
+	m_onLog( copy );
+	return &m_log[index];
 }
 
 Call* FakeContext::log( const char* name, const void* object, std::initializer_list<double> args,

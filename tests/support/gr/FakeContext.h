@@ -347,6 +347,12 @@ public:
 	// --- log ------------------------------------------------------------
 	bool					m_logging = true;
 	std::vector<Call>		m_log;
+	/**
+	 * Called with each call as it is logged (name, object, text and
+	 * arguments set; a copy): a test can look at the world at the moment of
+	 * a call.
+	 */
+	std::function<void( const Call& )>	m_onLog;
 
 	FakeContext( int width = 1024, int height = 768, PlatformType platform = PLATFORM_GL2 );
 	~FakeContext() override;

@@ -5,6 +5,10 @@
 
 #include <platform/ApplicationDelegate.h>
 
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -119,6 +123,13 @@ std::unique_ptr<platform::Window> FakePlatform::createWindow(const platform::Rec
 	bool refused;
 	bool systemFullScreen;
 	int number;
+	std::string failure;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		failure = m_createWindowFailure;
+	}
+	if (!failure.empty())
+		lang::throwError(lang::Exception(lang::Format("{0}", failure.c_str())));
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
 		refused = m_pixelFormatRefused;
@@ -203,6 +214,12 @@ void FakePlatform::setPixelFormatRefused(bool refused)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_pixelFormatRefused = refused;
+}
+
+void FakePlatform::setCreateWindowFailure(const std::string& message)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_createWindowFailure = message;
 }
 
 void FakePlatform::setSystemFullScreen(bool offered)

@@ -75,6 +75,11 @@ public:
 	void setCaptureMouseResult(bool result);
 	/** The pixel format of new windows is refused: logs "No OpenGL pixel format", views without context. */
 	void setPixelFormatRefused(bool refused);
+	/**
+	 * createWindow throws lang::Exception with this text (after recording the
+	 * call) while it is not empty; "" by default.
+	 */
+	void setCreateWindowFailure(const std::string& message);
 	/** Whether new windows offer the system full screen (true by default). */
 	void setSystemFullScreen(bool offered);
 	/** Defaults "/resources", "org.example.test", "/home/user/.local/share". */
@@ -141,6 +146,7 @@ private:
 	bool m_mouseCaptured;
 	bool m_pixelFormatRefused;
 	bool m_systemFullScreen;
+	std::string m_createWindowFailure;
 	lang::String m_resourceFolder;
 	lang::String m_bundleIdentifier;
 	lang::String m_applicationSupportFolder;

@@ -1,0 +1,809 @@
+#include <framework/shell/AppDelegate.h>
+
+#include <framework/shell/OpenGLView.h>
+#include <framework/shell/ShellOSInterface.h>
+#include <gr/GraphicsException.h>
+#include <gr/gl/GL_Context.h>
+#include <gr/gl1/GL1_createContext.h>
+#include <hgr/DefaultResourceManager.h>
+#include <hgr/Globals.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/System.h>
+#include <lang/throwError.h>
+#include <pf/AlertBox.h>
+#include <platform/FileManager.h>
+#include <platform/GLContextLock.h>
+#include <platform/GLView.h>
+#include <platform/PixelFormat.h>
+#include <platform/Platform.h>
+#include <platform/Rect.h>
+#include <platform/Window.h>
+
+#include <mutex>
+#include <utility>
+
+using framework::App;
+
+namespace
+{
+
+/** Alert type with one "Ok" button. */
+const int ALERT_OK = 0;
+/** Alert type outside the table: the system's own "OK" button. */
+const int ALERT_SYSTEM_OK = -1;
+
+/** Exit status after an error. */
+const int STATUS_ERROR = 1;
+
+/** The smallest content the user can give the main window. */
+const int MIN_WIDTH = 800;
+const int MIN_HEIGHT = 600;
+
+} // namespace
+
+std::atomic<AppDelegate*> AppDelegate::sm_shared( nullptr );
+
+void present()
+{
+	if (AppDelegate* delegate = AppDelegate::shared())
+		delegate->flushBuffer();
+}
+
+AppDelegate::RendererTable AppDelegate::defaultRenderers()
+{
+	RendererTable table;
+	table[gr::Context::PLATFORM_GL2] = &gr::GL_createContext;
+	table[gr::Context::PLATFORM_GL1] = &gr::GL1_createContext;
+	return table;
+}
+
+int64_t AppDelegate::systemClock()
+{
+	return lang::System::currentTimeMicros();
+}
+
+AppDelegate::AppDelegate( platform::Platform& platform ) :
+	AppDelegate(platform, defaultRenderers(), &AppDelegate::systemClock)
+{
+}
+
+AppDelegate::AppDelegate( platform::Platform& platform, const RendererTable& renderers, const Clock& clock ) :
+	m_platform(platform),
+	m_renderers(renderers),
+	m_clock(clock ? clock : Clock(&AppDelegate::systemClock)),
+	m_oldtime(0),
+	m_app(nullptr),
+	isInFullScreenMode(false),
+	isMiniaturized(false),
+	supportsProperFullscreenMode(false),
+	isPausedForTransition(false),
+	goFullScreenAfterActive(false),
+	activatedOnce(false),
+	fullScreenView(nullptr),
+	m_failed(false),
+	m_quitPosted(false),
+	m_tornDown(false),
+	m_alive(std::make_shared<char>(0))
+{
+	sm_shared = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+	teardown();
+	m_alive.reset();
+	AppDelegate* self = this;
+	sm_shared.compare_exchange_strong( self, nullptr );
+}
+
+AppDelegate* AppDelegate::shared()
+{
+	return sm_shared.load();
+}
+
+// --- launch -----------------------------------------------------------------
+
+void AppDelegate::didFinishLaunching()
+{
+	try
+	{
+		launch();
+	}
+	catch (const lang::Exception& e)
+	{
+		const lang::String message = e.getMessage().format();
+		lang::Debug::printf( "Exception while initializing: %s\n", message.c_str() );
+		m_failed = true;
+		stopDisplayLinks();
+		showAlert( "Error while initializing", message );
+		m_platform.terminate( STATUS_ERROR );
+	}
+	catch (...)
+	{
+		m_failed = true;
+		stopDisplayLinks();
+		m_platform.terminate( STATUS_ERROR );
+	}
+}
+
+void AppDelegate::launch()
+{
+	// 1. The window: 80% of the screen, offset by 10%.
+	const platform::Rect screen = m_platform.screenFrame();
+	const platform::Rect content( int(0.1 * screen.width), int(0.1 * screen.height),
+		int(0.8 * screen.width), int(0.8 * screen.height) );
+	windowedWindow = m_platform.createWindow( content, platform::Window::TITLED, lang::String(), platform::PixelFormat() );
+
+	// 2. Miniaturisation (and, 3., full-screen) notifications.
+	windowedWindow->setListener( this );
+
+	// 3.
+	supportsProperFullscreenMode = windowedWindow->supportsSystemFullScreen();
+
+	// 4. The view; its context stays locked to this thread until the game has started.
+	openGLView.reset( new OpenGLView(m_platform, *windowedWindow, nullptr) );
+	openGLView->setMainController( this );
+	openGLView->setFullScreen( false );
+	{
+		OpenGLView::UpdateScope scope( openGLView.get() );
+
+		// 5.
+		m_os.reset( new framework::ShellOSInterface(this) );
+
+		// 6.
+		m_config.width = content.width;
+		m_config.height = content.height;
+		m_config.fullscreen = false;
+		m_config.orientation = 0;
+		framework::configure( m_config, *m_os );
+
+		// 7.
+		m_os->setDefaultDataPath( m_platform.resourceFolder().c_str() );
+
+		// 8.
+		prepareSaveFolder();
+
+		// 9.
+		m_os->captureMouse( m_config.captureMouse );
+
+		// 10. The configuration's own size is not used.
+		gr::Context* context = createContext( content.width, content.height );
+
+		// 11.
+		m_context = context;
+		openGLView->setContext( context );
+
+		// 12. The scene library's resource manager on that context.
+		hgr::DefaultResourceManager::set( new hgr::DefaultResourceManager(context) );
+
+		// 13.
+		context->setNativeSize( screen.width, screen.height );
+
+		// 14.
+		m_app = framework::init( m_os.get(), context );
+	}
+
+	// 15.
+	windowedWindow->setMinContentSize( platform::Size(MIN_WIDTH, MIN_HEIGHT) );
+
+	// 16.
+	if (supportsProperFullscreenMode)
+	{
+		windowedWindow->showAsKey();
+		windowedWindow->setAcceptsMouseMovedEvents( true );
+		if (m_config.fullscreen)
+			goFullScreenAfterActive = true;
+	}
+	else
+	{
+		goWindow( false );
+	}
+}
+
+gr::Context* AppDelegate::createContext( int width, int height )
+{
+	// The configuration's own list grows to the default one.
+	lang::Array<gr::Context::PlatformType>& renderers = m_config.renderer;
+	if (renderers.size() == 0)
+	{
+		renderers.add( gr::Context::PLATFORM_GL2 );
+		renderers.add( gr::Context::PLATFORM_GL1 );
+	}
+	const gr::Context::OrientationType orientation = gr::Context::OrientationType(m_config.orientation);
+	lang::String report;
+	for (int i = 0; i < renderers.size(); ++i)
+	{
+		const gr::Context::PlatformType kind = renderers[i];
+		try
+		{
+			const RendererTable::const_iterator it = m_renderers.find( kind );
+			if (it == m_renderers.end() || !it->second)
+				lang::throwError( gr::GraphicsException(lang::Format("Not supported")) );
+			gr::Context* context = it->second( width, height, orientation, &::present );
+			if (!context)
+				lang::throwError( gr::GraphicsException(lang::Format("Not supported")) );
+			return context;
+		}
+		catch (const lang::Throwable& e)
+		{
+			report += lang::Format( "{0} renderer not supported! Reason:\n{1}\n\n",
+				gr::Context::getDescription(kind), e.getMessage().format() ).format();
+		}
+	}
+	lang::throwError( gr::GraphicsException(lang::Format("{0}", report)) );
+	return nullptr;
+}
+
+void AppDelegate::prepareSaveFolder()
+{
+	const lang::String support = m_platform.applicationSupportFolder();
+	if (support.length() == 0)
+		return;
+	platform::FileManager& files = m_platform.fileManager();
+	const lang::String saveFolder = support + "/" + m_platform.bundleIdentifier();
+	if (!files.exists( saveFolder ))
+	{
+		bool copied = false;
+		const lang::String& publisher = m_config.publisher;
+		const lang::String& product = m_config.product;
+		if (publisher.length() > 0 && product.length() > 0)
+		{
+			const lang::String oldFolder = support + "/" + publisher + "/" + product;
+			if (files.exists( oldFolder ))
+			{
+				// Copied beside the new folder and renamed into place: a copy
+				// that fails half-way never becomes the save folder.
+				const lang::String temporary = saveFolder + ".copying";
+				files.remove( temporary );
+				copied = files.copy( oldFolder, temporary ) && files.rename( temporary, saveFolder );
+				if (!copied)
+					files.remove( temporary );
+			}
+		}
+		if (!copied)
+			files.createFolder( saveFolder, true );
+	}
+	io::AppDataInputStream::setRootPath( saveFolder );
+	io::AppDataOutputStream::setRootPath( saveFolder );
+}
+
+// --- activation -------------------------------------------------------------
+
+bool AppDelegate::updatesDisabledByUser() const
+{
+	return !m_os || m_os->userDisabledUpdate();
+}
+
+void AppDelegate::didBecomeActive()
+{
+	guarded( [this]
+	{
+		if (!m_os)
+			return;
+		activationResize();
+		if (!updatesDisabledByUser() && !isMiniaturized)
+			startUpdate();
+		activatedOnce = true;
+		if (goFullScreenAfterActive)
+		{
+			goFullScreenAfterActive = false;
+			goFullScreen( true );
+		}
+	} );
+}
+
+void AppDelegate::willResignActive()
+{
+	guarded( [this]
+	{
+		if (!updatesDisabledByUser() && !isMiniaturized)
+			stopUpdate();
+	} );
+}
+
+void AppDelegate::windowWillMiniaturize( platform::Window& )
+{
+	guarded( [this]
+	{
+		isMiniaturized = true;
+		if (!updatesDisabledByUser())
+			stopUpdate();
+	} );
+}
+
+void AppDelegate::windowDidDeminiaturize( platform::Window& )
+{
+	guarded( [this]
+	{
+		isMiniaturized = false;
+		// Also when the application is not active.
+		if (!updatesDisabledByUser())
+			startUpdate();
+	} );
+}
+
+bool AppDelegate::shouldTerminateAfterLastWindowClosed()
+{
+	return true;
+}
+
+void AppDelegate::startUpdate()
+{
+	if (m_failed || m_tornDown)
+		return;
+	m_oldtime = m_clock();
+	if (OpenGLView* view = currentView())
+		view->startAnimation();
+}
+
+void AppDelegate::stopUpdate()
+{
+	if (OpenGLView* view = currentView())
+		view->stopAnimation();
+}
+
+// --- the frame --------------------------------------------------------------
+
+void AppDelegate::update()
+{
+	const int64_t now = m_clock();
+	const int64_t delta = now - m_oldtime.exchange( now );
+	gr::Context* context = m_context;
+	if (!context || !context->ready())
+		return;
+	double seconds = double(float(delta)) * 0.000001;
+	if (!(seconds >= 0.0))
+		seconds = 0.0;
+	else if (seconds > 0.1)
+		seconds = 0.1;
+	const float dt = float(seconds);
+	context->setTime( context->time() + dt );
+	App* app = App::get();
+	if (!app)
+		return;
+	app->update( isPausedForTransition ? 0.f : dt, context, 3 );
+	if (app->quitRequested() && !m_quitPosted.exchange( true ))
+	{
+		platform::Platform* platform = &m_platform;
+		post( [platform] {platform->terminate( 0 );} );
+	}
+}
+
+void AppDelegate::flushBuffer()
+{
+	if (OpenGLView* view = currentView())
+		view->present();
+}
+
+OpenGLView* AppDelegate::currentView() const
+{
+	if (!supportsProperFullscreenMode && isInFullScreenMode)
+		return fullScreenView.load();
+	return openGLView.get();
+}
+
+platform::Window* AppDelegate::getCurrentWindow() const
+{
+	if (!supportsProperFullscreenMode && isInFullScreenMode)
+		return fullScreenWindow.get();
+	return windowedWindow.get();
+}
+
+// --- errors -----------------------------------------------------------------
+
+void AppDelegate::post( std::function<void()> task )
+{
+	std::weak_ptr<char> alive = m_alive;
+	AppDelegate* self = this;
+	m_platform.post( [alive, self, task]
+	{
+		if (!alive.expired() && !self->m_tornDown)
+			task();
+	} );
+}
+
+void AppDelegate::stopDisplayLinks()
+{
+	// Stopping never waits; a frame in flight sees its link stopped.
+	if (openGLView)
+		openGLView->stopDisplayLink();
+	if (OpenGLView* view = fullScreenView.load())
+		view->stopDisplayLink();
+}
+
+void AppDelegate::fail( const lang::String* message )
+{
+	if (m_failed.exchange( true ))
+		return;
+	stopDisplayLinks();
+	const bool alert = message != nullptr;
+	const lang::String text = message ? *message : lang::String();
+	post( [this, alert, text]
+	{
+		if (alert)
+			showAlert( "Error!", text );
+		m_platform.terminate( STATUS_ERROR );
+	} );
+}
+
+void AppDelegate::guarded( const std::function<void()>& call )
+{
+	try
+	{
+		call();
+	}
+	catch (const lang::Exception& e)
+	{
+		const lang::String message = e.getMessage().format();
+		lang::Debug::printf( "Exception from game: %s\n", message.c_str() );
+		fail( &message );
+	}
+	catch (...)
+	{
+		lang::Debug::printf( "Unknown exception from game!\n" );
+		fail( nullptr );
+	}
+}
+
+void AppDelegate::showAlert( const lang::String& title, const lang::String& text )
+{
+	lang::Ptr<pf::AlertBox> box = new pf::AlertBox;
+	box->show( title, text, ALERT_OK, nullptr );
+}
+
+void AppDelegate::showErrorDialog( const lang::String& title, const lang::String& text )
+{
+	lang::Ptr<pf::AlertBox> box = new pf::AlertBox;
+	box->show( title, text, ALERT_SYSTEM_OK, nullptr );
+}
+
+void AppDelegate::captureMouseOnMain( bool capture )
+{
+	if (m_os)
+		m_os->captureMouse( capture );
+}
+
+// --- shutdown ---------------------------------------------------------------
+
+void AppDelegate::willTerminate()
+{
+	try
+	{
+		if (m_os && !m_os->userDisabledUpdate() && !isMiniaturized)
+			stopUpdate();
+	}
+	catch (...)
+	{
+		lang::Debug::printf( "Unknown exception from game!\n" );
+	}
+	if (windowedWindow)
+		windowedWindow->setListener( nullptr );
+	teardown();
+}
+
+void AppDelegate::teardown()
+{
+	if (m_tornDown)
+		return;
+	m_tornDown = true;
+
+	// Frames end here: the display-link threads are joined before the game goes.
+	if (OpenGLView* view = fullScreenView.load())
+		view->destroyDisplayLink();
+	if (openGLView)
+		openGLView->destroyDisplayLink();
+
+	{
+		OpenGLView* view = currentView();
+		OpenGLView::UpdateScope scope( view ? view : openGLView.get() );
+		try
+		{
+			if (App::initialized())
+				App::deleteApp();
+		}
+		catch (...)
+		{
+			lang::Debug::printf( "Unknown exception from game!\n" );
+		}
+		hgr::Globals::cleanup();
+		if (openGLView)
+			openGLView->setContext( nullptr );
+		if (OpenGLView* full = fullScreenView.load())
+			full->setContext( nullptr );
+		m_context = nullptr;
+	}
+
+	m_os.reset();
+	m_config = App::Configuration();
+	destroyFullScreenView();
+	fullScreenWindow.reset();
+	openGLView.reset();
+	windowedWindow.reset();
+}
+
+// --- full screen --------------------------------------------------------------
+
+void AppDelegate::toggleFullScreenAction()
+{
+	guarded( [this] {toggleFullScreen();} );
+}
+
+void AppDelegate::toggleFullScreen()
+{
+	if (isInFullScreenMode)
+		goWindow( true );
+	else
+		goFullScreen( true );
+}
+
+void AppDelegate::goFullScreenAndStart()
+{
+	guarded( [this] {goFullScreen( true );} );
+}
+
+void AppDelegate::goWindowAndStart()
+{
+	guarded( [this] {goWindow( true );} );
+}
+
+void AppDelegate::goWindow( bool start )
+{
+	goWindowed( -1.f, -1.f, start );
+}
+
+void AppDelegate::goWindowed1024()
+{
+	guarded( [this] {goWindowed( 1024.f, 768.f, true );} );
+}
+
+void AppDelegate::goWindowed1280()
+{
+	guarded( [this] {goWindowed( 1280.f, 1024.f, true );} );
+}
+
+void AppDelegate::goFullScreen( bool start )
+{
+	if (m_tornDown || !windowedWindow || !openGLView)
+		return;
+	if (supportsProperFullscreenMode)
+		systemGoFullScreen();
+	else
+		separateGoFullScreen( start );
+}
+
+void AppDelegate::goWindowed( float width, float height, bool start )
+{
+	if (m_tornDown || !windowedWindow || !openGLView)
+		return;
+	if (supportsProperFullscreenMode)
+		systemGoWindowed( width, height );
+	else
+		separateGoWindowed( width, height, start );
+}
+
+void AppDelegate::systemGoFullScreen()
+{
+	// The first activation performs a request made before it.
+	if (!activatedOnce)
+	{
+		goFullScreenAfterActive = true;
+		return;
+	}
+	if (isInFullScreenMode)
+		return;
+	// The frame loop keeps running; the view's reshape carries the new size.
+	windowedWindow->toggleFullScreen();
+	isInFullScreenMode = true;
+}
+
+void AppDelegate::systemGoWindowed( float width, float height )
+{
+	if (!activatedOnce)
+	{
+		goFullScreenAfterActive = false;
+		return;
+	}
+	if (!isInFullScreenMode)
+		return;
+	windowedWindow->toggleFullScreen();
+	isInFullScreenMode = false;
+	// The window takes its size from before the full screen when it leaves
+	// it: the size asked for applies after that.
+	if (width > 0.f && height > 0.f)
+		m_pendingContentSize = platform::Size( int(width), int(height) );
+	const platform::Size bounds = openGLView->openGLContext().drawableSize();
+	OpenGLView::UpdateScope scope( openGLView.get() );
+	m_os->setResolution( bounds.width, bounds.height );
+}
+
+void AppDelegate::windowWillEnterFullScreen( platform::Window& )
+{
+	if (supportsProperFullscreenMode)
+		isPausedForTransition = true;
+}
+
+void AppDelegate::windowDidEnterFullScreen( platform::Window& )
+{
+	if (!supportsProperFullscreenMode)
+		return;
+	isInFullScreenMode = true;
+	isPausedForTransition = false;
+}
+
+void AppDelegate::windowWillExitFullScreen( platform::Window& )
+{
+	if (supportsProperFullscreenMode)
+		isPausedForTransition = true;
+}
+
+void AppDelegate::windowDidExitFullScreen( platform::Window& window )
+{
+	if (!supportsProperFullscreenMode)
+		return;
+	isInFullScreenMode = false;
+	isPausedForTransition = false;
+	const platform::Size size = m_pendingContentSize;
+	m_pendingContentSize = platform::Size();
+	if (size.width > 0 && size.height > 0 && !window.isInFullScreen())
+		guarded( [&window, size] {window.setContentSize( size );} );
+}
+
+void AppDelegate::separateGoFullScreen( bool start )
+{
+	// A second switch would save the full-screen context's cache over the
+	// window's and make a second window.
+	if (isInFullScreenMode)
+		return;
+
+	// 1.
+	isInFullScreenMode = true;
+	openGLView->stopAnimation();
+
+	// 2. The new context starts from the default state.
+	const gr::Context::PlatformType kind = m_context ? m_context->platform() : gr::Context::PLATFORM_COUNT;
+	if (kind == gr::Context::PLATFORM_GL1)
+	{
+		windowedGL1_State = gr::GL1_State::sm_current;
+		gr::GL1_State::sm_current = gr::GL1_State::sm_defaults;
+	}
+	else if (kind == gr::Context::PLATFORM_GL2)
+	{
+		windowedGL_State = gr::GL_State::sm_current;
+		gr::GL_State::reset();
+	}
+
+	// 3.
+	const platform::Rect screen = m_platform.screenFrame();
+
+	// 4.
+	fullScreenWindow = m_platform.createWindow( screen, platform::Window::BORDERLESS, lang::String(), platform::PixelFormat() );
+	fullScreenWindow->setHidesOnDeactivate( true );
+
+	// 5.
+	OpenGLView* view = new OpenGLView( m_platform, *fullScreenWindow, openGLView.get() );
+	view->setUpdateLock( openGLView->updateLock() );
+	view->setContext( m_context );
+	view->setMainController( this );
+	view->setFullScreen( true );
+	{
+		std::lock_guard<OpenGLView::Lock> update( *openGLView->updateLock() );
+		fullScreenView = view;
+	}
+
+	// 6.
+	{
+		platform::GLContextLock lock( view->openGLContext() );
+		view->openGLContext().makeCurrent();
+		view->openGLContext().update();
+		view->openGLContext().attachFullScreen();
+	}
+
+	// 7.
+	windowedWindow->orderOut();
+
+	// 8.
+	{
+		OpenGLView::UpdateScope scope( view );
+		m_os->setResolution( screen.width, screen.height );
+	}
+
+	// 9. Above the desktop's panels and menus.
+	fullScreenWindow->showAsKey();
+	fullScreenWindow->setAcceptsMouseMovedEvents( true );
+	fullScreenWindow->setAlwaysOnTop( true );
+
+	// 10.
+	if (!updatesDisabledByUser() && start && !isMiniaturized)
+		view->startAnimation();
+}
+
+void AppDelegate::destroyFullScreenView()
+{
+	OpenGLView* view = fullScreenView.load();
+	if (!view)
+		return;
+	{
+		std::lock_guard<OpenGLView::Lock> update( *view->updateLock() );
+		fullScreenView = nullptr;
+	}
+	// Waits for a frame of its link in flight: no lock of the shell is held here.
+	delete view;
+}
+
+void AppDelegate::separateGoWindowed( float width, float height, bool start )
+{
+	// 1.
+	const bool wasFullScreen = isInFullScreenMode;
+	if (wasFullScreen)
+	{
+		isInFullScreenMode = false;
+		if (OpenGLView* view = fullScreenView.load())
+			view->stopAnimation();
+		destroyFullScreenView();
+		fullScreenWindow.reset();
+	}
+
+	// 2.
+	if (width > 0.f && height > 0.f)
+		windowedWindow->setContentSize( platform::Size(int(width), int(height)) );
+
+	// 3.
+	{
+		platform::GLContextLock lock( openGLView->openGLContext() );
+		openGLView->openGLContext().makeCurrent();
+		openGLView->openGLContext().update();
+	}
+
+	// 4.
+	{
+		const platform::Size bounds = openGLView->openGLContext().drawableSize();
+		OpenGLView::UpdateScope scope( openGLView.get() );
+		m_os->setResolution( bounds.width, bounds.height );
+	}
+
+	// 5.
+	windowedWindow->showAsKey();
+	windowedWindow->setAcceptsMouseMovedEvents( true );
+
+	// 6. Only a cache saved on entering full screen is restored: while
+	// windowed the cache describes the window's context, which frames use.
+	if (wasFullScreen)
+	{
+		const gr::Context::PlatformType kind = m_context ? m_context->platform() : gr::Context::PLATFORM_COUNT;
+		if (kind == gr::Context::PLATFORM_GL1)
+			gr::GL1_State::sm_current = windowedGL1_State;
+		else if (kind == gr::Context::PLATFORM_GL2)
+			gr::GL_State::sm_current = windowedGL_State;
+	}
+
+	// 7.
+	if (wasFullScreen && !updatesDisabledByUser() && start && !isMiniaturized)
+		openGLView->startAnimation();
+}
+
+void AppDelegate::activationResize()
+{
+	// A display change while the separate full-screen window was hidden.
+	if (supportsProperFullscreenMode || !isInFullScreenMode || !fullScreenWindow)
+		return;
+	OpenGLView* view = fullScreenView.load();
+	const platform::Rect screen = m_platform.screenFrame();
+	if (!view || screen == fullScreenWindow->frame())
+		return;
+	fullScreenWindow->setFrame( screen );
+	OpenGLView::UpdateScope scope( view );
+	view->openGLContext().makeCurrent();
+	view->openGLContext().update();
+	view->openGLContext().attachFullScreen();
+	if (m_context)
+	{
+		m_context->setNativeSize( screen.width, screen.height );
+		m_context->reset( screen.width, screen.height );
+	}
+	if (App* app = App::get())
+		app->resolutionChanged();
+}

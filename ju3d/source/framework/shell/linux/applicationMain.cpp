@@ -1,0 +1,25 @@
+#include <framework/shell/applicationMain.h>
+
+#include <framework/shell/AppDelegate.h>
+#include <platform/BundleSettings.h>
+#include <platform/linux/SdlPlatform.h>
+
+namespace framework
+{
+
+int applicationMain( int, char** )
+{
+	platform::SdlPlatform::Options options;
+	options.resourceFolder = platform::BundleSettings::resourceFolder;
+	options.bundleIdentifier = platform::BundleSettings::identifier;
+	platform::SdlPlatform platform( options );
+	int status;
+	{
+		// The delegate goes before the platform: its windows and links are the platform's.
+		AppDelegate delegate( platform );
+		status = platform.run( delegate );
+	}
+	return status;
+}
+
+} // framework

@@ -1,0 +1,440 @@
+#include "ShellFixture.h"
+
+#include <hgr/DefaultResourceManager.h>
+#include <lang/Exception.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using framework::App;
+using shelltest::ShellTest;
+
+namespace
+{
+
+typedef std::vector<std::string> Texts;
+
+class LaunchTest : public ShellTest
+{
+};
+
+TEST_F(LaunchTest, StepsRunInOrderAroundTheGameHooks)
+{
+	launch();
+	EXPECT_EQ( (Texts{
+		"screenFrame",
+		"createWindow 128,102 1024x819 TITLED ",
+		"window1.setListener",
+		"window1.supportsSystemFullScreen",
+		"window1.createGLView",
+		"view1.makeCurrent",
+		"view1.setSwapInterval 1",
+		"createDisplayLink",
+		"view1.setListener",
+		"view1.setFullScreenCursor 0",
+		"configure",
+		"captureMouse 0",
+		"renderer 7",
+		"context.setNativeSize 1280,1024",
+		"init",
+		"window1.setMinContentSize 800x600",
+		"window1.showAsKey",
+		"window1.setAcceptsMouseMovedEvents 1",
+	}), platform.calls().texts() );
+	EXPECT_TRUE( platform.calls().violations().empty() );
+	// Frames start at the first activation, not during the launch.
+	EXPECT_FALSE( link()->isRunning() );
+	EXPECT_TRUE( alerts().empty() );
+	EXPECT_FALSE( platform.terminateRequested() );
+}
+
+TEST_F(LaunchTest, ScreenSizesTheWindowConfigurationAndContext)
+{
+	App::Configuration seen;
+	frameworktest::TestHooks::configure = [&]( App::Configuration& config, framework::OSInterface& )
+	{
+		seen = config;
+		// Not used for the context.
+		config.width = 320;
+		config.height = 200;
+	};
+	launch();
+	EXPECT_EQ( 1024, seen.width );
+	EXPECT_EQ( 819, seen.height );
+	EXPECT_FALSE( seen.fullscreen );
+	EXPECT_EQ( 0, seen.orientation );
+	EXPECT_EQ( (std::vector<std::string>{"7 1024x819 0"}), tried );
+	ASSERT_NE( nullptr, context );
+	EXPECT_EQ( 1024, context->width() );
+	EXPECT_EQ( 819, context->height() );
+	EXPECT_EQ( 1280, context->nativeWidth() );
+	EXPECT_EQ( 1024, context->nativeHeight() );
+	EXPECT_EQ( platform::Size(800, 600), mainWindow()->minContentSize() );
+	EXPECT_EQ( context, delegate->getContext() );
+	EXPECT_EQ( context, delegate->mainView()->context() );
+	EXPECT_EQ( app, App::get() );
+	EXPECT_EQ( 320, delegate->getConfig().width );
+}
+
+TEST_F(LaunchTest, WithoutAScreenEverySizeIsZero)
+{
+	platform.setScreenFrame( platform::Rect() );
+	App::Configuration seen;
+	frameworktest::TestHooks::configure = [&]( App::Configuration& config, framework::OSInterface& ) {seen = config;};
+	launch();
+	EXPECT_TRUE( platform.calls().contains("createWindow 0,0 0x0 TITLED ") );
+	EXPECT_EQ( 0, seen.width );
+	EXPECT_EQ( 0, seen.height );
+	EXPECT_EQ( (std::vector<std::string>{"7 0x0 0"}), tried );
+	ASSERT_NE( nullptr, context );
+	EXPECT_EQ( 0, context->nativeWidth() );
+	EXPECT_EQ( 0, context->nativeHeight() );
+}
+
+TEST_F(LaunchTest, ConfigurationOrientationAndCaptureReachTheContextAndPlatform)
+{
+	frameworktest::TestHooks::configure = []( App::Configuration& config, framework::OSInterface& )
+	{
+		config.orientation = 3;
+		config.captureMouse = true;
+	};
+	launch();
+	EXPECT_EQ( (std::vector<std::string>{"7 1024x819 3"}), tried );
+	EXPECT_TRUE( platform.calls().contains("captureMouse 1") );
+	EXPECT_TRUE( platform.mouseCaptured() );
+	EXPECT_TRUE( delegate->getOSInterface()->isMouseCaptured() );
+}
+
+TEST_F(LaunchTest, GameHooksRunOnMainWithTheContextLockedAndTheDataPathSet)
+{
+	bool configureLocked = false, initLocked = false, initUpdateLocked = false;
+	std::string dataPath;
+	framework::OSInterface* configureOs = nullptr;
+	frameworktest::TestHooks::configure = [&]( App::Configuration&, framework::OSInterface& os )
+	{
+		configureOs = &os;
+		configureLocked = mainView()->isCurrentOnCaller();
+	};
+	frameworktest::TestHooks::init = [&]( framework::OSInterface* os, gr::Context* c )
+	{
+		EXPECT_EQ( configureOs, os );
+		EXPECT_EQ( context, c );
+		initLocked = mainView()->isCurrentOnCaller();
+		initUpdateLocked = !shelltest::freeForOthers( *delegate->mainView()->updateLock() );
+		dataPath = os->getDefaultDataPath().c_str();
+		app = new frameworktest::RecordingApp( os );
+		return app;
+	};
+	platform.setResourceFolder( "/bundle/Resources" );
+	launch();
+	EXPECT_TRUE( configureLocked );
+	EXPECT_TRUE( initLocked );
+	EXPECT_TRUE( initUpdateLocked );
+	EXPECT_EQ( "/bundle/Resources", dataPath );
+	// Released at the end of the launch.
+	EXPECT_EQ( std::thread::id(), mainView()->owner() );
+	EXPECT_TRUE( shelltest::freeForOthers(*delegate->mainView()->updateLock()) );
+	EXPECT_EQ( configureOs, delegate->getOSInterface() );
+}
+
+TEST_F(LaunchTest, SceneLibraryManagerIsInstalledOnTheContextBeforeTheNativeSize)
+{
+	bool managerAtNativeSize = false;
+	renderers[gr::Context::PLATFORM_GL2] = [this, &managerAtNativeSize]( int w, int h, gr::Context::OrientationType, void (*)() ) -> gr::Context*
+	{
+		testgr::FakeContext* c = new testgr::FakeContext( w, h );
+		c->m_onLog = [&managerAtNativeSize, c]( const testgr::Call& call )
+		{
+			if (call.name != "setNativeSize")
+				return;
+			hgr::Globals* g = hgr::Globals::get();
+			hgr::DefaultResourceManager* m = g ? dynamic_cast<hgr::DefaultResourceManager*>(g->m_resourceManager.ptr()) : nullptr;
+			managerAtNativeSize = m && m->context() == c;
+		};
+		context = c;
+		return c;
+	};
+	EXPECT_EQ( nullptr, hgr::Globals::get() );
+	launch();
+	EXPECT_TRUE( managerAtNativeSize );
+}
+
+// The report blocks of the renderers that could not be made.
+struct RendererCase
+{
+	const char*									name;
+	std::vector<gr::Context::PlatformType>		list;
+	/** Kinds whose renderer fails, with their reasons. */
+	std::vector<std::pair<int, std::string>>	failures;
+	/** The kind made, or -1 for a failed launch. */
+	int											made;
+	/** The alert's text, when the launch fails. */
+	std::string									report;
+};
+
+TEST_F(LaunchTest, RendererListIsTriedInOrderAndEachFailureAddsABlock)
+{
+	const std::string gl2 = "OpenGL 2.0 renderer not supported! Reason:\nOpenGL 2.0 is not supported\n\n";
+	const std::vector<RendererCase> cases = {
+		{"empty list: OpenGL 2.0 first", {}, {}, 7, ""},
+		{"empty list: fixed function after OpenGL 2.0", {}, {{7, "OpenGL 2.0 is not supported"}}, 6, ""},
+		{"{7} without OpenGL 2.0", {gr::Context::PLATFORM_GL2}, {{7, "OpenGL 2.0 is not supported"}}, -1, gl2},
+		{"both fail", {}, {{7, "OpenGL 2.0 is not supported"}, {6, "OpenGL 1.3 is not supported"}}, -1,
+			gl2 + "OpenGL 1.4 renderer not supported! Reason:\nOpenGL 1.3 is not supported\n\n"},
+		{"an unknown kind goes on", {gr::Context::PLATFORM_SW, gr::Context::PLATFORM_GL1}, {}, 6, ""},
+		{"kinds without a renderer only", {gr::Context::PLATFORM_SW, gr::Context::PLATFORM_DX}, {}, -1,
+			"Software Renderer renderer not supported! Reason:\nNot supported\n\n"
+			"DirectX renderer not supported! Reason:\nNot supported\n\n"},
+		{"a reason with a placeholder stays as it is", {gr::Context::PLATFORM_GL2}, {{7, "bad {1} {0}"}}, -1,
+			"OpenGL 2.0 renderer not supported! Reason:\nbad {1} {0}\n\n"},
+	};
+	for (const RendererCase& c : cases)
+	{
+		SCOPED_TRACE( c.name );
+		TearDown();
+		SetUp();
+		platform.calls().clear();
+		for (const auto& f : c.failures)
+			renderers[f.first] = failing( f.second );
+		frameworktest::TestHooks::configure = [&c]( App::Configuration& config, framework::OSInterface& )
+		{
+			for (gr::Context::PlatformType p : c.list)
+				config.renderer.add( p );
+		};
+		launch();
+		if (c.made >= 0)
+		{
+			ASSERT_NE( nullptr, context );
+			EXPECT_EQ( c.made, int(context->platform()) );
+			EXPECT_TRUE( alerts().empty() );
+		}
+		else
+		{
+			const std::vector<shelltest::Alert> a = alerts();
+			ASSERT_EQ( 1u, a.size() );
+			EXPECT_EQ( "Error while initializing", a[0].title );
+			EXPECT_EQ( c.report, a[0].text );
+			EXPECT_EQ( std::vector<std::string>{"Ok"}, a[0].buttons );
+			EXPECT_TRUE( platform.calls().contains("terminate 1") );
+			EXPECT_EQ( 0, frameworktest::TestHooks::initCalls );
+		}
+		delegate.reset();
+	}
+}
+
+TEST_F(LaunchTest, EmptyRendererListBecomesTheDefaultInTheConfigurationItself)
+{
+	launch();
+	const lang::Array<gr::Context::PlatformType>& list = delegate->getConfig().renderer;
+	ASSERT_EQ( 2, list.size() );
+	EXPECT_EQ( gr::Context::PLATFORM_GL2, list[0] );
+	EXPECT_EQ( gr::Context::PLATFORM_GL1, list[1] );
+}
+
+TEST_F(LaunchTest, NoWorkingRendererThrowsAGraphicsExceptionWithTheReportAsArgument)
+{
+	renderers[gr::Context::PLATFORM_GL2] = failing( "no {0}" );
+	renderers[gr::Context::PLATFORM_GL1] = failing( "none" );
+	launch();
+	const std::vector<std::string> lines = debugLines();
+	ASSERT_EQ( 1u, lines.size() );
+	EXPECT_EQ( "Exception while initializing: OpenGL 2.0 renderer not supported! Reason:\nno {0}\n\n"
+		"OpenGL 1.4 renderer not supported! Reason:\nnone\n\n\n", lines[0] );
+}
+
+TEST_F(LaunchTest, ErrorAlertIsShownOnMainHoldingNoLockAndTerminates)
+{
+	frameworktest::TestHooks::init = []( framework::OSInterface*, gr::Context* ) -> App*
+	{
+		lang::throwError( lang::Exception(lang::Format("init failed: {0}", "disk")) );
+		return nullptr;
+	};
+	launch();
+	const std::vector<shelltest::Alert> a = alerts();
+	ASSERT_EQ( 1u, a.size() );
+	EXPECT_EQ( "Error while initializing", a[0].title );
+	EXPECT_EQ( "init failed: disk", a[0].text );
+	EXPECT_TRUE( a[0].onMainThread );
+	EXPECT_TRUE( a[0].updateLockFree );
+	EXPECT_TRUE( a[0].contextLockFree );
+	EXPECT_EQ( (std::vector<std::string>{"Exception while initializing: init failed: disk\n"}), debugLines() );
+	EXPECT_TRUE( platform.terminateRequested() );
+	EXPECT_EQ( 1, platform.status() );
+
+	// The termination tears down what was made: the context, the window.
+	platform.calls().clear();
+	platform.fireWillTerminate();
+	const Texts calls = platform.calls().texts();
+	EXPECT_NE( calls.end(), std::find(calls.begin(), calls.end(), "context destroyed") );
+	EXPECT_TRUE( platform.windows().empty() );
+	EXPECT_TRUE( platform.displayLinks().empty() );
+	EXPECT_EQ( nullptr, hgr::Globals::get() );
+	// No activation starts frames after a failed launch.
+	platform.fireDidBecomeActive();
+	EXPECT_TRUE( alerts().size() == 1u );
+}
+
+TEST_F(LaunchTest, ConfigureThrowingEndsTheLaunchBeforeAnyContext)
+{
+	frameworktest::TestHooks::configure = []( App::Configuration&, framework::OSInterface& )
+	{
+		lang::throwError( lang::Exception(lang::Format("bad configuration")) );
+	};
+	launch();
+	ASSERT_EQ( 1u, alerts().size() );
+	EXPECT_EQ( "bad configuration", alerts()[0].text );
+	EXPECT_TRUE( tried.empty() );
+	EXPECT_EQ( 0, frameworktest::TestHooks::initCalls );
+	EXPECT_EQ( 1, platform.status() );
+	platform.fireWillTerminate();
+	EXPECT_TRUE( platform.windows().empty() );
+}
+
+TEST_F(LaunchTest, LaunchFailingAtTheWindowShutsDownWithoutAnOSInterface)
+{
+	platform.setCreateWindowFailure( "Creating a window failed: no visual" );
+	launch();
+	ASSERT_EQ( 1u, alerts().size() );
+	EXPECT_EQ( "Creating a window failed: no visual", alerts()[0].text );
+	EXPECT_EQ( nullptr, delegate->getOSInterface() );
+	platform.fireDidBecomeActive();
+	platform.fireWillResignActive();
+	platform.fireWillTerminate();
+	EXPECT_EQ( 1u, alerts().size() );
+	EXPECT_EQ( 0, frameworktest::TestHooks::configureCalls );
+}
+
+TEST_F(LaunchTest, TeardownDeletesTheAppThenCleansTheSceneLibraryThenReleasesTheContext)
+{
+	launchActive();
+	std::vector<std::string> order;
+	bool appSawLibrary = false, appSawLock = false, contextSawLibrary = true, contextSawLock = false;
+	app->onDestroy = [&]
+	{
+		order.push_back( "deleteApp" );
+		appSawLibrary = hgr::Globals::get() != nullptr;
+		appSawLock = mainView()->isCurrentOnCaller() && !shelltest::freeForOthers( *delegate->mainView()->updateLock() );
+		EXPECT_TRUE( platform.displayLinks().empty() );
+	};
+	context->m_onDestroy = [&]( testgr::FakeContext& )
+	{
+		order.push_back( "context" );
+		contextSawLibrary = hgr::Globals::get() != nullptr;
+		contextSawLock = mainView()->isCurrentOnCaller();
+	};
+	io::AppDataOutputStream::setRootPath( "/x" );
+	platform.calls().clear();
+	platform.fireWillTerminate();
+	EXPECT_EQ( (Texts{"deleteApp", "context"}), order );
+	EXPECT_TRUE( appSawLibrary );
+	EXPECT_TRUE( appSawLock );
+	EXPECT_FALSE( contextSawLibrary );
+	EXPECT_TRUE( contextSawLock );
+	EXPECT_EQ( nullptr, App::get() );
+	EXPECT_EQ( nullptr, delegate->getContext() );
+	EXPECT_EQ( nullptr, delegate->getOSInterface() );
+	EXPECT_EQ( 0, delegate->getConfig().width );
+	// Frames stop first; the link goes before the view, the view before the window.
+	const Texts calls = platform.calls().texts();
+	const auto at = [&]( const std::string& t ) {return std::find( calls.begin(), calls.end(), t ) - calls.begin();};
+	EXPECT_LT( at("link1.stop"), at("link1.destroy") );
+	EXPECT_LT( at("link1.destroy"), at("view1.destroy") );
+	EXPECT_LT( at("view1.destroy"), at("window1.destroy") );
+	EXPECT_TRUE( platform.windows().empty() );
+	// Once only.
+	platform.fireWillTerminate();
+	delegate.reset();
+}
+
+// --- the save folder ----------------------------------------------------------
+
+struct SaveCase
+{
+	const char*		name;
+	std::string		publisher;
+	std::string		product;
+	bool			oldFolder;
+	bool			newFolder;
+	/** The counted file-manager step that fails (0: none). */
+	int				failAt;
+	/** Expected: the save folder holds the old file. */
+	bool			copied;
+};
+
+TEST_F(LaunchTest, SaveFolderMatrix)
+{
+	const std::string support = "/home/user/.local/share";
+	const std::string save = support + "/org.example.test";
+	const std::string old = support + "/Pub/Prod";
+	const std::vector<SaveCase> cases = {
+		{"old folder copied", "Pub", "Prod", true, false, 0, true},
+		{"both present: untouched", "Pub", "Prod", true, true, 0, false},
+		{"no old folder: created", "Pub", "Prod", false, false, 0, false},
+		{"empty publisher: created", "", "Prod", true, false, 0, false},
+		{"empty product: created", "Pub", "", true, false, 0, false},
+		{"copy failing at the first file: created empty", "Pub", "Prod", true, false, 2, false},
+		{"copy failing at the third file: created empty", "Pub", "Prod", true, false, 4, false},
+		{"rename failing: created empty", "Pub", "Prod", true, false, 6, false},
+	};
+	for (const SaveCase& c : cases)
+	{
+		SCOPED_TRACE( c.name );
+		TearDown();
+		SetUp();
+		platformtest::FakeFileManager& files = platform.files();
+		for (const std::string& p : files.paths())
+			files.remove( p.c_str() );
+		if (c.oldFolder)
+		{
+			files.addFile( old + "/settings.lua", "old settings" );
+			files.addFile( old + "/highscores.lua", "old scores" );
+			files.addFile( old + "/more/x", "x" );
+		}
+		if (c.newFolder)
+			files.addFile( save + "/settings.lua", "new settings" );
+		frameworktest::TestHooks::configure = [&c]( App::Configuration& config, framework::OSInterface& )
+		{
+			config.publisher = c.publisher.c_str();
+			config.product = c.product.c_str();
+		};
+		if (c.failAt)
+			files.failAt( c.failAt );
+		launch();
+		EXPECT_TRUE( alerts().empty() );
+		EXPECT_TRUE( files.isFolder(save) );
+		EXPECT_EQ( c.copied ? "old settings" : (c.newFolder ? "new settings" : ""), files.fileData(save + "/settings.lua") );
+		if (!c.copied && !c.newFolder)
+			for (const std::string& p : files.paths())
+				EXPECT_NE( 0u, p.find(save + "/") ) << p << " is inside the new save folder";
+		// Nothing half-copied is left beside it.
+		for (const std::string& p : files.paths())
+			EXPECT_EQ( std::string::npos, p.find(".copying") ) << p;
+		if (c.oldFolder)
+			EXPECT_EQ( "old settings", files.fileData(old + "/settings.lua") );
+		EXPECT_STREQ( save.c_str(), io::AppDataInputStream::m_rootPath.c_str() );
+		delegate.reset();
+
+		// A later launch leaves both alone.
+		const std::vector<std::string> before = files.paths();
+		launch();
+		EXPECT_EQ( before, files.paths() );
+		delegate.reset();
+	}
+}
+
+TEST_F(LaunchTest, WithoutAnApplicationSupportFolderTheRootPathsStayEmpty)
+{
+	platform.setApplicationSupportFolder( "" );
+	io::AppDataInputStream::setRootPath( "" );
+	io::AppDataOutputStream::setRootPath( "" );
+	const size_t before = platform.files().paths().size();
+	launch();
+	EXPECT_TRUE( alerts().empty() );
+	EXPECT_STREQ( "", io::AppDataInputStream::m_rootPath.c_str() );
+	EXPECT_STREQ( "", io::AppDataOutputStream::m_rootPath.c_str() );
+	EXPECT_EQ( before, platform.files().paths().size() );
+	EXPECT_TRUE( platform.files().operations().empty() );
+}
+
+} // namespace
