@@ -405,13 +405,17 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		EXPECT_TRUE( files.isFolder(save) );
 		EXPECT_EQ( c.copied ? "old settings" : (c.newFolder ? "new settings" : ""), files.fileData(save + "/settings.lua") );
 		if (!c.copied && !c.newFolder)
+		{
 			for (const std::string& p : files.paths())
 				EXPECT_NE( 0u, p.find(save + "/") ) << p << " is inside the new save folder";
+		}
 		// Nothing half-copied is left beside it.
 		for (const std::string& p : files.paths())
 			EXPECT_EQ( std::string::npos, p.find(".copying") ) << p;
 		if (c.oldFolder)
+		{
 			EXPECT_EQ( "old settings", files.fileData(old + "/settings.lua") );
+		}
 		EXPECT_STREQ( save.c_str(), io::AppDataInputStream::m_rootPath.c_str() );
 		delegate.reset();
 

@@ -125,6 +125,18 @@ protected:
 
 	void TearDown() override
 	{
+		// Hooks a test left may capture its locals.
+		if (app && framework::App::get() == app)
+		{
+			app->onCall = nullptr;
+			app->onUpdate = nullptr;
+			app->onDestroy = nullptr;
+		}
+		if (context && delegate && delegate->getContext() == context)
+		{
+			context->m_onLog = nullptr;
+			context->m_onDestroy = [this]( testgr::FakeContext& ) {context = nullptr;};
+		}
 		delegate.reset();
 		framework::App::deleteApp();
 		hgr::Globals::cleanup();

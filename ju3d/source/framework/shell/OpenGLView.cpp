@@ -104,9 +104,7 @@ bool OpenGLView::isAnimating() const
 
 void OpenGLView::destroyDisplayLink()
 {
-	if (!m_displayLink)
-		return;
-	m_displayLink->stop();
+	stopDisplayLink();
 	m_displayLink.reset();
 }
 
