@@ -289,6 +289,9 @@ TEST_F(LaunchTest, ConfigureThrowingEndsTheLaunchBeforeAnyContext)
 	EXPECT_EQ( 1, platform.status() );
 	platform.fireWillTerminate();
 	EXPECT_TRUE( platform.windows().empty() );
+	EXPECT_TRUE( platform.displayLinks().empty() );
+	EXPECT_EQ( nullptr, hgr::Globals::get() );
+	EXPECT_EQ( nullptr, App::get() );
 }
 
 TEST_F(LaunchTest, LaunchFailingAtTheWindowShutsDownWithoutAnOSInterface)

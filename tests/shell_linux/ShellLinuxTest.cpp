@@ -1,0 +1,432 @@
+// The shell on the real Linux platform (SDL2 on X11, run under xvfb-run) with
+// the real OpenGL back ends and the test game hooks. Each case runs in its own
+// process (ctest): some lower the OpenGL version of their process, and the
+// cases follow the X server's keyboard focus (activation), so they run while
+// no other test shows windows.
+#include "support/framework/TestHooks.h"
+
+#include <framework/App.h>
+#include <framework/shell/AppDelegate.h>
+#include <framework/shell/applicationMain.h>
+#include <framework/shell/ShellOSInterface.h>
+#include <gr/Context.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <pf/common/AlertBoxImpl.h>
+#include <platform/DisplayLink.h>
+#include <platform/FileManager.h>
+#include <platform/Window.h>
+#include <platform/linux/PosixFileManager.h>
+#include <platform/linux/SdlPlatform.h>
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using framework::App;
+
+namespace
+{
+
+const unsigned RED = 0xFFFF0000u;
+const unsigned BLUE = 0xFF0000FFu;
+
+/** The platform with the user's data folder moved to a folder of the test. */
+class RedirectedPlatform : public platform::Platform
+{
+public:
+	RedirectedPlatform( platform::Platform& p, const lang::String& support ) : m_p(p), m_support(support) {}
+
+	int run( platform::ApplicationDelegate& d ) override					{return m_p.run( d );}
+	void post( std::function<void()> task ) override						{m_p.post( std::move(task) );}
+	void terminate( int status ) override									{m_p.terminate( status );}
+	bool isMainThread() const override										{return m_p.isMainThread();}
+	platform::Rect screenFrame() const override								{return m_p.screenFrame();}
+	std::unique_ptr<platform::Window> createWindow( const platform::Rect& r, platform::Window::Style s,
+		const lang::String& t, const platform::PixelFormat& f ) override	{return m_p.createWindow( r, s, t, f );}
+	std::unique_ptr<platform::DisplayLink> createDisplayLink( std::function<void()> c ) override
+																			{return m_p.createDisplayLink( std::move(c) );}
+	bool captureMouse( bool capture ) override								{return m_p.captureMouse( capture );}
+	void log( const lang::String& m ) override								{m_p.log( m );}
+	lang::String resourceFolder() const override							{return m_p.resourceFolder();}
+	lang::String bundleIdentifier() const override							{return m_p.bundleIdentifier();}
+	lang::String applicationSupportFolder() const override					{return m_support;}
+	platform::FileManager& fileManager() override							{return m_p.fileManager();}
+
+private:
+	platform::Platform&	m_p;
+	lang::String		m_support;
+};
+
+/** A temporary folder, removed with everything in it. */
+class TempFolder
+{
+public:
+	TempFolder()
+	{
+		char name[] = "/tmp/ju-shell-XXXXXX";
+		m_path = ::mkdtemp( name ) ? name : "";
+	}
+	~TempFolder()
+	{
+		platform::PosixFileManager files;
+		if (!m_path.empty())
+			files.remove( m_path.c_str() );
+	}
+	const std::string& path() const	{return m_path;}
+
+private:
+	std::string m_path;
+};
+
+/**
+ * Clears the screen to a colour per key and reads the centre pixel back
+ * after each clear; runs the test's script after each frame.
+ */
+class ColourApp : public App
+{
+public:
+	struct Shared
+	{
+		std::thread::id				mainThread;
+		std::vector<std::string>	events;
+		std::thread::id				keyThread;
+		std::vector<unsigned>		pixels;
+		bool						destroyed = false;
+		int							platformKind = -1;
+		std::function<void(ColourApp&, int)>	script;
+		/** resolutionChanged: "WxH full|window". */
+		std::vector<std::string>	resolutions;
+	};
+
+	ColourApp( framework::OSInterface* os, gr::Context* context, Shared& shared ) :
+		App(os), m_context(context), m_shared(shared), m_colour(BLUE), m_frames(0)
+	{
+		m_shared.platformKind = int(context->platform());
+	}
+
+	~ColourApp() override
+	{
+		m_shared.destroyed = true;
+	}
+
+	void update( float, gr::Context* context, int caller ) override
+	{
+		context->beginScene();
+		context->clear( m_colour, true, false, false );
+		GLubyte p[4] = {0, 0, 0, 0};
+		glReadPixels( context->width() / 2, context->height() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p );
+		context->endScene();
+		context->present();
+		if (caller != 3)
+			return;
+		if (m_shared.events.empty() || m_shared.events.back() != "update")
+			m_shared.events.push_back( "update" );
+		m_shared.pixels.push_back( 0xFF000000u | unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2] );
+		if (m_shared.script)
+			m_shared.script( *this, ++m_frames );
+	}
+
+	void keyDown( KeyType key ) override
+	{
+		m_shared.events.push_back( std::string("keyDown ") + toString(key) );
+		m_shared.keyThread = std::this_thread::get_id();
+		if (key == KEY_R)
+			m_colour = RED;
+		if (key == KEY_ESCAPE)
+			quit( 0 );
+	}
+
+	void activate( bool active ) override
+	{
+		App::activate( active );
+		m_shared.events.push_back( active ? "activate" : "deactivate" );
+	}
+
+	void resolutionChanged() override
+	{
+		m_shared.resolutions.push_back( std::to_string(m_context->width()) + "x" + std::to_string(m_context->height())
+			+ (getOSInterface()->isFullscreen() ? " full" : " window") );
+	}
+
+	gr::Context*	context() const		{return m_context;}
+	unsigned		colour() const		{return m_colour;}
+	void			setColour( unsigned c )	{m_colour = c;}
+
+private:
+	gr::Context*	m_context;
+	Shared&			m_shared;
+	unsigned		m_colour;
+	int				m_frames;
+};
+
+/** Ends a hanging run: terminates the shared delegate's platform with 99. */
+class Watchdog
+{
+public:
+	explicit Watchdog( int seconds ) :
+		m_thread( [this, seconds]
+		{
+			std::unique_lock<std::mutex> lock( m_mutex );
+			if (m_wake.wait_for( lock, std::chrono::seconds(seconds), [this] {return m_done;} ))
+				return;
+			if (AppDelegate* d = AppDelegate::shared())
+				d->getPlatform().terminate( 99 );
+		} )
+	{
+	}
+	~Watchdog()
+	{
+		{
+			std::lock_guard<std::mutex> lock( m_mutex );
+			m_done = true;
+		}
+		m_wake.notify_all();
+		m_thread.join();
+	}
+
+private:
+	std::mutex				m_mutex;
+	std::condition_variable	m_wake;
+	bool					m_done = false;
+	std::thread				m_thread;
+};
+
+/** Pushes a key press and release to a window (any thread). */
+void pushKey( Uint32 window, SDL_Keycode key )
+{
+	for (int down = 1; down >= 0; --down)
+	{
+		SDL_Event e;
+		SDL_zero( e );
+		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		e.key.windowID = window;
+		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		e.key.keysym.sym = key;
+		SDL_PushEvent( &e );
+	}
+}
+
+class ShellLinux : public ::testing::Test
+{
+protected:
+	ColourApp::Shared				shared;
+	std::vector<std::string>		alerts;
+	std::atomic<Uint32>				windowID{0};
+	std::function<void(App::Configuration&)>	configure;
+
+	void SetUp() override
+	{
+		frameworktest::TestHooks::reset();
+		frameworktest::TestHooks::configure = [this]( App::Configuration& config, framework::OSInterface& )
+		{
+			shared.mainThread = std::this_thread::get_id();
+			if (configure)
+				configure( config );
+		};
+		frameworktest::TestHooks::init = [this]( framework::OSInterface* os, gr::Context* context ) -> App*
+		{
+			AppDelegate* d = AppDelegate::shared();
+			windowID = d && d->getCurrentWindow() ? platform::SdlPlatform::windowID( *d->getCurrentWindow() ) : 0;
+			return new ColourApp( os, context, shared );
+		};
+		pf::AlertBoxImpl::setPresenter( [this]( const pf::AlertBoxImpl::Request& r )
+		{
+			alerts.push_back( std::string(r.title.c_str()) + "|" + r.text.c_str() );
+			return 0;
+		} );
+	}
+
+	void TearDown() override
+	{
+		pf::AlertBoxImpl::setPresenter( pf::AlertBoxImpl::Presenter() );
+		frameworktest::TestHooks::reset();
+		unsetenv( "MESA_GL_VERSION_OVERRIDE" );
+	}
+
+	/** Runs the shell on the SDL platform with the save folders in a temporary folder. */
+	int runShell( bool systemFullScreen = true )
+	{
+		TempFolder support;
+		platform::SdlPlatform::Options options;
+		options.resourceFolder = "/resources";
+		options.bundleIdentifier = "org.example.shell-test";
+		options.systemFullScreen = systemFullScreen;
+		platform::SdlPlatform sdl( options );
+		RedirectedPlatform p( sdl, support.path().c_str() );
+		int status;
+		{
+			Watchdog dog( 60 );
+			AppDelegate delegate( p );
+			status = p.run( delegate );
+		}
+		return status;
+	}
+
+	/** The frames' script: quit at once. */
+	void quitAtFirstFrame()
+	{
+		shared.script = []( ColourApp& a, int ) {a.quit( 0 );};
+	}
+};
+
+TEST_F(ShellLinux, KeysReachTheAppOnTheFrameThreadAndEscapeQuits)
+{
+	// The program's entry, as the game's main calls it.
+	platform::PosixFileManager files;
+	const lang::String saveFolder = platform::SdlPlatform::userDataFolder() + "/org.example.shell-test";
+	const bool saveFolderExisted = saveFolder.length() > 0 && files.exists( saveFolder );
+	bool sentR = false, sentEscape = false;
+	shared.script = [&]( ColourApp& a, int )
+	{
+		if (!sentR)
+		{
+			sentR = true;
+			pushKey( windowID, SDLK_r );
+		}
+		else if (a.colour() == RED && shared.pixels.back() == RED && !sentEscape)
+		{
+			sentEscape = true;
+			pushKey( windowID, SDLK_ESCAPE );
+		}
+	};
+	int status;
+	{
+		Watchdog dog( 60 );
+		char name[] = "test";
+		char* argv[] = {name, nullptr};
+		status = framework::applicationMain( 1, argv );
+	}
+	if (saveFolder.length() > 0 && !saveFolderExisted)
+		files.remove( saveFolder );
+	EXPECT_EQ( 0, status );
+	EXPECT_TRUE( alerts.empty() );
+	ASSERT_GE( shared.events.size(), 4u );
+	// Frames start at the first activation.
+	EXPECT_EQ( "activate", shared.events[0] );
+	EXPECT_EQ( "update", shared.events[1] );
+	const auto r = std::find( shared.events.begin(), shared.events.end(), "keyDown R" );
+	ASSERT_NE( shared.events.end(), r );
+	EXPECT_NE( shared.events.end(), std::find(r, shared.events.end(), "keyDown ESCAPE") );
+	EXPECT_NE( shared.mainThread, shared.keyThread );
+	EXPECT_NE( std::thread::id(), shared.keyThread );
+	EXPECT_EQ( BLUE, shared.pixels.front() );
+	EXPECT_NE( shared.pixels.end(), std::find(shared.pixels.begin(), shared.pixels.end(), RED) );
+	// The teardown ran: the App is gone and the save folder's root path reset.
+	EXPECT_TRUE( shared.destroyed );
+	EXPECT_EQ( nullptr, App::get() );
+	EXPECT_STREQ( "", io::AppDataInputStream::m_rootPath.c_str() );
+	EXPECT_EQ( nullptr, AppDelegate::shared() );
+}
+
+TEST_F(ShellLinux, OpenGL14WithOnlyOpenGL2FailsWithOneBlock)
+{
+	ASSERT_EQ( 0, setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1) );
+	configure = []( App::Configuration& config ) {config.renderer.add( gr::Context::PLATFORM_GL2 );};
+	EXPECT_EQ( 1, runShell() );
+	ASSERT_EQ( 1u, alerts.size() );
+	EXPECT_EQ( "Error while initializing|OpenGL 2.0 renderer not supported! Reason:\nOpenGL 2.0 is not supported\n\n",
+		alerts[0] );
+	EXPECT_FALSE( shared.destroyed );
+	EXPECT_EQ( -1, shared.platformKind );
+}
+
+TEST_F(ShellLinux, OpenGL14DefaultListFallsBackToTheFixedFunctionContext)
+{
+	ASSERT_EQ( 0, setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1) );
+	quitAtFirstFrame();
+	EXPECT_EQ( 0, runShell() );
+	EXPECT_TRUE( alerts.empty() );
+	EXPECT_EQ( int(gr::Context::PLATFORM_GL1), shared.platformKind );
+	ASSERT_FALSE( shared.pixels.empty() );
+	EXPECT_EQ( BLUE, shared.pixels[0] );
+	EXPECT_TRUE( shared.destroyed );
+}
+
+TEST_F(ShellLinux, OpenGL12FailsBothRenderersWithTwoBlocks)
+{
+	ASSERT_EQ( 0, setenv("MESA_GL_VERSION_OVERRIDE", "1.2", 1) );
+	EXPECT_EQ( 1, runShell() );
+	ASSERT_EQ( 1u, alerts.size() );
+	EXPECT_EQ( "Error while initializing|OpenGL 2.0 renderer not supported! Reason:\nOpenGL 2.0 is not supported\n\n"
+		"OpenGL 1.4 renderer not supported! Reason:\nOpenGL 1.3 is not supported\n\n", alerts[0] );
+}
+
+/** setFullscreen(true) from a frame, pixels there, then back; quits when back. */
+void fullScreenThereAndBack( ColourApp::Shared& shared, int& phase, int& framesInPhase )
+{
+	shared.script = [&shared, &phase, &framesInPhase]( ColourApp& a, int )
+	{
+		framework::OSInterface& os = *a.getOSInterface();
+		++framesInPhase;
+		switch (phase)
+		{
+		case 0:
+			a.setColour( RED );
+			os.setFullscreen( true );
+			phase = 1;
+			framesInPhase = 0;
+			break;
+		case 1:
+			// There: frames draw at the screen's size.
+			if (os.isFullscreen() && a.context()->width() == 1280 && framesInPhase > 3 && shared.pixels.back() == RED)
+			{
+				a.setColour( BLUE );
+				os.setFullscreen( false );
+				phase = 2;
+				framesInPhase = 0;
+			}
+			break;
+		case 2:
+			if (!os.isFullscreen() && a.context()->width() == 1024 && framesInPhase > 3 && shared.pixels.back() == BLUE)
+			{
+				phase = 3;
+				a.quit( 0 );
+			}
+			break;
+		default:
+			break;
+		}
+	};
+}
+
+TEST_F(ShellLinux, SetFullscreenFromUpdateGoesThereAndBack)
+{
+	int phase = 0, framesInPhase = 0;
+	fullScreenThereAndBack( shared, phase, framesInPhase );
+	EXPECT_EQ( 0, runShell() );
+	EXPECT_EQ( 3, phase );
+	ASSERT_FALSE( shared.resolutions.empty() );
+	EXPECT_EQ( "1280x1024 full", shared.resolutions.front() );
+	EXPECT_EQ( "1024x819 window", shared.resolutions.back() );
+	EXPECT_TRUE( alerts.empty() );
+}
+
+TEST_F(ShellLinux, SeparateWindowFullScreenThereAndBackOnASecondContext)
+{
+	int phase = 0, framesInPhase = 0;
+	fullScreenThereAndBack( shared, phase, framesInPhase );
+	EXPECT_EQ( 0, runShell(false) );
+	EXPECT_EQ( 3, phase );
+	ASSERT_FALSE( shared.resolutions.empty() );
+	EXPECT_NE( shared.resolutions.end(), std::find(shared.resolutions.begin(), shared.resolutions.end(), "1280x1024 full") );
+	EXPECT_EQ( "1024x819 window", shared.resolutions.back() );
+	// The main view stopped while the full-screen one ran.
+	EXPECT_NE( shared.events.end(), std::find(shared.events.begin(), shared.events.end(), "deactivate") );
+	EXPECT_TRUE( alerts.empty() );
+}
+
+} // namespace
