@@ -16,7 +16,6 @@
 #include <lang/throwError.h>
 #include <pf/AlertBox.h>
 #include <platform/FileManager.h>
-#include <platform/GLContextLock.h>
 #include <platform/GLView.h>
 #include <platform/PixelFormat.h>
 #include <platform/Platform.h>
@@ -696,7 +695,7 @@ void AppDelegate::separateGoFullScreen( bool start )
 
 	// 6.
 	{
-		platform::GLContextLock lock( view->openGLContext() );
+		OpenGLView::UpdateScope scope( view );
 		view->openGLContext().makeCurrent();
 		view->openGLContext().update();
 		view->openGLContext().attachFullScreen();
@@ -753,7 +752,7 @@ void AppDelegate::separateGoWindowed( float width, float height, bool start )
 
 	// 3.
 	{
-		platform::GLContextLock lock( openGLView->openGLContext() );
+		OpenGLView::UpdateScope scope( openGLView.get() );
 		openGLView->openGLContext().makeCurrent();
 		openGLView->openGLContext().update();
 	}
