@@ -208,7 +208,7 @@ TEST_F(InputTest, EventsWaitWhileTheLoopIsStoppedAndKeepTheirOrder)
 	ASSERT_TRUE( tickOnThread() );
 	EXPECT_EQ( (Texts{"keyDown(1)", "keyUp(1)", "keyDown(2)", "mouseMove(7, 8)", "update(3)"}), app->texts() );
 	// Dispatched on the frame thread.
-	for (const frameworktest::RecordingApp::Call& c : app->calls())
+	for (const frameworktest::FakeApp::Call& c : app->calls())
 		EXPECT_NE( std::this_thread::get_id(), c.thread ) << c.text;
 }
 

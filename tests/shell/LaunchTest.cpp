@@ -123,7 +123,7 @@ TEST_F(LaunchTest, GameHooksRunOnMainWithTheContextLockedAndTheDataPathSet)
 		initLocked = mainView()->isCurrentOnCaller();
 		initUpdateLocked = !shelltest::freeForOthers( *delegate->mainView()->updateLock() );
 		dataPath = os->getDefaultDataPath().c_str();
-		app = new frameworktest::RecordingApp( os );
+		app = new frameworktest::FakeApp( os );
 		return app;
 	};
 	platform.setResourceFolder( "/bundle/Resources" );

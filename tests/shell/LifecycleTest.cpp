@@ -111,7 +111,7 @@ TEST_F(LifecycleTest, TerminationStopsTheLoopUnlessTheGameOrTheWindowDid)
 		if (c.miniaturised)
 			mainWindow()->miniaturize();
 		std::vector<std::string> seen;
-		frameworktest::RecordingApp* a = app;
+		frameworktest::FakeApp* a = app;
 		a->onCall = [&seen]( const std::string& t ) {seen.push_back( t );};
 		platform.fireWillTerminate();
 		EXPECT_EQ( c.deactivations, int(std::count(seen.begin(), seen.end(), "activate(false)")) );

@@ -3,9 +3,9 @@
 
 // The shell on the platform fakes: a FakePlatform driven by hand, renderers
 // that make testgr::FakeContext, a clock the test sets, the test hooks making
-// a RecordingApp, a recording alert presenter and a debug-log sink.
+// a FakeApp, a recording alert presenter and a debug-log sink.
 
-#include "framework/RecordingApp.h"
+#include "framework/FakeApp.h"
 #include "framework/TestHooks.h"
 #include "gr/FakeContext.h"
 #include "platform/FakeDisplayLink.h"
@@ -75,7 +75,7 @@ protected:
 	/** The last context the renderers made (null after it was destroyed). */
 	testgr::FakeContext*				context = nullptr;
 	/** Made by the init hook. */
-	frameworktest::RecordingApp*		app = nullptr;
+	frameworktest::FakeApp*		app = nullptr;
 	std::unique_ptr<AppDelegate>		delegate;
 
 	void SetUp() override
@@ -92,7 +92,7 @@ protected:
 		frameworktest::TestHooks::init = [this]( framework::OSInterface* os, gr::Context* )
 		{
 			platform.record( "init", false );
-			app = new frameworktest::RecordingApp( os );
+			app = new frameworktest::FakeApp( os );
 			return app;
 		};
 		frameworktest::TestHooks::configure = [this]( framework::App::Configuration&, framework::OSInterface& )
