@@ -204,3 +204,36 @@ TEST(KeyframeSequence, PackingQuantisesWithinOneStepAroundTheCentre)
 		for (int k = 0; k < 4; ++k)
 			EXPECT_NEAR( q16->getKeyframe(i)[k], q->getKeyframe(i)[k], q16->scale() ) << i << "," << k;
 }
+
+TEST(KeyframeSequence, DecodedWritesHoldToTheFormatsRangeAndScaleZeroKeepsTheBias)
+{
+	// (value - bias) / scale, held to what the format stores; scale 0 stores 0
+	const float big = 1e9f;
+	const struct { VertexFormat::DataFormat format; float scale; float4 bias; float4 value; float4 stored; } cases[] = {
+		{VertexFormat::V3_16, 1.f, float4(0, 0, 0, 0), float4(40000, -40000, 12, 0), float4(32767, -32768, 12, 0)},
+		{VertexFormat::V4_16, .5f, float4(1, 1, 1, 1), float4(big, -big, 2, 3), float4(32767, -32768, 2, 4)},
+		{VertexFormat::V4_8, 1.f, float4(0, 0, 0, 0), float4(300, -300, 100, -100), float4(127, -128, 100, -100)},
+		{VertexFormat::V3_16F, 1.f, float4(0, 0, 0, 0), float4(1e6f, -1e6f, 2, 0), float4(65504, -65504, 2, 0)},
+		{VertexFormat::V3_32, 1.f, float4(0, 0, 0, 0), float4(big, -big, 2, 0), float4(big, -big, 2, 0)},
+		{VertexFormat::V3_32, 0.f, float4(5, 6, 7, 0), float4(1, 2, 3, 0), float4(0, 0, 0, 0)},
+		{VertexFormat::V3_16, 0.f, float4(5, 6, 7, 0), float4(1, 2, 3, 0), float4(0, 0, 0, 0)},
+	};
+	for (const auto& c : cases)
+	{
+		lang::Ptr<KeyframeSequence> seq = new KeyframeSequence( 1, c.format );
+		seq->setScale( c.scale );
+		seq->setBias( c.bias );
+		seq->setDecodedKeyframe( 0, c.value );
+		float4 raw;
+		VertexFormat::copyData( &raw, sizeof(raw), VertexFormat::V4_32, seq->data(), VertexFormat::getDataSize(c.format),
+			c.format, 1 );
+		const int dim = VertexFormat::getDataDim( c.format );
+		for (int k = 0; k < dim; ++k)
+			EXPECT_EQ( raw[k], c.stored[k] ) << VertexFormat::toString(c.format) << " scale " << c.scale << " component " << k;
+		const float4 decoded = seq->getKeyframe( 0 );
+		for (int k = 0; k < 4; ++k)
+			EXPECT_TRUE( std::isfinite(decoded[k]) ) << VertexFormat::toString(c.format) << " component " << k;
+		if (c.scale == 0.f)
+			expectFloat4Eq( decoded, c.bias, "scale 0 decodes to the bias" );
+	}
+}

@@ -635,6 +635,58 @@ TEST(TransformAnimation, RotateTurnsPositionAndRotationKeysInBothTrackForms)
 			EXPECT_NEAR( got[i][j], want[i][j], 1e-5f ) << i << "," << j;
 }
 
+TEST(TransformAnimation, WritesIntoPackedTracksStayDefined)
+{
+	// A packed constant track has scale 0: writes keep decoding to its bias
+	// (they used to divide by 0 and store infinities, which decode to NaN).
+	lang::Ptr<KeyframeSequence> still = new KeyframeSequence( 3, VertexFormat::V3_32 );
+	for (int i = 0; i < 3; ++i)
+		still->setKeyframe( i, float4(2.f, 3.f, 4.f, 0.f) );
+	lang::Ptr<KeyframeSequence> packedStill = still->getPacked( VertexFormat::V3_32, 1.f );
+	ASSERT_EQ( packedStill->scale(), 0.f );
+	lang::Ptr<KeyframeSequence> scales = still->getPacked( VertexFormat::V3_16, 32767.f );
+	ASSERT_EQ( scales->scale(), 0.f );
+	TransformAnimation constant( TransformAnimation::REPEAT, packedStill, 0, scales, 10, 10, 10 );
+	constant.setPositionKey( 1, float3(9.f, 9.f, 9.f) );
+	constant.setScaleKey( 2, float3(-1.f, 0.f, 1.f) );
+	EXPECT_EQ( constant.getPositionKey(1), float3(2.f, 3.f, 4.f) );
+	EXPECT_EQ( constant.getScaleKey(2), float3(2.f, 3.f, 4.f) );
+	constant.rotate( float3x3(float3(0, 0, 1), lang::Math::PI / 2) );
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ( constant.getPositionKey(i), float3(2.f, 3.f, 4.f) ) << i;
+
+	// A 16-bit track holds positions within its packed range; values past it
+	// saturate at the edge instead of wrapping round to the other side.
+	lang::Ptr<KeyframeSequence> path = new KeyframeSequence( 2, VertexFormat::V3_32 );
+	path->setKeyframe( 0, float4(-1.f, 0.f, 0.f, 0.f) );
+	path->setKeyframe( 1, float4(1.f, 0.f, 0.f, 0.f) );
+	lang::Ptr<KeyframeSequence> packed = path->getPacked( VertexFormat::V3_16, 32767.f );
+	TransformAnimation anim( TransformAnimation::REPEAT, packed, 0, 0, 10, 10, 10 );
+	const float edge = packed->bias().x + 32767.f * packed->scale();
+	anim.setPositionKey( 0, float3(50.f, -50.f, 0.f) );
+	EXPECT_FLOAT_EQ( anim.getPositionKey(0).x, edge );
+	EXPECT_FLOAT_EQ( anim.getPositionKey(0).y, packed->bias().y - 32768.f * packed->scale() );
+	// turning the track by a half turn moves the keys within the range
+	anim.setPositionKey( 0, float3(-1.f, 0.f, 0.f) );
+	anim.rotate( float3x3(float3(0, 0, 1), lang::Math::PI) );
+	EXPECT_NEAR( anim.getPositionKey(0).x, 1.f, 1e-3f );
+	EXPECT_NEAR( anim.getPositionKey(1).x, -1.f, 1e-3f );
+
+	// a turn that leaves the range saturates the keys at its edges
+	lang::Ptr<KeyframeSequence> high = new KeyframeSequence( 2, VertexFormat::V3_32 );
+	high->setKeyframe( 0, float4(-1.f, 5.f, 0.f, 0.f) );
+	high->setKeyframe( 1, float4(1.f, 5.f, 0.f, 0.f) );
+	lang::Ptr<KeyframeSequence> packedHigh = high->getPacked( VertexFormat::V3_16, 32767.f );
+	TransformAnimation turned( TransformAnimation::REPEAT, packedHigh, 0, 0, 10, 10, 10 );
+	turned.rotate( float3x3(float3(0, 0, 1), lang::Math::PI / 2) );	// (-1, 5) -> (-5, -1), (1, 5) -> (-5, 1)
+	const float step = packedHigh->scale();
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_FLOAT_EQ( turned.getPositionKey(i).x, packedHigh->bias().x - 32768.f * step ) << i;
+		EXPECT_FLOAT_EQ( turned.getPositionKey(i).y, packedHigh->bias().y - 32768.f * step ) << i;
+	}
+}
+
 TEST(TransformAnimation, ScaleMultipliesDecodedPositionsAndScales)
 {
 	lang::Ptr<KeyframeSequence> p = new KeyframeSequence( 2, VertexFormat::V3_16 );

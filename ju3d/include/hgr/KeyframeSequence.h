@@ -43,6 +43,15 @@ public:
 	/** Stores v as key i unchanged (converted to the format), without undoing the sequence's scale and bias. */
 	void					setKeyframe( int i, const math::float4& v );
 
+	/**
+	 * Stores key i so that it decodes as near to value as the format allows:
+	 * (value - bias) / scale, each component held to the range the format
+	 * can store (16-bit, 8-bit, half and 5-bit formats; float formats take
+	 * any value). With scale 0 every stored component is 0, so the key
+	 * decodes to the bias.
+	 */
+	void					setDecodedKeyframe( int i, const math::float4& value );
+
 	/** Writes count keys from key i, decoded, in dstFormat, dstPitch bytes apart. */
 	void					getKeyframe( int i, void* dst, int dstPitch, gr::VertexFormat::DataFormat dstFormat, int count ) const;
 

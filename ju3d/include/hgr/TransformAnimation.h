@@ -84,11 +84,14 @@ public:
 
 	/**
 	 * Stores key i so that it decodes to p: (p - bias) / scale of the position
-	 * sequence; on a timed list, the (x, y, z) of key i (its time is kept).
+	 * sequence, held to what its format can store (a sequence of scale 0, a
+	 * packed constant track, keeps decoding to its bias; see
+	 * KeyframeSequence::setDecodedKeyframe); on a timed list, the (x, y, z) of
+	 * key i (its time is kept).
 	 */
 	void				setPositionKey( int i, const math::float3& p );
 
-	/** Stores rotation key i so that it decodes to q: (q - bias) / scale of the rotation sequence. */
+	/** Stores rotation key i so that it decodes to q: (q - bias) / scale of the rotation sequence, held as above. */
 	void				setRotationKey( int i, const math::quaternion& q );
 
 	/** As setPositionKey, for the scale track. */
@@ -172,7 +175,11 @@ public:
 	 */
 	void				optimize( float tolerance );
 
-	/** Every rotation key becomes r * its rotation, every position key r * p (timed keys keep their time). */
+	/**
+	 * Every rotation key becomes r * its rotation, every position key r * p
+	 * (timed keys keep their time; sequences store as setRotationKey and
+	 * setPositionKey do).
+	 */
 	void				rotate( const math::float3x3& r );
 
 	/** Multiplies every position and scale key by s (sequences through their scale and bias). */

@@ -30,6 +30,67 @@ void KeyframeSequence::setKeyframe( int i, const math::float4& v )
 	setKeyframe( i, &v, sizeof(math::float4), gr::VertexFormat::V4_32, 1.f, math::float4(0.f, 0.f, 0.f, 0.f), 1 );
 }
 
+namespace
+{
+
+/** The smallest and largest value each stored component of format can hold; false for float formats. */
+bool storedRange( gr::VertexFormat::DataFormat format, float* low, float* high, float* lowW, float* highW )
+{
+	switch (format)
+	{
+	case gr::VertexFormat::S_16: case gr::VertexFormat::V2_16: case gr::VertexFormat::V3_16: case gr::VertexFormat::V4_16:
+		*low = *lowW = -32768.f;
+		*high = *highW = 32767.f;
+		return true;
+	case gr::VertexFormat::S_8: case gr::VertexFormat::V2_8: case gr::VertexFormat::V3_8: case gr::VertexFormat::V4_8:
+		*low = *lowW = -128.f;
+		*high = *highW = 127.f;
+		return true;
+	case gr::VertexFormat::V2_16F: case gr::VertexFormat::V3_16F: case gr::VertexFormat::V4_16F:
+		*low = *lowW = -65504.f;
+		*high = *highW = 65504.f;
+		return true;
+	case gr::VertexFormat::V4_5:
+		*low = *lowW = 0.f;
+		*high = 31.f;
+		*highW = 1.f;
+		return true;
+	default:
+		return false;
+	}
+}
+
+float clampTo( float v, float low, float high )
+{
+	if (v < low)
+		return low;
+	if (v > high)
+		return high;
+	return v;
+}
+
+} // namespace
+
+void KeyframeSequence::setDecodedKeyframe( int i, const math::float4& value )
+{
+	math::float4 stored( 0.f, 0.f, 0.f, 0.f );
+	if (m_scale != 0.f)
+	{
+		const float s = m_scale;
+		stored = math::float4( (value.x - m_bias.x) / s, (value.y - m_bias.y) / s, (value.z - m_bias.z) / s,
+			(value.w - m_bias.w) / s );
+		float low, high, lowW, highW;
+		if (storedRange( m_format, &low, &high, &lowW, &highW ))
+		{
+			stored.x = clampTo( stored.x, low, high );
+			stored.y = clampTo( stored.y, low, high );
+			stored.z = clampTo( stored.z, low, high );
+			stored.w = clampTo( stored.w, lowW, highW );
+		}
+	}
+	setKeyframe( i, stored );
+}
+
 void KeyframeSequence::getKeyframe( int i, void* dst, int dstPitch, gr::VertexFormat::DataFormat dstFormat, int count ) const
 {
 	assert( i >= 0 && count >= 0 && i + count <= m_keyCount );

@@ -239,13 +239,13 @@ math::float3 sampleSequence( const KeyframeSequence* seq, int rate, int behaviou
 	return out;
 }
 
-/** Stores value in key i of seq so that it decodes to value. */
+/**
+ * Stores value in key i of seq so that it decodes to value, as near as the
+ * sequence's format allows (a packed constant track, scale 0, keeps its bias).
+ */
 void setDecoded( KeyframeSequence* seq, int i, const math::float4& value )
 {
-	const math::float4& bias = seq->bias();
-	const float s = seq->scale();
-	seq->setKeyframe( i, math::float4((value.x - bias.x) / s, (value.y - bias.y) / s,
-		(value.z - bias.z) / s, (value.w - bias.w) / s) );
+	seq->setDecodedKeyframe( i, value );
 }
 
 /** Cuts seq to the keys that an end time of t takes at rate; never lengthens it. */
