@@ -21,13 +21,18 @@ class FileBundle;
 namespace hgr
 {
 
+class ParticleSystem;
+
 /**
  * The caching resource manager on a rendering context. Textures and cube
  * textures are cached by the name they were asked for; the texture table is
  * also a file index: the indexing operations record, under a file's base
  * name (no folder, no suffix: stone.png and stone.pvr share an entry), the
  * path to load when a texture cannot be loaded by the name asked for.
- * Shaders are not cached. Looking a name up inserts an empty entry.
+ * Shaders are not cached. Particle systems are cached by the base name of
+ * their description file: the first request returns the cached system
+ * itself, every later one a new copy of it. Looking a name up inserts an
+ * empty entry.
  */
 class DefaultResourceManager : public ResourceManager
 {
@@ -44,11 +49,15 @@ public:
 
 	typedef lang::Hashtable<lang::String, TextureResource, lang::Hash<lang::String> >				TextureTable;
 	typedef lang::Hashtable<lang::String, lang::Ptr<gr::CubeTexture>, lang::Hash<lang::String> >	CubeTextureTable;
+	typedef lang::Hashtable<lang::String, lang::Ptr<ParticleSystem>, lang::Hash<lang::String> >	ParticleSystemTable;
 
 	/** Empty caches and no texture extension; holds a reference to the context. */
 	explicit DefaultResourceManager( gr::Context* context );
 
-	/** Empties the texture table, then releases the caches and last the context. */
+	/**
+	 * Empties the texture table, then releases the caches (particle systems,
+	 * cube textures, textures) and last the context.
+	 */
 	~DefaultResourceManager() override;
 
 	/**
@@ -82,8 +91,12 @@ public:
 	gr::CubeTexture*			getCubeTexture( const lang::String& name ) override;
 
 	/**
-	 * Particle systems are not loaded by this build of the library.
-	 * @exception lang::Exception always
+	 * The particle system cached under the base name of path: the first
+	 * request loads it (ParticleSystem( context, path, this, texturePath,
+	 * shaderPath )), caches it and returns the cached system itself; every
+	 * later request returns a new copy of the cached one (sharing its
+	 * description), which the caller owns.
+	 * @exception io::IOException from loading the description
 	 */
 	ParticleSystem*				getParticleSystem( const lang::String& path, const lang::String& texturePath,
 									const lang::String& shaderPath ) override;
@@ -135,12 +148,14 @@ public:
 	/** The texture table: cache and file index. */
 	const TextureTable&			textures() const				{return m_textures;}
 	const CubeTextureTable&		cubeTextures() const			{return m_cubeTextures;}
+	const ParticleSystemTable&	particleSystems() const			{return m_particleSystems;}
 
 private:
 	lang::String				m_textureExtension;
 	lang::Ptr<gr::Context>		m_context;
 	TextureTable				m_textures;
 	CubeTextureTable			m_cubeTextures;
+	ParticleSystemTable			m_particleSystems;
 
 	/** Records path under its base name unless the entry has one (then warns). */
 	void						indexFirst( const lang::String& path );

@@ -5,6 +5,7 @@
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <hgr/Globals.h>
+#include <hgr/ParticleSystem.h>
 #include <io/FileBundle.h>
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>
@@ -100,10 +101,15 @@ gr::CubeTexture* DefaultResourceManager::getCubeTexture( const lang::String& nam
 	return texture;
 }
 
-ParticleSystem* DefaultResourceManager::getParticleSystem( const lang::String& path, const lang::String&,
-	const lang::String& )
+ParticleSystem* DefaultResourceManager::getParticleSystem( const lang::String& path, const lang::String& texturePath,
+	const lang::String& shaderPath )
 {
-	lang::throwError( lang::Exception(lang::Format("Particle systems are not available: \"{0}\"", path)) );
+	const lang::String key = io::PathName( path ).basename();
+	if (ParticleSystem* cached = m_particleSystems.get( key ))
+		return new ParticleSystem( *cached );
+	lang::Ptr<ParticleSystem> system = new ParticleSystem( m_context, path, this, texturePath, shaderPath );
+	m_particleSystems.put( key, system );
+	return system;
 }
 
 bool DefaultResourceManager::isTextureCached( const lang::String& name ) const
