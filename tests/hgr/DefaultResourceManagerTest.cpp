@@ -6,10 +6,14 @@
 #include <gr/GraphicsException.h>
 #include <gtest/gtest.h>
 #include <hgr/DefaultResourceManager.h>
+#include <hgr/Globals.h>
+#include <hgr/ParticleSystem.h>
 #include <io/FileBundle.h>
 #include <io/IOException.h>
 #include <lang/Debug.h>
 #include <lang/Ptr.h>
+
+#include "hgr/ParticleTestSupport.h"
 
 #include <climits>
 #include <cstdio>
@@ -392,7 +396,127 @@ TEST_F(DefaultResourceManagerTest, ContextIsReleasedLast)
 	EXPECT_EQ( liveWhenContextWent, 0 );
 }
 
-TEST_F(DefaultResourceManagerTest, ParticleSystemsAreNotAvailable)
+// --- particle systems --------------------------------------------------------------
+
+TEST_F(DefaultResourceManagerTest, AMissingParticleDescriptionThrowsAndCachesNothing)
 {
-	EXPECT_THROW( m_manager->getParticleSystem("fire.prs", "tex", "fx"), lang::Exception );
+	EXPECT_THROW( m_manager->getParticleSystem("fire.prs", "tex", "fx"), io::IOException );
+	EXPECT_EQ( m_manager->particleSystems().size(), 0 );
+}
+
+TEST_F(DefaultResourceManagerTest, FirstParticleRequestGivesTheCachedSystemThenCopies)
+{
+	TempFolder folder;
+	const std::string path = folder.write( "effects/fire.prs", particletest::descriptionText() );
+
+	hgr::ParticleSystem* first = m_manager->getParticleSystem( path.c_str(), "", "" );
+	ASSERT_TRUE( first );
+	lang::Ptr<hgr::ParticleSystem> keepFirst = first;
+	EXPECT_EQ( m_manager->particleSystems().size(), 1 );
+	EXPECT_EQ( m_manager->particleSystems().get("fire").ptr(), first );
+	EXPECT_EQ( first->references(), 2 );
+	EXPECT_STREQ( first->name().c_str(), path.c_str() );
+	EXPECT_EQ( first->classId(), hgr::Node::NODE_PARTICLESYSTEM );
+
+	// texture and shader from the description file's folder; the texture bound to BASEMAP
+	const std::string dir = folder.path() + "/effects";
+	hgr::ParticleSystem::Description* d = first->description();
+	ASSERT_TRUE( d->m_texture );
+	ASSERT_TRUE( d->m_shader );
+	EXPECT_EQ( textureRequests(), (std::vector<std::string>{dir + "/fire.png"}) );
+	EXPECT_EQ( m_context->m_shaderCalls[dir + "/particles.fx"], 1 );
+	EXPECT_EQ( m_context->calls("createShader")[0]->args, (std::vector<double>{0.0}) );
+	EXPECT_EQ( d->m_shader->getTexture("BASEMAP"), d->m_texture.ptr() );
+	EXPECT_EQ( m_manager->textures().get( (dir + "/fire.png").c_str() ).texture.ptr(), d->m_texture.ptr() );
+	EXPECT_EQ( d->m_frameOffsets.size(), 8 );
+
+	// Later requests (by any path with that base name) are new copies
+	// sharing the description, with the cached system's user-normal basis.
+	first->setUserNormal( math::float3(1.f, 0.f, 0.f) );
+	first->update( 1.f );
+	m_context->clearLog();
+	for (const std::string& again : {path, std::string("elsewhere/fire.prs")})
+	{
+		lang::Ptr<hgr::ParticleSystem> copy = m_manager->getParticleSystem( again.c_str(), "", "" );
+		ASSERT_TRUE( copy );
+		EXPECT_NE( copy.ptr(), first );
+		EXPECT_EQ( copy->references(), 1 );
+		EXPECT_EQ( copy->description(), d );
+		EXPECT_TRUE( copy->userNormalBasis() == first->userNormalBasis() );
+		EXPECT_EQ( copy->userNormalBasis().getColumn(2), math::float3(1.f, 0.f, 0.f) );
+		EXPECT_TRUE( copy->emissions().empty() );
+		EXPECT_STREQ( copy->name().c_str(), path.c_str() );
+	}
+	EXPECT_TRUE( m_context->m_log.empty() );	// nothing loaded again
+	EXPECT_EQ( m_manager->particleSystems().size(), 1 );
+}
+
+TEST_F(DefaultResourceManagerTest, ParticleTexturesAndShadersComeFromTheGivenFolders)
+{
+	TempFolder folder;
+	const std::string path = folder.write( "fire.prs", particletest::descriptionText() );
+	lang::Ptr<hgr::ParticleSystem> ps = m_manager->getParticleSystem( path.c_str(), "art/", "fx" );
+	EXPECT_EQ( textureRequests(), (std::vector<std::string>{"art/fire.png"}) );
+	EXPECT_EQ( m_context->m_shaderCalls["fx/particles.fx"], 1 );
+
+	// without a resource manager the process-wide one of the context loads them
+	hgr::Globals::cleanup();
+	m_context->clearLog();
+	lang::Ptr<hgr::ParticleSystem> own = new hgr::ParticleSystem( m_context, path.c_str(), nullptr, "t", "s" );
+	ASSERT_TRUE( hgr::Globals::get() && hgr::Globals::get()->m_resourceManager );
+	hgr::DefaultResourceManager* global =
+		static_cast<hgr::DefaultResourceManager*>( hgr::Globals::get()->m_resourceManager.ptr() );
+	EXPECT_EQ( global->context(), m_context.ptr() );
+	EXPECT_TRUE( global->isTextureCached("t/fire.png") );
+	EXPECT_EQ( m_context->m_shaderCalls["s/particles.fx"], 1 );
+	hgr::Globals::cleanup();
+}
+
+TEST_F(DefaultResourceManagerTest, AnInvalidParticleDescriptionIsNotCached)
+{
+	TempFolder folder;
+	const std::string path = folder.write( "smoke.prs", particletest::descriptionText({{"textureFrames", "8"}}) );
+	try
+	{
+		m_manager->getParticleSystem( path.c_str(), "", "" );
+		FAIL() << "no exception";
+	}
+	catch (const io::IOException& e)
+	{
+		EXPECT_EQ( std::string(e.getMessage().format().c_str()),
+			"Invalid value in \"" + path + "\": TextureFrames=8 (not square of integer)" );
+	}
+	EXPECT_EQ( m_manager->particleSystems().size(), 0 );
+	EXPECT_TRUE( m_context->m_log.empty() );
+
+	folder.write( "smoke.prs", particletest::descriptionText() );
+	EXPECT_TRUE( m_manager->getParticleSystem(path.c_str(), "", "") );
+	EXPECT_EQ( m_manager->particleSystems().size(), 1 );
+}
+
+TEST_F(DefaultResourceManagerTest, TooLongParticleFoldersFailWithThePathMessage)
+{
+	TempFolder folder;
+	const std::string path = folder.write( "fire.prs", particletest::descriptionText() );
+	const std::string longFolder( 260, 'd' );
+	try
+	{
+		m_manager->getParticleSystem( path.c_str(), longFolder.c_str(), "fx" );
+		FAIL() << "no exception";
+	}
+	catch (const io::IOException& e)
+	{
+		EXPECT_EQ( std::string(e.getMessage().format().c_str()),
+			"Too long path name: \"" + longFolder + "\" and \"fire.png\"" );
+	}
+	EXPECT_TRUE( m_context->m_log.empty() );
+
+	// a long folder whose join still makes a path is taken whole
+	const std::string longest = std::string( 190, 'e' ) + "/" + std::string( 9, 'f' );
+	lang::Ptr<hgr::ParticleSystem> ps = m_manager->getParticleSystem( path.c_str(), longest.c_str(), "fx" );
+	EXPECT_EQ( textureRequests(), (std::vector<std::string>{longest + "/fire.png"}) );
+
+	// the description file's own folder: a path too long for a folder fails the same way
+	const std::string deep = "/" + std::string( 250, 'g' ) + "/fire.prs";
+	EXPECT_THROW( hgr::ParticleSystem(m_context, deep.c_str(), m_manager, "", "fx"), io::IOException );
 }

@@ -356,8 +356,10 @@ public:
 	 * (likewise) through resourceManager (the process-wide one for context
 	 * when null), binds the texture to the shader's "BASEMAP", then
 	 * refreshCachedValues() and restart().
+	 * The folders are used whole: one too long for io::PathName fails with its
+	 * message ("Too long path name: ...").
 	 * @exception io::IOException from opening, reading or checking the file,
-	 *   or "Too long path name" for a folder or joined name too long for io::PathName
+	 *   or io::PathName's exception for a folder or joined name too long for a path
 	 */
 	void					load( gr::Context* context, const lang::String& fileName, ResourceManager* resourceManager,
 								const lang::String& texturePath, const lang::String& shaderPath );
@@ -381,7 +383,11 @@ public:
 	/** Added to the velocity of every new particle. */
 	void					setParentVelocity( const math::float3& velocity )	{m_parentVelocity = velocity;}
 
-	/** Advances the simulation by dt seconds. */
+	/**
+	 * Advances the simulation by dt seconds. Nothing but the time changes
+	 * until the delay has passed (a step that ends at the delay or before it)
+	 * and while the system is frozen.
+	 */
 	void					update( float dt );
 
 	/** The number of live particles of all emissions. */

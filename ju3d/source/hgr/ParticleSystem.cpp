@@ -599,8 +599,10 @@ void ParticleSystem::update( float dt )
 {
 	const Description& d = *m_description;
 
+	// Nothing happens until the delay has passed: a step that ends at the
+	// delay or before it changes nothing (four steps of 0.5 with a delay of 2).
 	m_time += dt;
-	if (m_time < m_delay)
+	if (m_time < m_delay || (m_delay > 0.f && m_time <= m_delay))
 		return;
 	if (!d.m_particleUpdateAlways && m_emissions.size() > 0 && m_timeSinceRender > 1.f && particles() > 0)
 		return;
