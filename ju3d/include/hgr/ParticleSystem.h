@@ -440,7 +440,7 @@ public:
 
 	Description*			description() const									{return m_description;}
 	const lang::Array<Emission>&	emissions() const							{return m_emissions;}
-	/** The live emissions; callers may change particles but must keep the lists' sizes. */
+	/** The live emissions, for callers that look at or set particles directly. */
 	lang::Array<Emission>&	emissions()											{return m_emissions;}
 	float					time() const										{return m_time;}
 	float					timeSinceRender() const								{return m_timeSinceRender;}
