@@ -3,6 +3,7 @@
 #include "Box2DCompat.h"
 #include "Cipher.h"
 #include "GameKeys.h"
+#include "Particles.h"
 
 #include <audio/common/AudioOutput.h>
 #include <framework/App.h>
@@ -136,7 +137,10 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_latestVersionExtra(""),
 	m_playStartMs(0),
 	m_pauseStartMs(0),
-	m_pausedMs(0)
+	m_pausedMs(0),
+	m_backgroundLayers(),
+	m_foregroundLayers(),
+	m_maskedImage(new MaskedImage(context))
 {
 	// The keys of the persistent files. The legacy key mixes the device
 	// identifier into the static key; on this platform the identifier is a
@@ -187,6 +191,10 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	setTable("settings", loadPersistentFile("settings.lua"));
 
 	setBoolean("PZIDEnabled", false);
+
+	m_particles = new Particles(state, this, m_resources);
+	m_particles->setSoftLimit(40.f, 0.5f);
+	m_particles->setHardLimit(125.f);
 
 	m_videoPlayer = new pf::VideoPlayer;
 	m_appSettings = new pf::AppSettings;
@@ -240,6 +248,9 @@ GameLua::~GameLua()
 
 	// Destroys every body and joint with it.
 	m_world.reset();
+
+	delete m_particles;
+	m_particles = nullptr;
 }
 
 void GameLua::compile( const lang::String& path )

@@ -1,6 +1,11 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include "MaskedImage.h"
+
+#include <game/Anchor.h>
+#include <game/SpriteSheet.h>
+#include <io/FileFormat.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
 #include <lang/Ptr.h>
@@ -31,6 +36,7 @@ namespace game
 {
 class Resources;
 class Sprite;
+class SpriteSheet;
 }
 namespace gr
 {
@@ -104,7 +110,12 @@ public:
 		b2Body*				body;
 		/** Null when the sprite name is empty or unknown. */
 		game::Sprite*		sprite;
+		/** The image shown through the sprite's shape (setTexture); null for none. */
 		gr::Image*			texture;
+		/** Holds the sheet of sprite, so that a sheet the scripts release stays drawable here. */
+		lang::Ptr<game::SpriteSheet>	spriteSheet;
+		/** Holds the sheet whose image is texture. */
+		lang::Ptr<game::SpriteSheet>	textureSheet;
 		/** Circle radius; -1 for boxes and polygons. */
 		float				radius;
 		/** Interpolated pose for drawing. */
@@ -131,6 +142,9 @@ public:
 
 		/** Zero poses, no body, sprite or texture, radius -1, flags false, scale 1. */
 		RenderObjectData();
+
+		/** Sets sprite (null for none) and holds its sheet. */
+		void				assignSprite( game::Sprite* s )		{sprite = s; spriteSheet = s ? s->getSheet() : nullptr;}
 	};
 
 	/** One joint between two objects, named by their names. */
@@ -357,11 +371,219 @@ public:
 	// The host is the world's contact listener and filter (private below);
 	// the frame steps the world through stepWorld.
 
-	// Scene and theme drawing ----------------------------------------------
+	// Scene and theme drawing (GameLuaScene.cpp) ---------------------------
+	//
+	// World drawing: the theme (sky and ground colours, background and
+	// foreground layers with their sprite instances) and the physics objects.
+	// Every native edits the context's 2D state in place and leaves it as its
+	// last step set it. Sprites are drawn with their pivot on the point.
 
-	// On-screen display ----------------------------------------------------
+	/** One sprite instance placed on a theme layer. */
+	struct ThemeSpriteData
+	{
+		/** Null for composite or unknown names. */
+		game::Sprite*					sprite;
+		/** Holds the sprite's sheet. */
+		lang::Ptr<game::SpriteSheet>	sheet;
+		/** Position, drawn times the physics simulation scale. */
+		float							x;
+		float							y;
+		/** Horizontal speed; the frame update moves instances of background layers by it. */
+		float							speed;
+		float							scaleX;
+		float							scaleY;
+		/** Radians. */
+		float							angle;
+		lang::String					name;
 
-	// Particles ------------------------------------------------------------
+		ThemeSpriteData();
+	};
+
+	/** One theme layer: a sprite repeated across the screen, or (background only) a colour band. */
+	struct ThemeLayerData
+	{
+		lang::String					name;
+		/** Name of the layer sprite in the resource registry. */
+		lang::String					sprite;
+		float							height;
+		/** Width of the layer sprite: the tiling step. */
+		float							width;
+		float							pivotX;
+		float							pivotY;
+		/** How far the layer scrolls per unit of view movement. */
+		float							parallax;
+		/** The layer is drawn at the zoom times this. */
+		float							scale;
+		/** Horizontal scroll offset. */
+		float							offset;
+		bool							tiled;
+		bool							water;
+		/** A flat colour band (background layers). */
+		bool							isRect;
+		/** Colour r, g, b, a of a band; for a sprite layer a is the layer's alpha. */
+		unsigned char					colour[4];
+		/** Scroll speed in layer units per second of level time. */
+		float							speed;
+		/** Amplitude of the vertical scale wobble of a water layer. */
+		float							scaleWobbleY;
+		/** Position of the sprite of an untiled layer. */
+		float							x;
+		lang::Array<ThemeSpriteData>	sprites;
+
+		/** Empty strings, colour 255 255 255 255, no sprites, flags and numbers 0. */
+		ThemeLayerData();
+	};
+
+	/**
+	 * Native setTheme: builds the colours and both layer lists from
+	 * blockTable.themes[name] (blocks.lua is loaded first when blockTable is
+	 * not a table). A missing theme, color, groundColor, bgLayers or fgLayers
+	 * table raises the table-access error; what was set before stays.
+	 */
+	void			setTheme( const lang::String& name );
+
+	/** Native drawBackgroundNative: the clear colour from the sky, every background layer with its sprites. */
+	void			drawBackgroundNative();
+
+	/**
+	 * Native drawLayer: one layer of the combined index (background layers
+	 * first, then foreground layers); an index out of range or NaN does nothing.
+	 */
+	void			drawLayer( float index );
+
+	/** Native drawForegroundNative: the ground fill, every foreground layer, the water tint. */
+	void			drawForegroundNative();
+
+	/** Native drawGameNative: the objects in four passes, the masked batch, the trajectories, the in-game particles. */
+	void			drawGame();
+
+	/** Native createThemeSprite: appends a sprite instance to a layer (combined index). */
+	void			createThemeSprite( const lang::String& name, const lang::String& sprite, float x, float y,
+						float speed, float scaleX, float scaleY, float angle, float layer );
+
+	/** Native removeThemeSprite: removes the first instance of that name from the layer. */
+	void			removeThemeSprite( const lang::String& name, float layer );
+
+	/** Native modifyThemeSprite: sets position, scale and angle of the first instance of that name. */
+	void			modifyThemeSprite( const lang::String& name, float x, float y, float scaleX, float scaleY,
+						float angle, float layer );
+
+	/** Native setThemeRectColour: the colour of background layer index (0-based); out of range does nothing. */
+	void			setThemeRectColour( int index, unsigned char r, unsigned char g, unsigned char b, unsigned char a );
+
+	/** Native setBGColor: the clear colour 0xRRGGBB from components clamped to 0..255. */
+	void			setBGColor( float r, float g, float b );
+
+	/** Native setTopLeft: the view origin. */
+	void			setTopLeft( float x, float y );
+
+	/** Native setSprite: the object's sprite (sheet sprites only; otherwise none, and it is not drawn). */
+	void			setSprite( const lang::String& object, const lang::String& sprite );
+
+	/** Native setTexture: the object's masked image, the image of a loaded sheet (otherwise unchanged). */
+	void			setTexture( const lang::String& object, const lang::String& sheet );
+
+	/** Native setRollingSound: the sound the object plays while it rolls. */
+	void			setRollingSound( const lang::String& object, const lang::String& sound );
+
+	// On-screen display (GameLuaDisplay.cpp) -------------------------------
+	//
+	// Screen-space text, boxes, primitives, the 2D state, the sling scope
+	// and the trajectories. The 2D state changes persist until the next
+	// native changes them.
+
+	/**
+	 * Raw native drawUITextNative(text, offsetX, offsetY [, scaleX, scaleY
+	 * [, angle [, scale]]]): a localised text block, whole or line by line.
+	 */
+	int				drawUIText( lua::LuaState* state );
+
+	/**
+	 * Raw native drawBoxNative(style, x, y, w, h, hanchor, vanchor [, colour]):
+	 * a box framed by up to nine sprites, or filled with a colour.
+	 */
+	int				drawBox( lua::LuaState* state );
+
+	/** Raw native setRenderState(tx, ty [, sx, sy [, angle [, pivotX, pivotY [, alpha]]]]). */
+	int				setRenderState( lua::LuaState* state );
+
+	/**
+	 * Native clipText: word wraps the text of (group, id) to width pixels in
+	 * the current font into clippedText.lines, with clippedText.widestLine.
+	 * Every line takes at least one character.
+	 */
+	void			clipText( const lang::String& group, const lang::String& id, float width );
+
+	/** Native drawRect: fills x0, y0 .. x1, y1 with the colour (components 0..1), resetting the 2D state unless keepState. */
+	void			drawRect( float r, float g, float b, float a, float x0, float y0, float x1, float y1,
+						bool keepState );
+
+	/**
+	 * Native drawTexturedRect: resets the 2D state, then fills the rectangle
+	 * with the image of the sprite's sheet laid out in world position. The
+	 * last argument has no effect.
+	 */
+	void			drawTexturedRect( const lang::String& sprite, float x0, float y0, float x1, float y1, bool flag );
+
+	/** Native drawLine2D: a line with the colour (components 0..255). */
+	void			drawLine2D( float x0, float y0, float x1, float y1, float width, float r, float g, float b,
+						float a );
+
+	/** Native drawRectLines: the four sides of the rectangle as lines. */
+	void			drawRectLines( float x0, float y0, float x1, float y1, float width, float r, float g, float b,
+						float a );
+
+	/** Native setAlpha: the 2D alpha. */
+	void			setAlpha( float alpha );
+
+	/** Native drawSlingScopeNative: the predicted flight of a bird launched at (vx, vy), as shrinking dots. */
+	void			drawSlingScope( float vx, float vy, float force );
+
+	/** Native startNewTrajectory: starts the other trajectory slot (3, 0, 3, ...). */
+	void			startNewTrajectory();
+
+	/** Native addToTrajectory: appends a world point to list 1..3 of the current trajectory (others do nothing). */
+	void			addToTrajectory( float list, float x, float y );
+
+	/** Native addPuffToTrajectory: appends a puff to list 1..3 of the current trajectory (others do nothing). */
+	void			addPuffToTrajectory( float list, float x, float y );
+
+	/** Native setLevelLimits: the left (a) and right (c) level limits. */
+	void			setLevelLimits( float a, float b, float c, float d );
+
+	/**
+	 * Whether the text drawn at (x, y) with the scale and the vertical
+	 * anchor in the current font reaches the screen (the horizontal anchor
+	 * is not used).
+	 */
+	bool			isStringOnScreen( const lang::String& text, float x, float y, float scaleX, float scaleY,
+						game::Anchor anchor ) const;
+
+	/** Whether the loaded sheet `sheet` holds a sprite named `sprite`. */
+	bool			hasSpriteImage( const lang::String& sprite, const lang::String& sheet ) const;
+
+	/**
+	 * Makes a sheet `sheet` with one sprite `sprite` from encoded image
+	 * bytes (format 0 reads PNG) and registers it in the resource cache. A
+	 * failure is logged ("Failed to create image %s for sheet %s!\n") and
+	 * gives false.
+	 */
+	bool			createSpriteImage( const void* data, int size, io::FileFormat format, const lang::String& sprite,
+						const lang::String& sheet, float pivotX, float pivotY );
+
+	// Particles (GameLuaParticles.cpp) -------------------------------------
+
+	/** Native clearParticles: empties the three particle lists. */
+	void			clearParticles();
+
+	/** Native drawLevelParticlesNative: the level particles of a layer (0: all). */
+	void			drawLevelParticles( float layer );
+
+	/** Native drawMenuParticlesInAdvance: draws the menu particles now, not at the end of the frame. */
+	void			drawMenuParticlesInAdvance();
+
+	/** Native drawParticlesNative: the in-game particles. */
+	void			drawParticles();
 
 	// Platform services ----------------------------------------------------
 
@@ -543,6 +765,35 @@ private:
 
 	/** The first exception out of a contact callback of the running step (rethrown after it). */
 	std::exception_ptr	m_contactError;
+
+	// Scene and theme drawing.
+	lang::Array<ThemeLayerData>						m_backgroundLayers;
+	lang::Array<ThemeLayerData>						m_foregroundLayers;
+	/** Static objects with a texture, drawn together after the first pass. */
+	lang::Ptr<MaskedImage>							m_maskedImage;
+
+	/** The layer of a combined index, null when out of range or NaN. */
+	ThemeLayerData*	themeLayer( float index );
+	/** The world y of the top of the ground: foreground layer 0's, 0 without one. */
+	float			groundLine() const;
+	/** Fills the screen below the ground line in the ground colour; returns the fill's top. */
+	float			drawGroundFill();
+	/** Draws a layer's sprite instances; translationX gives their horizontal translation times scaleX. */
+	void			drawThemeSprites( const ThemeLayerData& layer, float translationX );
+	/** Draws the sprite of a layer at x, x + step, ... while below right (nothing for a bad step or edge). */
+	void			drawTiles( const lang::String& sprite, double first, double step, float right );
+	/** Sets angle, rotation and pivot for the object and draws its sprite at (x, y). */
+	void			drawObject( const RenderObjectData& object, float x, float y );
+
+	// On-screen display.
+
+	/** Appends a point to list 1..3 of the current trajectory's points or puffs. */
+	void			addTrajectoryPoint( lang::Array<math::float2>* lists, float list, float x, float y );
+
+	// Particles.
+
+	/** Reads the view (m_topLeftX, m_topLeftY, m_worldScale) and the context. */
+	friend class Particles;
 
 	/** Read access for the tests (tests/support/gamehost). */
 	friend struct GameLuaInspector;

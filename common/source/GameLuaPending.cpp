@@ -14,21 +14,6 @@ void GameLua::registerFrameNatives()
 {
 }
 
-// Scene and theme drawing natives.
-void GameLua::registerSceneNatives()
-{
-}
-
-// On-screen display natives.
-void GameLua::registerDisplayNatives()
-{
-}
-
-// Particle natives.
-void GameLua::registerParticleNatives()
-{
-}
-
 // Platform-service natives.
 void GameLua::registerPlatformNatives()
 {
