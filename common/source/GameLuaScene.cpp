@@ -207,7 +207,7 @@ void GameLua::drawTiles( const lang::String& sprite, double first, double step, 
 	// A sprite of width 0 (an unknown name) or a scale or zoom that puts the
 	// right edge at infinity would never end the row.
 	const double span = (double(right) - first) / step;
-	if (!(step > 0.0) || !(span <= MAX_TILES))
+	if (!(step > 0.0) || !(span <= MAX_TILES) || !std::isfinite(first))
 		return;
 	const float x0 = float(first);
 	const float dx = float(step);
@@ -283,7 +283,10 @@ void GameLua::drawBackgroundNative()
 		else
 		{
 			s.m_translation.x = layer.x - truncf(layer.x);
-			m_resources->drawSprite(layer.sprite, layer.x - m_topLeftX * layer.parallax / layer.scale, 0.f, anchor);
+			// At scale 0 the layer is invisible, and its position is divided by the scale.
+			const float x = layer.x - m_topLeftX * layer.parallax / layer.scale;
+			if (layer.scale != 0.f && std::isfinite(x))
+				m_resources->drawSprite(layer.sprite, x, 0.f, anchor);
 		}
 		drawThemeSprites(layer, -m_topLeftX * layer.parallax);
 		if (faded)
@@ -325,7 +328,8 @@ void GameLua::drawLayer( float index )
 		const float t = float(-(double(period) + m) / double(layer->scale));
 		const int k = lua::luaNumberToInt(t);
 		s.m_translation = math::float2(t - float(k), -m_topLeftY / layer->scale);
-		drawTiles(layer->sprite, double(k), double(lua::luaNumberToInt(layer->width)), right);
+		if (std::isfinite(t))
+			drawTiles(layer->sprite, double(k), double(lua::luaNumberToInt(layer->width)), right);
 	}
 	drawThemeSprites(*layer, -m_topLeftX);
 }
@@ -361,7 +365,8 @@ void GameLua::drawForegroundNative()
 		const float t = float(-(double(period) + m) / double(layer.scale));
 		const int k = lua::luaNumberToInt(t);
 		s.m_translation = math::float2(t - float(k), ty);
-		drawTiles(layer.sprite, double(k), double(lua::luaNumberToInt(layer.width)), right);
+		if (std::isfinite(t))
+			drawTiles(layer.sprite, double(k), double(lua::luaNumberToInt(layer.width)), right);
 	}
 
 	if (drewWater)

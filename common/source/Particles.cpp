@@ -20,7 +20,7 @@
 namespace
 {
 
-float random()
+float nextRandom()
 {
 	return math::RandomUtil::random();
 }
@@ -96,6 +96,20 @@ Particles::~Particles()
 	lang::Debug::printf( "Missing particle sprites:\n" );
 	for (lang::Hashtable<lang::String, bool>::Iterator it = m_missingParticleSprites.begin(); it; ++it)
 		lang::Debug::printf( "%s\n", it.key().c_str() );
+
+	// The global's functions call this object: leave none behind for the scripts.
+	lua_State* L = m_state->getState();
+	lua::LuaStackRestore restore( L );
+	lua::LuaState::pushTable( L, m_state->globals() );
+	lua_pushstring( L, "particles" );
+	lua_rawget( L, -2 );
+	lua::LuaState::pushTable( L, this );
+	if (lua_rawequal(L, -1, -2))
+	{
+		lua_pushstring( L, "particles" );
+		lua_pushnil( L );
+		lua_rawset( L, -5 );
+	}
 }
 
 void Particles::addParticles( const lang::String& name, float count, float x, float y, float width, float height,
@@ -107,7 +121,7 @@ void Particles::addParticles( const lang::String& name, float count, float x, fl
 void Particles::addLevelParticles( const lang::String& name, float count, float x, float y, float width,
 	float height, float angle, bool ignoreLimits )
 {
-	const int layer = random() <= 0.5f ? 2 : 1;
+	const int layer = nextRandom() <= 0.5f ? 2 : 1;
 	createParticles( m_level, name, layer, count, x, y, width, height, angle, ignoreLimits );
 }
 
@@ -246,8 +260,8 @@ void Particles::createParticles( ParticleList& list, const lang::String& name, i
 		ParticleData p;
 		if (d.randomizeBirthPosition)
 		{
-			const float a = (random() - 0.5f) * width;
-			const float b = (random() - 0.5f) * height;
+			const float a = (nextRandom() - 0.5f) * width;
+			const float b = (nextRandom() - 0.5f) * height;
 			p.x = x + a * ca - b * sa;
 			p.y = y + a * sa + b * ca;
 		}
@@ -260,17 +274,17 @@ void Particles::createParticles( ParticleList& list, const lang::String& name, i
 		switch (d.emitterType)
 		{
 		case EMITTER_BOX:
-			p.vx = d.minVelX + (d.maxVelX - d.minVelX) * random();
-			p.vy = d.minVelY + (d.maxVelY - d.minVelY) * random();
+			p.vx = d.minVelX + (d.maxVelX - d.minVelX) * nextRandom();
+			p.vy = d.minVelY + (d.maxVelY - d.minVelY) * nextRandom();
 			p.angle = 0.f;
 			break;
 		case EMITTER_CIRCLE:
 		{
-			const float speed = d.minVel + (d.maxVel - d.minVel) * random();
-			const float direction = (d.minAngleEmitter + (d.maxAngleEmitter - d.minAngleEmitter) * random()) * 0.017453292f;
+			const float speed = d.minVel + (d.maxVel - d.minVel) * nextRandom();
+			const float direction = (d.minAngleEmitter + (d.maxAngleEmitter - d.minAngleEmitter) * nextRandom()) * 0.017453292f;
 			p.vx = speed * cosf( direction );
 			p.vy = speed * sinf( direction );
-			p.angle = (d.minAngleEmitter + (d.maxAngleEmitter - d.minAngleEmitter) * random()) * 3.14159265f / 180.f;
+			p.angle = (d.minAngleEmitter + (d.maxAngleEmitter - d.minAngleEmitter) * nextRandom()) * 3.14159265f / 180.f;
 			break;
 		}
 		default:
@@ -284,9 +298,9 @@ void Particles::createParticles( ParticleList& list, const lang::String& name, i
 			break;
 		}
 
-		p.angularVelocity = d.minAngleVel + (d.maxAngleVel - d.minAngleVel) * random();
-		p.scaleBegin = d.minScaleBegin + (d.maxScaleBegin - d.minScaleBegin) * random();
-		p.scaleEnd = d.minScaleEnd + (d.maxScaleEnd - d.minScaleEnd) * random();
+		p.angularVelocity = d.minAngleVel + (d.maxAngleVel - d.minAngleVel) * nextRandom();
+		p.scaleBegin = d.minScaleBegin + (d.maxScaleBegin - d.minScaleBegin) * nextRandom();
+		p.scaleEnd = d.minScaleEnd + (d.maxScaleEnd - d.minScaleEnd) * nextRandom();
 		p.scale = p.scaleBegin;
 
 		if (d.animated)
@@ -296,8 +310,8 @@ void Particles::createParticles( ParticleList& list, const lang::String& name, i
 		}
 		else
 		{
-			// random() can return 1.0, which would name the entry past the last.
-			const float r = random();
+			// nextRandom() can return 1.0, which would name the entry past the last.
+			const float r = nextRandom();
 			int index = lua::luaNumberToInt( float(spriteCount) * r );
 			if (index >= spriteCount)
 				index = spriteCount - 1;

@@ -139,7 +139,7 @@ public:
 	 */
 	Particles( lua::LuaState* state, GameLua* game, game::Resources* resources );
 
-	/** Writes the names of the missing sprites to the debug log. */
+	/** Writes the names of the missing sprites to the debug log; removes the global `particles` when it is this object. */
 	~Particles() override;
 
 	// --- the scripts' functions ---

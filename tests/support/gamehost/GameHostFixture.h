@@ -33,6 +33,33 @@
  */
 struct GameLuaInspector
 {
+	// Scene drawing, display and particles.
+	typedef lang::Hashtable<lang::String, GameLua::RenderObjectData*>	ObjectTable;
+	/** Adds a record (the host then owns it and its body). */
+	static void		addObject( GameLua& host, const char* name, GameLua::RenderObjectData* record )
+	{
+		host.m_objects.put(name, record);
+	}
+	static const ObjectTable&	objectTable( const GameLua& host )						{return host.m_objects;}
+	static const lang::Array<GameLua::ThemeLayerData>&	backgroundLayers( const GameLua& host )	{return host.m_backgroundLayers;}
+	static const lang::Array<GameLua::ThemeLayerData>&	foregroundLayers( const GameLua& host )	{return host.m_foregroundLayers;}
+	static const float*		skyColor( const GameLua& host )								{return host.m_skyColor;}
+	static const float*		groundColor( const GameLua& host )							{return host.m_groundColor;}
+	static float			groundLine( const GameLua& host )							{return host.groundLine();}
+	static void				setLevelTime( GameLua& host, float t )						{host.m_levelTime = t;}
+	static void				setWorldScale( GameLua& host, float z )						{host.m_worldScale = z;}
+	static void				setPhysicsSimulationScale( GameLua& host, float s )			{host.m_physicsSimulationScale = s;}
+	static float			topLeftX( const GameLua& host )								{return host.m_topLeftX;}
+	static float			topLeftY( const GameLua& host )								{return host.m_topLeftY;}
+	static const lang::Array<math::float2>&	trajectoryPoints( const GameLua& host, int i )	{return host.m_trajectoryPoints[i];}
+	static const lang::Array<math::float2>&	trajectoryPuffs( const GameLua& host, int i )	{return host.m_trajectoryPuffs[i];}
+	static int				trajectoryOffset( const GameLua& host )						{return host.m_trajectoryOffset;}
+	static int				levelLimitLeft( const GameLua& host )						{return host.m_levelLimitLeft;}
+	static int				levelLimitRight( const GameLua& host )						{return host.m_levelLimitRight;}
+	static MaskedImage*		maskedImage( const GameLua& host )							{return host.m_maskedImage;}
+	static Particles*		particles( const GameLua& host )							{return host.m_particles;}
+	static bool				menuParticlesDrawn( const GameLua& host )					{return host.m_menuParticlesDrawn;}
+
 	static const lang::Array<lang::String>&	trailSprites( const GameLua& host, int i )	{return host.m_trailSprites[i];}
 	static b2World*							world( const GameLua& host )				{return host.m_world.get();}
 	static bool								compiled( const GameLua& host )				{return host.m_compiled;}
@@ -189,6 +216,9 @@ protected:
 		m_host->resetTimer();
 		return m_host;
 	}
+
+	/** The resource cache the host draws through. */
+	game::Resources* resources()	{return m_res->getResources();}
 
 	/** Destroys the host, which saves the settings. */
 	void destroyHost()				{m_host = nullptr;}
