@@ -458,7 +458,7 @@ void GameLua::drawSlingScope( float vx, float vy, float force )
 	float k = 0.f;
 	if (fabsf(force) > 0.01f)
 	{
-		const RenderObjectData* bird = m_objects.get(getString("currentBirdName"));
+		const RenderObjectData* bird = findObject(getString("currentBirdName"));
 		const float mass = bird && bird->body ? bird->body->GetMass() : 0.f;
 		if (mass > 0.f)
 			k = force / 900.f / mass;

@@ -296,7 +296,7 @@ void GameLua::addObject( RenderObjectData* record, lua::LuaTable& table, const l
 	record->name = name;
 	record->table = table;
 	record->spriteName = sprite;
-	record->sprite = findSprite(sprite);
+	record->assignSprite(findSprite(sprite));
 	for (int i = 0; i < 2; ++i)
 	{
 		record->pose[i].x = x;

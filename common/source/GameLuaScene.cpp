@@ -43,13 +43,6 @@ unsigned char byteOf( const lua::LuaTable& table, const char* key )
 	return static_cast<unsigned char>( static_cast<unsigned int>(lua::luaNumberToInt(table.getNumber(key))) & 0xFFu );
 }
 
-/** The record of that name in the object table, or null; adds no entry. */
-GameLua::RenderObjectData* objectNamed( const lang::Hashtable<lang::String, GameLua::RenderObjectData*>& objects,
-	const lang::String& name )
-{
-	return objects.get( name );
-}
-
 } // namespace
 
 GameLua::ThemeSpriteData::ThemeSpriteData() :
@@ -564,13 +557,13 @@ void GameLua::setTopLeft( float x, float y )
 
 void GameLua::setSprite( const lang::String& object, const lang::String& sprite )
 {
-	if (RenderObjectData* r = objectNamed(m_objects, object))
+	if (RenderObjectData* r = findObject(object))
 		r->assignSprite(m_resources->getSprite(sprite));
 }
 
 void GameLua::setTexture( const lang::String& object, const lang::String& sheet )
 {
-	RenderObjectData* r = objectNamed(m_objects, object);
+	RenderObjectData* r = findObject(object);
 	game::SpriteSheet* s = r ? m_resources->getSpriteSheet(sheet) : nullptr;
 	if (!s)
 		return;
@@ -580,6 +573,6 @@ void GameLua::setTexture( const lang::String& object, const lang::String& sheet 
 
 void GameLua::setRollingSound( const lang::String& object, const lang::String& sound )
 {
-	if (RenderObjectData* r = objectNamed(m_objects, object))
+	if (RenderObjectData* r = findObject(object))
 		r->rollingSound = sound;
 }

@@ -491,7 +491,7 @@ TEST_F(SlingScopeTest, ForceBendsThePathByTheBirdsMass)
 	m_context->clearLog();
 	run("currentBirdName = 'nobody' drawSlingScopeNative(30, -45, 450)");
 	expectPath(slingPath(30, -45, 20, 0, 5, 6, 20), "missing");
-	EXPECT_EQ(GameLuaInspector::objectTable(*m_host).size(), 2);
+	EXPECT_EQ(GameLuaInspector::objects(*m_host).size(), 2);
 }
 
 TEST_F(SlingScopeTest, AnimationPhaseMovesTheDots)

@@ -704,7 +704,7 @@ TEST_F(SceneTest, SetSpriteSetTextureAndRollingSound)
 	EXPECT_FALSE(r->sprite);
 	run("drawGameNative()");
 	EXPECT_EQ(drawnNames(), "");
-	EXPECT_EQ(GameLuaInspector::objectTable(*m_host).size(), 1);
+	EXPECT_EQ(GameLuaInspector::objects(*m_host).size(), 1);
 }
 
 TEST_F(SceneTest, ObjectSpritesAndTexturesKeepTheirSheets)

@@ -182,7 +182,7 @@ protected:
 	std::vector<std::string> objectOrder() const
 	{
 		std::vector<std::string> out;
-		for (auto it = GameLuaInspector::objectTable(*m_host).begin(); it; ++it)
+		for (auto it = GameLuaInspector::objects(*m_host).begin(); it; ++it)
 			out.push_back(it.key().c_str());
 		return out;
 	}

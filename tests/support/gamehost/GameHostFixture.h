@@ -34,13 +34,11 @@
 struct GameLuaInspector
 {
 	// Scene drawing, display and particles.
-	typedef lang::Hashtable<lang::String, GameLua::RenderObjectData*>	ObjectTable;
 	/** Adds a record (the host then owns it and its body). */
 	static void		addObject( GameLua& host, const char* name, GameLua::RenderObjectData* record )
 	{
 		host.m_objects.put(name, record);
 	}
-	static const ObjectTable&	objectTable( const GameLua& host )						{return host.m_objects;}
 	static const lang::Array<GameLua::ThemeLayerData>&	backgroundLayers( const GameLua& host )	{return host.m_backgroundLayers;}
 	static const lang::Array<GameLua::ThemeLayerData>&	foregroundLayers( const GameLua& host )	{return host.m_foregroundLayers;}
 	static const float*		skyColor( const GameLua& host )								{return host.m_skyColor;}
