@@ -713,11 +713,13 @@ TEST_F(SceneTest, ObjectSpritesAndTexturesKeepTheirSheets)
 	addObject("o", "OBJ", 1.f);
 	addObject("s", "OBJ", 0.f);
 	run("setSprite('o', 'OBJ') setSprite('s', 'OBJ') setTexture('s', 'material')");
+	// As do the objects the physics natives make.
+	run("objects.world = {} createBox('made', 'BLOCK', 10, 2, 1, 1, 1, 0.5, 0.2, true, false, 7)");
 	resources()->releaseSpriteSheet("objects");
 	resources()->releaseSpriteSheet("material");
 	EXPECT_FALSE(resources()->getSprite("OBJ"));
 	run("drawGameNative()");
-	EXPECT_EQ(drawnNames(), "OBJ");
+	EXPECT_EQ(drawnNames(), "OBJ BLOCK");
 	EXPECT_EQ(m_context->count("Primitive::render"), 1);
 }
 

@@ -75,6 +75,9 @@ float rnd()
 
 TEST_F(ParticlesTest, LimitsScaleAndCutRequests)
 {
+	EXPECT_EQ(particles().softLimit(), 40);
+	EXPECT_EQ(particles().softFactor(), 0.5f);
+	EXPECT_EQ(particles().hardLimit(), 125);
 	const struct
 	{
 		int		before;
