@@ -356,6 +356,11 @@ void FakePrimitive::render()
 		c->positions.resize( count );
 		getVertexPositions( first, c->positions.data(), count );
 	}
+	if (vf.getDataFormat(gr::VertexFormat::DT_POSITIONT) != gr::VertexFormat::NONE)
+	{
+		c->transformedPositions.resize( count );
+		getVertexData( gr::VertexFormat::DT_POSITIONT, first, c->transformedPositions.data(), count );
+	}
 	if (vf.getDataFormat(gr::VertexFormat::DT_DIFFUSE) != gr::VertexFormat::NONE)
 	{
 		c->diffuse.resize( count );
@@ -490,10 +495,13 @@ gr::Texture* FakeContext::createTexture( const lang::String& name )
 gr::Texture* FakeContext::createTexture( int width, int height, int mipLevels, const gr::SurfaceFormat& format,
 	gr::Palette*, int usage )
 {
-	log( "createTexture", this, {double(width), double(height), double(mipLevels), double(format.type()),
+	Call* c = log( "createTexture", this, {double(width), double(height), double(mipLevels), double(format.type()),
 		double(usage)} );
 	m_statistics.textures += 1;
-	return new FakeTexture( this, width, height, format, usage );
+	FakeTexture* t = new FakeTexture( this, width, height, format, usage );
+	if (c)
+		c->resource = t;
+	return t;
 }
 
 gr::CubeTexture* FakeContext::createCubeTexture( const lang::String& name )

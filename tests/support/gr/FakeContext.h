@@ -54,14 +54,19 @@ struct Call
 	std::vector<double>	args;
 	math::float4x4		matrix = math::float4x4(0.f);
 	gr::RenderState2D	state;
-	/** A resource argument: the texture given to Shader::setTexture (null for none). */
+	/**
+	 * A resource argument: the texture given to Shader::setTexture (null for
+	 * none), or the texture that createTexture(width, height, ...) made.
+	 */
 	const void*			resource = nullptr;
 	/**
 	 * Primitive::render: the vertices of the drawn range as they were at the
 	 * call, by element (empty for elements the format lacks): positions,
-	 * diffuse colours, and the texture coordinates of layers 0 to 3.
+	 * pre-transformed positions (DT_POSITIONT), diffuse colours, and the
+	 * texture coordinates of layers 0 to 3.
 	 */
 	std::vector<math::float4>	positions;
+	std::vector<math::float4>	transformedPositions;
 	std::vector<math::float4>	diffuse;
 	std::vector<math::float4>	texCoords[4];
 };
