@@ -455,7 +455,7 @@ std::vector<std::string> FakeContext::names() const
 gr::Shader* FakeContext::createShader( const lang::String& name, int flags )
 {
 	++m_shaderCalls[name.c_str()];
-	log( "createShader", this, {double(flags)}, name.c_str() );
+	Call* c = log( "createShader", this, {double(flags)}, name.c_str() );
 	ShaderSpec spec;
 	auto it = m_shaderSpecs.find( baseName(name) );
 	if (it != m_shaderSpecs.end())
@@ -463,6 +463,8 @@ gr::Shader* FakeContext::createShader( const lang::String& name, int flags )
 	if (spec.fail)
 		throw gr::GraphicsException( lang::Format("Failed to load shader \"{0}\"", name) );
 	FakeShader* s = new FakeShader( this, io::PathName(name).basename(), spec );
+	if (c)
+		c->resource = s;
 	return s;
 }
 

@@ -56,7 +56,8 @@ struct Call
 	gr::RenderState2D	state;
 	/**
 	 * A resource argument: the texture given to Shader::setTexture (null for
-	 * none), or the texture that createTexture(width, height, ...) made.
+	 * none), or the texture or shader that createTexture(width, height, ...)
+	 * or createShader made.
 	 */
 	const void*			resource = nullptr;
 	/**
