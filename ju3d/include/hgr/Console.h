@@ -2,6 +2,7 @@
 #define HGR_CONSOLE_H
 
 #include <hgr/Visual.h>
+#include <gr/Texture.h>
 #include <lang/Array.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
@@ -14,7 +15,6 @@ class Context;
 class Primitive;
 class Rect;
 class Shader;
-class Texture;
 }
 
 namespace hgr
