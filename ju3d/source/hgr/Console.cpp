@@ -14,6 +14,7 @@
 #include <math/float4.h>
 
 #include <limits.h>
+#include <stddef.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -43,34 +44,74 @@ gr::VertexFormat consoleFormat()
 }
 
 /**
- * Writes the two triangles of a quad at vertex first: corners (x0, y0) to
- * (x1, y1) with the texture coordinates (u0, v0) to (u1, v1), in the order
- * top-left, top-right, bottom-right, top-left, bottom-right, bottom-left.
+ * Writes the two triangles of quads into a locked console primitive: corners
+ * (x0, y0) to (x1, y1) with the texture coordinates (u0, v0) to (u1, v1), in
+ * the order top-left, top-right, bottom-right, top-left, bottom-right,
+ * bottom-left. The console's own format is written straight into the vertex
+ * streams; a primitive that offers no stream pointers gets the typed setters.
  */
-void writeQuad( gr::Primitive* primitive, int first, float x0, float y0, float x1, float y1,
-	float u0, float v0, float u1, float v1 )
+class QuadWriter
 {
-	const math::float4 positions[6] = {
-		math::float4( x0, y0, CONSOLE_Z, 1.f ),
-		math::float4( x1, y0, CONSOLE_Z, 1.f ),
-		math::float4( x1, y1, CONSOLE_Z, 1.f ),
-		math::float4( x0, y0, CONSOLE_Z, 1.f ),
-		math::float4( x1, y1, CONSOLE_Z, 1.f ),
-		math::float4( x0, y1, CONSOLE_Z, 1.f ),
-	};
-	const math::float4 colors[6] = {WHITE, WHITE, WHITE, WHITE, WHITE, WHITE};
-	const math::float4 texCoords[6] = {
-		math::float4( u0, v0, 0.f, 0.f ),
-		math::float4( u1, v0, 0.f, 0.f ),
-		math::float4( u1, v1, 0.f, 0.f ),
-		math::float4( u0, v0, 0.f, 0.f ),
-		math::float4( u1, v1, 0.f, 0.f ),
-		math::float4( u0, v1, 0.f, 0.f ),
-	};
-	primitive->setVertexTransformedPositions( first, positions, 6 );
-	primitive->setVertexDiffuseColors( first, colors, 6 );
-	primitive->setVertexTextureCoordinates( 0, first, texCoords, 6 );
-}
+public:
+	explicit QuadWriter( gr::Primitive* primitive ) :
+		m_primitive(primitive)
+	{
+		const gr::VertexFormat& format = primitive->vertexFormat();
+		m_direct = format.getDataFormat(gr::VertexFormat::DT_POSITIONT) == gr::VertexFormat::V4_32 &&
+			format.getDataFormat(gr::VertexFormat::DT_DIFFUSE) == gr::VertexFormat::V4_8 &&
+			format.getDataFormat(gr::VertexFormat::DT_TEX0) == gr::VertexFormat::V2_32;
+		if (m_direct)
+		{
+			primitive->getVertexDataPtr( gr::VertexFormat::DT_POSITIONT, &m_positions, &m_positionPitch );
+			primitive->getVertexDataPtr( gr::VertexFormat::DT_DIFFUSE, &m_colors, &m_colorPitch );
+			primitive->getVertexDataPtr( gr::VertexFormat::DT_TEX0, &m_texCoords, &m_texCoordPitch );
+			m_direct = m_positions && m_colors && m_texCoords;
+		}
+	}
+
+	void write( int first, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1 )
+	{
+		const float xs[6] = {x0, x1, x1, x0, x1, x0};
+		const float ys[6] = {y0, y0, y1, y0, y1, y1};
+		const float us[6] = {u0, u1, u1, u0, u1, u0};
+		const float vs[6] = {v0, v0, v1, v0, v1, v1};
+		if (m_direct)
+		{
+			for (int i = 0; i < 6; ++i)
+			{
+				const ptrdiff_t k = ptrdiff_t(first + i);
+				const float position[4] = {xs[i], ys[i], CONSOLE_Z, 1.f};
+				const float texCoord[2] = {us[i], vs[i]};
+				memcpy( m_positions + k * m_positionPitch, position, sizeof(position) );
+				memset( m_colors + k * m_colorPitch, 0xFF, 4 );
+				memcpy( m_texCoords + k * m_texCoordPitch, texCoord, sizeof(texCoord) );
+			}
+			return;
+		}
+		math::float4 positions[6];
+		math::float4 colors[6];
+		math::float4 texCoords[6];
+		for (int i = 0; i < 6; ++i)
+		{
+			positions[i] = math::float4( xs[i], ys[i], CONSOLE_Z, 1.f );
+			colors[i] = WHITE;
+			texCoords[i] = math::float4( us[i], vs[i], 0.f, 0.f );
+		}
+		m_primitive->setVertexTransformedPositions( first, positions, 6 );
+		m_primitive->setVertexDiffuseColors( first, colors, 6 );
+		m_primitive->setVertexTextureCoordinates( 0, first, texCoords, 6 );
+	}
+
+private:
+	gr::Primitive*	m_primitive;
+	bool			m_direct;
+	unsigned char*	m_positions = nullptr;
+	unsigned char*	m_colors = nullptr;
+	unsigned char*	m_texCoords = nullptr;
+	int				m_positionPitch = 0;
+	int				m_colorPitch = 0;
+	int				m_texCoordPitch = 0;
+};
 
 /** Vertices for count quads; throws when they do not fit an int. */
 int quadVertices( int count )
@@ -78,6 +119,16 @@ int quadVertices( int count )
 	if (count > INT_MAX / 6)
 		throw lang::Exception( lang::Format("Too many console entries to draw ({0})", count) );
 	return 6 * count;
+}
+
+/** A pooled primitive of the console format with room for count quads. */
+gr::Primitive* quadPrimitive( gr::Context* context, const gr::VertexFormat& format, int count )
+{
+	const int vertices = quadVertices( count );
+	gr::Primitive* primitive = context->getDynamicPrimitive( gr::Primitive::PRIM_TRI, format, vertices, 0 );
+	if (!primitive || primitive->vertices() < vertices)
+		throw lang::Exception( lang::Format("No primitive of {0} vertices for the console", vertices) );
+	return primitive;
 }
 
 } // namespace
@@ -256,8 +307,7 @@ void Console::render( gr::Context* context )
 				m_drawPages.add( page );
 		}
 
-		gr::Primitive* primitive = context->getDynamicPrimitive( gr::Primitive::PRIM_TRI, format,
-			quadVertices(chars), 0 );
+		gr::Primitive* primitive = quadPrimitive( context, format, chars );
 		primitive->setShader( m_consoleShader );
 		primitive->setVertexRangeBegin( 0 );
 		const float w = float(m_charWidth);
@@ -271,6 +321,7 @@ void Console::render( gr::Context* context )
 				gr::ContextObject::Lock lock( primitive, gr::ContextObject::LOCK_WRITE );
 				if (texture)
 				{
+					QuadWriter writer( primitive );
 					const float cellU = w / float(texture->width());
 					const float cellV = h / float(texture->height());
 					for (int i = 0; i < chars; ++i)
@@ -283,7 +334,7 @@ void Console::render( gr::Context* context )
 						// Half a pixel in, to hit the texel centres.
 						const float x = c.x + 0.5f;
 						const float y = c.y + 0.5f;
-						writeQuad( primitive, vertices, x, y, x + w, y + h, u, v, u + cellU, v + cellV );
+						writer.write( vertices, x, y, x + w, y + h, u, v, u + cellU, v + cellV );
 						vertices += 6;
 					}
 				}
@@ -297,8 +348,7 @@ void Console::render( gr::Context* context )
 	const int images = m_images.size();
 	if (images > 0)
 	{
-		gr::Primitive* primitive = context->getDynamicPrimitive( gr::Primitive::PRIM_TRI, format,
-			quadVertices(images), 0 );
+		gr::Primitive* primitive = quadPrimitive( context, format, images );
 		primitive->setShader( m_consoleShader );
 		primitive->setVertexRangeBegin( 0 );
 		for (int i = 0; i < images; ++i)
@@ -311,7 +361,7 @@ void Console::render( gr::Context* context )
 				const float th = float(texture->height());
 				const float x = image.position.x;
 				const float y = image.position.y;
-				writeQuad( primitive, 0, x, y, x + image.width, y + image.height,
+				QuadWriter( primitive ).write( 0, x, y, x + image.width, y + image.height,
 					image.x0 / tw, image.y0 / th, image.x1 / tw, image.y1 / th );
 				primitive->setVertexRangeEnd( 6 );
 			}

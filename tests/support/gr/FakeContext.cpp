@@ -227,6 +227,8 @@ void FakeShader::setTexture( ParamType param, gr::BaseTexture* texture )
 void FakeShader::setTexture( const char* name, gr::BaseTexture* texture )
 {
 	m_textures[name] = texture;
+	if (!m_context->m_logging)
+		return;
 	std::vector<double> args;
 	if (texture)
 		args = {double(texture->width()), double(texture->height())};
