@@ -484,3 +484,31 @@ TEST_F(PipeTest, GlowPipeNeedsAContextAndACamera)
 	EXPECT_THROW( pipe->render(nullptr, context, nullptr, nullptr), lang::Exception );
 	EXPECT_THROW( pipe->render(nullptr, nullptr, nullptr, camera), lang::Exception );
 }
+
+// The fog a scene stores reaches the gathered shaders (built where the scene class exists).
+#if __has_include(<hgr/Scene.h>)
+#include <hgr/Scene.h>
+
+TEST_F(PipeTest, DefaultPipeAppliesTheScenesFogToEveryGatheredShader)
+{
+	struct Case {int type; float start; float end; float3 color; float4 range; float4 fogColor;};
+	const Case cases[] = {
+		{1, 10.f, 50.f, float3(1.f, 0.f, 0.f), float4(10, 50, 0.025f, 0), float4(1, 0, 0, 1)},
+		{0, 10.f, 50.f, float3(1.f, 0.f, 0.f), float4(0, 0, 0, 0), float4(0, 0, 0, 0)},
+		{1, 30.f, 30.f, float3(0.f, 1.f, 0.f), float4(30, 30, 0, 0), float4(0, 1, 0, 1)},
+	};
+	lang::Ptr<hgr::Scene> scene = new hgr::Scene;
+	lang::Ptr<hgr::DefaultPipe> pipe = new hgr::DefaultPipe( setup, "Default", -100, 100 );
+	for (const Case& c : cases)
+	{
+		scene->setFog( hgr::Scene::FogType(c.type), c.start, c.end, c.color );
+		pipe->render( nullptr, context, scene, camera );
+		for (gr::Shader* s : setup->shaders())
+		{
+			SCOPED_TRACE( std::string(s->name().c_str()) + " type " + std::to_string(c.type) );
+			expectVector( s->getVector("FOG_RANGE"), c.range.x, c.range.y, c.range.z, c.range.w );
+			expectVector( s->getVector("FOG_COLOR"), c.fogColor.x, c.fogColor.y, c.fogColor.z, c.fogColor.w );
+		}
+	}
+}
+#endif

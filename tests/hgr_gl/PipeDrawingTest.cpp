@@ -239,3 +239,87 @@ TEST_F(PipeGL, ConsoleGlyphLightsItsCellAndNothingOutside) {
 }
 
 }  // namespace
+
+// Fog from a scene on the real back end (built where the scene class exists).
+#if __has_include(<hgr/Scene.h>)
+#include <hgr/Scene.h>
+
+namespace {
+
+// Meshes whose colour turns into FOG_COLOR from FOG_RANGE.x to FOG_RANGE.y of view depth (FOG_RANGE.z being
+// 1 / (end - start)); a fog colour of alpha 0 leaves them unchanged.
+class FogGL : public PipeGL {
+protected:
+  void SetUp() override {
+    PipeGL::SetUp();
+    dir.write("fog.vert",
+              "uniform mat4 TOTALTM;\n"
+              "attribute vec4 DT_POSITION;\n"
+              "attribute vec4 DT_DIFFUSE;\n"
+              "varying vec4 v_color;\n"
+              "varying float v_depth;\n"
+              "void main() {\n"
+              "  gl_Position = TOTALTM * vec4(DT_POSITION.xyz, 1.0);\n"
+              "  v_depth = gl_Position.w;\n"
+              "  v_color = DT_DIFFUSE.zyxw;\n"
+              "}\n");
+    dir.write("fog.frag",
+              "uniform vec4 FOG_RANGE;\n"
+              "uniform vec4 FOG_COLOR;\n"
+              "varying vec4 v_color;\n"
+              "varying float v_depth;\n"
+              "void main() {\n"
+              "  float f = clamp((v_depth - FOG_RANGE.x) * FOG_RANGE.z, 0.0, 1.0) * FOG_COLOR.w;\n"
+              "  gl_FragColor = vec4(mix(v_color.rgb, FOG_COLOR.rgb, f), 1.0);\n"
+              "}\n");
+    dir.write("fog-mesh.fx", "technique Default {\n" + pass("fog.vert", "fog.frag") + "}\n");
+  }
+
+  // A green square 40 x 40 units wide whose centre is distance units before the camera.
+  lang::Ptr<hgr::Mesh> greenSquare(float distance) {
+    lang::Ptr<hgr::Mesh> mesh = square("fog-mesh", float4(0.f, 1.f, 0.f, 1.f));
+    math::float3x4 tm(20.f);
+    tm.setTranslation(float3(0.f, 0.f, distance - 10.f));
+    mesh->setTransform(tm);
+    return mesh;
+  }
+
+  std::vector<unsigned char> centreAfterFrame(hgr::Scene* scene) {
+    lang::Ptr<hgr::PipeSetup> setup = new hgr::PipeSetup(ctx);
+    lang::Ptr<hgr::DefaultPipe> pipe = new hgr::DefaultPipe(setup, "Default", -100, 100);
+    ctx->setRenderTarget(nullptr);
+    ctx->clear(kClear, true, true, true);
+    setup->setup(camera);
+    pipe->render(nullptr, ctx, scene, camera);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    return pixel(kSize / 2, kSize / 2);
+  }
+};
+
+TEST_F(FogGL, RedLinearFogTurnsAMeshAtTheFogEndRed) {
+  lang::Ptr<hgr::Mesh> mesh = greenSquare(50.f);
+  lang::Ptr<hgr::Scene> scene = new hgr::Scene;
+  scene->setFog(hgr::Scene::FogType(1), 10.f, 50.f, float3(1.f, 0.f, 0.f));
+  std::vector<unsigned char> px = centreAfterFrame(scene);
+  EXPECT_GE(px[0], 250) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+  EXPECT_LE(px[1], 5);
+
+  // Half way into the fog: half red, half green.
+  mesh->setTransform(math::float3x4(20.f));
+  mesh->setPosition(float3(0.f, 0.f, 20.f));
+  px = centreAfterFrame(scene);
+  EXPECT_NEAR(128, px[0], 6);
+  EXPECT_NEAR(128, px[1], 6);
+
+  // A scene without linear fog leaves the mesh green, and so does no scene.
+  scene->setFog(hgr::Scene::FogType(0), 10.f, 50.f, float3(1.f, 0.f, 0.f));
+  px = centreAfterFrame(scene);
+  EXPECT_LE(px[0], 5);
+  EXPECT_GE(px[1], 250);
+  px = centreAfterFrame(nullptr);
+  EXPECT_LE(px[0], 5);
+  EXPECT_GE(px[1], 250);
+}
+
+}  // namespace
+#endif

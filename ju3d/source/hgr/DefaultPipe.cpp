@@ -29,7 +29,9 @@ void DefaultPipe::render( gr::Texture* target, gr::Context* context, Scene* scen
 		throw lang::Exception( lang::Format("The default pipe needs a context and a camera") );
 	PipeSetup* setup = this->setup();
 
-	// INTERIM: the scene's fog is read here once hgr::Scene exists.
+	// TODO: apply the fog that hgr::Scene::setFog stored once the scene class
+	// exists (setFog with its type, start, end and colour); until then no scene
+	// can carry fog, and every shader gets the values of a scene without it.
 	(void)scene;
 	setFog( setup->shaders(), 0, 0.f, 0.f, math::float3(0.f, 0.f, 0.f) );
 
