@@ -8,6 +8,15 @@
 #include <lang/Format.h>
 #include <math/float4.h>
 
+// The scene class comes with scene loading; a tree without it draws every
+// scene as one without fog.
+#if __has_include(<hgr/Scene.h>)
+#include <hgr/Scene.h>
+#define HGR_DEFAULTPIPE_SCENE_FOG 1
+#else
+#define HGR_DEFAULTPIPE_SCENE_FOG 0
+#endif
+
 namespace hgr
 {
 
@@ -29,11 +38,14 @@ void DefaultPipe::render( gr::Texture* target, gr::Context* context, Scene* scen
 		throw lang::Exception( lang::Format("The default pipe needs a context and a camera") );
 	PipeSetup* setup = this->setup();
 
-	// TODO: apply the fog that hgr::Scene::setFog stored once the scene class
-	// exists (setFog with its type, start, end and colour); until then no scene
-	// can carry fog, and every shader gets the values of a scene without it.
+#if HGR_DEFAULTPIPE_SCENE_FOG
+	if (scene)
+		setFog( setup->shaders(), int(scene->fogType()), scene->fogStart(), scene->fogEnd(), scene->fogColor() );
+	else
+#else
 	(void)scene;
-	setFog( setup->shaders(), 0, 0.f, 0.f, math::float3(0.f, 0.f, 0.f) );
+#endif
+		setFog( setup->shaders(), 0, 0.f, 0.f, math::float3(0.f, 0.f, 0.f) );
 
 	context->setRenderTarget( target );
 	setup->setTechnique( m_technique );
