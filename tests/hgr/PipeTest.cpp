@@ -11,6 +11,7 @@
 #include <hgr/DefaultPipe.h>
 #include <hgr/GlowPipe.h>
 #include <hgr/PipeSetup.h>
+#include <hgr/Scene.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 
@@ -485,10 +486,7 @@ TEST_F(PipeTest, GlowPipeNeedsAContextAndACamera)
 	EXPECT_THROW( pipe->render(nullptr, nullptr, nullptr, camera), lang::Exception );
 }
 
-// The fog a scene stores reaches the gathered shaders (built where the scene class exists).
-#if __has_include(<hgr/Scene.h>)
-#include <hgr/Scene.h>
-
+// The fog a scene stores reaches the gathered shaders.
 TEST_F(PipeTest, DefaultPipeAppliesTheScenesFogToEveryGatheredShader)
 {
 	struct Case {int type; float start; float end; float3 color; float4 range; float4 fogColor;};
@@ -511,4 +509,3 @@ TEST_F(PipeTest, DefaultPipeAppliesTheScenesFogToEveryGatheredShader)
 		}
 	}
 }
-#endif

@@ -11,6 +11,7 @@
 #include <hgr/GlowPipe.h>
 #include <hgr/Mesh.h>
 #include <hgr/PipeSetup.h>
+#include <hgr/Scene.h>
 #include <lang/Ptr.h>
 
 #include "gl/GLTestSupport.h"
@@ -238,14 +239,7 @@ TEST_F(PipeGL, ConsoleGlyphLightsItsCellAndNothingOutside) {
   EXPECT_EQ(0, other);
 }
 
-}  // namespace
-
-// Fog from a scene on the real back end (built where the scene class exists).
-#if __has_include(<hgr/Scene.h>)
-#include <hgr/Scene.h>
-
-namespace {
-
+// Fog from a scene on the real back end.
 // Meshes whose colour turns into FOG_COLOR from FOG_RANGE.x to FOG_RANGE.y of view depth (FOG_RANGE.z being
 // 1 / (end - start)); a fog colour of alpha 0 leaves them unchanged.
 class FogGL : public PipeGL {
@@ -299,7 +293,7 @@ protected:
 TEST_F(FogGL, RedLinearFogTurnsAMeshAtTheFogEndRed) {
   lang::Ptr<hgr::Mesh> mesh = greenSquare(50.f);
   lang::Ptr<hgr::Scene> scene = new hgr::Scene;
-  scene->setFog(hgr::Scene::FogType(1), 10.f, 50.f, float3(1.f, 0.f, 0.f));
+  scene->setFog(hgr::Scene::FOG_LINEAR, 10.f, 50.f, float3(1.f, 0.f, 0.f));
   std::vector<unsigned char> px = centreAfterFrame(scene);
   EXPECT_GE(px[0], 250) << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
   EXPECT_LE(px[1], 5);
@@ -312,7 +306,7 @@ TEST_F(FogGL, RedLinearFogTurnsAMeshAtTheFogEndRed) {
   EXPECT_NEAR(128, px[1], 6);
 
   // A scene without linear fog leaves the mesh green, and so does no scene.
-  scene->setFog(hgr::Scene::FogType(0), 10.f, 50.f, float3(1.f, 0.f, 0.f));
+  scene->setFog(hgr::Scene::FOG_NONE, 10.f, 50.f, float3(1.f, 0.f, 0.f));
   px = centreAfterFrame(scene);
   EXPECT_LE(px[0], 5);
   EXPECT_GE(px[1], 250);
@@ -322,4 +316,3 @@ TEST_F(FogGL, RedLinearFogTurnsAMeshAtTheFogEndRed) {
 }
 
 }  // namespace
-#endif

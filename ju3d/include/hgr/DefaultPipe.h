@@ -33,9 +33,6 @@ public:
 	/** Longest technique name kept, in bytes; longer names are cut. */
 	static constexpr int	MAX_TECHNIQUE_LENGTH = 31;
 
-	/** Fog type of the linear start-to-end fog. */
-	static constexpr int	FOG_LINEAR = 1;
-
 	DefaultPipe( PipeSetup* setup, const lang::String& technique, int minPriority, int maxPriority );
 	~DefaultPipe() override;
 

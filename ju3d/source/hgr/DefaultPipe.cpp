@@ -2,20 +2,12 @@
 
 #include <hgr/Camera.h>
 #include <hgr/PipeSetup.h>
+#include <hgr/Scene.h>
 #include <gr/Context.h>
 #include <gr/Shader.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <math/float4.h>
-
-// The scene class comes with scene loading; a tree without it draws every
-// scene as one without fog.
-#if __has_include(<hgr/Scene.h>)
-#include <hgr/Scene.h>
-#define HGR_DEFAULTPIPE_SCENE_FOG 1
-#else
-#define HGR_DEFAULTPIPE_SCENE_FOG 0
-#endif
 
 namespace hgr
 {
@@ -38,14 +30,10 @@ void DefaultPipe::render( gr::Texture* target, gr::Context* context, Scene* scen
 		throw lang::Exception( lang::Format("The default pipe needs a context and a camera") );
 	PipeSetup* setup = this->setup();
 
-#if HGR_DEFAULTPIPE_SCENE_FOG
 	if (scene)
-		setFog( setup->shaders(), int(scene->fogType()), scene->fogStart(), scene->fogEnd(), scene->fogColor() );
+		setFog( setup->shaders(), scene->fogType(), scene->fogStart(), scene->fogEnd(), scene->fogColor() );
 	else
-#else
-	(void)scene;
-#endif
-		setFog( setup->shaders(), 0, 0.f, 0.f, math::float3(0.f, 0.f, 0.f) );
+		setFog( setup->shaders(), Scene::FOG_NONE, 0.f, 0.f, math::float3(0.f, 0.f, 0.f) );
 
 	context->setRenderTarget( target );
 	setup->setTechnique( m_technique );
@@ -57,7 +45,7 @@ void DefaultPipe::setFog( const lang::Array<gr::Shader*>& shaders, int fogType, 
 {
 	math::float4 range( 0.f, 0.f, 0.f, 0.f );
 	math::float4 fogColor( 0.f, 0.f, 0.f, 0.f );
-	if (fogType == FOG_LINEAR)
+	if (fogType == Scene::FOG_LINEAR)
 	{
 		// A fog that ends where it starts has no depth to spread over.
 		const float depth = end - start;
