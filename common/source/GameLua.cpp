@@ -140,7 +140,8 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_pausedMs(0),
 	m_backgroundLayers(),
 	m_foregroundLayers(),
-	m_maskedImage(new MaskedImage(context))
+	m_maskedImage(new MaskedImage(context)),
+	m_appState(nullptr)
 {
 	// The keys of the persistent files. The legacy key mixes the device
 	// identifier into the static key; on this platform the identifier is a

@@ -51,6 +51,7 @@ namespace lua
 {
 class LuaState;
 }
+class GameAppState;
 class Particles;
 
 /**
@@ -287,7 +288,75 @@ public:
 	static void		readPersistentData( lua::LuaTable& result, const lang::Array<unsigned char>& data,
 						const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& legacyKey );
 
-	// Frame update and physics stepping ------------------------------------
+	// Game application (GameLuaApplication.cpp) -----------------------------
+
+	/**
+	 * The application values the frame reads and writes (zoom, audio
+	 * activation); not owned. Without one the frame nudges no zoom level,
+	 * restarts no audio, and setWorldScale sets no application zoom.
+	 */
+	void			setAppState( GameAppState* state )				{m_appState = state;}
+
+	/**
+	 * Native setWorldScale: the world zoom, the minimum world scale from
+	 * the game table's minWorldScale (1 when it is not a number), and the
+	 * application's zoom and zoom before the last wheel step.
+	 */
+	void			setWorldScale( float scale );
+
+	/** Native captureScreen: a capture of the screen at the end of the frame. */
+	void			captureScreen( lang::String name );
+
+	/** A capture is requested (the application captures after presenting). */
+	bool			captureRequested() const						{return m_captureRequested;}
+	/** The file name of the requested capture. */
+	const lang::String&	captureFileName() const						{return m_captureFileName;}
+	/** Clears the capture request. */
+	void			clearCaptureRequest()							{m_captureRequested = false;}
+
+	/** The input tables the application fills (published under these names). */
+	lua::LuaTable&	keyPressedTable()								{return m_keyPressed;}
+	lua::LuaTable&	keyReleasedTable()								{return m_keyReleased;}
+	lua::LuaTable&	keyHoldTable()									{return m_keyHold;}
+	lua::LuaTable&	cursorTable()									{return m_cursor;}
+	lua::LuaTable&	multitouchSweepTable()							{return m_multitouchSweep;}
+	lua::LuaTable&	multitouchZoomTable()							{return m_multitouchZoom;}
+
+	// Frame update and physics stepping (GameLuaFrame.cpp) -----------------
+
+	/**
+	 * One frame of dt seconds: steps the world in fixed steps of 1/30 s
+	 * from the accumulated time with the scripts' callbacks around each
+	 * step, interpolates the drawn poses, publishes the motion summary,
+	 * plays the rolling sounds, delivers pending results, calls the scripts'
+	 * update(dt, dt), advances the particles and, in a window, draws the
+	 * resize handle. Script errors leave it as lua::LuaException.
+	 */
+	void			update( float dt );
+
+	/** Natives: the simulation scale of the theme drawing and the sprite wrap. */
+	void			setPhysicsSimulationScale( float scale );
+	/** Natives: the fixed-step simulation on or off. */
+	void			setPhysicsEnabled( bool enabled );
+	bool			isPhysicsEnabled();
+	/** Native: stored; nothing reads it. */
+	void			setEditing( bool editing );
+
+	// Level loading (GameLuaLevel.cpp) --------------------------------------
+
+	/**
+	 * Native loadLevel: removes the current level (objects, joints,
+	 * particles, trajectories), reloads the block and particle tables and
+	 * loads the encrypted level file name + ".lua" into loadedObjects when
+	 * its filename entry names that very file. A level file that fails is
+	 * logged ("Unable to load level.\n") and keeps the previous
+	 * loadedObjects; the old level is gone all the same. Contacts do no
+	 * damage while it runs.
+	 * @exception lang::Exception while the world steps (from a collision
+	 *            callback); lua::LuaException when objects.world is not a
+	 *            table. Contacts do damage again after either.
+	 */
+	void			loadLevel( lang::String name );
 
 	// Physics objects and joints (GameLuaPhysics.cpp) ---------------------
 	//
@@ -794,6 +863,32 @@ private:
 
 	/** Reads the view (m_topLeftX, m_topLeftY, m_worldScale) and the context. */
 	friend class Particles;
+
+	// Game application.
+
+	/** Not owned; may be null. */
+	GameAppState*		m_appState;
+
+	// Frame update and physics stepping.
+
+	/** Steps 8.1 to 8.6 of the frame: stepping, poses, timers, motion summary, joints. */
+	void				stepPhysics( float dt );
+	/** Writes the pose of every object after a step (into its table or its pose buffer). */
+	void				storePoses( bool moreSteps );
+	/** The drawn poses between the two newest steps. */
+	void				interpolatePoses();
+	/** Counts down the destroy timers; a timer that runs out breaks its object. */
+	void				runDestroyTimers( float dt );
+	/** The motion flags of the game table and the rolling volumes. */
+	void				summariseMotion();
+	/** The world anchors of the joints into objects.joints. */
+	void				writeJointAnchors();
+	/** Plays, changes or stops the rolling sounds, then empties the volumes. */
+	void				playRollingSounds();
+	/** The touches table of the game table. */
+	void				publishTouches();
+	/** Whether the application shows a window (not full screen). */
+	bool				windowed() const;
 
 	/** Read access for the tests (tests/support/gamehost). */
 	friend struct GameLuaInspector;

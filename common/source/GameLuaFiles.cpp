@@ -362,6 +362,7 @@ void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool
 void GameLua::registerFileNatives()
 {
 	registerMethod("loadParticleFile", this, &GameLua::loadParticleFile);
+	registerMethod("loadLevel", this, &GameLua::loadLevel);
 	registerMethod("saveLevel", this, &GameLua::saveLevel);
 	registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
 	registerMethod("createDirectory", this, &GameLua::createDirectory);

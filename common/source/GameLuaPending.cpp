@@ -4,16 +4,6 @@
 // until then its natives are not registered.
 #include "GameLua.h"
 
-// Application natives (setWorldScale, captureScreen).
-void GameLua::registerApplicationNatives()
-{
-}
-
-// Frame update, physics stepping and level loading natives.
-void GameLua::registerFrameNatives()
-{
-}
-
 // Platform-service natives.
 void GameLua::registerPlatformNatives()
 {

@@ -25,9 +25,9 @@ struct NativeTopic
 const std::vector<NativeTopic>& nativeTopics()
 {
 	static const std::vector<NativeTopic> TOPICS = {
-		{"game application", false, {"setWorldScale", "captureScreen"}},
+		{"game application", true, {"setWorldScale", "captureScreen"}},
 		{"script host", true, {"resetTimer", "requestExit"}},
-		{"frame update", false, {"setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled", "setEditing"}},
+		{"frame update", true, {"setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled", "setEditing"}},
 		{"physics objects and joints", true,
 			{"createBox", "createCircle", "createPolygon", "createJoint", "setJointParameters", "checkJointLimits",
 			 "destroyJoint", "clearVertices", "addVertex", "applyImpulse", "applyForceNative", "setPosition",
@@ -37,7 +37,7 @@ const std::vector<NativeTopic>& nativeTopics()
 		{"script, data and save files", true,
 			{"loadParticleFile", "saveLevel", "saveLuaFile", "createDirectory", "checkDirectory", "loadLuaFile",
 			 "loadLuaFileToObject"}},
-		{"level loading", false, {"loadLevel"}},
+		{"level loading", true, {"loadLevel"}},
 		{"scene and theme drawing", true,
 			{"setBGColor", "createThemeSprite", "removeThemeSprite", "modifyThemeSprite", "setThemeRectColour",
 			 "setTopLeft", "drawGameNative", "drawBackgroundNative", "drawLayer", "setSprite", "setRollingSound",

@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_GAMEHOST_GAMEHOSTFIXTURE_H
 
 #include "Cipher.h"
+#include "GameAppState.h"
 #include "GameKeys.h"
 #include "GameLua.h"
 
@@ -92,10 +93,62 @@ struct GameLuaInspector
 	}
 	/** One physics step as the frame makes it (1/30 s, 10 and 10 iterations). */
 	static void								step( GameLua& host )						{host.stepWorld(1.f / 30.f, 10, 10);}
+
+	// Frame update, level loading and the application natives.
+	static int								poseIndex( const GameLua& host )			{return host.m_poseIndex;}
+	static float							stepAccumulator( const GameLua& host )		{return host.m_stepAccumulator;}
+	static float							levelTime( const GameLua& host )			{return host.m_levelTime;}
+	static bool								loadingLevel( const GameLua& host )			{return host.m_loadingLevel;}
+	static bool								editing( const GameLua& host )				{return host.m_editing;}
+	static float							physicsSimulationScale( const GameLua& host )	{return host.m_physicsSimulationScale;}
+	static float							worldScale( const GameLua& host )			{return host.m_worldScale;}
+	static float							minWorldScale( const GameLua& host )		{return host.m_minWorldScale;}
+	static game::Resources*					resources( const GameLua& host )			{return host.m_resources;}
+	static const lua::LuaTable&				worldTable( const GameLua& host )			{return host.m_worldTable;}
+	static const lua::LuaTable&				deadBlocksTable( const GameLua& host )		{return host.m_deadBlocksTable;}
+	static lang::Array<math::float2>&		trajectoryPoints( GameLua& host, int i )	{return host.m_trajectoryPoints[i];}
+	static lang::Array<math::float2>&		trajectoryPuffs( GameLua& host, int i )		{return host.m_trajectoryPuffs[i];}
+	static void								setLevelLimits( GameLua& host, int left, int right )
+	{
+		host.m_levelLimitLeft = left;
+		host.m_levelLimitRight = right;
+	}
+	/** Sets the version results that nothing in the program sets (the frame delivers them). */
+	static void								setLatestVersion( GameLua& host, const char* version, const char* extra )
+	{
+		host.m_latestVersion = version;
+		host.m_latestVersionExtra = extra;
+		host.m_latestVersionPending = true;
+	}
+	static void								setUpdateAvailable( GameLua& host, bool available )
+	{
+		host.m_updateAvailable = available;
+		host.m_updateAvailablePending = true;
+	}
 };
 
 namespace gamehosttest
 {
+
+/**
+ * The application values of the frame without a GameApp: plain fields.
+ *
+ *   FakeAppState state;
+ *   host->setAppState(&state);
+ *   state.m_zoom = 2.f;
+ */
+class FakeAppState : public GameAppState
+{
+public:
+	float	m_zoom = 1.f;
+	float	m_zoomAtWheel = 1.f;
+	bool	m_audioActive = false;
+
+	float	zoom() const override				{return m_zoom;}
+	float	zoomAtWheel() const override		{return m_zoomAtWheel;}
+	void	setZoom( float zoom ) override		{m_zoom = zoom; m_zoomAtWheel = zoom;}
+	bool	audioActive() const override		{return m_audioActive;}
+};
 
 /** A byte array from text. */
 inline lang::Array<unsigned char> bytes( const std::string& text )

@@ -1,0 +1,265 @@
+// Level loading: the old level goes whatever the new file holds; a level is
+// taken only when its filename entry names its own file; contacts do no
+// damage while the level changes and do again afterwards.
+#include "support/gamehost/GameHostFixture.h"
+
+#include "Box2DCompat.h"
+
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lua/LuaException.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using gamehosttest::DebugLog;
+using gamehosttest::GameHostFixture;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace
+{
+
+const char LOADED[] = "Loading blocks...\nRemoving physics objects...\nLoading level from file...\n";
+const char FAILED[] = "Unable to load level.\n";
+
+class GameLuaLevel : public GameHostFixture
+{
+protected:
+	void SetUp() override
+	{
+		GameHostFixture::SetUp();
+		writeDataFile("scripts/blocks.lua", "damageFactors = {}");
+		writeDataFile("scripts/particles.lua", "particles = {}");
+		writeDataFile("levels/level1.lua", "filename = 'level1.lua' theme = 'meadow'");
+		makeHost();
+		run("function calculatePlaytime() end\n"
+			"scriptPath = 'scripts'\n"
+			"objects.world = {}\n"
+			"objects.joints = {}\n"
+			"deadBlocks = {}\n"
+			"loadedObjects = {previous = true}\n"
+			"function applyForcesAtPhysicsStep() end function waterUpdate() end function removeBlocks() end\n"
+			"function clearLuaForceFunctions() end function update() end\n"
+			"setWorldGravity(0, 0)\n");
+	}
+
+	void reset()							{TearDown(); SetUp();}
+	/** The log's lines of level loading (without the lines of exceptions being made). */
+	static std::string levelLines( const DebugLog& log )
+	{
+		std::string lines;
+		std::string line;
+		for (char c : log.text())
+		{
+			line += c;
+			if (c != '\n')
+				continue;
+			if (line.rfind("Created Throwable", 0) != 0)
+				lines += line;
+			line.clear();
+		}
+		return lines + line;
+	}
+
+	int objectCount()						{return GameLuaInspector::objects(*m_host).size();}
+
+	/** Two boxes A and B on a type-3 and a type-5 joint, and a bird circle. */
+	void makeLevel()
+	{
+		run("createBox('A', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+			"createBox('B', '', 3, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+			"createCircle('bird', '', 6, 0, 0.5, 1, 0.5, 0, true, 1)\n"
+			"createJoint({type = 3, name = 'j', end1 = 'A', end2 = 'B', x1 = 0, y1 = 0})\n"
+			"createJoint({type = 5, name = 'p', end1 = 'A', end2 = 'B'})\n");
+		ASSERT_EQ(objectCount(), 3);
+		ASSERT_EQ(GameLuaInspector::joints(*m_host).size(), 1);
+		ASSERT_EQ(GameLuaInspector::plainJoints(*m_host).size(), 1);
+		ASSERT_EQ(GameLuaInspector::birdObjects(*m_host).size(), 1);
+	}
+
+	void expectLevelRemoved()
+	{
+		EXPECT_EQ(objectCount(), 0);
+		EXPECT_EQ(GameLuaInspector::joints(*m_host).size(), 0);
+		EXPECT_EQ(GameLuaInspector::plainJoints(*m_host).size(), 0);
+		EXPECT_EQ(GameLuaInspector::birdObjects(*m_host).size(), 0);
+		EXPECT_EQ(GameLuaInspector::world(*m_host)->GetBodyCount(), 0);
+		EXPECT_EQ(GameLuaInspector::world(*m_host)->GetJointCount(), 0);
+	}
+};
+
+} // namespace
+
+TEST_F(GameLuaLevel, AMatchingFileBecomesTheLoadedObjects)
+{
+	makeLevel();
+	DebugLog log;
+	run("loadLevel('levels/level1')");
+	EXPECT_EQ(levelLines(log), LOADED);
+	EXPECT_EQ(eval("loadedObjects.theme"), "meadow");
+	EXPECT_EQ(eval("loadedObjects.previous"), "nil");
+	expectLevelRemoved();
+	EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host));
+}
+
+TEST_F(GameLuaLevel, AnyOtherFileKeepsThePreviousLevelTableButNotItsObjects)
+{
+	struct Case
+	{
+		const char*	content;
+		const char*	note;
+	};
+	const Case CASES[] = {
+		{"filename = 'level2.lua' theme = 'x'", "another name"},
+		{"filename = 'Level1.lua' theme = 'x'", "another letter case"},
+		{"filename = 'level1' theme = 'x'", "no suffix"},
+		{"filename = 'levels/level1.lua' theme = 'x'", "with its folder"},
+		{"filename = 'level1.lua\\0' theme = 'x'", "a longer byte string"},
+		{"filename = 5 theme = 'x'", "not a string"},
+		{"theme = 'x'", "no filename"},
+		{"theme = ", "broken text"},
+		{nullptr, "no file"},
+	};
+	for (const Case& c : CASES)
+	{
+		reset();
+		if (c.content)
+			writeDataFile("levels/level1.lua", c.content);
+		else
+			std::filesystem::remove(dataPath("levels/level1.lua"));
+		makeLevel();
+		DebugLog log;
+		run("loadLevel('levels/level1')");
+		EXPECT_EQ(levelLines(log), std::string(LOADED) + FAILED) << c.note;
+		EXPECT_EQ(eval("loadedObjects.previous"), "true") << c.note;
+		expectLevelRemoved();
+		EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host)) << c.note;
+	}
+}
+
+TEST_F(GameLuaLevel, APlainTextFileIsRefused)
+{
+	writeFile(dataPath("levels/level1.lua"), "filename = 'level1.lua'");
+	run("loadLevel('levels/level1')");
+	EXPECT_EQ(eval("loadedObjects.previous"), "true");
+}
+
+TEST_F(GameLuaLevel, ResetsTheClockTheStepsAndTheTables)
+{
+	makeLevel();
+	run("setMaxTranslation(5) setPhysicsEnabled(true) blockTable = nil particleTable = nil");
+	GameLuaInspector::bindLevelTables(*m_host);
+	m_host->update(0.05f);
+	ASSERT_GT(GameLuaInspector::levelTime(*m_host), 0.f);
+	ASSERT_GT(GameLuaInspector::stepAccumulator(*m_host), 0.f);
+	for (int i = 0; i < 6; ++i)
+	{
+		GameLuaInspector::trajectoryPoints(*m_host, i).add(math::float2(1.f, 2.f));
+		GameLuaInspector::trajectoryPuffs(*m_host, i).add(math::float2(1.f, 2.f));
+	}
+
+	run("loadLevel('levels/level1')");
+	EXPECT_EQ(GameLuaInspector::levelTime(*m_host), 0.f);
+	EXPECT_EQ(GameLuaInspector::stepAccumulator(*m_host), 0.f);
+	EXPECT_EQ(b2_maxTranslation, 2.0f);
+	EXPECT_EQ(b2_maxTranslationSquared, 4.0f);
+	for (int i = 0; i < 6; ++i)
+	{
+		EXPECT_EQ(GameLuaInspector::trajectoryPoints(*m_host, i).size(), 0);
+		EXPECT_EQ(GameLuaInspector::trajectoryPuffs(*m_host, i).size(), 0);
+	}
+	// The block and particle tables are read again and bound with the world and dead blocks.
+	EXPECT_EQ(eval("_G.type(blockTable.damageFactors)"), "table");
+	EXPECT_EQ(eval("_G.type(particleTable.particles)"), "table");
+	run("__world = objects.world __dead = deadBlocks __blocks = blockTable");
+	EXPECT_TRUE(GameLuaInspector::worldTable(*m_host).isValid());
+	lua::LuaTable world = GameLuaInspector::worldTable(*m_host);
+	world.setNumber("marker", 1.f);
+	EXPECT_EQ(eval("__world.marker"), "1");
+	lua::LuaTable dead = GameLuaInspector::deadBlocksTable(*m_host);
+	dead.setNumber("marker", 2.f);
+	EXPECT_EQ(eval("__dead.marker"), "2");
+	lua::LuaTable blocks = GameLuaInspector::blockTable(*m_host);
+	blocks.setNumber("marker", 3.f);
+	EXPECT_EQ(eval("__blocks.marker"), "3");
+}
+
+TEST_F(GameLuaLevel, MissingBlockAndDeadTablesLeaveTheirHandlesUnbound)
+{
+	std::filesystem::remove(dataPath("scripts/blocks.lua"));
+	run("deadBlocks = nil blockTable = nil");
+	run("loadLevel('levels/level1')");
+	EXPECT_EQ(eval("loadedObjects.theme"), "meadow");
+	EXPECT_FALSE(GameLuaInspector::deadBlocksTable(*m_host).isValid());
+	EXPECT_FALSE(GameLuaInspector::blockTable(*m_host).isValid());
+}
+
+TEST_F(GameLuaLevel, TheLoadingFlagIsUpWhileTheLevelChanges)
+{
+	// The debug log's lines come from inside loadLevel: each sees the flag.
+	struct Seen
+	{
+		GameLua*			host;
+		std::vector<bool>	flags;
+	} seen = {m_host, {}};
+	lang::Debug::setSink([]( const char* text, void* user )
+	{
+		Seen* s = static_cast<Seen*>(user);
+		if (std::string(text).rfind("Created Throwable", 0) != 0)
+			s->flags.push_back(GameLuaInspector::loadingLevel(*s->host));
+	}, &seen);
+	writeDataFile("levels/level2.lua", "filename = 'other.lua'");
+	run("loadLevel('levels/level1') loadLevel('levels/level2')");
+	lang::Debug::setSink(nullptr, nullptr);
+	EXPECT_EQ(seen.flags, std::vector<bool>(7, true));
+	EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host));
+}
+
+TEST_F(GameLuaLevel, AfterAFailureTheFlagIsDownAndContactsDoDamage)
+{
+	makeLevel();
+	run("objects.world = 5");
+	EXPECT_THROW(run("loadLevel('levels/level1')"), lua::LuaException);
+	EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host));
+	// The objects are still there: the failure came before they were removed.
+	EXPECT_EQ(objectCount(), 3);
+
+	run("objects.world = {} objects.joints = {}\n"
+		"scoreTable = {blocks = {score = 0}}\n"
+		"log = ''\n"
+		"function blockCollision(a, b, damage, damaged) log = log .. 'hit' end\n"
+		"loadLevel('levels/level1')\n"
+		"createBox('C', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+		"createBox('D', '', 0.5, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+		"objects.world.C.strength = 100 objects.world.D.strength = 100\n"
+		"setVelocity('C', 75, 0) setVelocity('D', -75, 0)");
+	GameLuaInspector::step(*m_host);
+	EXPECT_EQ(eval("log"), "hit");
+	EXPECT_EQ(eval("objects.world.C.strength < 100"), "true");
+}
+
+TEST_F(GameLuaLevel, RefusedWhileTheWorldSteps)
+{
+	run("scoreTable = {blocks = {score = 0}}\n"
+		"function blockCollision(a, b, damage, damaged) loadLevel('levels/level1') end\n"
+		"createBox('C', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+		"createBox('D', '', 0.5, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+		"setVelocity('C', 75, 0) setVelocity('D', -75, 0)");
+	GameLuaInspector::bindLevelTables(*m_host);
+	try
+	{
+		GameLuaInspector::step(*m_host);
+		FAIL() << "no error";
+	}
+	catch (const lang::Exception& e)
+	{
+		EXPECT_THAT(e.getMessage().format().c_str(), HasSubstr("loadLevel"));
+	}
+	EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host));
+	EXPECT_EQ(objectCount(), 2);
+	EXPECT_EQ(eval("loadedObjects.previous"), "true");
+}
