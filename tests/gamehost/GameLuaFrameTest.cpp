@@ -336,6 +336,22 @@ TEST_F(GameLuaFrame, BirdsAndJointedBodiesNeverMoveAboveTolerance)
 	}
 }
 
+TEST_F(GameLuaFrame, TheToleranceIsComparedInDouble)
+{
+	// A speed whose single-precision square is 0.0005f: not above 0.0005f in
+	// float, but above 0.0005 in double.
+	float v = 0.0223f;
+	while (v * v < 0.0005f)
+		v = std::nextafter(v, 1.f);
+	ASSERT_EQ(v * v, 0.0005f);
+	ASSERT_GT(static_cast<double>(v * v), 0.0005);
+	box("A", 0.f, 0.f);
+	object("A")->body->SetLinearVelocity(b2Vec2(v, 0.f));
+	frame(STEP);
+	ASSERT_EQ(object("A")->body->GetLinearVelocity().LengthSquared(), 0.0005f);
+	EXPECT_EQ(eval("hasMovingObjectsAboveTolerance"), "true");
+}
+
 TEST_F(GameLuaFrame, WithoutObjectsEveryFlagIsFalse)
 {
 	run("hasMovingObjects = true hasAwakeObjects = true hasMovingObjectsAboveTolerance = true");
