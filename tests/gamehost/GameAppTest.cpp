@@ -170,11 +170,13 @@ TEST_F(GameAppFixture, TheFiveEffectsLoadOnTheProgrammableBackEnds)
 		gr::Context::PlatformType	platform;
 		const char*					folder;
 		bool						loads;
+		/** The masked images' own shader, which the script host loads first. */
+		const char*					masking;
 	};
 	const Case CASES[] = {
-		{gr::Context::PLATFORM_GL2, "shaders/GL2", true},
-		{gr::Context::PLATFORM_GLES2, "shaders/GLES2", true},
-		{gr::Context::PLATFORM_GL1, "shaders/GL2", false},
+		{gr::Context::PLATFORM_GL2, "shaders/GL2", true, "2d-sprite-alpha-masked"},
+		{gr::Context::PLATFORM_GLES2, "shaders/GLES2", true, "2d-sprite-alpha-masked"},
+		{gr::Context::PLATFORM_GL1, "shaders/GL2", false, "sprite-straightalpha"},
 	};
 	for (const Case& c : CASES)
 	{
@@ -189,7 +191,7 @@ TEST_F(GameAppFixture, TheFiveEffectsLoadOnTheProgrammableBackEnds)
 			created.push_back(call->text);
 			EXPECT_EQ(call->args[0], 0.0);
 		}
-		std::vector<std::string> expected;
+		std::vector<std::string> expected = {folder + "/" + c.masking};
 		if (c.loads)
 			for (const std::string& name : NAMES)
 				expected.push_back(folder + "/" + name);
