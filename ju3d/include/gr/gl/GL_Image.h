@@ -9,6 +9,7 @@ namespace gr
 {
 
 class GL_Context;
+class GL_Texture;
 class Palette;
 
 /**
@@ -41,6 +42,8 @@ public:
 private:
 	GL_Context*			m_context;
 	lang::Ptr<Texture>	m_texture;
+	/** m_texture as the back end's texture (null when the context made another kind). */
+	GL_Texture*			m_glTexture;
 	int					m_width;
 	int					m_height;
 

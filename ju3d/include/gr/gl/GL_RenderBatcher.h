@@ -12,14 +12,17 @@ namespace gr
 
 class Context;
 class Image;
+class Primitive;
 class Shader;
 
 /**
  * 2D batcher of the OpenGL 2 context: collects consecutive compatible 2D
  * items (same type, image, clip, alpha and, for lines, width) and draws
  * each collection with one dynamic primitive and the shader of its first
- * item. The vertex arrays keep their capacity between batches, so a steady
- * frame allocates nothing.
+ * item. Lines are drawn as line lists; quads as indexed triangle lists, four
+ * vertices and six 16-bit indices each. The statistics count a quad as the
+ * six vertices of its two triangles. The vertex arrays keep their capacity
+ * between batches, so a steady frame allocates nothing.
  *
  * The image and shader of the pending batch are not counted: an image
  * flushes the batcher before it goes, and the shaders are the context's.
@@ -50,7 +53,10 @@ public:
 	/** True when the batch is empty or the item matches it (the shader is not compared). */
 	bool				isBatchable( Type type, Image* image, int lineWidth, const RenderState2D& state ) const;
 
-	/** Appends an item without checking; a quad becomes the two triangles 0, 1, 2 and 2, 1, 3. */
+	/**
+	 * Appends an item without checking: the two vertices of a line or the four
+	 * corners of a quad, drawn as the two triangles 0, 1, 2 and 2, 1, 3.
+	 */
 	void				add( Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
 							const math::float4* colors, Image* image, int lineWidth );
 
@@ -76,7 +82,10 @@ public:
 	/** The 2D state copied when the batch's first item arrived. */
 	const RenderState2D&	state() const					{return m_state;}
 
-	/** Pending vertices: positions in normalised device coordinates, texture coordinates and colours. */
+	/**
+	 * Pending vertices (two a line, four a quad): positions in normalised
+	 * device coordinates, texture coordinates and colours.
+	 */
 	const lang::Array<math::float3>&	positions() const	{return m_positions;}
 	const lang::Array<math::float2>&	texCoords() const	{return m_texCoords;}
 	const lang::Array<math::float4>&	colors() const		{return m_colors;}
@@ -92,8 +101,16 @@ private:
 	lang::Array<math::float2>	m_texCoords;
 	lang::Array<math::float4>	m_colors;
 	bool						m_flushing;
+	lang::Array<unsigned short>	m_quadIndices;
+
+	/** Most quads one draw addresses: a primitive holds at most 65535 indices and the pool rounds up to 32. */
+	enum { MAX_QUADS_PER_DRAW = (0xFFFF & ~31) / 6 };
 
 	void				draw();
+	/** Copies the pending vertices first..first+count (and their quads' indices) into the primitive. */
+	void				fill( Primitive* p, int first, int count );
+	/** The index pattern 0, 1, 2, 2, 1, 3, 4, 5, ... for at least this many quads. */
+	const lang::Array<unsigned short>&	quadIndices( int quads );
 
 	GL_RenderBatcher( const GL_RenderBatcher& );
 	GL_RenderBatcher& operator=( const GL_RenderBatcher& );

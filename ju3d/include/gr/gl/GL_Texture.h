@@ -1,6 +1,7 @@
 #ifndef GR_GL_TEXTURE_H
 #define GR_GL_TEXTURE_H
 
+#include <gr/AlphaCoverage.h>
 #include <gr/Texture.h>
 #include <gr/gl/ShadowingSurfaceData.h>
 #include <lang/Array.h>
@@ -85,6 +86,12 @@ public:
 	/** Number of kept uploads. */
 	int					shadowRecords() const							{return m_shadow.size();}
 
+	/**
+	 * True when every texel of every level has been uploaded with full alpha
+	 * (never for render targets): blending such a texture changes nothing.
+	 */
+	bool				opaque() const									{return m_alphaCoverage.opaque();}
+
 private:
 	unsigned int		m_texture;
 	unsigned int		m_frameBuffer;
@@ -103,6 +110,7 @@ private:
 	int					m_createUsage;
 	lang::Array< lang::Ptr<ShadowingSurfaceData> >	m_shadow;
 	bool				m_restoring;
+	AlphaCoverage		m_alphaCoverage;
 
 	GL_Texture( const GL_Texture& );
 	GL_Texture& operator=( const GL_Texture& );

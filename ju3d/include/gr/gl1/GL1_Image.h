@@ -9,6 +9,7 @@ namespace gr
 {
 
 class GL1_Context;
+class GL1_Texture;
 class Palette;
 
 /** Drawable image over a power-of-two texture of the fixed-function back end. */
@@ -37,6 +38,8 @@ public:
 private:
 	GL1_Context*		m_context;
 	lang::Ptr<Texture>	m_texture;
+	/** m_texture as the back end's texture (null when the context made another kind). */
+	GL1_Texture*		m_glTexture;
 	int					m_width;
 	int					m_height;
 

@@ -14,8 +14,14 @@ namespace gr
 {
 
 class Context;
+class Primitive;
 
-/** Collects 2D lines, filled quads and sprites into batches drawn with one dynamic primitive each. */
+/**
+ * Collects 2D lines, filled quads and sprites into batches drawn with one
+ * dynamic primitive each: lines as line lists, quads as indexed triangle
+ * lists (four vertices and six 16-bit indices each). The statistics count a
+ * quad as the six vertices of its two triangles.
+ */
 class GL1_RenderBatcher
 {
 public:
@@ -43,6 +49,7 @@ public:
 	Image*		getImage() const					{return m_image;}
 	Shader*		getShader() const					{return m_shader;}
 	Type		type() const						{return m_type;}
+	/** Pending vertices: two a line, four a quad. */
 	int			vertexCount() const					{return m_positions.size();}
 
 private:
@@ -56,6 +63,15 @@ private:
 	lang::Array<math::float2>	m_texCoords;
 	lang::Array<math::float4>	m_colors;
 	bool						m_flushing;
+	lang::Array<unsigned short>	m_quadIndices;
+
+	/** Most quads one draw addresses: a primitive holds at most 65535 indices and the pool rounds up to 32. */
+	enum { MAX_QUADS_PER_DRAW = (0xFFFF & ~31) / 6 };
+
+	/** Copies the pending vertices first..first+count (and their quads' indices) into the primitive. */
+	void		fill( Primitive* p, int first, int count );
+	/** The index pattern 0, 1, 2, 2, 1, 3, 4, 5, ... for at least this many quads. */
+	const lang::Array<unsigned short>&	quadIndices( int quads );
 
 	GL1_RenderBatcher( const GL1_RenderBatcher& );
 	GL1_RenderBatcher& operator=( const GL1_RenderBatcher& );

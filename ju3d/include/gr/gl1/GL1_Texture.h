@@ -2,6 +2,7 @@
 #define GR_GL1_TEXTURE_H
 
 #include <lang/Object.h>
+#include <gr/AlphaCoverage.h>
 #include <gr/Texture.h>
 #include <lang/Array.h>
 #include <lang/Ptr.h>
@@ -75,6 +76,17 @@ public:
 	int					usage() const					{return m_allocUsage;}
 	int					mipLevels() const				{return m_allocMipLevels;}
 	const lang::Array<lang::Ptr<ShadowingSurfaceData> >&	surfaces() const	{return m_surfaces;}
+	/**
+	 * True when every texel of every level has been uploaded with full alpha
+	 * (never for render targets): blending such a texture changes nothing.
+	 */
+	bool				opaque() const					{return m_alphaCoverage.opaque();}
+	/**
+	 * True when a sprite of the texture needs blending for its own sake: its
+	 * format has alpha and it is not a fixed-function texture known to be
+	 * opaque. Null gives false.
+	 */
+	static bool			hasTranslucentTexels( const Texture* texture );
 
 private:
 	uint32_t			m_glTexture;
@@ -93,6 +105,7 @@ private:
 	GL1_Palette*		m_allocPalette;
 	lang::Array<lang::Ptr<ShadowingSurfaceData> >	m_surfaces;
 	bool				m_restoring;
+	AlphaCoverage		m_alphaCoverage;
 
 	GL1_Texture( const GL1_Texture& );
 	GL1_Texture& operator=( const GL1_Texture& );

@@ -231,7 +231,9 @@ Primitive* GL_Context::getDynamicPrimitive( Primitive::PrimType type, const Vert
 	for (int i = 0; i < m_dynamicPrimitives.size(); ++i)
 	{
 		GL_Primitive* p = m_dynamicPrimitives[i];
-		if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices)
+		// A primitive with index storage draws indexed: it is no match for a request without indices.
+		if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices &&
+			(p->indices() == 0) == (indices == 0))
 			return p;
 	}
 	// Capacities are the counts rounded up to multiples of 32; counts that cannot be rounded are refused.

@@ -1,6 +1,7 @@
 #include <gr/gl/GL_Image.h>
 #include <gr/gl/GL_Context.h>
 #include <gr/gl/GL_RenderBatcher.h>
+#include <gr/gl/GL_Texture.h>
 #include "GL_Transform2D.h"
 
 namespace gr
@@ -19,10 +20,12 @@ int GL_Image::nextPowerOfTwo( int v )
 
 GL_Image::GL_Image( GL_Context* context, int width, int height, int mipLevels, SurfaceFormat format, Palette* palette ) :
 	m_context(context),
+	m_glTexture(0),
 	m_width(width),
 	m_height(height)
 {
 	m_texture = context->createTexture( nextPowerOfTwo(width), nextPowerOfTwo(height), mipLevels, format, palette, 0 );
+	m_glTexture = dynamic_cast<GL_Texture*>( m_texture.ptr() );
 }
 
 GL_Image::~GL_Image()
@@ -74,8 +77,9 @@ void GL_Image::draw( Context*, float x, float y, float width, float height, cons
 	if (isOffScreen2D(positions, 4))
 		return;
 
-	Shader* shader = (m_texture->format().hasAlpha() || s.m_alpha < 1.f) ?
-		m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
+	// A texture whose texels all have full alpha draws as one without alpha: unblended, the same pixels.
+	const bool alpha = m_texture->format().hasAlpha() && !(m_glTexture && m_glTexture->opaque());
+	Shader* shader = (alpha || s.m_alpha < 1.f) ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
 	m_context->getBatcher().render( GL_RenderBatcher::TYPE_SPRITE, shader, positions, texCoords, 0, this, 1 );
 }
 

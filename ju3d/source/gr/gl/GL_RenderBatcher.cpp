@@ -6,6 +6,7 @@
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <GL/glew.h>
+#include <string.h>
 
 namespace gr
 {
@@ -52,29 +53,16 @@ void GL_RenderBatcher::add( Type type, Shader* shader, const math::float3* posit
 		m_state = m_context->getRenderState2D();
 		m_lineWidth = lineWidth;
 	}
-	if (type == TYPE_LINE)
+	// Lines keep their two vertices; a quad keeps its four corners, drawn as the
+	// triangles 0, 1, 2 and 2, 1, 3 through the index pattern of draw().
+	const int count = type == TYPE_LINE ? 2 : 4;
+	for (int i = 0; i < count; ++i)
 	{
-		for (int i = 0; i < 2; ++i)
-		{
-			m_positions.add( positions[i] );
-			if (texCoords)
-				m_texCoords.add( texCoords[i] );
-			if (colors)
-				m_colors.add( colors[i] );
-		}
-	}
-	else
-	{
-		static const int ORDER[6] = { 0, 1, 2, 2, 1, 3 };
-		for (int k = 0; k < 6; ++k)
-		{
-			const int i = ORDER[k];
-			m_positions.add( positions[i] );
-			if (texCoords)
-				m_texCoords.add( texCoords[i] );
-			if (colors)
-				m_colors.add( colors[i] );
-		}
+		m_positions.add( positions[i] );
+		if (texCoords)
+			m_texCoords.add( texCoords[i] );
+		if (colors)
+			m_colors.add( colors[i] );
 	}
 }
 
@@ -101,6 +89,42 @@ void GL_RenderBatcher::flush()
 	reset();
 }
 
+const lang::Array<unsigned short>& GL_RenderBatcher::quadIndices( int quads )
+{
+	const int count = quads * 6;
+	int i = m_quadIndices.size();
+	if (i < count)
+	{
+		m_quadIndices.resize( count );
+		static const unsigned short ORDER[6] = { 0, 1, 2, 2, 1, 3 };
+		for (; i < count; ++i)
+			m_quadIndices[i] = static_cast<unsigned short>( i / 6 * 4 + ORDER[i % 6] );
+	}
+	return m_quadIndices;
+}
+
+void GL_RenderBatcher::fill( Primitive* p, int first, int count )
+{
+	ContextObject::Lock lock( p, ContextObject::LOCK_WRITE );
+	p->setVertexData( VertexFormat::DT_POSITION, 0, m_positions.begin() + first, VertexFormat::V3_32, count );
+	if (!m_texCoords.empty())
+		p->setVertexData( VertexFormat::DT_TEX0, 0, m_texCoords.begin() + first, VertexFormat::V2_32, count );
+	if (!m_colors.empty())
+		p->setVertexData( VertexFormat::DT_DIFFUSE, 0, m_colors.begin() + first, VertexFormat::V4_32, count );
+	p->setVertexRangeBegin( 0 );
+	p->setVertexRangeEnd( count );
+	if (m_type != TYPE_LINE)
+	{
+		const int indices = count / 4 * 6;
+		unsigned short* data = 0;
+		int pitch = 0;
+		p->getIndexDataPtr( &data, &pitch );
+		memcpy( data, quadIndices(count / 4).begin(), sizeof(unsigned short) * size_t(indices) );
+		p->setIndexRangeBegin( 0 );
+		p->setIndexRangeEnd( indices );
+	}
+}
+
 void GL_RenderBatcher::draw()
 {
 	VertexFormat format;
@@ -110,19 +134,15 @@ void GL_RenderBatcher::draw()
 	if (!m_colors.empty())
 		format.addDiffuse( VertexFormat::V4_8 );
 
+	// Quads are indexed: four vertices and six 16-bit indices each. A batch of
+	// more quads than one primitive's indices can address is drawn in parts.
 	const int n = m_positions.size();
-	Primitive* p = m_context->getDynamicPrimitive( m_type == TYPE_LINE ? Primitive::PRIM_LINE : Primitive::PRIM_TRI,
-		format, n, 0 );
-	{
-		ContextObject::Lock lock( p, ContextObject::LOCK_WRITE );
-		p->setVertexData( VertexFormat::DT_POSITION, 0, m_positions.begin(), VertexFormat::V3_32, n );
-		if (!m_texCoords.empty())
-			p->setVertexData( VertexFormat::DT_TEX0, 0, m_texCoords.begin(), VertexFormat::V2_32, n );
-		if (!m_colors.empty())
-			p->setVertexData( VertexFormat::DT_DIFFUSE, 0, m_colors.begin(), VertexFormat::V4_32, n );
-		p->setVertexRangeBegin( 0 );
-		p->setVertexRangeEnd( n );
-	}
+	const bool quads = m_type != TYPE_LINE;
+	const int perDraw = quads && n > MAX_QUADS_PER_DRAW * 4 ? MAX_QUADS_PER_DRAW * 4 : n;
+	Primitive* p = m_context->getDynamicPrimitive( quads ? Primitive::PRIM_TRI : Primitive::PRIM_LINE,
+		format, perDraw, quads ? perDraw / 4 * 6 : 0 );
+	if (perDraw == n)
+		fill( p, 0, n );
 
 	m_context->setClipRect( m_state.m_clipRect );
 	m_context->setOrthographicProjection();
@@ -146,14 +166,25 @@ void GL_RenderBatcher::draw()
 		shader->setTexture( "BASEMAP", m_image->getTexture() );
 	p->setShader( shader );
 
+	// The counters describe each pass as one draw of the batch's triangle list
+	// (six vertices a quad), however many indexed draws it takes.
+	Context::Statistics& stats = m_context->m_statistics;
+	const int64_t listVertices = quads ? int64_t(n) / 4 * 6 : int64_t(n);
+
 	const int passes = shader->begin();
 	shader->setMatrix( Shader::PROJTM, m_context->projectionTransform() );
 	for (int i = 0; i < passes; ++i)
 	{
 		shader->beginPass( i );
+		const Context::Statistics before = stats;
 		try
 		{
-			p->render();
+			for (int first = 0; first < n; first += perDraw)
+			{
+				if (perDraw != n)
+					fill( p, first, n - first < perDraw ? n - first : perDraw );
+				p->render();
+			}
 		}
 		catch ( ... )
 		{
@@ -167,6 +198,9 @@ void GL_RenderBatcher::draw()
 			}
 			throw;
 		}
+		stats.vertices = before.vertices + listVertices;
+		stats.triangles = before.triangles + listVertices - 2;
+		stats.drawCalls = before.drawCalls + 1;
 		shader->endPass();
 	}
 	shader->end();

@@ -141,6 +141,7 @@ void GL_Texture::allocate( GL_Context*, int width, int height, int mipLevels, Su
 		throw GraphicsException( lang::Format("Render targets not supported") );
 	m_orientation = renderTarget && 0 == (usage & Context::USAGE_RENDERTARGET_UNROTATED);
 
+	m_alphaCoverage.reset( width, height, mipLevels, !renderTarget );
 	glGenTextures( 1, &m_texture );
 	activateUnit( GL_TEXTURE0 );
 	bindTexture( m_texture );
@@ -259,6 +260,8 @@ void GL_Texture::blt( int x, int y, const void* data, int pitch, int level, int 
 		// Rows are pitch bytes apart; OpenGL reads them packed unless told the row length.
 		const int packed = format.getMemoryUsage( width, 1 );
 		const int bytesPerPixel = format.bitsPerPixel() / 8;
+		m_alphaCoverage.upload( x, y, data, (pitch == packed || pitch <= 0 || height <= 1) ? packed : pitch, level,
+			width, height, format, glFormat != 0 );
 		if (pitch == packed || pitch <= 0 || height <= 1 || !data)
 		{
 			glTexSubImage2D( GL_TEXTURE_2D, level, x, y, width, height, glFormat, glType, data );

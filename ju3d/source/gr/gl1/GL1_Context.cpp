@@ -206,7 +206,9 @@ Primitive* GL1_Context::getDynamicPrimitive( Primitive::PrimType type, const Ver
 	for (int i = 0; i < m_dynamicPrimitives.size(); ++i)
 	{
 		GL1_Primitive* p = m_dynamicPrimitives[i];
-		if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices)
+		// A primitive with index storage draws indexed: it is no match for a request without indices.
+		if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices &&
+			(p->indices() == 0) == (indices == 0))
 			return p;
 	}
 	GL1_Primitive* p = new GL1_Primitive( this, type, format, (vertices + 31) & ~31, (indices + 31) & ~31, USAGE_DYNAMIC );
@@ -347,7 +349,7 @@ void GL1_Context::texturizeRect2D( Image* image, const math::float4& uv, int x, 
 	}
 	if (!isVisible(pos, 4))
 		return;
-	Shader* shader = (texture->format().hasAlpha() || s.m_alpha < 1.f) ? getSpriteAlphaShader() : getSpriteShader();
+	Shader* shader = (GL1_Texture::hasTranslucentTexels(texture) || s.m_alpha < 1.f) ? getSpriteAlphaShader() : getSpriteShader();
 	m_batcher.render( GL1_RenderBatcher::TYPE_SPRITE, shader, pos, tex, 0, image, 1 );
 }
 

@@ -1,6 +1,7 @@
 #include <gr/gl1/GL1_Image.h>
 #include <gr/gl1/GL1_Context.h>
 #include <gr/gl1/GL1_RenderBatcher.h>
+#include <gr/gl1/GL1_Texture.h>
 
 namespace gr
 {
@@ -19,10 +20,12 @@ int GL1_Image::nextPowerOfTwo( int v )
 GL1_Image::GL1_Image( GL1_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
 	Palette* palette ) :
 	m_context(context),
+	m_glTexture(0),
 	m_width(width),
 	m_height(height)
 {
 	m_texture = context->createTexture( nextPowerOfTwo(width), nextPowerOfTwo(height), mipLevels, format, palette, 0 );
+	m_glTexture = dynamic_cast<GL1_Texture*>( m_texture.ptr() );
 }
 
 GL1_Image::~GL1_Image()
@@ -97,7 +100,10 @@ void GL1_Image::drawQuad( float x, float y, float width, float height, const mat
 	}
 	if (maxX < -1.f || maxY < -1.f || minX >= 1.f || minY >= 1.f)
 		return;
-	Shader* shader = (m_texture->format().hasAlpha() || s.m_alpha < 1.f) ? c->getSpriteAlphaShader() : c->getSpriteShader();
+	// A texture whose texels all have full alpha draws as one without alpha: unblended, the same pixels.
+	const bool alpha = m_glTexture ? m_texture->format().hasAlpha() && !m_glTexture->opaque()
+		: GL1_Texture::hasTranslucentTexels( m_texture );
+	Shader* shader = (alpha || s.m_alpha < 1.f) ? c->getSpriteAlphaShader() : c->getSpriteShader();
 	c->getBatcher()->render( GL1_RenderBatcher::TYPE_SPRITE, shader, pos, texCoords, 0, this, 1 );
 }
 

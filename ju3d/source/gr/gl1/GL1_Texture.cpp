@@ -69,6 +69,14 @@ GL1_Texture::~GL1_Texture()
 	deallocate();
 }
 
+bool GL1_Texture::hasTranslucentTexels( const Texture* texture )
+{
+	if (!texture || !texture->format().hasAlpha())
+		return false;
+	const GL1_Texture* t = dynamic_cast<const GL1_Texture*>( texture );
+	return !(t && t->opaque());
+}
+
 int GL1_Texture::pitch() const
 {
 	return m_format.getMemoryUsage( m_width, 1 );
@@ -92,6 +100,8 @@ void GL1_Texture::allocate( GL1_Context*, int width, int height, int mipLevels, 
 	if (format.compressed())
 		lang::throwError( GraphicsException(lang::Format("Compressed texture format not supported: {0}", format.toString())) );
 
+	m_alphaCoverage.reset( width, height, mipLevels,
+		0 == (usage & (Context::USAGE_RENDERTARGET | Context::USAGE_RENDERTARGET_UNROTATED)) );
 	GL1_State& s = GL1_State::sm_current;
 	GLuint name = 0;
 	glGenTextures( 1, &name );
@@ -206,6 +216,8 @@ void GL1_Texture::blt( int x, int y, const void* data, int pitch, int level, int
 	unsigned int glFormat = 0, glType = 0;
 	getGLFormat( format, glFormat, glType );
 
+	// OpenGL reads the rows packed.
+	m_alphaCoverage.upload( x, y, data, format.getMemoryUsage(width, 1), level, width, height, format, glFormat != 0 );
 	glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
 	glTexSubImage2D( GL_TEXTURE_2D, level, x, y, width, height, glFormat, glType, data );
 	glFlush();

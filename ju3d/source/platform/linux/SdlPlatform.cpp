@@ -6,17 +6,39 @@
 #include <platform/DisplayLink.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
+#include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace platform
 {
 
+namespace
+{
+
+// Memory that the program frees at the top of the heap stays with it up to
+// this much instead of going back to the kernel. The OpenGL driver allocates
+// and frees its per-frame buffers (vertex uploads, binned scenes: tens to a
+// few hundred MiB a frame on a software rasteriser) every frame; returned to
+// the kernel, they come back as fresh pages that fault on first touch, every
+// frame. The value bounds what an idle program keeps; it costs nothing until
+// that memory has been used once.
+const int KEEP_FREED_BYTES = 256 << 20;
+
+void keepFreedMemory()
+{
+	static std::once_flag once;
+	std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, KEEP_FREED_BYTES); });
+}
+
+} // namespace
+
 SdlPlatform::SdlPlatform(const Options& options) :
 	m_options(options),
-	m_app(new SdlApplication(options.systemFullScreen))
+	m_app((keepFreedMemory(), new SdlApplication(options.systemFullScreen)))
 {
 }
 
