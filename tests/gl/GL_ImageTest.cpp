@@ -1,5 +1,6 @@
 // Images: power-of-two textures, texture coordinates, placement, shader choice and their end.
 #include <gr/gl/GL_Image.h>
+#include <gr/gl/GL_Texture.h>
 
 #include <cmath>
 
@@ -22,12 +23,12 @@ TEST_F(GL_ImageTest, TexturesArePowersOfTwoAndCoordinatesScale) {
   EXPECT_EQ(32, image->getTexture()->height());
   image->draw(ctx, 0, 0, 0, 0, 100, 30, 100, 30);
   const auto& t = batcher().texCoords();
-  ASSERT_EQ(6, t.size());
-  // Vertices 0, 1, 2, 2, 1, 3: the last is the bottom-right corner.
+  ASSERT_EQ(4, t.size());
+  // Corners top-left, top-right, bottom-left, bottom-right.
   EXPECT_EQ(0.f, t[0].x);
   EXPECT_EQ(0.f, t[0].y);
-  EXPECT_EQ(0.78125f, t[5].x);
-  EXPECT_EQ(0.9375f, t[5].y);
+  EXPECT_EQ(0.78125f, t[3].x);
+  EXPECT_EQ(0.9375f, t[3].y);
   EXPECT_EQ(0.78125f, t[1].x);
   EXPECT_EQ(0.f, t[1].y);
   EXPECT_EQ(0.9375f, t[2].y);
@@ -43,10 +44,10 @@ TEST_F(GL_ImageTest, ExplicitTextureCoordinates) {
   const math::float2 tc[4] = {{0.1f, 0.2f}, {0.3f, 0.2f}, {0.1f, 0.4f}, {0.3f, 0.4f}};
   image->draw(ctx, 4, 4, 8, 8, tc);
   const auto& t = batcher().texCoords();
-  ASSERT_EQ(6, t.size());
+  ASSERT_EQ(4, t.size());
   EXPECT_EQ(0.1f, t[0].x);
-  EXPECT_EQ(0.3f, t[5].x);
-  EXPECT_EQ(0.4f, t[5].y);
+  EXPECT_EQ(0.3f, t[3].x);
+  EXPECT_EQ(0.4f, t[3].y);
 }
 
 TEST_F(GL_ImageTest, ARotatedSpriteTurnsAboutThePivot) {
@@ -62,9 +63,9 @@ TEST_F(GL_ImageTest, ARotatedSpriteTurnsAboutThePivot) {
   const float x = 20, y = 10, w = 12, h = 6;
   image->draw(ctx, x, y, 0, 0, 16, 16, w, h);
   const auto& p = batcher().positions();
-  ASSERT_EQ(6, p.size());
+  ASSERT_EQ(4, p.size());
   const float corners[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
-  const int vertexOf[4] = {0, 1, 2, 5};
+  const int vertexOf[4] = {0, 1, 2, 3};
   for (int i = 0; i < 4; ++i) {
     const float dx = corners[i][0] - 5, dy = corners[i][1] - 3;
     const float sx = x + 2 + 5 + std::cos(a) * dx - std::sin(a) * dy;
@@ -84,13 +85,13 @@ TEST_F(GL_ImageTest, WithoutAngleThePivotIsNotUsed) {
   const auto& p = batcher().positions();
   EXPECT_FLOAT_EQ(12 * 2.f / 64 - 1, p[0].x);
   EXPECT_FLOAT_EQ(1 - 8 * 2.f / 32, p[0].y);
-  EXPECT_FLOAT_EQ(28 * 2.f / 64 - 1, p[5].x);
-  EXPECT_FLOAT_EQ(1 - 24 * 2.f / 32, p[5].y);
+  EXPECT_FLOAT_EQ(28 * 2.f / 64 - 1, p[3].x);
+  EXPECT_FLOAT_EQ(1 - 24 * 2.f / 32, p[3].y);
 }
 
 TEST_F(GL_ImageTest, ShaderFollowsTextureAlphaAndStateAlpha) {
   lang::Ptr<gr::Image> opaque = solidImage(8, 8, 0xFF00FF00, gr::SurfaceFormat::R8G8B8);
-  lang::Ptr<gr::Image> alpha = solidImage(8, 8, 0xFF00FF00, gr::SurfaceFormat::A8R8G8B8);
+  lang::Ptr<gr::Image> alpha = solidImage(8, 8, 0x8000FF00, gr::SurfaceFormat::A8R8G8B8);
   opaque->draw(ctx, 0, 0, 0, 0, 8, 8, 8, 8);
   EXPECT_EQ(ctx->getSpriteShader(), batcher().getShader());
   alpha->draw(ctx, 0, 0, 0, 0, 8, 8, 8, 8);
@@ -98,6 +99,155 @@ TEST_F(GL_ImageTest, ShaderFollowsTextureAlphaAndStateAlpha) {
   state().m_alpha = 0.5f;
   opaque->draw(ctx, 0, 0, 0, 0, 8, 8, 8, 8);
   EXPECT_EQ(ctx->getSpriteAlphaShader(), batcher().getShader());
+}
+
+// A texture with an alpha channel whose every texel has full alpha draws as one
+// without alpha: blending would change no pixel. Undefined texels (the part of a
+// power-of-two texture no upload covered) and any translucent upload keep it blended.
+TEST_F(GL_ImageTest, OpaqueTexelsDrawUnblended) {
+  struct Case {
+    const char* what;
+    int w, h;
+    unsigned argb;
+    bool blended;
+  };
+  const Case cases[] = {
+      {"opaque, covering its texture", 8, 8, 0xFF00FF00u, false},
+      {"one alpha value below 255", 8, 8, 0xFE00FF00u, true},
+      {"opaque, in a larger texture", 6, 8, 0xFF00FF00u, true},
+  };
+  for (const Case& c : cases) {
+    batcher().reset();
+    lang::Ptr<gr::Image> image = solidImage(c.w, c.h, c.argb, gr::SurfaceFormat::A8R8G8B8);
+    EXPECT_TRUE(image->format().hasAlpha()) << c.what;
+    image->draw(ctx, 0, 0, 0, 0, c.w, c.h, 8, 8);
+    EXPECT_EQ(c.blended ? ctx->getSpriteAlphaShader() : ctx->getSpriteShader(), batcher().getShader()) << c.what;
+    // the state's alpha below 1 always blends
+    batcher().reset();
+    state().m_alpha = 0.5f;
+    image->draw(ctx, 0, 0, 0, 0, c.w, c.h, 8, 8);
+    EXPECT_EQ(ctx->getSpriteAlphaShader(), batcher().getShader()) << c.what;
+    state().m_alpha = 1.f;
+  }
+
+  // Uploads change the record: a translucent pixel anywhere, then opaque again over the whole texture.
+  lang::Ptr<gr::Image> image = solidImage(8, 8, 0xFF0000FFu, gr::SurfaceFormat::A8R8G8B8);
+  gr::GL_Texture* t = static_cast<gr::GL_Texture*>(image->getTexture());
+  EXPECT_TRUE(t->opaque());
+  const gr::SurfaceFormat f = image->format();
+  const unsigned char clear[4] = {0, 0, 0, 0};
+  image->blt(3, 5, clear, 4, 0, 1, 1, f, nullptr, gr::SurfaceFormat());
+  EXPECT_FALSE(t->opaque());
+  const std::vector<unsigned char> full(8 * 8 * 4, 0xFF);
+  image->blt(0, 0, full.data(), 8 * 4, 0, 4, 8, f, nullptr, gr::SurfaceFormat());
+  EXPECT_FALSE(t->opaque()) << "half the texture covered again";
+  image->blt(0, 0, full.data(), 8 * 4, 0, 8, 8, f, nullptr, gr::SurfaceFormat());
+  EXPECT_TRUE(t->opaque());
+  // an opaque part over an opaque texture leaves it opaque
+  image->blt(2, 2, full.data(), 8 * 4, 0, 2, 2, f, nullptr, gr::SurfaceFormat());
+  EXPECT_TRUE(t->opaque());
+
+  // A render target is drawn into: never taken for opaque.
+  lang::Ptr<gr::Texture> target = ctx->createTexture(8, 8, 0, gr::SurfaceFormat::A8R8G8B8, nullptr,
+                                                     gr::Context::USAGE_RENDERTARGET);
+  target->blt(0, 0, full.data(), 8 * 4, 0, 8, 8, target->format(), nullptr, gr::SurfaceFormat());
+  EXPECT_FALSE(static_cast<gr::GL_Texture*>(target.ptr())->opaque());
+}
+
+// What the batcher now draws unblended and indexed is what the blended, unindexed
+// triangle list made of the same quads draws: the same pixels. Opaque sprites with
+// a pattern, overlapping, turned, scaled and clipped, over a background.
+TEST_F(GL_ImageTest, UnblendedIndexedSpritesMatchBlendedTriangleLists) {
+  const int n = 8;
+  std::vector<unsigned char> px(n * n * 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      unsigned char* p = &px[(y * n + x) * 4];
+      p[0] = static_cast<unsigned char>(x * 32);
+      p[1] = static_cast<unsigned char>(y * 32);
+      p[2] = static_cast<unsigned char>((x ^ y) * 32);
+      p[3] = 255;
+    }
+  lang::Ptr<gr::Image> image = ctx->createImage(n, n, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr);
+  image->blt(0, 0, px.data(), n * 4, 0, n, n, image->format(), nullptr, gr::SurfaceFormat());
+
+  // The batcher's frame, captured before anything is swapped.
+  auto drawSprites = [&] {
+    ctx->clear(0xFF204060, true, false, false);
+    for (int i = 0; i < 12; ++i) {
+      const float a = float(i) * 0.37f;
+      state().m_angle = (i % 3) ? a : 0.f;
+      state().m_axisX = math::float2(std::cos(state().m_angle), std::sin(state().m_angle));
+      state().m_axisY = math::float2(-state().m_axisX.y, state().m_axisX.x);
+      state().m_pivot = math::float2(6, 6);
+      state().m_clipRect = i == 11 ? gr::Rect(20, 4, 44, 20) : gr::Rect(-32000, -32000, 32000, 32000);
+      image->draw(ctx, float(i * 5 % 56), float(i * 7 % 24), 0, 0, n, n, 12.f + float(i % 4) * 3.f, 12.f);
+    }
+  };
+  drawSprites();
+  EXPECT_EQ(ctx->getSpriteShader(), batcher().getShader());
+  EXPECT_EQ(1, ctx->m_statistics.drawCalls);  // the clip of the last sprite flushed the other eleven
+  batcher().flush();
+  EXPECT_EQ(2, ctx->m_statistics.drawCalls);
+  EXPECT_EQ(72, ctx->m_statistics.vertices);
+  EXPECT_EQ(64 + 4, ctx->m_statistics.triangles);
+  const std::vector<uint32_t> indexed = frame(64, 32);
+
+  // The same quads as six vertices each, drawn with the blending sprite effect without
+  // indices: the batcher collects each batch's quads, which are then drawn by hand.
+  ctx->clear(0xFF204060, true, false, false);
+  auto drawList = [&](const gr::Rect& clip, int first, int count) {
+    gr::RenderState2D saved = state();
+    for (int i = first; i < first + count; ++i) {
+      const float a = float(i) * 0.37f;
+      state().m_angle = (i % 3) ? a : 0.f;
+      state().m_axisX = math::float2(std::cos(state().m_angle), std::sin(state().m_angle));
+      state().m_axisY = math::float2(-state().m_axisX.y, state().m_axisX.x);
+      state().m_pivot = math::float2(6, 6);
+      image->draw(ctx, float(i * 5 % 56), float(i * 7 % 24), 0, 0, n, n, 12.f + float(i % 4) * 3.f, 12.f);
+    }
+    const auto& p4 = batcher().positions();
+    const auto& t4 = batcher().texCoords();
+    const int quads = p4.size() / 4;
+    gr::VertexFormat format;
+    format.addPosition(gr::VertexFormat::V3_32).addTextureCoordinate(gr::VertexFormat::V2_32);
+    lang::Ptr<gr::Primitive> list = ctx->createPrimitive(gr::Primitive::PRIM_TRI, format, quads * 6, 0,
+                                                         gr::Context::USAGE_STATIC);
+    static const int ORDER[6] = {0, 1, 2, 2, 1, 3};
+    for (int q = 0; q < quads; ++q)
+      for (int k = 0; k < 6; ++k) {
+        list->setVertexData(gr::VertexFormat::DT_POSITION, q * 6 + k, &p4[q * 4 + ORDER[k]], gr::VertexFormat::V3_32, 1);
+        list->setVertexData(gr::VertexFormat::DT_TEX0, q * 6 + k, &t4[q * 4 + ORDER[k]], gr::VertexFormat::V2_32, 1);
+      }
+    batcher().reset();
+    state() = saved;
+    ctx->setClipRect(clip);
+    ctx->setOrthographicProjection();
+    gr::Shader* shader = ctx->getSpriteAlphaShader();
+    shader->setFloat("ALPHA_FACTOR", 1.f);
+    shader->setTexture("BASEMAP", image->getTexture());
+    list->setShader(shader);
+    const int passes = shader->begin();
+    shader->setMatrix(gr::Shader::PROJTM, ctx->projectionTransform());
+    for (int i = 0; i < passes; ++i) {
+      shader->beginPass(i);
+      list->render();
+      shader->endPass();
+    }
+    shader->end();
+  };
+  drawList(gr::Rect(-32000, -32000, 32000, 32000), 0, 11);
+  drawList(gr::Rect(20, 4, 44, 20), 11, 1);
+  const std::vector<uint32_t> list = frame(64, 32);
+  int differing = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    differing += indexed[i] != list[i];
+  EXPECT_EQ(0, differing);
+  // The sprites did land: not every pixel is the background.
+  int background = 0;
+  for (uint32_t c : list)
+    background += c == rgba(0x20, 0x40, 0x60);
+  EXPECT_LT(background, 64 * 32 / 2);
 }
 
 TEST_F(GL_ImageTest, SpritesReachThePixels) {
@@ -132,7 +282,7 @@ TEST_F(GL_ImageTest, DestroyingAnImageDrawsItsPendingSpritesFirst) {
   EXPECT_EQ(2, ctx->m_statistics.spriteBatches);
   EXPECT_EQ(nullptr, batcher().getImage());
   // The last image's texture lives on while the sprite shader names it; the one before is gone.
-  EXPECT_EQ(texture, ctx->getSpriteAlphaShader()->getTexture("BASEMAP"));
+  EXPECT_EQ(texture, ctx->getSpriteShader()->getTexture("BASEMAP"));
   EXPECT_EQ(1, ctx->textures());
 }
 

@@ -27,22 +27,54 @@ TEST_F(GL_RenderBatcherTest, TwoSpritesOfOneImageAreOneBatchAndOneDrawCall) {
   state().m_translation = math::float2(10, 4);
   state().m_scale = math::float2(0.5f, 2.f);
   image->draw(ctx, 20, 8, 0, 0, 8, 8, 8, 8);
-  EXPECT_EQ(12, batcher().positions().size());
-  EXPECT_EQ(12, batcher().texCoords().size());
+  // Four corners a quad, drawn as two triangles through indices.
+  EXPECT_EQ(8, batcher().positions().size());
+  EXPECT_EQ(8, batcher().texCoords().size());
   EXPECT_EQ(0, batcher().colors().size());
   EXPECT_EQ(2, ctx->m_statistics.sprites);
   EXPECT_EQ(0, ctx->m_statistics.spriteBatches);
   EXPECT_EQ(image.ptr(), batcher().getImage());
-  EXPECT_EQ(ctx->getSpriteAlphaShader(), batcher().getShader());
+  // Every texel opaque: drawn unblended.
+  EXPECT_EQ(ctx->getSpriteShader(), batcher().getShader());
 
   ctx->present();
   EXPECT_EQ(1, gltest::presentCount());
   EXPECT_EQ(1, ctx->m_statistics.spriteBatches);
   EXPECT_EQ(1, ctx->m_statistics.drawCalls);
+  // The counters see the two triangles of each quad: six vertices a quad, a list of 12 less 2 triangles.
   EXPECT_EQ(12, ctx->m_statistics.vertices);
-  EXPECT_EQ(1, gltest::callCount("glDrawArrays"));
+  EXPECT_EQ(10, ctx->m_statistics.triangles);
+  EXPECT_EQ(1, gltest::callCount("glDrawElements"));
+  EXPECT_EQ(0, gltest::callCount("glDrawArrays"));
   EXPECT_EQ(0, batcher().positions().size());
   EXPECT_EQ(nullptr, batcher().getImage());
+}
+
+// 16-bit indices address at most 65536 vertices: a bigger batch is drawn in parts,
+// and the counters still see one draw of its whole triangle list.
+TEST_F(GL_RenderBatcherTest, BatchesBeyondTheIndexRangeAreDrawnInParts) {
+  lang::Ptr<gr::Image> red = solidImage(4, 4, 0xFFFF0000);
+  lang::Ptr<gr::Image> green = solidImage(4, 4, 0xFF00FF00);
+  ctx->clear(0xFF000000, true, false, false);
+  const int sprites = 25000;
+  for (int i = 0; i < sprites; ++i) {
+    // the last sprite of each colour covers the corner pixel last
+    const bool last = i == sprites - 1;
+    red->draw(ctx, last ? 60.f : float(i % 56), last ? 0.f : float(i % 24 + 8), 0, 0, 4, 4, 4, 4);
+  }
+  EXPECT_EQ(4 * sprites, batcher().positions().size());
+  batcher().flush();
+  EXPECT_EQ(1, ctx->m_statistics.spriteBatches);
+  EXPECT_EQ(1, ctx->m_statistics.drawCalls);
+  EXPECT_EQ(6 * sprites, ctx->m_statistics.vertices);
+  EXPECT_EQ(6 * sprites - 2, ctx->m_statistics.triangles);
+  EXPECT_EQ(3, gltest::callCount("glDrawElements"));
+  green->draw(ctx, 0, 0, 0, 0, 4, 4, 4, 4);
+  batcher().flush();
+  const std::vector<uint32_t> f = frame(64, 32);
+  EXPECT_EQ(rgba(255, 0, 0), f[1 * 64 + 62]);  // a sprite of the last part
+  EXPECT_EQ(rgba(255, 0, 0), f[9 * 64 + 1]);   // a sprite of the first part
+  EXPECT_EQ(rgba(0, 255, 0), f[1 * 64 + 1]);
 }
 
 TEST_F(GL_RenderBatcherTest, AlphaAndClipSplitTheBatchTranslationDoesNot) {
@@ -54,7 +86,7 @@ TEST_F(GL_RenderBatcherTest, AlphaAndClipSplitTheBatchTranslationDoesNot) {
   state().m_alpha = 0.5f;
   image->draw(ctx, 0, 0, 0, 0, 8, 8, 8, 8);
   EXPECT_EQ(1, ctx->m_statistics.spriteBatches);
-  EXPECT_EQ(6, batcher().positions().size());
+  EXPECT_EQ(4, batcher().positions().size());
   state().m_clipRect = gr::Rect(0, 0, 10, 10);
   image->draw(ctx, 0, 0, 0, 0, 8, 8, 8, 8);
   EXPECT_EQ(2, ctx->m_statistics.spriteBatches);
@@ -88,7 +120,7 @@ TEST_F(GL_RenderBatcherTest, LinesBatchByWidthAndTypeChangesFlush) {
 TEST_F(GL_RenderBatcherTest, OpaqueFillThenTranslucentFillIsOneBatchWithTheFirstShader) {
   ctx->fillRect2D(0xFFFF0000, 0, 0, 8, 8);
   ctx->fillRect2D(0x80FF0000, 8, 0, 8, 8);
-  EXPECT_EQ(12, batcher().positions().size());
+  EXPECT_EQ(8, batcher().positions().size());
   EXPECT_EQ(ctx->getPlainShader(), batcher().getShader());
   ctx->present();
   EXPECT_EQ(1, ctx->m_statistics.drawCalls);
@@ -158,19 +190,21 @@ TEST_F(GL_RenderBatcherTest, CircleOutlinesNeverUseWidthZero) {
 
 TEST_F(GL_RenderBatcherTest, FilledCirclesAreFansOfSixteenQuads) {
   ctx->fillCircle2D(0xFFFFFFFF, 32, 16, 0);
-  EXPECT_EQ(96, batcher().positions().size());
-  for (int i = 0; i < 96; ++i) {
+  EXPECT_EQ(64, batcher().positions().size());
+  for (int i = 0; i < 64; ++i) {
     EXPECT_FLOAT_EQ(0.f, batcher().positions()[i].x);
     EXPECT_FLOAT_EQ(0.f, batcher().positions()[i].y);
   }
   batcher().reset();
   ctx->fillCircle2D(0xFFFFFFFF, 32, 16, 8);
-  // Quad vertices rim(a), centre, rim(a + step/2), rim(a + step) as two triangles.
+  // Quad vertices rim(a), centre, rim(a + step/2), rim(a + step); the next quad starts where this one ends.
   const auto& p = batcher().positions();
   EXPECT_FLOAT_EQ(8 * 2.f / 64, p[0].x);
   EXPECT_FLOAT_EQ(0.f, p[1].x);
-  EXPECT_FLOAT_EQ(p[2].x, p[3].x);
-  EXPECT_FLOAT_EQ(p[1].x, p[4].x);
+  EXPECT_FLOAT_EQ(0.f, p[5].x);
+  EXPECT_FLOAT_EQ(p[3].x, p[4].x);
+  EXPECT_FLOAT_EQ(p[3].y, p[4].y);
+  EXPECT_NE(p[2].y, p[3].y);
   // Off screen altogether: nothing.
   batcher().reset();
   ctx->fillCircle2D(0xFFFFFFFF, -40, 16, 8);
@@ -188,7 +222,7 @@ TEST_F(GL_RenderBatcherTest, ItemsOffScreenAreDroppedWithoutFlushing) {
   ctx->drawLine2D(0xFFFFFFFF, -10, 0, -5, 40, 1);
   ctx->fillRect2D(0xFFFFFFFF, 70, 0, 4, 4);
   EXPECT_EQ(0, ctx->m_statistics.sprites);
-  EXPECT_EQ(6, batcher().positions().size());
+  EXPECT_EQ(4, batcher().positions().size());
   EXPECT_EQ(shader, batcher().getShader());
   EXPECT_EQ(0, ctx->m_statistics.drawCalls);
   // An item whose far edge lies on the left or bottom border is still drawn; on the right or top border it is not.
@@ -247,7 +281,7 @@ TEST_F(GL_RenderBatcherTest, AFailedFlushLeavesTheBatcherUsable) {
   EXPECT_EQ(nullptr, batcher().getShader());
   ctx->fillRect2D(0xFFFFFFFF, 0, 0, 4, 4);
   ctx->present();
-  EXPECT_EQ(1, gltest::callCount("glDrawArrays"));
+  EXPECT_EQ(1, gltest::callCount("glDrawElements"));
 }
 
 TEST_F(GL_RenderBatcherTest, FlushPointsAndBlockedFlushing) {
@@ -273,7 +307,7 @@ TEST_F(GL_RenderBatcherTest, FlushPointsAndBlockedFlushing) {
   batcher().enableFlushing(false);
   ctx->present();
   EXPECT_EQ(5, ctx->m_statistics.drawCalls);
-  EXPECT_EQ(6, batcher().positions().size());
+  EXPECT_EQ(4, batcher().positions().size());
   batcher().enableFlushing(true);
   ctx->present();
   EXPECT_EQ(6, ctx->m_statistics.drawCalls);

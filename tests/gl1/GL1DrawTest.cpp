@@ -6,6 +6,7 @@
 #include <gr/gl1/GL1_Texture.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <vector>
 
@@ -73,10 +74,10 @@ TEST_F(GL1Test, BatchingRuleSplitsOnAlphaTypeAndLineWidth) {
   image->draw(ctx, 0.f, 0.f, 0, 0, 4, 4, 4.f, 4.f);
   ctx->getRenderState2D().m_translation = math::float2(5.f, 5.f);
   image->draw(ctx, 0.f, 0.f, 0, 0, 4, 4, 4.f, 4.f);
-  EXPECT_EQ(12, b->vertexCount());
+  EXPECT_EQ(8, b->vertexCount());  // four corners a quad
   ctx->getRenderState2D().m_alpha = 0.5f;
   image->draw(ctx, 0.f, 0.f, 0, 0, 4, 4, 4.f, 4.f);
-  EXPECT_EQ(6, b->vertexCount());
+  EXPECT_EQ(4, b->vertexCount());
   EXPECT_EQ(1, ctx->m_statistics.spriteBatches);
   ctx->getRenderState2D().m_alpha = 1.f;
   ctx->getRenderState2D().m_translation = math::float2(0.f, 0.f);
@@ -94,7 +95,7 @@ TEST_F(GL1Test, BatchingRuleSplitsOnAlphaTypeAndLineWidth) {
   // An opaque fill then a translucent one: one batch drawn with the first item's shader.
   ctx->fillRect2D(0xFFFFFFFFu, 0, 0, 4, 4);
   ctx->fillRect2D(0x80FFFFFFu, 4, 0, 4, 4);
-  EXPECT_EQ(12, b->vertexCount());
+  EXPECT_EQ(8, b->vertexCount());
   EXPECT_EQ(std::string("sprite-plain"), b->getShader()->name().c_str());
   EXPECT_EQ(ctx->getPlainShader(), b->getShader());
 
@@ -151,4 +152,114 @@ TEST_F(GL1Test, TexturizedRectangleRepeatsTheImage) {
   readPixel(1, 3, out);  // texel (0, 1): blue
   EXPECT_EQ(255, out[2]);
   EXPECT_EQ(0, out[0]);
+}
+
+// A texture with an alpha channel whose every texel has full alpha draws with the
+// plain sprite template; a translucent texel, or texels no upload covered, keep
+// the blending one.
+TEST_F(GL1Test, OpaqueTexelsDrawWithThePlainSpriteTemplate) {
+  lang::Ptr<gr::Image> opaque = solidImage(ctx, 8, 8, 0xFF00FF00u);
+  lang::Ptr<gr::Image> translucent = solidImage(ctx, 8, 8, 0xF000FF00u);
+  lang::Ptr<gr::Image> uncovered = solidImage(ctx, 5, 8, 0xFF00FF00u);  // in an 8x8 texture
+  gr::GL1_RenderBatcher* b = ctx->getBatcher();
+  opaque->draw(ctx, 0.f, 0.f, 0, 0, 8, 8, 8.f, 8.f);
+  EXPECT_EQ(ctx->getSpriteShader(), b->getShader());
+  translucent->draw(ctx, 0.f, 0.f, 0, 0, 8, 8, 8.f, 8.f);
+  EXPECT_EQ(ctx->getSpriteAlphaShader(), b->getShader());
+  uncovered->draw(ctx, 0.f, 0.f, 0, 0, 5, 8, 8.f, 8.f);
+  EXPECT_EQ(ctx->getSpriteAlphaShader(), b->getShader());
+  ctx->getRenderState2D().m_alpha = 0.5f;
+  opaque->draw(ctx, 0.f, 0.f, 0, 0, 8, 8, 8.f, 8.f);
+  EXPECT_EQ(ctx->getSpriteAlphaShader(), b->getShader());
+  ctx->getRenderState2D().m_alpha = 1.f;
+  b->reset();
+  ctx->texturizeRect2D(opaque, math::float4(1.f, 1.f, 0.f, 0.f), 0, 0, 8, 8);
+  EXPECT_EQ(ctx->getSpriteShader(), b->getShader());
+  b->reset();
+  EXPECT_TRUE(gr::GL1_Texture::hasTranslucentTexels(translucent->getTexture()));
+  EXPECT_FALSE(gr::GL1_Texture::hasTranslucentTexels(opaque->getTexture()));
+  EXPECT_FALSE(gr::GL1_Texture::hasTranslucentTexels(nullptr));
+}
+
+// Overlapping opaque sprites drawn by the batcher (plain template, indexed quads)
+// give the pixels of the same quads drawn as a blended triangle list of six
+// vertices a quad; the counters see the triangle list.
+TEST_F(GL1Test, IndexedUnblendedSpritesMatchABlendedTriangleList) {
+  const int n = 8;
+  lang::Ptr<gr::Image> image = ctx->createImage(n, n, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
+  std::vector<unsigned char> px(n * n * 4);
+  for (int i = 0; i < n * n; ++i) {
+    px[i * 4 + 0] = static_cast<unsigned char>(i % n * 32);
+    px[i * 4 + 1] = static_cast<unsigned char>(i / n * 32);
+    px[i * 4 + 2] = static_cast<unsigned char>(i * 5);
+    px[i * 4 + 3] = 255;
+  }
+  image->blt(0, 0, px.data(), n * 4, 0, n, n, image->format(), nullptr, gr::SurfaceFormat::UNKNOWN);
+  const int sprites = 20;
+  auto place = [](int i, float* x, float* y, float* size) {
+    *x = float(i * 7 % 56) - 2.f;
+    *y = float(i * 5 % 26) - 1.f;
+    *size = 6.f + float(i % 5) * 2.5f;
+  };
+
+  ctx->clear(0xFF402010u, true, true, false);
+  for (int i = 0; i < sprites; ++i) {
+    float x, y, size;
+    place(i, &x, &y, &size);
+    image->draw(ctx, x, y, 0, 0, n, n, size, size);
+  }
+  EXPECT_EQ(ctx->getSpriteShader(), ctx->getBatcher()->getShader());
+  EXPECT_EQ(4 * sprites, ctx->getBatcher()->vertexCount());
+  gltest::resetCallCounts();
+  ctx->getBatcher()->flush();
+  EXPECT_EQ(1, gltest::callCount("glDrawElements"));
+  EXPECT_EQ(6 * sprites, ctx->m_statistics.vertices);
+  EXPECT_EQ(6 * sprites - 2, ctx->m_statistics.triangles);
+  EXPECT_EQ(1, ctx->m_statistics.drawCalls);
+  std::vector<unsigned char> batched(W * H * 4);
+  glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, batched.data());
+
+  // The same corners, computed as the image computes them, as a blended list.
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::V3_32).addTextureCoordinate(gr::VertexFormat::V2_32);
+  lang::Ptr<gr::Primitive> list =
+      ctx->createPrimitive(gr::Primitive::PRIM_TRI, format, 6 * sprites, 0, gr::Context::USAGE_DYNAMIC);
+  const float kx = 2.f * 1.f / float(W), ky = 2.f * 1.f / float(H);
+  static const int ORDER[6] = {0, 1, 2, 2, 1, 3};
+  for (int i = 0; i < sprites; ++i) {
+    float x, y, size;
+    place(i, &x, &y, &size);
+    const float lx[4] = {0.f, size, 0.f, size}, ly[4] = {0.f, 0.f, size, size};
+    for (int k = 0; k < 6; ++k) {
+      const int c = ORDER[k];
+      const float sx = x + lx[c] + 0.f, sy = y + ly[c] + 0.f;
+      const math::float3 pos(sx * kx - 1.f, 1.f - sy * ky, 0.001f);
+      const math::float2 uv(float(c & 1), float(c >> 1));
+      list->setVertexData(gr::VertexFormat::DT_POSITION, i * 6 + k, &pos, gr::VertexFormat::V3_32, 1);
+      list->setVertexData(gr::VertexFormat::DT_TEX0, i * 6 + k, &uv, gr::VertexFormat::V2_32, 1);
+    }
+  }
+  ctx->clear(0xFF402010u, true, true, false);
+  ctx->setClipRect(ctx->getRenderState2D().m_clipRect);
+  ctx->setOrthographicProjection();
+  gr::Shader* shader = ctx->getSpriteAlphaShader();
+  shader->setFloat("ALPHA_FACTOR", 1.f);
+  shader->setTexture("BASEMAP", image->getTexture());
+  list->setShader(shader);
+  const int passes = shader->begin();
+  const math::float4x4 identity(1.f);
+  shader->setMatrix(gr::Shader::WORLDTM, identity);
+  shader->setMatrix(gr::Shader::VIEWTM, identity);
+  for (int i = 0; i < passes; ++i) {
+    shader->beginPass(i);
+    list->render();
+    shader->endPass();
+  }
+  shader->end();
+  std::vector<unsigned char> unbatched(W * H * 4);
+  glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, unbatched.data());
+  int differing = 0;
+  for (size_t i = 0; i < batched.size(); i += 4)
+    differing += std::memcmp(&batched[i], &unbatched[i], 4) != 0;
+  EXPECT_EQ(0, differing);
 }

@@ -215,3 +215,70 @@ TEST(PngReader, SizesTheDataCannotHoldAreRefused)
 	f = png(o, {Bytes(6, 7), Bytes(6, 9)});
 	EXPECT_EQ(readArgb(f, io::FILEFORMAT_PNG)[3], 0xFF090909u);
 }
+
+// Asked for the file's own layout, the reader decodes into the caller's rows (rows
+// pitch bytes apart, the bytes between them untouched); asked for another format,
+// size or a palette conversion it converts as before. Either way the pixels agree,
+// and one image gives one surface.
+TEST(PngReader, OwnLayoutDecodesIntoTheCallersRows)
+{
+	PngOptions o;
+	o.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+	o.width = 3;
+	o.height = 2;
+	std::vector<Bytes> rows;
+	for (int y = 0; y < o.height; ++y)
+	{
+		Bytes row;
+		for (int x = 0; x < o.width; ++x)
+			row.insert(row.end(), {uint8_t(10 * x), uint8_t(100 + y), uint8_t(x + y), uint8_t(200 + x)});
+		rows.push_back(row);
+	}
+	const Bytes file = png(o, rows);
+	const int pitch = 16;
+	Bytes direct(pitch * 2, 0xEE);
+	{
+		MemoryStream in(file);
+		img::ImageReader r(&in, io::FILEFORMAT_PNG);
+		ASSERT_EQ(gr::SurfaceFormat(gr::SurfaceFormat::A8B8G8R8), r.format());
+		r.readSurface(direct.data(), pitch, 3, 2, r.format(), nullptr, gr::SurfaceFormat());
+		EXPECT_EQ(1, r.surfaceIndex());
+		Bytes more(16);
+		EXPECT_EQ(messageOf<io::IOException>([&] { r.readSurface(more.data(), 12, 3, 1, r.format(), nullptr, gr::SurfaceFormat()); }),
+			"No surface 1 in mem");
+	}
+	for (int y = 0; y < 2; ++y)
+	{
+		EXPECT_EQ(Bytes(direct.begin() + y * pitch, direct.begin() + y * pitch + 12), rows[y]) << "row " << y;
+		EXPECT_EQ(Bytes(4, 0xEE), Bytes(direct.begin() + y * pitch + 12, direct.begin() + (y + 1) * pitch)) << "row " << y;
+	}
+	const std::vector<uint32_t> converted = readArgb(file, io::FILEFORMAT_PNG);
+	for (int y = 0; y < 2; ++y)
+		for (int x = 0; x < 3; ++x)
+		{
+			const uint8_t* p = &rows[y][x * 4];
+			EXPECT_EQ(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], converted[y * 3 + x]);
+		}
+	// A smaller destination in the file's format gets the top-left part.
+	MemoryStream in(file);
+	img::ImageReader r(&in, io::FILEFORMAT_PNG);
+	Bytes part(8, 0);
+	r.readSurface(part.data(), 8, 2, 1, r.format(), nullptr, gr::SurfaceFormat());
+	EXPECT_EQ(Bytes(rows[0].begin(), rows[0].begin() + 8), part);
+}
+
+// Corrupt image data is found when the pixels are decoded, also straight into the caller's rows.
+TEST(PngReader, CorruptDataFailsTheSurfaceRead)
+{
+	PngOptions o;
+	o.colorType = PNG_COLOR_TYPE_RGB;
+	o.width = 64;
+	o.height = 64;
+	const Bytes good = png(o, std::vector<Bytes>(64, Bytes(192, 7)));
+	Bytes cut(good.begin(), good.begin() + good.size() - 30);
+	MemoryStream in(cut);
+	img::ImageReader r(&in, io::FILEFORMAT_PNG);
+	Bytes out(192 * 64);
+	const std::string msg = messageOf<io::IOException>([&] { r.readSurface(out.data(), 192, 64, 64, r.format(), nullptr, gr::SurfaceFormat()); });
+	EXPECT_EQ(msg.rfind("PNG mem could not be read: ", 0), 0u) << msg;
+}

@@ -31,7 +31,7 @@ namespace img
 class ImageReader : public lang::Object
 {
 public:
-	/** A surface decoded whole at header time (PNG, PVR). */
+	/** A surface decoded whole (PVR at header time; PNG when not decoded straight into the caller's buffer). */
 	struct Surface
 	{
 		lang::Array<uint8_t>	data;
@@ -118,12 +118,20 @@ private:
 	bool						m_cubeMap;
 	bool						m_rightToLeft;
 	lang::Array<Surface>		m_surfaceData;
+	/** libpng's state of a PNG whose pixels the first readSurface decodes; null otherwise. */
+	struct PngDecoder;
+	PngDecoder*					m_png;
 	io::ByteArrayInputStream	m_byteStream;
 	lang::Huffman16				m_huffman;
 
 	void						readHeader_bmp();
 	void						readHeader_tga();
 	void						readHeader_png();
+	/** Decodes the pending PNG: straight into dst when it asks for the file's own layout, else via a surface. */
+	void						readSurface_png( uint8_t* dst, int pitch, int width, int height, const gr::SurfaceFormat& dstFormat,
+									const void* dstPalette, const gr::SurfaceFormat& dstPaletteFormat );
+	/** Destroys the pending PNG's libpng state. */
+	void						releasePng();
 	void						readHeader_pvr();
 	void						readHeader_ntx();
 	void						readScanline_tgaRLE( uint8_t* buffer );

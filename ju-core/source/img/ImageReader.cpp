@@ -31,7 +31,8 @@ ImageReader::ImageReader() :
 	m_bottomUp(false),
 	m_rle(false),
 	m_cubeMap(false),
-	m_rightToLeft(false)
+	m_rightToLeft(false),
+	m_png(0)
 {
 	memset( m_palette, 0, sizeof(m_palette) );
 }
@@ -44,6 +45,7 @@ ImageReader::ImageReader( io::InputStream* in, io::FileFormat fileFormat ) :
 
 ImageReader::~ImageReader()
 {
+	releasePng();
 }
 
 void ImageReader::reset( io::InputStream* in, io::FileFormat fileFormat )
@@ -240,8 +242,10 @@ void ImageReader::readHeader_ntx()
 void ImageReader::readSurface( void* dst, int pitch, int width, int height, gr::SurfaceFormat dstFormat,
 	const void* dstPalette, gr::SurfaceFormat dstPaletteFormat )
 {
-	// PNG and PVR files, and block-compressed NTX data, are read whole with the header
-	if (m_fileFormat == io::FILEFORMAT_PNG || m_fileFormat == io::FILEFORMAT_PVR || m_surfaceData.size() > 0)
+	if (m_png)
+		readSurface_png( static_cast<uint8_t*>(dst), pitch, width, height, dstFormat, dstPalette, dstPaletteFormat );
+	// PVR files, PNG files not decoded into the caller's buffer, and block-compressed NTX data are held whole
+	else if (m_fileFormat == io::FILEFORMAT_PNG || m_fileFormat == io::FILEFORMAT_PVR || m_surfaceData.size() > 0)
 		readDecodedSurface( static_cast<uint8_t*>(dst), pitch, width, height, dstFormat, dstPalette, dstPaletteFormat );
 	else
 		readScanlines( static_cast<uint8_t*>(dst), pitch, width, height, dstFormat, dstPalette, dstPaletteFormat );

@@ -39,6 +39,24 @@ struct PngHeader
 
 } // namespace
 
+struct ImageReader::PngDecoder
+{
+	png_structp		png;
+	png_infop		info;
+	PngReadContext	context;
+
+	PngDecoder() : png(0), info(0)
+	{
+		context.in = 0;
+		context.message[0] = 0;
+	}
+	~PngDecoder()
+	{
+		if (png != 0)
+			png_destroy_read_struct( &png, info != 0 ? &info : (png_infopp)0, (png_infopp)0 );
+	}
+};
+
 // Passes libpng's read request to the stream.
 void readfunc( png_structp png, png_bytep data, png_size_t length )
 {
@@ -239,23 +257,63 @@ void ImageReader::readHeader_png()
 	m_mipLevels = 1;
 	m_surfaceCount = 1;
 
-	m_surfaceData.resize( 1 );
-	Surface& surface = m_surfaceData[0];
-	surface.width = m_width;
-	surface.height = m_height;
-	surface.data.resize( m_scanlineSize * m_height, 0 );
+	// The pixels are decoded when the caller says where they go (readSurface).
+	PngDecoder* decoder = new PngDecoder;
+	decoder->png = s.png;
+	decoder->info = s.info;
+	decoder->context = ctx;
+	png_set_read_fn( s.png, &decoder->context, readfunc );
+	s.png = 0;
+	s.info = 0;
+	m_png = decoder;
+}
+
+void ImageReader::readSurface_png( uint8_t* dst, int pitch, int width, int height, const gr::SurfaceFormat& dstFormat,
+	const void* dstPalette, const gr::SurfaceFormat& dstPaletteFormat )
+{
+	// The caller's rows take the decoded rows as they are when they ask for the
+	// file's own format (no palette to convert), size and at least its row bytes.
+	const bool direct = dst != 0 && dstFormat == m_format && m_paletteFormat == gr::SurfaceFormat::UNKNOWN &&
+		width == m_width && height == m_height && pitch >= m_scanlineSize;
 	lang::Array<png_bytep> rows;
 	rows.resize( m_height, 0 );
-	for (int y = 0; y < m_height; ++y)
-		rows[y] = surface.data.m_a + int64_t(y) * m_scanlineSize;
+	if (direct)
+	{
+		for (int y = 0; y < m_height; ++y)
+			rows[y] = dst + int64_t(y) * pitch;
+	}
+	else
+	{
+		m_surfaceData.resize( 1 );
+		Surface& surface = m_surfaceData[0];
+		surface.width = m_width;
+		surface.height = m_height;
+		surface.data.resize( m_scanlineSize * m_height );
+		for (int y = 0; y < m_height; ++y)
+			rows[y] = surface.data.m_a + int64_t(y) * m_scanlineSize;
+	}
 
-	if (!pngReadImage(s.png, rows.m_a))
+	const bool ok = pngReadImage( m_png->png, rows.m_a );
+	const std::exception_ptr streamError = m_png->context.streamError;
+	const lang::String message( m_png->context.message );
+	releasePng();
+	if (!ok)
 	{
 		m_surfaceData.clear();
-		if (ctx.streamError)
-			std::rethrow_exception( ctx.streamError );
-		lang::throwError( io::IOException(lang::Format("PNG {0} could not be read: {1}", m_in->toString(), ctx.message)) );
+		if (streamError)
+			std::rethrow_exception( streamError );
+		lang::throwError( io::IOException(lang::Format("PNG {0} could not be read: {1}", m_in->toString(), message)) );
 	}
+	if (direct)
+		++m_surfaceIndex;
+	else
+		readDecodedSurface( dst, pitch, width, height, dstFormat, dstPalette, dstPaletteFormat );
+}
+
+void ImageReader::releasePng()
+{
+	delete m_png;
+	m_png = 0;
 }
 
 } // img
