@@ -10,6 +10,8 @@
 #include <gr/gl1/GL1_createContext.h>
 #include <lang/Ptr.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -101,3 +103,14 @@ void BM_GL1_Sprites10k_Frame(benchmark::State& state) {
 BENCHMARK(BM_GL1_Sprites10k_Frame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// As the game's program does: freed memory stays with the process (see the Linux platform library).
+int main(int argc, char** argv) {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -13,6 +13,8 @@
 #include <gr/gl/GL_State.h>
 #include <lang/Ptr.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -25,27 +27,31 @@ namespace {
 
 std::atomic<long> s_allocations(0);
 
+// Kept out of line: gcc pairs an inlined malloc with the free of the matching
+// operator delete and warns about a mismatch that is none.
+__attribute__((noinline)) void* countedAlloc(std::size_t size) {
+  s_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+__attribute__((noinline)) void countedFree(void* p) { std::free(p); }
+
 }  // namespace
 
 // Every heap allocation of the engine's containers goes through operator new.
 void* operator new(std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1))
+  if (void* p = countedAlloc(size))
     return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { countedFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { countedFree(p); }
 
 namespace {
 
@@ -171,6 +177,8 @@ BENCHMARK(BM_GL2_Sprites10k_SubmitOnly)->Unit(benchmark::kMillisecond);
 
 // The context and its images go while the window and the driver still stand.
 int main(int argc, char** argv) {
+  // As the game's program does: freed memory stays with the process (see the Linux platform library).
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

@@ -14,6 +14,8 @@
 #include <lang/Ptr.h>
 
 #include <chrono>
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -118,3 +120,14 @@ void BM_Sprites10k_GL2(benchmark::State& state) {
 BENCHMARK(BM_Sprites10k_GL2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// As the game's program does: freed memory stays with the process (see the Linux platform library).
+int main(int argc, char** argv) {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
