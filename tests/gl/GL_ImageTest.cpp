@@ -268,6 +268,43 @@ TEST_F(GL_ImageTest, SpritesReachThePixels) {
   EXPECT_NEAR(128, int(f[24 * 64 + 28] & 255), 2);
 }
 
+// Pixels handed over as A8R8G8B8 words (alpha in the top byte, blue in the
+// lowest, as img::Image holds them) keep their colours; bytes red, green, blue,
+// alpha handed over as A8B8G8R8 do too. Either upload may go to an image made
+// in either format.
+TEST_F(GL_ImageTest, UploadsKeepTheColoursOfTheirSourceFormat) {
+  struct Case {
+    gr::SurfaceFormat::SurfaceFormatType image;
+    gr::SurfaceFormat::SurfaceFormatType source;
+  } cases[] = {{gr::SurfaceFormat::A8R8G8B8, gr::SurfaceFormat::A8R8G8B8},
+               {gr::SurfaceFormat::A8B8G8R8, gr::SurfaceFormat::A8R8G8B8},
+               {gr::SurfaceFormat::A8R8G8B8, gr::SurfaceFormat::A8B8G8R8},
+               {gr::SurfaceFormat::A8B8G8R8, gr::SurfaceFormat::A8B8G8R8}};
+  // Red, green, blue and a mixed colour in four 4x4 quarters of an 8x8 image.
+  const uint32_t argb[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFC08040u};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "image " << c.image << ", source " << c.source);
+    std::vector<uint32_t> words(64);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        words[size_t(y) * 8 + x] = argb[(y / 4) * 2 + x / 4];
+    std::vector<uint32_t> src(words.size());
+    gr::SurfaceFormat(c.source).copyPixels(src.data(), gr::SurfaceFormat(), nullptr,
+                                           gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), words.data(),
+                                           gr::SurfaceFormat(), nullptr, 64);
+    lang::Ptr<gr::Image> image = ctx->createImage(8, 8, 0, gr::SurfaceFormat(c.image), nullptr);
+    image->blt(0, 0, src.data(), 32, 0, 8, 8, gr::SurfaceFormat(c.source), nullptr, gr::SurfaceFormat());
+    ctx->clear(0xFF000000, true, false, false);
+    image->draw(ctx, 0, 0, 0, 0, 8, 8, 16, 16);
+    batcher().flush();
+    const std::vector<uint32_t> f = frame(64, 32);
+    EXPECT_EQ(rgba(255, 0, 0), f[3 * 64 + 3]);
+    EXPECT_EQ(rgba(0, 255, 0), f[3 * 64 + 12]);
+    EXPECT_EQ(rgba(0, 0, 255), f[12 * 64 + 3]);
+    EXPECT_EQ(rgba(0xC0, 0x80, 0x40), f[12 * 64 + 12]);
+  }
+}
+
 TEST_F(GL_ImageTest, DestroyingAnImageDrawsItsPendingSpritesFirst) {
   lang::Ptr<gr::Image> image = solidImage(8, 8, 0xFFFFFFFF);
   lang::Ptr<gr::Image> other = solidImage(8, 8, 0xFFFFFFFF);

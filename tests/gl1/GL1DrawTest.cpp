@@ -127,6 +127,41 @@ TEST_F(GL1Test, NothingOffScreenReachesTheBatcher) {
   EXPECT_EQ(0, ctx->m_statistics.spriteBatches);
 }
 
+// Pixels handed over as A8R8G8B8 words (alpha in the top byte, blue in the
+// lowest, as img::Image holds them) keep their colours; bytes red, green, blue,
+// alpha handed over as A8B8G8R8 do too, into images made in either format.
+TEST_F(GL1Test, UploadsKeepTheColoursOfTheirSourceFormat) {
+  const gr::SurfaceFormat::SurfaceFormatType formats[2] = {gr::SurfaceFormat::A8R8G8B8, gr::SurfaceFormat::A8B8G8R8};
+  // Red, green, blue and a mixed colour in four 4x4 quarters of an 8x8 image.
+  const uint32_t argb[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFC08040u};
+  const unsigned char expected[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0xC0, 0x80, 0x40}};
+  for (gr::SurfaceFormat::SurfaceFormatType imageFormat : formats) {
+    for (gr::SurfaceFormat::SurfaceFormatType source : formats) {
+      SCOPED_TRACE(testing::Message() << "image " << imageFormat << ", source " << source);
+      std::vector<uint32_t> words(64);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          words[size_t(y) * 8 + x] = argb[(y / 4) * 2 + x / 4];
+      std::vector<uint32_t> src(words.size());
+      gr::SurfaceFormat(source).copyPixels(src.data(), gr::SurfaceFormat(), nullptr, gr::SurfaceFormat::A8R8G8B8,
+                                           words.data(), gr::SurfaceFormat(), nullptr, 64);
+      lang::Ptr<gr::Image> image = ctx->createImage(8, 8, 0, imageFormat, nullptr);
+      image->blt(0, 0, src.data(), 32, 0, 8, 8, source, nullptr, gr::SurfaceFormat::UNKNOWN);
+      ctx->clear(0xFF000000u, true, true, false);
+      image->draw(ctx, 0.f, 0.f, 0, 0, 8, 8, 16.f, 16.f);
+      ctx->getBatcher()->flush();
+      const int at[4][2] = {{3, 3}, {12, 3}, {3, 12}, {12, 12}};
+      for (int k = 0; k < 4; ++k) {
+        unsigned char px[4];
+        readPixel(at[k][0], at[k][1], px);
+        EXPECT_EQ(expected[k][0], px[0]) << "quarter " << k;
+        EXPECT_EQ(expected[k][1], px[1]) << "quarter " << k;
+        EXPECT_EQ(expected[k][2], px[2]) << "quarter " << k;
+      }
+    }
+  }
+}
+
 TEST_F(GL1Test, TexturizedRectangleRepeatsTheImage) {
   // A 2x2 image of four colours repeated every 4 pixels (uv scale 4) over a 16x16 rectangle.
   lang::Ptr<gr::Image> image = ctx->createImage(2, 2, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);

@@ -215,6 +215,15 @@ void GL1_Texture::blt( int x, int y, const void* data, int pitch, int level, int
 
 	unsigned int glFormat = 0, glType = 0;
 	getGLFormat( format, glFormat, glType );
+	// The table gives the texture's own layout, bytes red, green, blue, alpha. Source
+	// pixels in A8R8G8B8 are 32-bit words with alpha in the top byte and blue in the
+	// lowest (as img::Image holds them): OpenGL reads them as such, so that red and
+	// blue do not trade places.
+	if (format == SurfaceFormat::A8R8G8B8 && glFormat == GL_RGBA)
+	{
+		glFormat = GL_BGRA;
+		glType = GL_UNSIGNED_INT_8_8_8_8_REV;
+	}
 
 	// OpenGL reads the rows packed.
 	m_alphaCoverage.upload( x, y, data, format.getMemoryUsage(width, 1), level, width, height, format, glFormat != 0 );
