@@ -887,6 +887,14 @@ private:
 	void				playRollingSounds();
 	/** The touches table of the game table. */
 	void				publishTouches();
+	/** Moves the sprite instances of the background layers by their speed; off one side, they come back on the other. */
+	void				wrapThemeSprites( float dt );
+	/**
+	 * When the reply of an online installed-games check has arrived, hands it
+	 * to the scripts' setInstalledApps(names, ttl, reply); a reply that fails
+	 * is logged and dropped. Nothing happens while no reply is ready.
+	 */
+	void				collectInstalledApps();
 	/** Whether the application shows a window (not full screen). */
 	bool				windowed() const;
 

@@ -6,12 +6,14 @@
 
 #include "Box2DCompat.h"
 #include "GameAppState.h"
+#include "Particles.h"
 
 #include <audio/common/AudioOutput.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
 #include <game/Anchor.h>
 #include <game/Resources.h>
+#include <game/Sprite.h>
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
 
@@ -89,6 +91,9 @@ void GameLua::update( float dt )
 		m_latestVersionPending = false;
 	}
 
+	// 11.
+	collectInstalledApps();
+
 	// 12. Nothing in this system sets the flag.
 	if (m_updateAvailablePending)
 	{
@@ -99,6 +104,26 @@ void GameLua::update( float dt )
 	// 13.
 	call("update", dt, dt);
 
+	// 14.
+	if (m_physicsEnabled)
+	{
+		wrapThemeSprites(dt);
+		m_particles->update(dt, false);
+		m_particles->updateLevelParticles(dt);
+	}
+
+	// 15.
+	m_particles->update(dt, true);
+
+	// 16. Unless the scripts drew the menu particles during their update.
+	if (!m_menuParticlesDrawn)
+	{
+		gr::RenderState2D& state = m_context->getRenderState2D();
+		state.m_translation = math::float2(0.f, 0.f);
+		state.m_scale = math::float2(1.f, 1.f);
+		m_particles->draw(m_context, true);
+	}
+
 	// 17. In a window, the resize handle in the bottom-right corner.
 	if (windowed())
 	{
@@ -107,6 +132,34 @@ void GameLua::update( float dt )
 		{
 			m_resources->drawSprite("RESIZER", static_cast<float>(m_context->width()),
 				static_cast<float>(m_context->height()), game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
+		}
+	}
+}
+
+void GameLua::wrapThemeSprites( float dt )
+{
+	const float s = m_physicsSimulationScale;
+	// The right edge of the visible world: finite also on a layer of width 0.
+	const float screenWidth = static_cast<float>(m_context->width()) / m_minWorldScale;
+	for (int i = 0; i < m_backgroundLayers.size(); ++i)
+	{
+		const ThemeLayerData& layer = m_backgroundLayers[i];
+		for (int k = 0; k < layer.sprites.size(); ++k)
+		{
+			ThemeSpriteData& sprite = m_backgroundLayers[i].sprites[k];
+			if (sprite.speed == 0.f)
+				continue;
+			// Composite and unknown sprites move with no pivot and no width.
+			const float pivot = sprite.sprite ? static_cast<float>(sprite.sprite->getPivotX()) * sprite.scaleX : 0.f;
+			const float width = sprite.sprite ? static_cast<float>(sprite.sprite->getWidth()) : 0.f;
+			const float position = sprite.x * s - pivot;
+			sprite.x += sprite.speed * dt;
+			const float right = layer.x + screenWidth;
+			const float left = layer.x - 0.5f * layer.scale * layer.width - 1.1f * width * sprite.scaleX;
+			if (left > position && sprite.speed < 0.f)
+				sprite.x = (right + pivot) / s;
+			else if (position > right && sprite.speed > 0.f)
+				sprite.x = (left + pivot) / s;
 		}
 	}
 }

@@ -3,6 +3,7 @@
 #include "GameLua.h"
 
 #include "Box2DCompat.h"
+#include "Particles.h"
 
 #include <framework/App.h>
 #include <io/ByteArrayInputStream.h>
@@ -16,6 +17,10 @@ namespace
 
 /** The largest distance a body moves per step, as a level starts. */
 const float LEVEL_MAX_TRANSLATION = 2.0f;
+/** The particle limits a level starts with: the soft limit with its factor, and the hard limit. */
+const float LEVEL_PARTICLE_SOFT_LIMIT = 40.f;
+const float LEVEL_PARTICLE_SOFT_FACTOR = 0.5f;
+const float LEVEL_PARTICLE_HARD_LIMIT = 125.f;
 
 /** Raises a flag for the scope; lowered on every way out. */
 class FlagScope
@@ -71,6 +76,9 @@ void GameLua::loadLevel( lang::String name )
 	m_plainJoints.clear();
 	m_objects.clear();
 	m_contactError = nullptr;
+	m_particles->clearAll();
+	m_particles->setSoftLimit(LEVEL_PARTICLE_SOFT_LIMIT, LEVEL_PARTICLE_SOFT_FACTOR);
+	m_particles->setHardLimit(LEVEL_PARTICLE_HARD_LIMIT);
 	for (int i = 0; i < 6; ++i)
 	{
 		m_trajectoryPoints[i].clear();

@@ -22,6 +22,10 @@ void GameLua::registerInstalledAppsNatives()
 {
 }
 
+void GameLua::collectInstalledApps()
+{
+}
+
 // Dynamic asset loading natives.
 void GameLua::registerDynamicAssetNatives()
 {

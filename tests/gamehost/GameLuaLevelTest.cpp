@@ -4,6 +4,7 @@
 #include "support/gamehost/GameHostFixture.h"
 
 #include "Box2DCompat.h"
+#include "Particles.h"
 
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -262,4 +263,27 @@ TEST_F(GameLuaLevel, RefusedWhileTheWorldSteps)
 	EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host));
 	EXPECT_EQ(objectCount(), 2);
 	EXPECT_EQ(eval("loadedObjects.previous"), "true");
+}
+
+TEST_F(GameLuaLevel, EmptiesTheParticleListsAndRestoresTheirLimits)
+{
+	run("particleTable = { particles = { plain = { lifeTime = 10, sprites = {'P1'}, emitter_box = {},\n"
+		"  randomizeBirthPosition = false, minScaleBegin = 1, maxScaleBegin = 1 } } }\n"
+		"_G.particles.setSoftLimit(10, 0.25) _G.particles.setHardLimit(12)\n"
+		"_G.particles.addParticles('plain', 3, 0, -100, 0, 0, 0, true, false)\n"
+		"_G.particles.addParticles('plain', 4, 0, -100, 0, 0, 0, true, true)\n"
+		"_G.particles.addLevelParticles('plain', 5, 0, -100, 0, 0, 0, true)\n");
+	const Particles& particles = *GameLuaInspector::particles(*m_host);
+	ASSERT_EQ(particles.ingame().size(), 3);
+	ASSERT_EQ(particles.menu().size(), 4);
+	ASSERT_EQ(particles.level().size(), 5);
+
+	// Also when the level file is refused.
+	run("loadLevel('levels/missing')");
+	EXPECT_EQ(particles.ingame().size(), 0);
+	EXPECT_EQ(particles.menu().size(), 0);
+	EXPECT_EQ(particles.level().size(), 0);
+	EXPECT_EQ(particles.softLimit(), 40);
+	EXPECT_EQ(particles.softFactor(), 0.5f);
+	EXPECT_EQ(particles.hardLimit(), 125);
 }
