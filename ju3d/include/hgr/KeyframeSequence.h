@@ -70,6 +70,8 @@ public:
 
 	/** The stored keys, keys() * gr::VertexFormat::getDataSize(format()) bytes or more. */
 	const uint8_t*			data() const							{return m_data.m_a;}
+	/** The stored keys, writable (for readers that fill a sequence with stored bytes). */
+	uint8_t*				data()									{return m_data.m_a;}
 
 	/**
 	 * Resizes the key data to n keys (n times one key's size, no padding);
