@@ -83,6 +83,30 @@ public:
 	/** An empty scene: class id NODE_SCENE, no animation set, no properties, default fog. */
 	Scene();
 
+	/**
+	 * Loads the scene file fileName (see SceneInputStream for the bytes):
+	 * fog, textures, materials, primitives, meshes, cameras, lights, dummies,
+	 * line sets, plain nodes, transform animations and user properties, in
+	 * file order; then links the hierarchy (each node first among its
+	 * parent's children, so siblings end up reversed), attaches the bones,
+	 * gives every mesh the one enabled light nearest to its box centre and
+	 * applies the user properties. The scene's name becomes fileName.
+	 *
+	 * resources null means DefaultResourceManager::get(context). An empty
+	 * texture, shader or particle path stands for the folder of the file;
+	 * particle systems get the texture and shader paths as given.
+	 *
+	 * @exception io::DataCorruptedException for a damaged file or content
+	 *   out of range (the message begins "Failed to load scene" and names the
+	 *   file, or names the platform or user property that was refused)
+	 * @exception io::IOException when the file cannot be read or a path is
+	 *   too long
+	 * Failures of the resource manager and the context pass through. A load
+	 * that fails releases everything it made.
+	 */
+	Scene( gr::Context* context, const lang::String& fileName, ResourceManager* resources,
+		const lang::String& texturePath, const lang::String& shaderPath, const lang::String& particlePath );
+
 	/** Copies the node part (with the subtree) and the fog; shares the animation and property sets. */
 	Scene( const Scene& other );
 

@@ -62,8 +62,10 @@ public:
 	int							headerValue() const				{return m_headerValue;}
 	/** The writer's data flags. */
 	int							dataFlags() const				{return m_dataFlags;}
-	/** The platform the data was prepared for. */
-	gr::Context::PlatformType	platform() const				{return m_platform;}
+	/** The platform the data was prepared for; PLATFORM_COUNT for a stored value that names none. */
+	gr::Context::PlatformType	platform() const;
+	/** The stored platform value. */
+	int							platformValue() const			{return m_platform;}
 	/** True when any bit of mask is set in the data flags. */
 	bool						hasData( int mask ) const		{return (m_dataFlags & mask) != 0;}
 
@@ -155,7 +157,7 @@ private:
 	int16_t						m_version;
 	int32_t						m_headerValue;
 	uint16_t					m_dataFlags;
-	gr::Context::PlatformType	m_platform;
+	int16_t						m_platform;
 	lang::Array<uint8_t>		m_scratch;
 
 	[[noreturn]] void			throwRecordCount( int count ) const;

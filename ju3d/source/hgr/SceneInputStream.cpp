@@ -27,7 +27,7 @@ SceneInputStream::SceneInputStream( io::InputStream* in ) :
 	m_version( 0 ),
 	m_headerValue( DEFAULT_HEADER_VALUE ),
 	m_dataFlags( 0 ),
-	m_platform( gr::Context::PLATFORM_DX )
+	m_platform( int16_t(gr::Context::PLATFORM_DX) )
 {
 	char tag[4];
 	readFully( tag, 4 );
@@ -46,7 +46,14 @@ SceneInputStream::SceneInputStream( io::InputStream* in ) :
 		m_headerValue = readInt();
 	m_dataFlags = uint16_t(readShort());
 	if (m_version >= 180)
-		m_platform = gr::Context::PlatformType( readShort() );
+		m_platform = int16_t( readShort() );
+}
+
+gr::Context::PlatformType SceneInputStream::platform() const
+{
+	if (m_platform < 0 || m_platform >= gr::Context::PLATFORM_COUNT)
+		return gr::Context::PLATFORM_COUNT;
+	return gr::Context::PlatformType( m_platform );
 }
 
 SceneInputStream::~SceneInputStream()

@@ -574,7 +574,8 @@ gr::Primitive* FakeContext::createPrimitive( gr::Primitive::PrimType type, const
 	int vertices, int indices, UsageFlags usage )
 {
 	log( "createPrimitive", this, {double(type), double(vertices), double(indices), double(usage)} );
-	return new FakePrimitive( this, type, format, vertices, indices, usage );
+	return new FakePrimitive( this, type, m_replacePrimitiveFormat ? m_primitiveFormat : format, vertices, indices,
+		usage );
 }
 
 gr::Primitive* FakeContext::getDynamicPrimitive( gr::Primitive::PrimType type, const gr::VertexFormat& format,

@@ -325,6 +325,12 @@ public:
 	std::map<std::string, ShaderSpec>		m_shaderSpecs;
 	/** Sizes of textures created from files, by the name as given; unknown names are 64 x 64. */
 	std::map<std::string, std::pair<int, int>>	m_textureSizes;
+	/**
+	 * When set, createPrimitive makes its primitives in m_primitiveFormat instead
+	 * of the format asked for (as a back end that cannot store a format would).
+	 */
+	bool					m_replacePrimitiveFormat = false;
+	gr::VertexFormat		m_primitiveFormat;
 	/** Texture and cube-texture names whose creation throws gr::GraphicsException. */
 	std::set<std::string>	m_failingTextures;
 

@@ -65,6 +65,8 @@ class RecordingResourceManager : public hgr::ResourceManager {
     if (failing.count(path.c_str()))
       lang::throwError(io::IOException(lang::Format("Failed to open {0} with errno {1}", path, 2)));
     hgr::ParticleSystem* system = new hgr::ParticleSystem(description);
+    // Named after its description file, as loaded systems are.
+    system->setName(path);
     made.push_back(system);
     return system;
   }

@@ -307,9 +307,21 @@ class Writer {
       node(n);
 
     check();
-    count("animations", m_b.animations.size());
-    for (size_t i = 0; i < m_b.animations.size(); ++i) {
-      const AnimationRecord& a = m_b.animations[i];
+    std::vector<AnimationRecord> animations = m_b.animations;
+    if (animations.empty() && m_b.animateEveryNode) {
+      std::vector<std::string> names;
+      for (const MeshRecord& r : m_b.meshes) names.push_back(r.node.name);
+      for (const CameraRecord& r : m_b.cameras) names.push_back(r.node.name);
+      for (const LightRecord& r : m_b.lights) names.push_back(r.node.name);
+      for (const DummyRecord& r : m_b.dummies) names.push_back(r.node.name);
+      for (const LinesRecord& r : m_b.lineSets) names.push_back(r.node.name);
+      for (const NodeRecord& r : m_b.nodes) names.push_back(r.name);
+      for (const std::string& name : names)
+        animations.push_back({name, keyframeAnimation({math::float3(0.f, 0.f, 0.f)}, {math::float4(0.f, 0.f, 0.f, 1.f)}, {}), {}});
+    }
+    count("animations", animations.size());
+    for (size_t i = 0; i < animations.size(); ++i) {
+      const AnimationRecord& a = animations[i];
       mark("animation" + std::to_string(i) + ".name");
       m_out.writeUTF(a.name.c_str());
       mark("animation" + std::to_string(i));

@@ -132,6 +132,9 @@ class SceneFileBuilder {
   std::vector<LinesRecord> lineSets;
   std::vector<NodeRecord> nodes;
   std::vector<AnimationRecord> animations;
+  // With no animations given, write an identity animation for every node (a file with nodes must
+  // have one per node).
+  bool animateEveryNode = true;
   std::vector<std::pair<std::string, std::string>> properties;
 
   // Offsets of fields in the last build(), by name: "version", "platform", "fog", "check0".."check9",
