@@ -282,3 +282,38 @@ TEST(PngReader, CorruptDataFailsTheSurfaceRead)
 	const std::string msg = messageOf<io::IOException>([&] { r.readSurface(out.data(), 192, 64, 64, r.format(), nullptr, gr::SurfaceFormat()); });
 	EXPECT_EQ(msg.rfind("PNG mem could not be read: ", 0), 0u) << msg;
 }
+
+// A reader set to another file forgets a PNG whose pixels it never decoded:
+// the new file's pixels are read, from the new stream.
+TEST(PngReader, ResetDropsAnUndecodedPng)
+{
+	PngOptions o;
+	o.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+	o.width = 2;
+	o.height = 1;
+	const Bytes pngFile = png(o, {Bytes{1, 2, 3, 255, 4, 5, 6, 255}});
+	TgaOptions t;
+	t.width = 2;
+	t.height = 1;
+	t.bits = 32;
+	t.descriptor = 0x28;  // top-down, 8 alpha bits
+	// Bytes blue, green, red, alpha per pixel.
+	const Bytes tgaFile = tga(t, Bytes{30, 20, 10, 255, 60, 50, 40, 255});
+	MemoryStream first(pngFile);
+	MemoryStream second(tgaFile);
+	img::ImageReader r(&first, io::FILEFORMAT_PNG);
+	r.reset(&second, io::FILEFORMAT_TGA);
+	uint32_t out[2] = {0, 0};
+	r.readSurface(out, 8, 2, 1, gr::SurfaceFormat::A8R8G8B8, nullptr, gr::SurfaceFormat());
+	EXPECT_EQ(0xFF0A141Eu, out[0]);
+	EXPECT_EQ(0xFF28323Cu, out[1]);
+	// And a second PNG after an undecoded first one decodes its own pixels.
+	const Bytes other = png(o, {Bytes{7, 8, 9, 255, 10, 11, 12, 255}});
+	MemoryStream third(pngFile);
+	MemoryStream fourth(other);
+	img::ImageReader p(&third, io::FILEFORMAT_PNG);
+	p.reset(&fourth, io::FILEFORMAT_PNG);
+	Bytes rgba(8, 0);
+	p.readSurface(rgba.data(), 8, 2, 1, p.format(), nullptr, gr::SurfaceFormat());
+	EXPECT_EQ((Bytes{7, 8, 9, 255, 10, 11, 12, 255}), rgba);
+}

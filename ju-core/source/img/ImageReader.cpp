@@ -50,6 +50,8 @@ ImageReader::~ImageReader()
 
 void ImageReader::reset( io::InputStream* in, io::FileFormat fileFormat )
 {
+	// A PNG whose pixels were never read goes with its stream.
+	releasePng();
 	m_in = in;
 	m_fileFormat = fileFormat;
 	m_width = 0;
