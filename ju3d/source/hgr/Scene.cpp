@@ -478,8 +478,11 @@ Scene::Scene( gr::Context* context, const lang::String& fileName, ResourceManage
 				const lang::String path = io::PathName( prtPath, lang::String(parser.getString("particle")) ).toString() +
 					".prs";
 				lang::Ptr<ParticleSystem> system = resources->getParticleSystem( path, texturePath, shaderPath );
-				system->setDelay( delay );
-				system->linkTo( node );
+				if (system)
+				{
+					system->setDelay( delay );
+					system->linkTo( node );
+				}
 			}
 		}
 	}

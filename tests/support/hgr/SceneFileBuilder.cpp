@@ -394,6 +394,68 @@ void SceneFileBuilder::write(const std::string& path) {
   std::fclose(f);
 }
 
+SceneFileBuilder SceneFileBuilder::sample(int version) {
+  SceneFileBuilder b;
+  b.version = version;
+  b.platform = version < 180 ? gr::Context::PLATFORM_DX : gr::Context::PLATFORM_GL2;
+  b.fogType = 1;
+  b.fogStart = 2.f;
+  b.fogEnd = 40.f;
+  b.textures = {{"wall.tga", 0}, {"sky.dds", 1}};
+  MaterialRecord m;
+  m.name = "stone";
+  m.shader = "diffuse";
+  m.textures = {{"BASEMAP", 0}};
+  m.vectors = {{"AMBIENT", math::float4(0.1f, 0.2f, 0.3f, 1.f)}};
+  m.floats = {{"SHININESS", 8.f}};
+  b.materials.push_back(m);
+  b.primitives.push_back(PrimitiveRecord::triangles(
+      {math::float3(0, 0, 0), math::float3(2, 0, 0), math::float3(0, 2, 0), math::float3(2, 2, 0)},
+      {math::float4(0, 0, 0, 0), math::float4(1, 0, 0, 0), math::float4(0, 1, 0, 0), math::float4(1, 1, 0, 0)},
+      {0, 1, 2, 2, 1, 3}));
+  b.primitives[0].usedBones = {0};
+  MeshRecord mesh;
+  mesh.node.name = "box";
+  mesh.node.parent = 5;
+  mesh.primitives = {0};
+  mesh.bones = {{5, math::float3x4(1.f)}};
+  b.meshes.push_back(mesh);
+  CameraRecord camera;
+  camera.node.name = "cam";
+  camera.node.transform.setTranslation(math::float3(0, 0, -10));
+  b.cameras.push_back(camera);
+  LightRecord light;
+  light.node.name = "lamp";
+  light.node.flags = 1 | (2 << 2);
+  b.lights.push_back(light);
+  DummyRecord dummy;
+  dummy.node.name = "marker";
+  dummy.node.parent = 5;
+  b.dummies.push_back(dummy);
+  LinesRecord lines;
+  lines.node.name = "wire";
+  lines.lines = {{math::float3(0, 0, 0), math::float3(1, 0, 0)}, {math::float3(0, 1, 0), math::float3(0, 1, 5)}};
+  lines.paths = {{0, 1}};
+  b.lineSets.push_back(lines);
+  NodeRecord group;
+  group.name = "group";
+  group.id = 5;
+  b.nodes.push_back(group);
+  const char* names[] = {"box", "cam", "lamp", "marker", "wire", "group"};
+  for (int i = 0; i < 6; ++i) {
+    if (i == 5 && version >= 192)
+      b.animations.push_back({names[i], timedAnimation({math::float4(0, 0, 0, 0), math::float4(1, 0, 0, 0.5f),
+                                                        math::float4(1, 1, 0, 1.f)}, 1.f), {}});
+    else
+      b.animations.push_back({names[i], keyframeAnimation({math::float3(0, 0, 0), math::float3(1, 2, 3),
+                                                           math::float3(2, 2, 2)},
+                                                          {math::float4(0, 0, 0, 1), math::float4(0, 0, 0, 1)},
+                                                          {math::float3(1, 1, 1)}), {}});
+  }
+  b.properties = {{"box", "perspectivecorrection = 50\nbillboard = 1\n"}, {"group", "-- nothing\n"}};
+  return b;
+}
+
 void SceneFileBuilder::addTriangleMesh(const std::string& name, int parent) {
   if (materials.empty()) {
     MaterialRecord m;

@@ -151,6 +151,13 @@ class SceneFileBuilder {
   // build() written to path.
   void write(const std::string& path);
 
+  // A scene of the given version with records of every kind: two textures (one cube), a material
+  // with texture, vector and float parameters, an indexed textured primitive, a mesh with a bone,
+  // a camera, a light, a dummy, lines with a path, a plain node (the others' parent), keyframe and
+  // timed animations and user properties (perspective correction, billboard). Platform dx before
+  // version 180.
+  static SceneFileBuilder sample(int version);
+
   // A unit triangle primitive with one material "m" (shader "shader") and a mesh using it.
   void addTriangleMesh(const std::string& name, int parent = -1);
   // A plain node; returns its index in the node list as it stands now (meshes, cameras, ... before it).
