@@ -3,6 +3,7 @@
 #include "Box2DCompat.h"
 #include "Cipher.h"
 #include "GameKeys.h"
+#include "InstalledGamesReply.h"
 #include "Particles.h"
 
 #include <audio/common/AudioOutput.h>
@@ -98,8 +99,7 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_skyColor{0.f, 0.f, 0.f},
 	m_groundColor{0.f, 0.f, 0.f},
 	m_vertices(),
-	m_installedAppsReply(""),
-	m_installedAppsReady(false),
+	m_installedAppsReply(),
 	m_installedAppsThread(),
 	m_installedAppsTtl(0),
 	m_world(),

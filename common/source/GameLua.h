@@ -52,6 +52,7 @@ namespace lua
 class LuaState;
 }
 class GameAppState;
+class InstalledGamesReply;
 class Particles;
 
 /**
@@ -654,9 +655,217 @@ public:
 	/** Native drawParticlesNative: the in-game particles. */
 	void			drawParticles();
 
-	// Platform services ----------------------------------------------------
+	// Platform services (GameLuaPlatform.cpp) ------------------------------
 
-	// Installed-games check ------------------------------------------------
+	/** A score as a leaderboard service delivers it (ignored on this platform). */
+	struct ScoreData
+	{
+		lang::String	playerId;
+		lang::String	alias;
+		lang::String	category;
+		int64_t			value;
+		int				rank;
+
+		ScoreData() : value(0), rank(0) {}
+	};
+
+	/** An achievement as an achievement service delivers it (ignored on this platform). */
+	struct AchievementData
+	{
+		lang::String	id;
+		lang::String	title;
+		lang::String	description;
+		float			percentComplete;
+		int				points;
+		bool			completed;
+		bool			hidden;
+
+		AchievementData() : percentComplete(0.f), points(0), completed(false), hidden(false) {}
+	};
+
+	/** Native getCurrentTime: a new table {year, month, day, hour, minutes, seconds} of the local time now. */
+	lua::LuaTable	getCurrentTime();
+
+	/**
+	 * Raw native getTimeDifference(a, b) of two time tables: a new table
+	 * {days, hours, minutes, seconds} of the absolute difference. A time
+	 * table counts as standard time; year, month and day are truncated to
+	 * integers (saturating; a missing one reads as 0), hour, minutes and
+	 * seconds are read only when they are numbers.
+	 */
+	int				getTimeDifference( lua::LuaState* state );
+
+	/** Raw native getTimeDifferenceInSeconds(a, b): a minus b in seconds. */
+	int				getTimeDifferenceInSeconds( lua::LuaState* state );
+
+	/**
+	 * a minus b in seconds, the two time tables read as getTimeDifference
+	 * reads them (the values of mktime differ by up to 64 bits' worth).
+	 */
+	static double	timeDifference( const lua::LuaTable& a, const lua::LuaTable& b );
+
+	/** Native print: the text to the debug log (as an argument, never as the format). */
+	void			print( lang::String text );
+
+	/** Native printGlobals: the names of the game table's entries that are not functions, to the debug log. */
+	void			printGlobals();
+
+	/** Native logFlurryTimerEvent: the event name and the play time to the debug log; sends nothing. */
+	void			logFlurryTimerEvent( lang::String name );
+
+	/** Native unlockAchievement: to the debug log only. */
+	void			unlockAchievement( lang::String id, lang::String second );
+
+	/** Native checkMainMenuAd: to the debug log only. */
+	void			checkMainMenuAd( lang::String name );
+
+	/** Natives over the host's local-notifications facade (which schedules nothing here). */
+	bool			addNotificationAfter( lang::String id, float seconds, lang::String text );
+	bool			removeNotification( lang::String id );
+	void			removeAllNotifications();
+
+	/** Native setNotificationCallback: the game-table function a notification calls; "" for none. */
+	void			setNotificationCallback( lang::String name );
+
+	/**
+	 * Native playVideo: plays the data file full screen; while it plays the
+	 * frame loop and the audio stop (on this platform nothing plays, so
+	 * nothing stops).
+	 */
+	void			playVideo( lang::String file );
+
+	/** Natives over a pf::Launcher made for the call (false here). */
+	bool			openProgram( lang::String programId );
+	bool			canOpenProgram( lang::String programId );
+
+	/** Natives over a pf::DeviceInfo made for the call ("Unknown" here). */
+	lang::String	getOSName();
+	lang::String	getOSVersion();
+	lang::String	getModel();
+	lang::String	getManufacturer();
+
+	/** Natives over the application's framework::OSInterface. */
+	void			captureMouse( bool on );
+	bool			isMouseCaptured();
+	void			setFullScreenMode( bool on );
+	bool			isInFullScreenMode();
+	/** Each size truncated to an integer (saturating). */
+	void			setResolution( float width, float height );
+	bool			setMousePosition( int x, int y );
+	/** While a game is on the system may not sleep. */
+	void			setGameOn( bool on );
+
+	/** Native checkForLuaFile: true when the data path opens for reading. */
+	bool			checkForLuaFile( lang::String path );
+
+	/** Native setChannelCountLimit: the voice limit of a track of the scripts' audio output; nothing without one. */
+	void			setChannelCountLimit( int track, int limit );
+
+	/**
+	 * Native getCurrentLocale: the first preferred language that the text
+	 * group set "TEXTS_BASIC" lists, else "en_EN", loaded into that set and
+	 * made current. Without that set it only makes "en_EN" current; without
+	 * a resource cache it does nothing.
+	 */
+	void			getCurrentLocale();
+
+	/** Natives for services this platform lacks: they take their arguments and answer nothing, "" or false. */
+	void			importJSONToLuaTable( lang::String json, lang::String key );
+	lang::String	exportLuaTableAsJSON( lang::String key );
+	lang::String	getJSONHash( lang::String json );
+	lang::String	GetJSONDiff( lang::String a, lang::String b );
+	lang::String	decodeBase64( lang::String text );
+	lang::String	getClipboardText();
+	void			logFlurryEvent( lang::String name );
+	void			logFlurryEventWithParam( lang::String name, lang::String key, lang::String value );
+	void			logFlurryEventWithParams( lang::String name, lang::String params );
+	void			postHighscore( lang::String category, float score, bool showPopup );
+	void			initGameCenter();
+	void			getLeaderboardScoresForPlayers();
+	void			getLeaderboardScoresForRange( lang::String category, float first, float count );
+	void			showLeaderboards();
+	void			showAchievements();
+	void			showAdvertisement();
+	void			hideAdvertisement();
+	void			showVideoAdvertisement();
+	void			requestVideoAd();
+	void			requestAndShowVideo();
+	void			requestAd();
+	void			stopAds();
+	void			showExpandableAd();
+	void			requestExpandableAd();
+	void			checkForUpdates();
+	void			callVersionUpdater();
+	void			enableMotion( bool on );
+	bool			isMotionEnabled();
+	void			goToTaskSwitcherLua();
+
+	// Entry points of platform services that this platform never calls;
+	// they ignore what they are given.
+	void			prepareGameCenter();
+	void			removeGameCenter();
+	void			removeSupport();
+	void			getFriends();
+	void			setFriends( const lang::Array<lang::String>& friends );
+	void			getLeaderboardCategories();
+	void			setLeaderboardCategories( const lang::Array<lang::String>& categories, const lang::Array<lang::String>& titles );
+	void			getLeaderboardScoresForFriends( const lang::String& category );
+	void			setLeaderboardScores( const lang::String& category, const lang::Array<ScoreData>& scores );
+	void			getAchievements();
+	void			setAchievements( const lang::Array<AchievementData>& achievements );
+	void			setAchievementMetaData( const lang::Array<AchievementData>& achievements );
+	void			getLeaderboardScoreForLocalPlayer( const lang::String& category );
+	void			showAchievementPopUp( const lang::String& id );
+	void			highScoresPosted( bool success );
+	void			stopMainMenuAnimation();
+	void			hideLoadingInitGameCenter();
+	void			setAchievementsLoading( bool loading );
+	void			prepareAdMob();
+	void			requestAdCallback( bool received );
+	void			startAdTimer();
+	void			setVideoReady( bool ready );
+	void			hidingFinished();
+	void			fullScreenAdDisappeared();
+	void			updateCheckProc();
+
+	/** Call the game-table function of the same name, without arguments. */
+	void			onExpandableAdReady();
+	void			onExpandableAdRequestFailed();
+	void			onExpandableAdWillExpand();
+	void			onExpandableAdWasHidden();
+
+	// Installed-games check (GameLuaInstalledApps.cpp) ---------------------
+
+	/**
+	 * Native checkInstalledAppsOnline: starts a worker thread that fetches
+	 * the list at url (HTTP GET on port 80, no user agent). The reply
+	 * reaches the scripts' setInstalledApps(names, ttl, reply) from the
+	 * first frame that collects it (collectInstalledApps). Each check has
+	 * its own reply record; a new check forgets the previous one, whose
+	 * worker runs on into its own record only. A thread that cannot be
+	 * started is logged and nothing else happens.
+	 */
+	void			checkInstalledApps( lang::String url );
+
+	/** Native checkInstalledAppsOffline: evaluates the list and calls setInstalledAppsOffline(names) in every case. */
+	void			checkInstalledAppsOffline( lang::String json );
+
+	/**
+	 * The names of the listed games that the launcher can open (program id:
+	 * the game's name), joined by ","; "" when none can or the list is
+	 * malformed. Stores the list's ttl whenever the text parses as JSON.
+	 * Never throws.
+	 */
+	lang::String	determineInstalledApps( lang::String json );
+
+	/**
+	 * Called by every frame update: when the latest online check's reply has
+	 * arrived, hands it to the scripts' setInstalledApps(names, ttl, reply)
+	 * and forgets it. A reply that is not JSON, and any failure of this step
+	 * (the script call's included), is logged and dropped; it is collected
+	 * once either way. Nothing happens while no reply is ready.
+	 */
+	void			collectInstalledApps();
 
 	// Dynamic asset loading ------------------------------------------------
 
@@ -721,8 +930,12 @@ private:
 	float											m_groundColor[3];
 	/** Vertices of the next polygon, body-local. */
 	lang::Array<math::float2>						m_vertices;
-	lang::String									m_installedAppsReply;
-	std::atomic<bool>								m_installedAppsReady;
+	/**
+	 * The reply record of the latest online check, shared with its worker
+	 * (which fills it and sets its ready flag); null when there is none or
+	 * it was collected.
+	 */
+	std::shared_ptr<InstalledGamesReply>			m_installedAppsReply;
 	lang::Ptr<lang::Thread>							m_installedAppsThread;
 	int												m_installedAppsTtl;
 	/** Owned. */
@@ -889,12 +1102,6 @@ private:
 	void				publishTouches();
 	/** Moves the sprite instances of the background layers by their speed; off one side, they come back on the other. */
 	void				wrapThemeSprites( float dt );
-	/**
-	 * When the reply of an online installed-games check has arrived, hands it
-	 * to the scripts' setInstalledApps(names, ttl, reply); a reply that fails
-	 * is logged and dropped. Nothing happens while no reply is ready.
-	 */
-	void				collectInstalledApps();
 	/** Whether the application shows a window (not full screen). */
 	bool				windowed() const;
 

@@ -17,15 +17,6 @@ void GameLua::notificationReceived( const lang::String& id )
 {
 }
 
-// Installed-games natives.
-void GameLua::registerInstalledAppsNatives()
-{
-}
-
-void GameLua::collectInstalledApps()
-{
-}
-
 // Dynamic asset loading natives.
 void GameLua::registerDynamicAssetNatives()
 {

@@ -62,7 +62,7 @@ const std::vector<NativeTopic>& nativeTopics()
 			 "callVersionUpdater", "captureMouse", "isMouseCaptured", "setFullScreenMode", "setResolution",
 			 "isInFullScreenMode", "getClipboardText", "setMousePosition", "enableMotion", "isMotionEnabled",
 			 "checkMainMenuAd"}},
-		{"installed-games check", false, {"checkInstalledAppsOnline", "checkInstalledAppsOffline"}},
+		{"installed-games check", true, {"checkInstalledAppsOnline", "checkInstalledAppsOffline"}},
 		{"dynamic asset loading", false, {"createDynamicHandler"}},
 	};
 	return TOPICS;

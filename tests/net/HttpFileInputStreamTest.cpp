@@ -3,6 +3,7 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <gtest/gtest.h>
+#include "support/net/LoopbackServer.h"
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -13,84 +14,10 @@
 
 using net::HttpFileInputStream;
 using lang::String;
+using nettest::LoopbackServer;
 
 namespace
 {
-
-// One-connection HTTP server on 127.0.0.x port 80: records the request head,
-// sends a scripted reply and closes (or keeps the socket open until told).
-class LoopbackServer
-{
-public:
-	LoopbackServer( const char* address, const std::string& reply, bool hold = false ) :
-		m_reply( reply ), m_hold( hold )
-	{
-		m_listen = ::socket( AF_INET, SOCK_STREAM, 0 );
-		int one = 1;
-		::setsockopt( m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one) );
-		sockaddr_in addr = {};
-		addr.sin_family = AF_INET;
-		addr.sin_port = htons( 80 );
-		::inet_pton( AF_INET, address, &addr.sin_addr );
-		m_ok = ::bind( m_listen, (sockaddr*)&addr, sizeof(addr) ) == 0 && ::listen( m_listen, 1 ) == 0;
-		if ( m_ok )
-			m_thread = std::thread( [this] { serve(); } );
-	}
-
-	~LoopbackServer()
-	{
-		if ( m_thread.joinable() )
-		{
-			::shutdown( m_listen, SHUT_RDWR );
-			m_thread.join();
-		}
-		::close( m_listen );
-	}
-
-	bool ok() const { return m_ok; }
-
-	std::string request()
-	{
-		if ( m_thread.joinable() )
-			m_thread.join();
-		return m_request;
-	}
-
-private:
-	int				m_listen;
-	bool			m_ok;
-	std::string		m_reply;
-	bool			m_hold;
-	std::string		m_request;
-	std::thread		m_thread;
-
-	void serve()
-	{
-		int c = ::accept( m_listen, 0, 0 );
-		if ( c < 0 )
-			return;
-		char ch;
-		while ( m_request.size() < 4 || m_request.compare( m_request.size() - 4, 4, "\r\n\r\n" ) )
-		{
-			if ( ::recv( c, &ch, 1, 0 ) != 1 )
-				break;
-			m_request += ch;
-		}
-		size_t sent = 0;
-		while ( sent < m_reply.size() )
-		{
-			ssize_t n = ::send( c, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL );
-			if ( n <= 0 )
-				break;
-			sent += size_t(n);
-		}
-		// hold: say nothing more until the client gives up
-		while ( m_hold && ::recv( c, &ch, 1, 0 ) > 0 )
-		{
-		}
-		::close( c );
-	}
-};
 
 std::string body( HttpFileInputStream& in )
 {
@@ -98,14 +25,12 @@ std::string body( HttpFileInputStream& in )
 	return std::string( buffered.data(), size_t(buffered.size()) );
 }
 
-#define REQUIRE_SERVER( s ) if ( !(s).ok() ) GTEST_SKIP() << "cannot listen on port 80 (not root?)"
-
 } // namespace
 
 TEST( HttpFileInputStream, RequestBytesAndBody )
 {
 	LoopbackServer server( "127.0.0.21", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.21:8080/games/list.json?x=1", "TestAgent/1.0" );
 	EXPECT_EQ( 200, in.status() );
 	EXPECT_EQ( 5, in.available() );
@@ -120,7 +45,7 @@ TEST( HttpFileInputStream, RequestBytesAndBody )
 TEST( HttpFileInputStream, NoUserAgentAndNoScheme )
 {
 	LoopbackServer server( "127.0.0.22", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "127.0.0.22/missing.txt", "" );
 	EXPECT_EQ( 404, in.status() );
 	EXPECT_EQ( "not found", body(in) );
@@ -131,7 +56,7 @@ TEST( HttpFileInputStream, BodyWithoutLengthIsReadUntilClose )
 {
 	std::string payload( 2500, 'x' );
 	LoopbackServer server( "127.0.0.23", "HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\n" + payload );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.23/a", "" );
 	EXPECT_EQ( -1, in.available() );
 	EXPECT_EQ( payload, body(in) );
@@ -140,7 +65,7 @@ TEST( HttpFileInputStream, BodyWithoutLengthIsReadUntilClose )
 TEST( HttpFileInputStream, EarlyCloseGivesEmptyBody )
 {
 	LoopbackServer server( "127.0.0.24", "HTTP/1.1 503 Busy\r\nContent-Length: 0" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.24/a", "" );
 	EXPECT_EQ( 503, in.status() );
 	EXPECT_EQ( 0, in.available() );
@@ -164,7 +89,7 @@ TEST( HttpFileInputStream, AbsurdContentLengthIsUnknown )
 	HttpFileInputStream::parseHead( "HTTP/1.1 200 OK\r\nContent-Length: 67108864\r\n\r\n", 45, &status, &length );
 	EXPECT_EQ( 67108864, length );
 	LoopbackServer server( "127.0.0.25", "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\nabc" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.25/a", "" );
 	EXPECT_EQ( -1, in.available() );
 	EXPECT_EQ( "abc", body(in) );
@@ -190,7 +115,7 @@ TEST( HttpFileInputStream, OversizedHeadIsRefused )
 	while ( reply.size() < 70000 )
 		reply += "X-Filler: 0123456789012345678901234567890123456789\r\n";
 	LoopbackServer server( "127.0.0.26", reply );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	try
 	{
 		HttpFileInputStream in( "http://127.0.0.26/a", "" );
@@ -218,7 +143,7 @@ TEST( HttpFileInputStream, RefusedConnection )
 TEST( HttpFileInputStream, MissingPathIsReportedAfterConnecting )
 {
 	LoopbackServer server( "127.0.0.28", "" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	try
 	{
 		HttpFileInputStream in( "http://127.0.0.28", "" );
@@ -260,7 +185,7 @@ TEST( InetSocket, SendToClosedPeerRaisesNoSignal )
 	sigaction( SIGPIPE, &dfl, &old );
 
 	LoopbackServer server( "127.0.0.31", "HTTP/1.1 200 OK\r\n\r\n" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	net::InetStream* stream = new net::InetStream( "127.0.0.31", 80 );
 	lang::Ptr<net::InetStream> hold( stream );
 	stream->send( "GET / HTTP/1.1\r\n\r\n", 18 );
@@ -292,7 +217,7 @@ TEST( HttpFileInputStream, SilentServerTimesOut )
 {
 	// the one time-out case: the socket's 10 s receive time-out
 	LoopbackServer server( "127.0.0.32", "HTTP/1.1 200 OK\r\n", true );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	try
 	{
 		HttpFileInputStream in( "http://127.0.0.32/slow", "" );
@@ -309,7 +234,7 @@ TEST( HttpFileInputStream, BodyCutShortIsAnError )
 	// 30000 of 102400 declared bytes, then the server closes
 	std::string part = std::string( 30000, 'b' );
 	LoopbackServer server( "127.0.0.33", "HTTP/1.1 200 OK\r\nContent-Length: 102400\r\n\r\n" + part );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.33/big", "" );
 	EXPECT_EQ( 102400, in.available() );
 	try
@@ -330,7 +255,7 @@ TEST( HttpFileInputStream, BodyEndsAtContentLength )
 {
 	// bytes behind the declared length are not the body; reads in small pieces end there
 	LoopbackServer server( "127.0.0.34", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789trailing junk" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.34/a", "" );
 	char buf[8];
 	std::string got;
@@ -342,7 +267,7 @@ TEST( HttpFileInputStream, BodyEndsAtContentLength )
 
 	// a head cut off before its blank line that still declared a length
 	LoopbackServer cut( "127.0.0.35", "HTTP/1.1 200 OK\r\nContent-Length: 5" );
-	REQUIRE_SERVER( cut );
+	REQUIRE_LOOPBACK_SERVER( cut );
 	HttpFileInputStream in2( "http://127.0.0.35/a", "" );
 	EXPECT_EQ( 5, in2.available() );
 	EXPECT_THROW( in2.read( buf, 5 ), io::IOException );
@@ -363,12 +288,13 @@ TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
 		{"Transfer-Encoding: chunked", "0\r\n\r\n", ""},
 		{"Transfer-Encoding: chunked", "9c40\r\n" + big.substr( 0, 40000 ) + "\r\n7530\r\n" + big.substr( 40000 ) + "\r\n0\r\n\r\n", big},
 	};
-	int address = 36;
+	// 127.0.0.41 belongs to the game host's installed-games test
+	int address = 44;
 	for ( const Case& c : cases )
 	{
 		std::string host = "127.0.0." + std::to_string( address++ );
 		LoopbackServer server( host.c_str(), std::string("HTTP/1.1 200 OK\r\n") + c.head + "\r\n\r\n" + c.chunks );
-		REQUIRE_SERVER( server );
+		REQUIRE_LOOPBACK_SERVER( server );
 		HttpFileInputStream in( ("http://" + host + "/c").c_str(), "" );
 		EXPECT_EQ( 200, in.status() );
 		EXPECT_EQ( -1, in.available() ) << c.head;
@@ -381,7 +307,7 @@ TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
 TEST( HttpFileInputStream, MalformedChunkedBodyIsAnError )
 {
 	LoopbackServer server( "127.0.0.42", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n" );
-	REQUIRE_SERVER( server );
+	REQUIRE_LOOPBACK_SERVER( server );
 	HttpFileInputStream in( "http://127.0.0.42/c", "" );
 	try
 	{
@@ -394,7 +320,7 @@ TEST( HttpFileInputStream, MalformedChunkedBodyIsAnError )
 	}
 
 	LoopbackServer cut( "127.0.0.43", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\nonly a part" );
-	REQUIRE_SERVER( cut );
+	REQUIRE_LOOPBACK_SERVER( cut );
 	HttpFileInputStream in2( "http://127.0.0.43/c", "" );
 	char buf[64];
 	EXPECT_THROW( in2.read( buf, 64 ), io::IOException );

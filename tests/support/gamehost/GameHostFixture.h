@@ -5,6 +5,7 @@
 #include "GameAppState.h"
 #include "GameKeys.h"
 #include "GameLua.h"
+#include "InstalledGamesReply.h"
 
 #include "gr/FakeContext.h"
 #include "support/framework/FakeApp.h"
@@ -124,6 +125,17 @@ struct GameLuaInspector
 	{
 		host.m_updateAvailable = available;
 		host.m_updateAvailablePending = true;
+	}
+	/** The latest installed-games reply record, null when none is pending. */
+	static std::shared_ptr<InstalledGamesReply>	installedAppsReply( const GameLua& host )	{return host.m_installedAppsReply;}
+	static int								installedAppsTtl( const GameLua& host )		{return host.m_installedAppsTtl;}
+	static const lang::String&				notificationCallback( const GameLua& host )	{return host.m_notificationCallback;}
+	static void								setPlayStart( GameLua& host, int64_t ms )		{host.m_playStartMs = ms;}
+	/** The platform's callbacks, as the facades deliver them. */
+	static void								videoPlayEnded( GameLua& host )				{static_cast<pf::VideoPlayerObserver&>(host).videoPlayEnded();}
+	static void								notificationReceived( GameLua& host, const lang::String& id )
+	{
+		static_cast<pf::LocalNotificationsListener&>(host).notificationReceived(id);
 	}
 };
 

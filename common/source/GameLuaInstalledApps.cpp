@@ -1,0 +1,81 @@
+// GameLua: the installed-games check. Online, a worker thread fetches the
+// list into a reply record of its own and a later frame hands the answer to
+// the scripts; offline, the scripts give the list and hear back at once.
+#include "GameLua.h"
+
+#include "InstalledGames.h"
+#include "InstalledGamesReply.h"
+
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/Functor.h>
+#include <lang/throwError.h>
+#include <pf/Launcher.h>
+#include <util/JSONObject.h>
+
+void GameLua::checkInstalledApps( lang::String url )
+{
+	try
+	{
+		// The worker gets its own record and its own reference to it: it
+		// never sees the host, so neither the host's destruction nor a newer
+		// check has to wait for it, and an older worker's late reply lands in
+		// a record that nobody polls any more.
+		std::shared_ptr<InstalledGamesReply> reply = std::make_shared<InstalledGamesReply>(url);
+		const lang::Functor body(&InstalledGamesReply::fetch, reply.get(), reply);
+		m_installedAppsThread = new lang::Thread(body, false);
+		m_installedAppsReply = reply;
+	}
+	catch (...)
+	{
+		lang::Debug::printf("Failed to create thread for installed games check.\n");
+	}
+}
+
+void GameLua::checkInstalledAppsOffline( lang::String json )
+{
+	const lang::String names = determineInstalledApps(json);
+	call("setInstalledAppsOffline", names);
+}
+
+lang::String GameLua::determineInstalledApps( lang::String json )
+{
+	const InstalledGamesAnswer answer = evaluateInstalledGames(json, []( const lang::String& name )
+	{
+		lang::Ptr<pf::Launcher> launcher = new pf::Launcher;
+		return launcher->canOpenProgram(name);
+	});
+	if (answer.parsed)
+		m_installedAppsTtl = answer.ttl;
+	return answer.names;
+}
+
+void GameLua::collectInstalledApps()
+{
+	if (!m_installedAppsReply || !m_installedAppsReply->ready())
+		return;
+
+	// Collected once, whatever follows.
+	const std::shared_ptr<InstalledGamesReply> reply = m_installedAppsReply;
+	m_installedAppsReply.reset();
+
+	try
+	{
+		const lang::String& text = reply->text();
+		if (util::JSONObject(text.c_str()).isNull())
+			lang::throwError(lang::Exception(lang::Format("Malformed response")));
+		const lang::String names = determineInstalledApps(text);
+		call("setInstalledApps", names, m_installedAppsTtl, text);
+	}
+	catch (...)
+	{
+		lang::Debug::printf("Received an invalid game list JSON from the server\n");
+	}
+}
+
+void GameLua::registerInstalledAppsNatives()
+{
+	registerMethod("checkInstalledAppsOnline", this, &GameLua::checkInstalledApps);
+	registerMethod("checkInstalledAppsOffline", this, &GameLua::checkInstalledAppsOffline);
+}

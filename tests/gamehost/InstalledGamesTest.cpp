@@ -1,0 +1,407 @@
+// The installed-games check: the list evaluation with a fake launcher check,
+// the offline native, and the online check against a loopback HTTP server
+// (the worker's reply record, its hand-over to the frame, and the host's
+// destruction while a worker still waits).
+#include "InstalledGames.h"
+#include "InstalledGamesReply.h"
+
+#include "support/gamehost/GameHostFixture.h"
+#include "support/net/LoopbackServer.h"
+
+#include <lang/Exception.h>
+#include <lang/Format.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using gamehosttest::DebugLog;
+using gamehosttest::GameHostFixture;
+using nettest::LoopbackServer;
+
+namespace
+{
+
+/** A launcher check that opens the names of a set and records every question. */
+struct FakeLauncher
+{
+	std::set<std::string>		openable;
+	std::vector<std::string>	asked;
+
+	CanOpenGame check()
+	{
+		return [this]( const lang::String& name )
+		{
+			asked.push_back(name.c_str());
+			return openable.count(name.c_str()) > 0;
+		};
+	}
+};
+
+const char* const TWO_GAMES = "{\"ttl\": 3600, \"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1\": {\"name\": \"B\"}}";
+
+/**
+ * The debug log's lines other than those of exceptions being created (every
+ * lang::Throwable logs "Created Throwable( ... )" when it is made).
+ */
+std::string messages( const DebugLog& log )
+{
+	std::string out;
+	const std::string& text = log.text();
+	for (size_t start = 0; start < text.size();)
+	{
+		size_t end = text.find('\n', start);
+		end = end == std::string::npos ? text.size() : end + 1;
+		const std::string line = text.substr(start, end - start);
+		if (line.rfind("Created Throwable(", 0) != 0)
+			out += line;
+		start = end;
+	}
+	return out;
+}
+
+/** Waits up to 20 s for the record's worker to finish. */
+bool waitFinished( const std::shared_ptr<InstalledGamesReply>& reply )
+{
+	for (int i = 0; i < 2000 && !reply->finished(); ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	return reply->finished();
+}
+
+} // namespace
+
+// --- list evaluation -------------------------------------------------------------
+
+TEST(InstalledGamesList, Evaluation)
+{
+	struct Case
+	{
+		const char*	json;
+		const char*	openable;	// comma-separated
+		const char*	names;
+		int			ttl;
+		bool		parsed;
+		bool		wellFormed;
+	} cases[] =
+	{
+		{TWO_GAMES, "A,B", "A,B", 3600, true, true},
+		{TWO_GAMES, "B", "B", 3600, true, true},
+		{TWO_GAMES, "", "", 3600, true, true},
+		// no gameCount, or 0, or a negative one: no games
+		{"{\"ttl\": 5}", "A", "", 5, true, true},
+		{"{\"ttl\": 5, \"gameCount\": -3}", "A", "", 5, true, true},
+		// no ttl: 0; a ttl that is not a number: 0
+		{"{\"gameCount\": 1, \"game_0\": {\"name\": \"A\"}}", "A", "A", 0, true, true},
+		{"{\"ttl\": \"60\", \"gameCount\": 1, \"game_0\": {\"name\": \"A\"}}", "A", "A", 0, true, true},
+		// a missing entry, even after an openable one, makes the whole answer empty
+		{"{\"ttl\": 7, \"gameCount\": 3, \"game_0\": {\"name\": \"A\"}, \"game_2\": {\"name\": \"C\"}}", "A,C", "", 7, true, false},
+		// a name that is not a string; an entry that is not an object
+		{"{\"ttl\": 7, \"gameCount\": 1, \"game_0\": {\"name\": 12}}", "A", "", 7, true, false},
+		{"{\"ttl\": 7, \"gameCount\": 1, \"game_0\": \"A\"}", "A", "", 7, true, false},
+		// a huge count ends at the first missing entry
+		{"{\"gameCount\": 2147483647, \"game_0\": {\"name\": \"A\"}}", "A", "", 0, true, false},
+		// names keep their bytes; keys are matched without regard to case
+		{"{\"GAMECOUNT\": 1, \"Game_0\": {\"NAME\": \"x; rm -rf / #\"}}", "x; rm -rf / #", "x; rm -rf / #", 0, true, true},
+		// not JSON
+		{"<html><body>Not found</body></html>", "A", "", 0, false, false},
+		{"", "A", "", 0, false, false},
+	};
+	for (const Case& c : cases)
+	{
+		FakeLauncher launcher;
+		const std::string openable = c.openable;
+		for (size_t start = 0; start < openable.size();)
+		{
+			const size_t comma = openable.find(',', start);
+			const size_t end = comma == std::string::npos ? openable.size() : comma;
+			launcher.openable.insert(openable.substr(start, end - start));
+			start = end + 1;
+		}
+		DebugLog log;
+		const InstalledGamesAnswer answer = evaluateInstalledGames(c.json, launcher.check());
+		EXPECT_EQ(std::string(answer.names.c_str()), c.names) << c.json;
+		EXPECT_EQ(answer.parsed, c.parsed) << c.json;
+		if (c.parsed)
+		{
+			EXPECT_EQ(answer.ttl, c.ttl) << c.json;
+		}
+		EXPECT_EQ(answer.wellFormed, c.wellFormed) << c.json;
+		EXPECT_EQ(messages(log), c.wellFormed ? "" : "Failed to parse possible installed games JSON\n") << c.json;
+	}
+}
+
+TEST(InstalledGamesList, AsksAboutEachListedNameInIndexOrder)
+{
+	FakeLauncher launcher;
+	launcher.openable = {"B"};
+	const InstalledGamesAnswer answer = evaluateInstalledGames(
+		"{\"gameCount\": 3, \"game_2\": {\"name\": \"C\"}, \"game_0\": {\"name\": \"A\"}, \"game_1\": {\"name\": \"B\"}, "
+		"\"game_3\": {\"name\": \"D\"}}", launcher.check());
+	EXPECT_EQ(launcher.asked, (std::vector<std::string>{"A", "B", "C"}));
+	EXPECT_EQ(std::string(answer.names.c_str()), "B");
+}
+
+TEST(InstalledGamesList, ALauncherFailureCountsAsAMalformedList)
+{
+	DebugLog log;
+	const InstalledGamesAnswer answer = evaluateInstalledGames(TWO_GAMES, []( const lang::String& ) -> bool
+	{
+		throw lang::Exception(lang::Format("launcher broke"));
+	});
+	EXPECT_EQ(std::string(answer.names.c_str()), "");
+	EXPECT_EQ(answer.ttl, 3600);
+	EXPECT_FALSE(answer.wellFormed);
+	EXPECT_EQ(messages(log), "Failed to parse possible installed games JSON\n");
+}
+
+// --- the host ----------------------------------------------------------------------
+
+namespace
+{
+
+class InstalledGames : public GameHostFixture
+{
+protected:
+	std::vector<std::shared_ptr<InstalledGamesReply>>	m_replies;
+
+	void SetUp() override
+	{
+		GameHostFixture::SetUp();
+		makeHost();
+		run("calls = {}\n"
+			"function setInstalledApps(names, ttl, json) calls[#calls + 1] = {names = names, ttl = ttl, json = json} end\n"
+			"function setInstalledAppsOffline(names) calls[#calls + 1] = {names = names} end\n");
+	}
+
+	void TearDown() override
+	{
+		// No worker may outlive the test (it would write to the debug sink of the next).
+		for (const std::shared_ptr<InstalledGamesReply>& reply : m_replies)
+			EXPECT_TRUE(waitFinished(reply));
+		GameHostFixture::TearDown();
+	}
+
+	/** Starts an online check and returns its record (waited for at the end of the test). */
+	std::shared_ptr<InstalledGamesReply> check( const std::string& url )
+	{
+		run("checkInstalledAppsOnline('" + url + "')");
+		std::shared_ptr<InstalledGamesReply> reply = GameLuaInspector::installedAppsReply(*m_host);
+		EXPECT_TRUE(reply);
+		if (reply)
+			m_replies.push_back(reply);
+		return reply;
+	}
+
+	/** Starts an online check and waits until its worker finished. */
+	std::shared_ptr<InstalledGamesReply> checkAndWait( const std::string& url )
+	{
+		std::shared_ptr<InstalledGamesReply> reply = check(url);
+		if (reply)
+		{
+			EXPECT_TRUE(waitFinished(reply));
+		}
+		return reply;
+	}
+
+	/** "names|ttl|json" of each script call, joined by ";". */
+	std::string calls()
+	{
+		run("local t = {}\n"
+			"for i = 1, #calls do local c = calls[i]\n"
+			"  t[i] = _G.tostring(c.names) .. '|' .. _G.tostring(c.ttl) .. '|' .. _G.tostring(c.json) end\n"
+			"__calls = _G.table.concat(t, ';')");
+		return eval("__calls");
+	}
+};
+
+std::string reply( const std::string& body )
+{
+	return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+		"\r\n\r\n" + body;
+}
+
+} // namespace
+
+TEST_F(InstalledGames, OfflineCallsBackInEveryCase)
+{
+	run(std::string("checkInstalledAppsOffline('") + TWO_GAMES + "')");
+	run("checkInstalledAppsOffline('{\"ttl\": 9, \"gameCount\": 3, \"game_0\": {\"name\": \"A\"}}')");
+	run("checkInstalledAppsOffline('not json')");
+	EXPECT_EQ(calls(), "|nil|nil;|nil|nil;|nil|nil");
+	// the ttl of the last list that parsed
+	EXPECT_EQ(GameLuaInspector::installedAppsTtl(*m_host), 9);
+}
+
+TEST_F(InstalledGames, AnErrorInTheOfflineCallbackReachesTheCallingScript)
+{
+	run("function setInstalledAppsOffline(names) _G.error('script fault') end");
+	EXPECT_NE(eval("_G.select(2, _G.pcall(checkInstalledAppsOffline, '{}'))").find("script fault"), std::string::npos);
+}
+
+TEST_F(InstalledGames, OnlineReplyReachesTheScriptsOnTheNextCollectionOnly)
+{
+	const std::string body = "{\"ttl\": 600, \"gameCount\": 1, \"game_0\": {\"name\": \"Other\"}}";
+	LoopbackServer server("127.0.0.41", reply(body));
+	REQUIRE_LOOPBACK_SERVER(server);
+	std::shared_ptr<InstalledGamesReply> record = checkAndWait("http://127.0.0.41/games.json");
+	ASSERT_TRUE(record);
+	EXPECT_EQ(server.request(), "GET /games.json HTTP/1.1\r\nHost: 127.0.0.41\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+	EXPECT_TRUE(record->ready());
+	EXPECT_EQ(calls(), "");
+
+	m_host->collectInstalledApps();
+	EXPECT_EQ(calls(), "|600|" + body);
+	EXPECT_FALSE(GameLuaInspector::installedAppsReply(*m_host));
+	m_host->collectInstalledApps();
+	EXPECT_EQ(calls(), "|600|" + body);
+}
+
+TEST_F(InstalledGames, OnlineListsWithoutGamesOrWithMalformedEntriesStillCallBack)
+{
+	struct Case
+	{
+		const char*	address;
+		std::string	body;
+		std::string	call;
+	} cases[] =
+	{
+		{"127.0.0.50", "{\"ttl\": 30}", "|30|{\"ttl\": 30}"},
+		{"127.0.0.51", "{\"gameCount\": 3, \"game_0\": {\"name\": \"A\"}, \"game_2\": {\"name\": \"C\"}}",
+			"|0|{\"gameCount\": 3, \"game_0\": {\"name\": \"A\"}, \"game_2\": {\"name\": \"C\"}}"},
+	};
+	for (const Case& c : cases)
+	{
+		run("calls = {}");
+		LoopbackServer server(c.address, reply(c.body));
+		REQUIRE_LOOPBACK_SERVER(server);
+		ASSERT_TRUE(checkAndWait(std::string("http://") + c.address + "/list"));
+		m_host->collectInstalledApps();
+		EXPECT_EQ(calls(), c.call) << c.body;
+	}
+}
+
+TEST_F(InstalledGames, ANonJSONReplyOrNoServerCallsNothing)
+{
+	// The status is not examined: an error page is handed over, and dropped as not JSON.
+	LoopbackServer server("127.0.0.52", "HTTP/1.1 404 Not Found\r\n\r\n<html><body>Not found</body></html>");
+	REQUIRE_LOOPBACK_SERVER(server);
+	{
+		std::shared_ptr<InstalledGamesReply> record = checkAndWait("http://127.0.0.52/list");
+		ASSERT_TRUE(record);
+		EXPECT_TRUE(record->ready());
+		DebugLog log;
+		m_host->collectInstalledApps();
+		EXPECT_EQ(messages(log), "Received an invalid game list JSON from the server\n");
+		EXPECT_FALSE(GameLuaInspector::installedAppsReply(*m_host));
+	}
+	{
+		// nothing listens on 127.0.0.53
+		DebugLog log;
+		std::shared_ptr<InstalledGamesReply> record = checkAndWait("http://127.0.0.53/list");
+		ASSERT_TRUE(record);
+		EXPECT_FALSE(record->ready());
+		EXPECT_EQ(messages(log), "Failed to load possible installed apps\n");
+		m_host->collectInstalledApps();
+	}
+	EXPECT_EQ(calls(), "");
+}
+
+TEST_F(InstalledGames, AnErrorInTheOnlineCallbackIsLoggedAndTheReplyDropped)
+{
+	LoopbackServer server("127.0.0.54", reply("{}"));
+	REQUIRE_LOOPBACK_SERVER(server);
+	run("function setInstalledApps() _G.error('script fault') end");
+	ASSERT_TRUE(checkAndWait("http://127.0.0.54/list"));
+	DebugLog log;
+	m_host->collectInstalledApps();
+	const std::string line = "\nReceived an invalid game list JSON from the server\n";
+	const std::string text = log.text();
+	EXPECT_EQ(text.substr(text.size() >= line.size() ? text.size() - line.size() : 0), line);
+	EXPECT_FALSE(GameLuaInspector::installedAppsReply(*m_host));
+}
+
+TEST_F(InstalledGames, RepliesAreReadUpToOneMebibyte)
+{
+	// A list padded to exactly 1 MiB is read; 2 MiB without a length, or a
+	// declared length beyond 1 MiB, end the check like a read failure.
+	std::string exact = "{\"ttl\": 1}";
+	exact += std::string(size_t(InstalledGamesReply::MAX_BODY) - exact.size(), ' ');
+	LoopbackServer fits("127.0.0.55", "HTTP/1.1 200 OK\r\n\r\n" + exact);
+	REQUIRE_LOOPBACK_SERVER(fits);
+	std::shared_ptr<InstalledGamesReply> record = checkAndWait("http://127.0.0.55/list");
+	ASSERT_TRUE(record);
+	EXPECT_TRUE(record->ready());
+	EXPECT_EQ(record->text().length(), InstalledGamesReply::MAX_BODY);
+	m_host->collectInstalledApps();
+	EXPECT_EQ(eval("#calls .. ' ' .. calls[1].ttl"), "1 1");
+
+	const std::string big(2 * 1024 * 1024, ' ');
+	LoopbackServer tooLong("127.0.0.56", "HTTP/1.1 200 OK\r\n\r\n{}" + big);
+	LoopbackServer declared("127.0.0.57", "HTTP/1.1 200 OK\r\nContent-Length: 2097154\r\n\r\n{}" + big);
+	for (const char* url : {"http://127.0.0.56/list", "http://127.0.0.57/list"})
+	{
+		DebugLog log;
+		record = checkAndWait(url);
+		ASSERT_TRUE(record);
+		EXPECT_FALSE(record->ready()) << url;
+		EXPECT_EQ(messages(log), "Failed to load possible installed apps\n") << url;
+		m_host->collectInstalledApps();
+	}
+	EXPECT_EQ(eval("#calls"), "1");
+}
+
+TEST_F(InstalledGames, ANewCheckForgetsTheOldOne)
+{
+	// The first server keeps its reply open; the second answers at once.
+	LoopbackServer slow("127.0.0.58", "HTTP/1.1 200 OK\r\n\r\n{\"ttl\": 1}", true);
+	LoopbackServer fast("127.0.0.59", reply("{\"ttl\": 2}"));
+	REQUIRE_LOOPBACK_SERVER(slow);
+	REQUIRE_LOOPBACK_SERVER(fast);
+	std::shared_ptr<InstalledGamesReply> first = check("http://127.0.0.58/list");
+	ASSERT_TRUE(first);
+	ASSERT_TRUE(slow.waitForRequest(20));
+	std::shared_ptr<InstalledGamesReply> second = checkAndWait("http://127.0.0.59/list");
+	ASSERT_TRUE(second);
+	EXPECT_NE(first, second);
+
+	// The old worker completes later, into its own record only.
+	slow.release();
+	ASSERT_TRUE(waitFinished(first));
+	EXPECT_TRUE(first->ready());
+	m_host->collectInstalledApps();
+	m_host->collectInstalledApps();
+	EXPECT_EQ(calls(), "|2|{\"ttl\": 2}");
+}
+
+TEST_F(InstalledGames, TheHostMayGoWhileAWorkerWaits)
+{
+	// The server holds the connection after half a reply; the host is
+	// destroyed meanwhile; then the reply completes into the worker's own
+	// record, which nothing reads any more.
+	LoopbackServer server("127.0.0.60", "HTTP/1.1 200 OK\r\n\r\n{\"ttl\": 1, ", true);
+	REQUIRE_LOOPBACK_SERVER(server);
+	std::shared_ptr<InstalledGamesReply> record = check("http://127.0.0.60/list");
+	ASSERT_TRUE(record);
+	ASSERT_TRUE(server.waitForRequest(20));
+	destroyHost();
+	EXPECT_FALSE(record->finished());
+	server.release();
+	ASSERT_TRUE(waitFinished(record));
+	EXPECT_TRUE(record->ready());
+	EXPECT_EQ(std::string(record->text().c_str()), "{\"ttl\": 1, ");
+}
+
+TEST_F(InstalledGames, DeterminingUsesTheLauncherOfThisPlatform)
+{
+	EXPECT_EQ(std::string(m_host->determineInstalledApps(TWO_GAMES).c_str()), "");
+	EXPECT_EQ(GameLuaInspector::installedAppsTtl(*m_host), 3600);
+	EXPECT_EQ(std::string(m_host->determineInstalledApps("{\"ttl\": 5, \"gameCount\": 1}").c_str()), "");
+	EXPECT_EQ(GameLuaInspector::installedAppsTtl(*m_host), 5);
+	// a text that does not parse leaves the ttl
+	EXPECT_EQ(std::string(m_host->determineInstalledApps("{").c_str()), "");
+	EXPECT_EQ(GameLuaInspector::installedAppsTtl(*m_host), 5);
+}

@@ -1,0 +1,158 @@
+#ifndef TESTS_SUPPORT_NET_LOOPBACKSERVER_H
+#define TESTS_SUPPORT_NET_LOOPBACKSERVER_H
+
+// A one-connection HTTP server on port 80 of a numeric loopback address
+// (127.0.0.x) for tests of HTTP clients. Header-only; POSIX sockets.
+//
+// Listening on port 80 needs the right to bind low ports: tests skip when
+// the server cannot listen (REQUIRE_LOOPBACK_SERVER). Give every test its
+// own address, distinct from the addresses of the other test programs, as
+// ctest runs them in parallel.
+//
+//   LoopbackServer server("127.0.0.21", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+//   REQUIRE_LOOPBACK_SERVER(server);
+//   ... connect to http://127.0.0.21/x ...
+//   EXPECT_EQ(server.request(), "GET /x HTTP/1.1\r\n...");
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace nettest
+{
+
+/**
+ * Accepts one connection, records the request head (up to the blank line),
+ * sends the scripted reply and closes. With hold set it then keeps the
+ * connection open, saying nothing more, until the client closes it or the
+ * test calls release() (or the server is destroyed).
+ */
+class LoopbackServer
+{
+public:
+	LoopbackServer( const char* address, const std::string& reply, bool hold = false ) :
+		m_listen(-1), m_ok(false), m_reply(reply), m_hold(hold), m_client(-1), m_released(false), m_requestDone(false)
+	{
+		m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+		int one = 1;
+		::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+		sockaddr_in addr = {};
+		addr.sin_family = AF_INET;
+		addr.sin_port = htons(80);
+		::inet_pton(AF_INET, address, &addr.sin_addr);
+		m_ok = m_listen >= 0 && ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+			::listen(m_listen, 1) == 0;
+		if (m_ok)
+			m_thread = std::thread([this] { serve(); });
+	}
+
+	~LoopbackServer()
+	{
+		release();
+		if (m_thread.joinable())
+		{
+			::shutdown(m_listen, SHUT_RDWR);
+			m_thread.join();
+		}
+		if (m_listen >= 0)
+			::close(m_listen);
+	}
+
+	/** The server listens. */
+	bool ok() const	{return m_ok;}
+
+	/** The request head, after the connection was served and closed (waits for that). */
+	std::string request()
+	{
+		if (m_thread.joinable())
+			m_thread.join();
+		return m_request;
+	}
+
+	/** Waits up to seconds for the whole request head; true when it arrived. */
+	bool waitForRequest( double seconds )
+	{
+		std::unique_lock<std::mutex> lock(m_mutex);
+		return m_changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] {return m_requestDone;});
+	}
+
+	/** Ends the hold: the connection is closed now (or right after it is accepted). */
+	void release()
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_released = true;
+		if (m_client >= 0)
+			::shutdown(m_client, SHUT_RDWR);
+	}
+
+private:
+	int						m_listen;
+	bool					m_ok;
+	std::string				m_reply;
+	bool					m_hold;
+	std::string				m_request;
+	std::thread				m_thread;
+	/** Guards m_client, m_released, m_request and m_requestDone. */
+	std::mutex				m_mutex;
+	int						m_client;
+	bool					m_released;
+	std::condition_variable	m_changed;
+	bool					m_requestDone;
+
+	void serve()
+	{
+		const int c = ::accept(m_listen, nullptr, nullptr);
+		if (c < 0)
+			return;
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			m_client = c;
+			if (m_released)
+				::shutdown(c, SHUT_RDWR);
+		}
+		std::string request;
+		char ch;
+		while (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n"))
+		{
+			if (::recv(c, &ch, 1, 0) != 1)
+				break;
+			request += ch;
+		}
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			m_request = request;
+			m_requestDone = true;
+		}
+		m_changed.notify_all();
+
+		size_t sent = 0;
+		while (sent < m_reply.size())
+		{
+			const ssize_t n = ::send(c, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL);
+			if (n <= 0)
+				break;
+			sent += size_t(n);
+		}
+		// hold: say nothing more until the client gives up or the test
+		// releases (which shuts the connection down, ending the recv)
+		while (m_hold && ::recv(c, &ch, 1, 0) > 0)
+		{
+		}
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_client = -1;
+		::close(c);
+	}
+};
+
+} // nettest
+
+#define REQUIRE_LOOPBACK_SERVER( s ) if (!(s).ok()) GTEST_SKIP() << "cannot listen on port 80 (not root?)"
+
+#endif
