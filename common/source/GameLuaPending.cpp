@@ -4,19 +4,6 @@
 // until then its natives are not registered.
 #include "GameLua.h"
 
-// Platform-service natives.
-void GameLua::registerPlatformNatives()
-{
-}
-
-void GameLua::videoPlayEnded()
-{
-}
-
-void GameLua::notificationReceived( const lang::String& id )
-{
-}
-
 // Dynamic asset loading natives.
 void GameLua::registerDynamicAssetNatives()
 {

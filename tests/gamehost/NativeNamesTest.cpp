@@ -48,7 +48,7 @@ const std::vector<NativeTopic>& nativeTopics()
 			 "setLevelLimits", "drawBoxNative", "drawUITextNative"}},
 		{"particles", true,
 			{"clearParticles", "drawLevelParticlesNative", "drawMenuParticlesInAdvance", "drawParticlesNative"}},
-		{"platform services", false,
+		{"platform services", true,
 			{"logFlurryTimerEvent", "print", "getCurrentTime", "getTimeDifference", "getTimeDifferenceInSeconds",
 			 "importJSONToLuaTable", "exportLuaTableAsJSON", "getJSONHash", "GetJSONDiff", "decodeBase64",
 			 "goToTaskSwitcherLua", "setGameOn", "checkForLuaFile", "postHighscore", "unlockAchievement",

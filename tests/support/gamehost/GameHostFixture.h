@@ -241,6 +241,8 @@ protected:
 	/** The scripts' res library with the resource cache the host is given. */
 	lang::Ptr<game::LuaResources>			m_res;
 	std::unique_ptr<frameworktest::FakeApp>	m_app;
+	/** The host's resource cache (m_res's), once makeResources() pointed it at the data folder. */
+	game::Resources*						m_resources = nullptr;
 	lang::Ptr<GameLua>						m_host;
 
 	void SetUp() override
@@ -263,6 +265,7 @@ protected:
 	void TearDown() override
 	{
 		destroyHost();
+		m_resources = nullptr;
 		m_res = nullptr;
 		m_app.reset();
 		m_state = nullptr;
@@ -282,6 +285,14 @@ protected:
 
 	/** The resource cache the host draws through. */
 	game::Resources* resources()	{return m_res->getResources();}
+
+	/** The host's resource cache, its files read from the data folder. */
+	game::Resources* makeResources()
+	{
+		m_resources = m_res->getResources();
+		m_resources->setPath(dataPath("").c_str());
+		return m_resources;
+	}
 
 	/** Destroys the host, which saves the settings. */
 	void destroyHost()				{m_host = nullptr;}
