@@ -158,3 +158,18 @@ TEST(FakeContext, CountsLiveTexturesAndReportsItsOwnDestruction)
 	lang::Ptr<gr::Texture> huge = c->createTexture( "huge.png" );
 	EXPECT_EQ( huge->width(), 40000 );
 }
+
+TEST(FakeContext, EmptyTexturesArePaddedOnlyWhenAsked)
+{
+	for (bool pad : {false, true})
+	{
+		lang::Ptr<testgr::FakeContext> c = new testgr::FakeContext(320, 240);
+		c->m_padEmptyTextures = pad;
+		lang::Ptr<gr::Texture> t = c->createTexture(10, 6, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8B8G8R8), nullptr, 8);
+		EXPECT_EQ(t->width(), pad ? 16 : 10);
+		EXPECT_EQ(t->height(), pad ? 8 : 6);
+		// the creation is logged with the size asked for
+		ASSERT_EQ(c->calls("createTexture").size(), 1u);
+		EXPECT_EQ(c->calls("createTexture")[0]->args[0], 10);
+	}
+}

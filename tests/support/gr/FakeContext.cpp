@@ -502,7 +502,9 @@ gr::Texture* FakeContext::createTexture( int width, int height, int mipLevels, c
 	Call* c = log( "createTexture", this, {double(width), double(height), double(mipLevels), double(format.type()),
 		double(usage)} );
 	m_statistics.textures += 1;
-	FakeTexture* t = new FakeTexture( this, width, height, format, usage );
+	FakeTexture* t = m_padEmptyTextures ?
+		new FakeTexture( this, nextPowerOfTwo(width), nextPowerOfTwo(height), format, usage ) :
+		new FakeTexture( this, width, height, format, usage );
 	if (c)
 		c->resource = t;
 	return t;

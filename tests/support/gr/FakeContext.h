@@ -321,6 +321,12 @@ public:
 	bool					m_imagesHaveTexture = true;
 	/** Those textures are padded to powers of two. */
 	bool					m_padImageTextures = true;
+	/**
+	 * Empty textures (createTexture with a size) are padded to powers of two
+	 * as well, as back ends without arbitrary texture sizes do; the creation
+	 * is logged with the size asked for.
+	 */
+	bool					m_padEmptyTextures = false;
 	/** Shaders by base name (no folder, no suffix); unknown names get a default spec. */
 	std::map<std::string, ShaderSpec>		m_shaderSpecs;
 	/** Sizes of textures created from files, by the name as given; unknown names are 64 x 64. */
