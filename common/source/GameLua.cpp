@@ -2,6 +2,7 @@
 
 #include "Box2DCompat.h"
 #include "Cipher.h"
+#include "DynamicHandler.h"
 #include "GameKeys.h"
 #include "InstalledGamesReply.h"
 #include "Particles.h"

@@ -51,6 +51,7 @@ namespace lua
 {
 class LuaState;
 }
+class DynamicHandler;
 class GameAppState;
 class InstalledGamesReply;
 class Particles;
@@ -867,7 +868,19 @@ public:
 	 */
 	void			collectInstalledApps();
 
-	// Dynamic asset loading ------------------------------------------------
+	// Dynamic asset loading (GameLuaDynamicAssets.cpp) ---------------------
+
+	/**
+	 * Native createDynamicHandler: makes the host's one dynamic asset handler
+	 * over its resource cache, with the game table's imagePath as its image
+	 * folder, and stores the handler's table in the game table under name.
+	 * The host holds the handler until its destruction, whose release
+	 * releases the handler's files through the resource cache: the cache
+	 * must outlive the host.
+	 * @exception lang::Exception "Dynamic asset handler already initialized"
+	 *            (the first handler stays).
+	 */
+	void			createDynamicHandler( lang::String name );
 
 private:
 	// Native registration: one function per topic, each defined beside its
@@ -1047,6 +1060,9 @@ private:
 
 	/** The first exception out of a contact callback of the running step (rethrown after it). */
 	std::exception_ptr	m_contactError;
+	// Dynamic asset loading.
+	/** Made by createDynamicHandler; null before. */
+	lang::Ptr<DynamicHandler>						m_dynamicHandler;
 
 	// Scene and theme drawing.
 	lang::Array<ThemeLayerData>						m_backgroundLayers;

@@ -63,7 +63,7 @@ const std::vector<NativeTopic>& nativeTopics()
 			 "isInFullScreenMode", "getClipboardText", "setMousePosition", "enableMotion", "isMotionEnabled",
 			 "checkMainMenuAd"}},
 		{"installed-games check", true, {"checkInstalledAppsOnline", "checkInstalledAppsOffline"}},
-		{"dynamic asset loading", false, {"createDynamicHandler"}},
+		{"dynamic asset loading", true, {"createDynamicHandler"}},
 	};
 	return TOPICS;
 }

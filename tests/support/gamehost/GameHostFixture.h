@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_GAMEHOST_GAMEHOSTFIXTURE_H
 
 #include "Cipher.h"
+#include "DynamicHandler.h"
 #include "GameAppState.h"
 #include "GameKeys.h"
 #include "GameLua.h"
@@ -131,6 +132,7 @@ struct GameLuaInspector
 	static int								installedAppsTtl( const GameLua& host )		{return host.m_installedAppsTtl;}
 	static const lang::String&				notificationCallback( const GameLua& host )	{return host.m_notificationCallback;}
 	static void								setPlayStart( GameLua& host, int64_t ms )		{host.m_playStartMs = ms;}
+	static DynamicHandler*					dynamicHandler( const GameLua& host )		{return host.m_dynamicHandler;}
 	/** The platform's callbacks, as the facades deliver them. */
 	static void								videoPlayEnded( GameLua& host )				{static_cast<pf::VideoPlayerObserver&>(host).videoPlayEnded();}
 	static void								notificationReceived( GameLua& host, const lang::String& id )
