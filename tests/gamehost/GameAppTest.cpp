@@ -8,12 +8,16 @@
 #include "OrientationObserver.h"
 
 #include <audio/common/AudioOutput.h>
+#include <content/RgbaCanvas.h>
+#include <content/SheetData.h>
+#include <io/FileOutputStream.h>
 #include <lua/LuaException.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,6 +234,36 @@ TEST_F(GameAppFixture, DestructionReleasesTheHostBeforeResAndSavesTheSettings)
 	EXPECT_THAT(saved, testing::HasSubstr("kept"));
 	EXPECT_THAT(saved, testing::HasSubstr("locale"));
 	EXPECT_THAT(saved, testing::HasSubstr("!"));
+}
+
+TEST_F(GameAppFixture, DestructionReleasesTheDynamicHandlersSheetsWhileTheCacheLives)
+{
+	// A sheet that the scripts' asset handler loads; the handler lives in the
+	// host, and its destructor releases the sheet through the cache, so the
+	// application must let the host go before the cache (a use after free
+	// otherwise, which AddressSanitizer reports).
+	std::filesystem::create_directories(dataPath("images/hd"));
+	content::RgbaCanvas image(8, 8, 0xFFFFFFFFu);
+	image.savePng(dataPath("images/hd/a.png"));
+	content::SheetData sheet;
+	sheet.image = "a.png";
+	sheet.sprites.push_back({"A", 0, 0, 8, 8, 4, 4});
+	{
+		io::FileOutputStream out(dataPath("images/hd/a.dat").c_str());
+		sheet.writeContainer(out);
+	}
+	launch();
+	const int before = *m_context->m_liveTextures;
+	runApp("function selectAssetProfile(group) return 'hd' end\n"
+		"function loadLoadList(profile) end\n"
+		"loadlist = {hd = {menu = {{'a.dat', 0}}}}\n"
+		"createDynamicHandler('assets')\n"
+		"assets.addreq({menu = {'menu'}})\n"
+		"assets.load('menu')\n");
+	EXPECT_EQ(*m_context->m_liveTextures, before + 1);
+	App::deleteApp();
+	m_gameApp = nullptr;
+	EXPECT_EQ(*m_context->m_liveTextures, 0);
 }
 
 TEST_F(GameAppFixture, SilentProfileSwitchesTheAudioOff)
