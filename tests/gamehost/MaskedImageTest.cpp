@@ -66,7 +66,9 @@ void expectVector( const math::float4& v, float x, float y, float z, float w, co
 	EXPECT_NEAR(v.z, z, 1e-6f) << label;
 	// The position element is V3_32: its w is not stored.
 	if (!std::isnan(w))
+	{
 		EXPECT_NEAR(v.w, w, 1e-6f) << label;
+	}
 }
 
 const float UNSTORED = std::nanf("");
@@ -158,7 +160,9 @@ TEST_F(MaskedImageTest, QuadPositionsAndCoordinates)
 	EXPECT_EQ(m_context->calls("Primitive::lock")[0]->args[0], double(gr::ContextObject::LOCK_WRITE));
 	for (const testgr::Call* m : m_context->calls("Shader::setMatrix"))
 		if (m->text != "PROJTM")
+		{
 			EXPECT_EQ(m->matrix, math::float4x4(1.f)) << m->text;
+		}
 }
 
 TEST_F(MaskedImageTest, ImageStaysInWorldPositionWhenTurned)
