@@ -4,6 +4,7 @@
 // cases follow the X server's keyboard focus (activation), so they run while
 // no other test shows windows.
 #include "support/framework/TestHooks.h"
+#include "support/platform/RedirectedPlatform.h"
 
 #include <framework/App.h>
 #include <framework/shell/AppDelegate.h>
@@ -43,33 +44,6 @@ namespace
 
 const unsigned RED = 0xFFFF0000u;
 const unsigned BLUE = 0xFF0000FFu;
-
-/** The platform with the user's data folder moved to a folder of the test. */
-class RedirectedPlatform : public platform::Platform
-{
-public:
-	RedirectedPlatform( platform::Platform& p, const lang::String& support ) : m_p(p), m_support(support) {}
-
-	int run( platform::ApplicationDelegate& d ) override					{return m_p.run( d );}
-	void post( std::function<void()> task ) override						{m_p.post( std::move(task) );}
-	void terminate( int status ) override									{m_p.terminate( status );}
-	bool isMainThread() const override										{return m_p.isMainThread();}
-	platform::Rect screenFrame() const override								{return m_p.screenFrame();}
-	std::unique_ptr<platform::Window> createWindow( const platform::Rect& r, platform::Window::Style s,
-		const lang::String& t, const platform::PixelFormat& f ) override	{return m_p.createWindow( r, s, t, f );}
-	std::unique_ptr<platform::DisplayLink> createDisplayLink( std::function<void()> c ) override
-																			{return m_p.createDisplayLink( std::move(c) );}
-	bool captureMouse( bool capture ) override								{return m_p.captureMouse( capture );}
-	void log( const lang::String& m ) override								{m_p.log( m );}
-	lang::String resourceFolder() const override							{return m_p.resourceFolder();}
-	lang::String bundleIdentifier() const override							{return m_p.bundleIdentifier();}
-	lang::String applicationSupportFolder() const override					{return m_support;}
-	platform::FileManager& fileManager() override							{return m_p.fileManager();}
-
-private:
-	platform::Platform&	m_p;
-	lang::String		m_support;
-};
 
 /** A temporary folder, removed with everything in it. */
 class TempFolder
@@ -266,7 +240,7 @@ protected:
 		options.bundleIdentifier = "org.example.shell-test";
 		options.systemFullScreen = systemFullScreen;
 		platform::SdlPlatform sdl( options );
-		RedirectedPlatform p( sdl, support.path().c_str() );
+		platformtest::RedirectedPlatform p( sdl, support.path().c_str() );
 		int status;
 		{
 			Watchdog dog( 60 );

@@ -1,0 +1,356 @@
+// The game played end to end: the autoplay bundle's program runs as a child
+// process on the test X display, plays level 1 by itself and quits after the
+// result. Its save folder is emptied first; afterwards the settings and high
+// scores must be encrypted with the variable key and tell what was played, a
+// screenshot taken while the result showed must show the level, and the games
+// check of autoplay.lua must have reached a loopback server (when the test may
+// listen on its address).
+#include "support/gamehost/GameHostFixture.h"
+
+#include <img/Image.h>
+#include <io/FileFormat.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+#include <platform/linux/SdlPlatform.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+/** The colour of the level's sky (the meadow theme's sky colour). */
+const unsigned SKY = 0x92CCEEu;
+/** The ttl of the loopback server's games list. */
+const int TTL = 4321;
+/** How long the game may take (it plays for about 20 s; the sanitizers slow it). */
+const std::chrono::seconds TIME_LIMIT(240);
+
+std::string readFile( const fs::path& path )
+{
+	std::ifstream in( path, std::ios::binary );
+	if (!in)
+		return "<missing>";
+	return std::string( std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() );
+}
+
+/**
+ * The HTTP server of the games list on 127.0.0.42:80: answers every request
+ * with the list and keeps the requests' texts. Listens only when it can.
+ */
+class GamesServer
+{
+public:
+	GamesServer()
+	{
+		m_socket = ::socket( AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0 );
+		if (m_socket < 0)
+			return;
+		const int on = 1;
+		::setsockopt( m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on) );
+		sockaddr_in address = {};
+		address.sin_family = AF_INET;
+		address.sin_port = htons( 80 );
+		address.sin_addr.s_addr = htonl( 0x7F00002Au );
+		if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+			::listen(m_socket, 4) != 0)
+		{
+			::close( m_socket );
+			m_socket = -1;
+			return;
+		}
+		m_thread = std::thread( [this] {serve();} );
+	}
+
+	~GamesServer()
+	{
+		m_stop = true;
+		if (m_thread.joinable())
+			m_thread.join();
+		if (m_socket >= 0)
+			::close( m_socket );
+	}
+
+	bool listening() const	{return m_socket >= 0;}
+
+	std::string requests() const
+	{
+		std::lock_guard<std::mutex> lock( m_mutex );
+		return m_requests;
+	}
+
+	static std::string body()
+	{
+		return "{\"ttl\": " + std::to_string(TTL) + ", \"gameCount\": 1, \"game_0\": {\"name\": \"Loopback Lander\"}}";
+	}
+
+private:
+	int					m_socket = -1;
+	std::atomic<bool>	m_stop{false};
+	std::thread			m_thread;
+	mutable std::mutex	m_mutex;
+	std::string			m_requests;
+
+	void serve()
+	{
+		while (!m_stop)
+		{
+			pollfd p = {m_socket, POLLIN, 0};
+			if (::poll(&p, 1, 100) <= 0)
+				continue;
+			const int client = ::accept4( m_socket, nullptr, nullptr, SOCK_CLOEXEC );
+			if (client < 0)
+				continue;
+			std::string request;
+			const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+			while (request.find("\r\n\r\n") == std::string::npos && Clock::now() < until && !m_stop)
+			{
+				pollfd c = {client, POLLIN, 0};
+				if (::poll(&c, 1, 100) <= 0)
+					continue;
+				char buffer[1024];
+				const ssize_t n = ::recv( client, buffer, sizeof(buffer), 0 );
+				if (n <= 0)
+					break;
+				request.append( buffer, static_cast<size_t>(n) );
+			}
+			{
+				std::lock_guard<std::mutex> lock( m_mutex );
+				m_requests += request;
+			}
+			const std::string text = body();
+			const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+				std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+			::send( client, reply.data(), reply.size(), MSG_NOSIGNAL );
+			::close( client );
+		}
+	}
+};
+
+/** A program run as a child process with its standard output collected. */
+class Child
+{
+public:
+	explicit Child( const std::string& program )
+	{
+		int out[2];
+		if (::pipe2(out, O_CLOEXEC) != 0)
+			return;
+		m_pid = ::fork();
+		if (m_pid == 0)
+		{
+			::dup2( out[1], 1 );
+			::execl( program.c_str(), program.c_str(), static_cast<char*>(nullptr) );
+			::_exit( 127 );
+		}
+		::close( out[1] );
+		if (m_pid < 0)
+		{
+			::close( out[0] );
+			return;
+		}
+		m_reader = std::thread( [this, fd = out[0]]
+		{
+			char buffer[4096];
+			ssize_t n;
+			while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+			{
+				std::lock_guard<std::mutex> lock( m_mutex );
+				m_output.append( buffer, static_cast<size_t>(n) );
+			}
+			::close( fd );
+		} );
+	}
+
+	~Child()
+	{
+		if (m_pid > 0 && !m_exited)
+		{
+			::kill( m_pid, SIGKILL );
+			int status;
+			::waitpid( m_pid, &status, 0 );
+		}
+		if (m_reader.joinable())
+			m_reader.join();
+	}
+
+	bool started() const	{return m_pid > 0;}
+
+	/** True once the child ended; status is then its wait status. */
+	bool exited()
+	{
+		if (m_exited || m_pid <= 0)
+			return m_exited;
+		if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+		{
+			m_exited = true;
+			if (m_reader.joinable())
+				m_reader.join();
+		}
+		return m_exited;
+	}
+
+	int status() const	{return m_status;}
+
+	std::string output() const
+	{
+		std::lock_guard<std::mutex> lock( m_mutex );
+		return m_output;
+	}
+
+private:
+	pid_t				m_pid = -1;
+	bool				m_exited = false;
+	int					m_status = 0;
+	std::thread			m_reader;
+	mutable std::mutex	m_mutex;
+	std::string			m_output;
+};
+
+/** A Lua-table save text read into a table of its own. */
+class SaveText
+{
+public:
+	explicit SaveText( const std::string& text ) : m_table( &m_state )
+	{
+		m_state.compile( text.data(), static_cast<int>(text.size()), "save", &m_table );
+	}
+	const lua::LuaTable&	table() const	{return m_table;}
+
+private:
+	lua::LuaState	m_state;
+	lua::LuaTable	m_table;
+};
+
+TEST(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// One run at a time on this machine: the save folder and the server's
+	// address are the machine's, not the test's.
+	const int lockFile = ::open( "/tmp/ju-gameplay-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666 );
+	ASSERT_GE( lockFile, 0 );
+	ASSERT_EQ( 0, ::flock(lockFile, LOCK_EX) );
+
+	const std::string userData = platform::SdlPlatform::userDataFolder().c_str();
+	ASSERT_FALSE( userData.empty() );
+	const fs::path saveFolder = fs::path(userData) / JU_GAME_AUTOPLAY_IDENTIFIER;
+	fs::create_directories( saveFolder );
+	for (const fs::directory_entry& e : fs::directory_iterator(saveFolder))
+		fs::remove_all( e.path() );
+
+	char pattern[] = "/tmp/ju-gameplay-XXXXXX";
+	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
+	const fs::path work( pattern );
+	const fs::path shot = work / "result.png";
+
+	GamesServer server;
+	int status = -1;
+	std::string output;
+	bool shotTaken = false, timedOut = false;
+	{
+		Child game( JU_GAME_AUTOPLAY_PROGRAM );
+		ASSERT_TRUE( game.started() );
+		const Clock::time_point until = Clock::now() + TIME_LIMIT;
+		while (!game.exited())
+		{
+			if (Clock::now() > until)
+			{
+				timedOut = true;
+				break;
+			}
+			// The high scores are written when the result shows; it stays for seconds.
+			if (!shotTaken && fs::exists(saveFolder / "highscores.lua"))
+			{
+				std::this_thread::sleep_for( std::chrono::milliseconds(500) );
+				shotTaken = std::system( (std::string(JU_SCREENSHOT) + " " + shot.string()).c_str() ) == 0;
+				EXPECT_TRUE( shotTaken );
+			}
+			std::this_thread::sleep_for( std::chrono::milliseconds(100) );
+		}
+		status = game.status();
+		output = game.output();
+	}
+	ASSERT_FALSE( timedOut ) << "the game did not end in time; its output:\n" << output;
+	ASSERT_TRUE( WIFEXITED(status) ) << "status " << status << "; output:\n" << output;
+	EXPECT_EQ( 0, WEXITSTATUS(status) ) << output;
+	EXPECT_EQ( std::string::npos, output.find("EXCEPTION:") ) << output;
+
+	// The save files: encrypted whole blocks, not plain text.
+	const std::string settingsFile = readFile( saveFolder / "settings.lua" );
+	const std::string highscoresFile = readFile( saveFolder / "highscores.lua" );
+	for (const std::string* file : {&settingsFile, &highscoresFile})
+	{
+		ASSERT_NE( "<missing>", *file );
+		EXPECT_GT( file->size(), 0u );
+		EXPECT_EQ( 0u, file->size() % 16 );
+		EXPECT_EQ( std::string::npos, file->find("birdsLaunched") );
+		EXPECT_EQ( std::string::npos, file->find("level1") );
+	}
+	const std::string settingsText = gamehosttest::decrypted( settingsFile, getVariableKey() );
+	const std::string highscoresText = gamehosttest::decrypted( highscoresFile, getVariableKey() );
+	ASSERT_NE( "<no decrypt>", settingsText );
+	ASSERT_NE( "<no decrypt>", highscoresText );
+	SaveText settings( settingsText ), highscores( highscoresText );
+	ASSERT_TRUE( settings.table().isNumber("birdsLaunched") ) << settingsText;
+	ASSERT_TRUE( settings.table().isNumber("blocksBroken") ) << settingsText;
+	ASSERT_TRUE( settings.table().isNumber("lastScore") ) << settingsText;
+	ASSERT_TRUE( highscores.table().isNumber("level1") ) << highscoresText;
+	EXPECT_GE( settings.table().getNumber("birdsLaunched"), 1.f );
+	EXPECT_GE( settings.table().getNumber("blocksBroken"), 1.f );
+	EXPECT_GT( settings.table().getNumber("lastScore"), 0.f );
+	EXPECT_EQ( settings.table().getNumber("lastScore"), highscores.table().getNumber("level1") );
+
+	// The screenshot of the result: a picture of the level, not one colour.
+	ASSERT_TRUE( shotTaken );
+	{
+		lang::Ptr<img::Image> picture = new img::Image( shot.string().c_str(), io::FILEFORMAT_UNKNOWN );
+		std::set<unsigned> colours;
+		const unsigned* pixels = picture->pixels();
+		const int count = picture->width() * picture->height();
+		for (int i = 0; i < count; ++i)
+			colours.insert( pixels[i] & 0xFFFFFFu );
+		EXPECT_GT( colours.size(), 16u );
+		EXPECT_EQ( 1u, colours.count(SKY) ) << "no pixel of the sky's colour";
+	}
+
+	// The games check of autoplay.lua reached the loopback server.
+	if (server.listening())
+	{
+		const std::string requests = server.requests();
+		EXPECT_EQ( 0u, requests.rfind("GET /games.json HTTP/1.1\r\n", 0) ) << requests;
+		ASSERT_TRUE( settings.table().isNumber("installedAppsTtl") ) << settingsText;
+		EXPECT_EQ( float(TTL), settings.table().getNumber("installedAppsTtl") );
+	}
+
+	std::error_code ignored;
+	fs::remove_all( work, ignored );
+	::flock( lockFile, LOCK_UN );
+	::close( lockFile );
+}
+
+} // namespace
