@@ -25,9 +25,10 @@ world = {
 	wood4 = {name = "wood4", definition = "WOOD_BOX", x = 35, y = -3, angle = 0},
 	pivot = {name = "pivot", definition = "STONE_POST", x = 44, y = -1.5, angle = 0},
 	seesaw = {name = "seesaw", definition = "WOOD_PLANK", x = 44, y = -3.3, angle = 0},
-	ball = {name = "ball", definition = "STONE_BALL", x = 47, y = -4.5, angle = 0},
+	ball = {name = "ball", definition = "STONE_BALL", x = 41.2, y = -4.5, angle = 0},
 }
--- The seesaw turns on the post's top, at most about 20 degrees either way.
+-- The seesaw turns on the post's top, at most about 20 degrees either way: the
+-- ball on its left arm tips it and rolls down towards the tower.
 joints = {
 	seesawPin = {type = 3, name = "seesawPin", end1 = "pivot", end2 = "seesaw", x1 = 0, y1 = -1.8,
 		limit = true, lowerLimit = -0.35, upperLimit = 0.35},

@@ -62,13 +62,13 @@ damageFactors = {
 -- texture names a sheet whose image is laid over the sprite's shape.
 blocks = {
 	WOOD_BOX = {sprite = "WOOD_BOX", shape = "box", width = 2, height = 2, density = 1.0, friction = 0.7,
-		restitution = 0.1, material = "wood", strength = 18, defence = 1, points = 500},
+		restitution = 0.1, material = "wood", strength = 10, defence = 1, points = 500},
 	GLASS_BOX = {sprite = "GLASS_BOX", shape = "box", width = 2, height = 2, density = 0.8, friction = 0.3,
 		restitution = 0.05, material = "glass", strength = 6, defence = 0, points = 300},
 	WOOD_POST = {sprite = "WOOD_POST", shape = "box", width = 0.8, height = 4, density = 1.0, friction = 0.7,
-		restitution = 0.1, material = "wood", strength = 14, defence = 1, points = 400},
+		restitution = 0.1, material = "wood", strength = 9, defence = 1, points = 400},
 	WOOD_PLANK = {sprite = "WOOD_PLANK", shape = "box", width = 8, height = 0.6, density = 1.0, friction = 0.7,
-		restitution = 0.1, material = "wood", strength = 16, defence = 1, points = 600},
+		restitution = 0.1, material = "wood", strength = 11, defence = 1, points = 600},
 	GLASS_PLANK = {sprite = "GLASS_PLANK", shape = "box", width = 6, height = 0.6, density = 0.8, friction = 0.3,
 		restitution = 0.05, material = "glass", strength = 5, defence = 0, points = 300},
 	STONE_BASE = {sprite = "STONE_BASE", shape = "box", width = 14, height = 2, density = 0, friction = 0.9,
@@ -81,7 +81,7 @@ blocks = {
 
 -- Birds by definition name: round bodies that the sling launches.
 birds = {
-	BIRD_RED = {sprite = "BIRD_RED", radius = 0.7, density = 4.0, friction = 0.6, restitution = 0.3,
+	BIRD_RED = {sprite = "BIRD_RED", radius = 0.7, density = 5.0, friction = 0.6, restitution = 0.3,
 		damageFactors = "BIRD_RED"},
 	BIRD_YELLOW = {sprite = "BIRD_YELLOW", radius = 0.7, density = 3.5, friction = 0.6, restitution = 0.3,
 		damageFactors = "BIRD_YELLOW"},

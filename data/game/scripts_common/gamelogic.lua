@@ -255,6 +255,7 @@ local function startLevel( index )
 	local info = LEVELS[index]
 	removeAllObjects()
 	setPhysicsEnabled(false)
+	clearParticles()
 	useAssets(info.assets)
 	clearTable(deadBlocks)
 	clearTable(objects.world)
