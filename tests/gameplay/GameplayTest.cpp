@@ -5,7 +5,8 @@
 // screenshot taken while the result showed must show the level, and the games
 // check of autoplay.lua must have reached a loopback server (when the test may
 // listen on its address).
-#include "support/gamehost/GameHostFixture.h"
+#include <Cipher.h>
+#include <GameKeys.h>
 
 #include <img/Image.h>
 #include <io/FileFormat.h>
@@ -49,6 +50,17 @@ const unsigned SKY = 0x92CCEEu;
 const int TTL = 4321;
 /** How long the game may take (it plays for about 20 s; the sanitizers slow it). */
 const std::chrono::seconds TIME_LIMIT(240);
+
+/** The plain text of cipher under the variable key, or "<no decrypt>". */
+std::string decrypted( const std::string& cipher )
+{
+	lang::Array<unsigned char> in, out;
+	for (char c : cipher)
+		in.add( static_cast<unsigned char>(c) );
+	if (!decrypt(getVariableKey(), in, out))
+		return "<no decrypt>";
+	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
+}
 
 std::string readFile( const fs::path& path )
 {
@@ -311,8 +323,8 @@ TEST(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
 		EXPECT_EQ( std::string::npos, file->find("birdsLaunched") );
 		EXPECT_EQ( std::string::npos, file->find("level1") );
 	}
-	const std::string settingsText = gamehosttest::decrypted( settingsFile, getVariableKey() );
-	const std::string highscoresText = gamehosttest::decrypted( highscoresFile, getVariableKey() );
+	const std::string settingsText = decrypted( settingsFile );
+	const std::string highscoresText = decrypted( highscoresFile );
 	ASSERT_NE( "<no decrypt>", settingsText );
 	ASSERT_NE( "<no decrypt>", highscoresText );
 	SaveText settings( settingsText ), highscores( highscoresText );
