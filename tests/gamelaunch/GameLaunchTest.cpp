@@ -8,7 +8,9 @@
 #include <framework/App.h>
 #include <framework/shell/AppDelegate.h>
 #include <io/AppDataInputStream.h>
-#include <pf/AlertBox.h>
+#include <platform/DisplayLink.h>
+#include <platform/FileManager.h>
+#include <platform/Window.h>
 #include <pf/common/AlertBoxImpl.h>
 #include <platform/linux/SdlPlatform.h>
 
@@ -104,7 +106,7 @@ TEST(GameLaunch, DataWithoutTheMainScriptFailsWithOneAlertAndNoFrame)
 			options.bundleIdentifier = "org.example.game-launch-test";
 			platform::SdlPlatform sdl( options );
 			platformtest::RedirectedPlatform p( sdl, (folder / "support").c_str() );
-			framework::AppDelegate delegate( p );
+			AppDelegate delegate( p );
 			status = p.run( delegate );
 		}
 		output = capture.restore();
@@ -125,7 +127,7 @@ TEST(GameLaunch, DataWithoutTheMainScriptFailsWithOneAlertAndNoFrame)
 		EXPECT_EQ( std::string(names[i].c_str()), alerts[0].buttons[size_t(i)] );
 	// No App, so no frame; the shell's state is reset.
 	EXPECT_EQ( nullptr, framework::App::get() );
-	EXPECT_EQ( nullptr, framework::AppDelegate::shared() );
+	EXPECT_EQ( nullptr, AppDelegate::shared() );
 	EXPECT_STREQ( "", io::AppDataInputStream::m_rootPath.c_str() );
 
 	std::error_code ignored;
