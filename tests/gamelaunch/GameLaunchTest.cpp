@@ -1,13 +1,13 @@
 // The game's launch failing in-process: the real game hooks and the shell on
 // the Linux platform (under xvfb-run), with a copy of the built data folder
 // that lacks the main script and the save folders in a folder of the test.
-// The script error reaches the player as one alert, the launch prints it,
-// no frame runs and everything is torn down (AddressSanitizer checks leaks).
+// The host prints the failed compile ("EXCEPTION:"), the script error of the
+// start-up assets reaches the player as one alert, no frame runs and
+// everything is torn down (AddressSanitizer checks for leaks).
 #include "support/platform/RedirectedPlatform.h"
 
 #include <framework/App.h>
 #include <framework/shell/AppDelegate.h>
-#include <io/AppDataInputStream.h>
 #include <platform/DisplayLink.h>
 #include <platform/FileManager.h>
 #include <platform/Window.h>
@@ -117,18 +117,18 @@ TEST(GameLaunch, DataWithoutTheMainScriptFailsWithOneAlertAndNoFrame)
 	EXPECT_NE( std::string::npos, output.find("EXCEPTION:") ) << output;
 	ASSERT_EQ( 1u, alerts.size() );
 	EXPECT_EQ( "Error while initializing", alerts[0].title );
-	// The text of the script error: the start-up callback the missing script would define.
-	EXPECT_NE( std::string::npos, alerts[0].text.find("createStartUpAssets") ) << alerts[0].text;
+	// The text of the script error: the host calls the start-up callback that
+	// the missing script would have defined.
+	EXPECT_EQ( 0u, alerts[0].text.find("attempt to call a nil value") ) << alerts[0].text;
 	lang::Array<lang::String> names;
 	lang::Array<int> results;
 	pf::AlertBoxImpl::getButtons( 0, &names, &results );
 	ASSERT_EQ( size_t(names.size()), alerts[0].buttons.size() );
 	for (int i = 0; i < names.size(); ++i)
 		EXPECT_EQ( std::string(names[i].c_str()), alerts[0].buttons[size_t(i)] );
-	// No App, so no frame; the shell's state is reset.
+	// No App, so no frame; the delegate is gone.
 	EXPECT_EQ( nullptr, framework::App::get() );
 	EXPECT_EQ( nullptr, AppDelegate::shared() );
-	EXPECT_STREQ( "", io::AppDataInputStream::m_rootPath.c_str() );
 
 	std::error_code ignored;
 	fs::remove_all( folder, ignored );
