@@ -459,9 +459,8 @@ TEST_F(GameData, TablesReadAndNameOnlyWhatExists)
 	EXPECT_EQ(std::string(m_host->getString("problemText").c_str()), "");
 }
 
-// A level as saveLevel writes it, encrypted and given its file name, reads
-// back as the same objects (through loadLuaFile; loadLevel reads the same
-// text once it exists).
+// A level as saveLevel writes it, encrypted and given its file name, loads
+// back through loadLevel as the same objects.
 TEST_F(GameData, SaveLevelOutputReadsBack)
 {
 	useData(GAME_DATA);
@@ -484,10 +483,13 @@ TEST_F(GameData, SaveLevelOutputReadsBack)
 		ASSERT_NE(text, "<missing>");
 		EXPECT_EQ(text.find("strength"), std::string::npos);
 		writeDataFile("levels/roundtrip.lua", text + "\nfilename = \"roundtrip.lua\"\n");
-		loadTable("levels/roundtrip.lua", "back");
+		testing::internal::CaptureStdout();
+		run("loadedObjects = nil; loadLevel('levels/roundtrip'); back = loadedObjects");
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << level;
 		run(R"LUA(
 			local G = _G
 			local differences = {}
+			if G.type(back) ~= "table" then back = {world = {}} differences[1] = "loadLevel loaded nothing" end
 			local function same( a, b, where )
 				if G.type(a) == "table" and G.type(b) == "table" then
 					for k, v in G.pairs(a) do same(v, b[k], where .. "." .. G.tostring(k)) end
