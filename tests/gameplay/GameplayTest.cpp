@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,15 @@ TEST(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
 	std::string output;
 	bool shotTaken = false, timedOut = false;
 	{
+		// The child runs with AddressSanitizer's checks but without the leak
+		// check at exit: the system libraries of a whole program run (OpenAL
+		// Soft's D-Bus connection, SDL2, Mesa's software rasteriser) keep
+		// memory until the process ends. The game's teardown is checked for
+		// leaks in-process by the game host's and launch tests.
+		std::string asan = "detect_leaks=0";
+		if (const char* options = std::getenv("ASAN_OPTIONS"))
+			asan = std::string(options) + ":" + asan;
+		::setenv( "ASAN_OPTIONS", asan.c_str(), 1 );
 		Child game( JU_GAME_AUTOPLAY_PROGRAM );
 		ASSERT_TRUE( game.started() );
 		const Clock::time_point until = Clock::now() + TIME_LIMIT;
@@ -351,7 +361,9 @@ TEST(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
 	}
 
 	// The games check of autoplay.lua reached the loopback server.
-	if (server.listening())
+	if (!server.listening())
+		std::printf( "note: no loopback server on 127.0.0.42:80 (cannot listen there); the games check is not checked\n" );
+	else
 	{
 		const std::string requests = server.requests();
 		EXPECT_EQ( 0u, requests.rfind("GET /games.json HTTP/1.1\r\n", 0) ) << requests;
