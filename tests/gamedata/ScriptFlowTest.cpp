@@ -300,6 +300,40 @@ TEST_F(ScriptFlow, StartUpCreatesAudioFontsTextsAndChecksGames)
 	EXPECT_EQ(eval("last['res.setMasterVolume'][1]"), "1");
 }
 
+// Drawing the menu particles leaves the last particle's scale and turn in the
+// 2D state: the title sets its screen state again before its own drawing.
+TEST_F(ScriptFlow, TheTitleDrawsInTheScreenStateAfterTheMenuParticles)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		order = {}
+		local function logged( name, f )
+			return function( ... )
+				order[#order + 1] = name
+				return f(...)
+			end
+		end
+		drawMenuParticlesInAdvance = logged("particles", drawMenuParticlesInAdvance)
+		setRenderState = logged("state", setRenderState)
+		G.res.drawSprite = logged("sprite", G.res.drawSprite)
+		G.res.drawString = logged("string", G.res.drawString)
+		frames(2, 1/60)
+		order = {}
+		frames(1, 1/60)
+		local seen, problem = false, ""
+		for i, name in G.ipairs(order) do
+			if name == "particles" then
+				seen = true
+				if order[i + 1] ~= "state" then problem = "drawn after the particles: " .. G.tostring(order[i + 1]) end
+			end
+		end
+		if not seen then problem = "no menu particles drawn" end
+		problemText = problem
+	)LUA");
+	EXPECT_EQ(eval("problemText"), "");
+}
+
 TEST_F(ScriptFlow, BothLevelsPlayToTheirResultsAndTheScoresAreSaved)
 {
 	start(JU_GAME_DATA, false);

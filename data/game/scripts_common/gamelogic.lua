@@ -521,6 +521,8 @@ end
 local function drawTitle()
 	screenState()
 	drawMenuParticlesInAdvance()
+	-- The particles leave the last one's scale and turn in the drawing state.
+	screenState()
 	local x = screenWidth * 0.5
 	res.drawSprite("LOGO", x, screenHeight * 0.22)
 	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
