@@ -526,6 +526,15 @@ TEST_F(SceneLoad, MeshGetsTheNearestEnabledLightAfterLinking)
 	EXPECT_EQ( 0, static_cast<hgr::Mesh*>(scene->findNodeByName("left"))->lights() );
 }
 
+TEST_F(SceneLoad, FaceIndicesNeedTwoBytesInTheContext)
+{
+	SceneFileBuilder b;
+	b.addTriangleMesh( "m" );
+	ASSERT_EQ( "no exception", failure(b) );
+	context.m_indexSize = 4;
+	EXPECT_EQ( msg("Failed to load scene \"{0}\". Invalid face index size ({1}).", 4), failure(b) );
+}
+
 TEST_F(SceneLoad, PerspectiveCorrectionLevels)
 {
 	struct Case { const char* value; int level; };

@@ -658,6 +658,10 @@ TEST(SceneOutputStream, ObjectsMissingFromTheListsFail)
 	}
 	EXPECT_EQ( "Wrote out-of-bounds index data in scene file \"ByteArrayOutputStream\"",
 		message([&](hgr::SceneOutputStream& out) {out.writePrimitive( primitive, shaders );}) );
+	// The format stores 16-bit indices only.
+	context.m_indexSize = 4;
+	EXPECT_EQ( "Index size not 2 in scene file \"ByteArrayOutputStream\"",
+		message([&](hgr::SceneOutputStream& out) {out.writePrimitive( primitive, shaders );}) );
 }
 
 } // namespace

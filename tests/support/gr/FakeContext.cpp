@@ -342,6 +342,12 @@ void FakePrimitive::setPerspectiveCorrection( int level )
 	m_context->log( "Primitive::setPerspectiveCorrection", this, {double(level)} );
 }
 
+int FakePrimitive::getIndexDataPtr( unsigned short** data, int* pitch )
+{
+	const int size = gr::DIPrimitive::getIndexDataPtr( data, pitch );
+	return m_context->m_indexSize ? m_context->m_indexSize : size;
+}
+
 void FakePrimitive::render()
 {
 	Call* c = m_context->log( "Primitive::render", this, {double(vertexRangeBegin()), double(vertexRangeEnd()),

@@ -270,6 +270,7 @@ public:
 
 	void						setShader( gr::Shader* shader ) override;
 	void						setPerspectiveCorrection( int level ) override;
+	int							getIndexDataPtr( unsigned short** data, int* pitch ) override;
 	void						render() override;
 	void						lock( LockType type ) override;
 	void						unlock() override;
@@ -296,6 +297,8 @@ class FakeContext : public gr::Context
 public:
 	// --- settable state -------------------------------------------------
 	PlatformType			m_platform = PLATFORM_GL2;
+	/** Index size in bytes that primitives report (0: their own, 2), as a device with 32-bit indices would. */
+	int						m_indexSize = 0;
 	/** Size in the device frame; width()/height() swap them for orientations 1 and 3. */
 	int						m_width;
 	int						m_height;
