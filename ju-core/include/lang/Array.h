@@ -141,9 +141,10 @@ public:
     } else {
       for (int i = m_size; i < size; ++i)
         m_a[i] = fill;
+      // Only an array within its capacity can shrink.
+      for (int i = size; i < m_size; ++i)
+        m_a[i] = T();
     }
-    for (int i = size; i < m_size; ++i)
-      m_a[i] = T();
     m_size = size;
   }
 
