@@ -281,6 +281,13 @@ TEST(ParticleSystemDescription, ReadCases)
 		{"a user normal of two numbers", {{"particleUserNormal", " 1 2"}}, {}, "",
 			[]( const Description& d ) { EXPECT_EQ( d.m_particleUserNormal, float3(1.f, 2.f, 0.f) ); }},
 		{"a letter in a 3-vector", {{"wind", "1 x 2"}}, {}, "Failed to parse 3-vector wind in file fire.prs", nullptr},
+		// Numbers beyond the float range would read as infinite and could not be written back.
+		{"a domain number beyond the float range", {{"systemRate", "CONSTANT 1e39"}}, {},
+			"Failed to parse value domain systemrate in file fire.prs", nullptr},
+		{"a 3-vector number beyond the float range", {{"wind", "1 -1e39 2"}}, {},
+			"Failed to parse 3-vector wind in file fire.prs", nullptr},
+		{"a number beyond the float range", {{"gravity", "1e39"}}, {},
+			"Failed to parse number gravity from \"fire.prs\"", nullptr},
 		{"a missing 3-vector", {}, {"wind"}, "Failed to parse 3-vector wind in file fire.prs", nullptr},
 		{"no texture name", {}, {"textureName"}, "Failed to parse string, no key texturename in \"fire.prs\"", nullptr},
 		{"no shader name", {}, {"shaderName"}, "Failed to parse string, no key shadername in \"fire.prs\"", nullptr},

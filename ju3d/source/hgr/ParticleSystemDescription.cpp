@@ -122,7 +122,9 @@ bool parseNext( const char*& text, float* value )
 	const char* rest = p;
 	int error = 0;
 	const float v = lang::Float::parse( p, &rest, &error );
-	if (error || rest == p)
+	// A number beyond the float range would be read as infinite, which the
+	// description could never write back.
+	if (error || rest == p || !isfinite(v))
 		return false;
 	*value = v;
 	text = rest;
@@ -281,7 +283,10 @@ void ParticleSystem::Description::read( const io::PropertyParser& parser, const 
 
 void ParticleSystem::Description::read( const io::PropertyParser& parser, const char* key, float& value )
 {
-	value = parser.getFloat( key );
+	const float v = parser.getFloat( key );
+	if (!isfinite(v))
+		lang::throwError( io::IOException(lang::Format("Failed to parse number {0} from \"{1}\"", key, parser.name())) );
+	value = v;
 }
 
 void ParticleSystem::Description::read( const io::PropertyParser& parser, const char* key, lang::String& value )
