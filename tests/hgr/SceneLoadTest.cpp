@@ -635,6 +635,27 @@ TEST_F(SceneLoad, UnknownOldKeyframeFormatFails)
 	EXPECT_EQ( msg("Invalid vertex data format in \"{0}\": V9_32"), failure(b) );
 }
 
+TEST_F(SceneLoad, AMeshBelowItsOwnLightGoesWithTheScene)
+{
+	// The mesh's nearest light is its parent, which the loader gives it as its own.
+	SceneFileBuilder b;
+	b.addTriangleMesh( "mesh", 1 );
+	hgrtest::LightRecord light;
+	light.node.name = "lamp";
+	b.lights.push_back( light );
+	lang::Ptr<hgr::Scene> scene = load( b );
+	lang::Ptr<hgr::Mesh> mesh = static_cast<hgr::Mesh*>( scene->findNodeByName("mesh") );
+	ASSERT_EQ( 1, mesh->lights() );
+	lang::Ptr<hgr::Node> lamp = mesh->getLight( 0 );
+	ASSERT_EQ( lamp.ptr(), mesh->parent() );
+
+	scene = nullptr;
+	EXPECT_EQ( 0, mesh->lights() );
+	EXPECT_EQ( 1, lamp->references() );
+	lamp = nullptr;
+	EXPECT_EQ( 1, mesh->references() );
+}
+
 TEST_F(SceneLoad, RunTimeOperationsOnALoadedScene)
 {
 	SceneFileBuilder b;

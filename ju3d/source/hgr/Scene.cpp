@@ -504,6 +504,19 @@ Scene::Scene( const Scene& other ) :
 
 Scene::~Scene()
 {
+	// A mesh holds references to its own lights, and a light holds its
+	// children: a mesh below one of its own lights would keep that light, and
+	// the light the mesh, for ever once the scene lets go of them. The loader
+	// makes such pairs when a mesh's nearest light is an ancestor of it.
+	for (Node* node = firstChild(); node; node = node->next( this ))
+	{
+		if (node->classId() != NODE_MESH)
+			continue;
+		Mesh* mesh = static_cast<Mesh*>( node );
+		for (int i = mesh->lights() - 1; i >= 0; --i)
+			if (mesh->hasParent( mesh->getLight(i) ))
+				mesh->removeLight( i );
+	}
 }
 
 Node* Scene::clone() const
