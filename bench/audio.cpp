@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 
+#include "support/AllocationCounter.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -30,29 +32,6 @@
 #include <vector>
 
 extern char** environ;
-
-// Counts heap allocations, to show that a warm mix allocates nothing. The
-// replacements pair malloc with free, which GCC cannot see through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> g_allocations(0);
-
-void* operator new(size_t size)
-{
-	g_allocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* p = std::malloc(size ? size : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void* operator new[](size_t size)
-{
-	return operator new(size);
-}
-
-void operator delete(void* p) noexcept {std::free(p);}
-void operator delete[](void* p) noexcept {std::free(p);}
-void operator delete(void* p, size_t) noexcept {std::free(p);}
-void operator delete[](void* p, size_t) noexcept {std::free(p);}
 
 namespace
 {
@@ -85,13 +64,13 @@ void BM_Mix16(benchmark::State& state)
 	for (int i = 0; i < 4; ++i) // warm up: the scratch buffers and lists reach their size
 		mixer.mixUnlimited16(STEREO16, out.data(), 8192);
 
-	const long before = g_allocations.load();
+	const long before = benchsupport::allocations();
 	for (auto _ : state)
 	{
 		mixer.mixUnlimited16(STEREO16, out.data(), 8192);
 		benchmark::DoNotOptimize(out.data());
 	}
-	const long allocations = g_allocations.load() - before;
+	const long allocations = benchsupport::allocations() - before;
 	state.counters["allocs_per_mix"] = double(allocations) / double(state.iterations());
 	state.SetBytesProcessed(int64_t(state.iterations()) * 8192);
 	// Real time covered by one block is 8192 / 4 / 44100 s = 46.4 ms.

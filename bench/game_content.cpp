@@ -6,6 +6,8 @@
 // AddressSanitizer, at malloc).
 #include <benchmark/benchmark.h>
 
+#include "support/AllocationCounter.h"
+
 #include <content/FontData.h>
 #include <content/RgbaCanvas.h>
 #include <content/SheetData.h>
@@ -22,72 +24,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define JU_BENCH_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define JU_BENCH_ASAN 1
-#endif
-
-namespace
-{
-
-std::atomic<long> s_allocations( 0 );
-
-} // namespace
-
-// Every heap allocation of the engine's containers goes through operator new;
-// strings and scratch blocks go to malloc.
-void* operator new( std::size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	if (void* p = std::malloc(size ? size : 1))
-		return p;
-	throw std::bad_alloc();
-}
-void* operator new[]( std::size_t size ) {return operator new( size );}
-void* operator new( std::size_t size, const std::nothrow_t& ) noexcept
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return std::malloc( size ? size : 1 );
-}
-void* operator new[]( std::size_t size, const std::nothrow_t& t ) noexcept {return operator new( size, t );}
-void operator delete( void* p, const std::nothrow_t& ) noexcept {std::free( p );}
-void operator delete[]( void* p, const std::nothrow_t& ) noexcept {std::free( p );}
-void operator delete( void* p ) noexcept {std::free( p );}
-void operator delete[]( void* p ) noexcept {std::free( p );}
-void operator delete( void* p, std::size_t ) noexcept {std::free( p );}
-void operator delete[]( void* p, std::size_t ) noexcept {std::free( p );}
-
-#ifndef JU_BENCH_ASAN
-extern "C"
-{
-void* __libc_malloc( size_t );
-void* __libc_calloc( size_t, size_t );
-void* __libc_realloc( void*, size_t );
-
-void* malloc( size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_malloc( size );
-}
-
-void* calloc( size_t n, size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_calloc( n, size );
-}
-
-void* realloc( void* p, size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_realloc( p, size );
-}
-}
-#endif
 
 namespace
 {
@@ -147,13 +83,13 @@ void LoadSheet( benchmark::State& state )
 	testgr::FakeContext context;
 	context.m_logging = false;
 	const lang::String path = (files().dir + "/sheet.dat").c_str();
-	const long before = s_allocations.load();
+	const long before = benchsupport::allocations();
 	for (auto _ : state)
 	{
 		lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet( &context, path );
 		benchmark::DoNotOptimize( sheet.ptr() );
 	}
-	const long allocations = s_allocations.load() - before;
+	const long allocations = benchsupport::allocations() - before;
 	state.counters["time/sprite"] = benchmark::Counter( kSprites,
 		benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert );
 	state.counters["allocs/sprite"] = double(allocations) / double(kSprites) /
@@ -173,11 +109,11 @@ void DrawString( benchmark::State& state )
 	const game::Anchor anchor( game::Anchor::TOP, game::Anchor::HCENTER );
 	font->drawString( &context, str, 10.f, 10.f, anchor );		// the scratch arena is made on first use
 
-	const long before = s_allocations.load();
+	const long before = benchsupport::allocations();
 	const long drawsBefore = context.m_imageDraws;
 	for (auto _ : state)
 		font->drawString( &context, str, 10.f, 10.f, anchor );
-	const long allocations = s_allocations.load() - before;
+	const long allocations = benchsupport::allocations() - before;
 	if (context.m_imageDraws - drawsBefore != long(state.iterations()) * kUnits)
 		state.SkipWithError( "not every glyph was drawn" );
 	state.counters["time/glyph"] = benchmark::Counter( kUnits,

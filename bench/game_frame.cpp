@@ -14,6 +14,8 @@
 // calls of the run.
 #include <benchmark/benchmark.h>
 
+#include "support/AllocationCounter.h"
+
 #include "Cipher.h"
 #include "GameKeys.h"
 #include "GameLua.h"
@@ -37,70 +39,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define JU_BENCH_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define JU_BENCH_ASAN 1
-#endif
-
-namespace
-{
-
-std::atomic<long> s_allocations( 0 );
-
-} // namespace
-
-void* operator new( std::size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	if (void* p = std::malloc(size ? size : 1))
-		return p;
-	throw std::bad_alloc();
-}
-void* operator new[]( std::size_t size ) {return operator new( size );}
-void* operator new( std::size_t size, const std::nothrow_t& ) noexcept
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return std::malloc( size ? size : 1 );
-}
-void* operator new[]( std::size_t size, const std::nothrow_t& t ) noexcept {return operator new( size, t );}
-void operator delete( void* p, const std::nothrow_t& ) noexcept {std::free( p );}
-void operator delete[]( void* p, const std::nothrow_t& ) noexcept {std::free( p );}
-void operator delete( void* p ) noexcept {std::free( p );}
-void operator delete[]( void* p ) noexcept {std::free( p );}
-void operator delete( void* p, std::size_t ) noexcept {std::free( p );}
-void operator delete[]( void* p, std::size_t ) noexcept {std::free( p );}
-
-#ifndef JU_BENCH_ASAN
-extern "C"
-{
-void* __libc_malloc( size_t );
-void* __libc_calloc( size_t, size_t );
-void* __libc_realloc( void*, size_t );
-
-void* malloc( size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_malloc( size );
-}
-
-void* calloc( size_t n, size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_calloc( n, size );
-}
-
-void* realloc( void* p, size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_realloc( p, size );
-}
-}
-#endif
 
 namespace
 {
@@ -244,12 +182,12 @@ void runFrames( benchmark::State& state, bool tableWork )
 
 		for (int i = 0; i < kFrames; ++i)
 		{
-			const long before = s_allocations.load( std::memory_order_relaxed );
+			const long before = benchsupport::allocations();
 			const auto start = std::chrono::steady_clock::now();
 			scene.host()->update( kFrameTime );
 			ms.push_back( std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() );
 			if (i >= kSteadyFrom)
-				steadyAllocations += s_allocations.load( std::memory_order_relaxed ) - before;
+				steadyAllocations += benchsupport::allocations() - before;
 		}
 
 		state.PauseTiming();

@@ -10,6 +10,8 @@
 //   per direct draw, measured in the same run).
 #include <benchmark/benchmark.h>
 
+#include "support/AllocationCounter.h"
+
 #include <content/RgbaCanvas.h>
 #include <content/SheetData.h>
 #include <game/LuaResources.h>
@@ -26,72 +28,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define JU_BENCH_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define JU_BENCH_ASAN 1
-#endif
-
-namespace
-{
-
-std::atomic<long> s_allocations( 0 );
-
-} // namespace
-
-// Every heap allocation of the engine's containers goes through operator new;
-// strings and Lua's own allocations go to malloc.
-void* operator new( std::size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	if (void* p = std::malloc(size ? size : 1))
-		return p;
-	throw std::bad_alloc();
-}
-void* operator new[]( std::size_t size ) {return operator new( size );}
-void* operator new( std::size_t size, const std::nothrow_t& ) noexcept
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return std::malloc( size ? size : 1 );
-}
-void* operator new[]( std::size_t size, const std::nothrow_t& t ) noexcept {return operator new( size, t );}
-void operator delete( void* p, const std::nothrow_t& ) noexcept {std::free( p );}
-void operator delete[]( void* p, const std::nothrow_t& ) noexcept {std::free( p );}
-void operator delete( void* p ) noexcept {std::free( p );}
-void operator delete[]( void* p ) noexcept {std::free( p );}
-void operator delete( void* p, std::size_t ) noexcept {std::free( p );}
-void operator delete[]( void* p, std::size_t ) noexcept {std::free( p );}
-
-#ifndef JU_BENCH_ASAN
-extern "C"
-{
-void* __libc_malloc( size_t );
-void* __libc_calloc( size_t, size_t );
-void* __libc_realloc( void*, size_t );
-
-void* malloc( size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_malloc( size );
-}
-
-void* calloc( size_t n, size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_calloc( n, size );
-}
-
-void* realloc( void* p, size_t size )
-{
-	s_allocations.fetch_add( 1, std::memory_order_relaxed );
-	return __libc_realloc( p, size );
-}
-}
-#endif
 
 namespace
 {
@@ -168,11 +104,11 @@ void DrawSpriteByName( benchmark::State& state )
 	const std::vector<lang::String> list = names();
 	directFrame( res, list );
 
-	const long before = s_allocations.load();
+	const long before = benchsupport::allocations();
 	const long drawsBefore = context.m_imageDraws;
 	for (auto _ : state)
 		directFrame( res, list );
-	const long allocations = s_allocations.load() - before;
+	const long allocations = benchsupport::allocations() - before;
 	if (context.m_imageDraws - drawsBefore != long(state.iterations()) * kDraws)
 		state.SkipWithError( "not every sprite was drawn" );
 	state.counters["time/draw"] = benchmark::Counter( kDraws,
@@ -214,14 +150,14 @@ void LuaDrawSprite( benchmark::State& state )
 	const double directPerDraw = std::chrono::duration<double, std::nano>( std::chrono::steady_clock::now() - start ).count() /
 		(double(directFrames) * kDraws);
 
-	const long before = s_allocations.load();
+	const long before = benchsupport::allocations();
 	const long drawsBefore = context.m_imageDraws;
 	const auto luaStart = std::chrono::steady_clock::now();
 	for (auto _ : state)
 		frame();
 	const double luaPerCall = std::chrono::duration<double, std::nano>( std::chrono::steady_clock::now() - luaStart ).count() /
 		(double(state.iterations() > 0 ? state.iterations() : 1) * kDraws);
-	const long allocations = s_allocations.load() - before;
+	const long allocations = benchsupport::allocations() - before;
 	if (context.m_imageDraws - drawsBefore != long(state.iterations()) * kDraws)
 		state.SkipWithError( "not every sprite was drawn" );
 	state.counters["time/call"] = benchmark::Counter( kDraws,

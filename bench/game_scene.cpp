@@ -7,6 +7,8 @@
 // new) per steady frame. Run under xvfb-run.
 #include <benchmark/benchmark.h>
 
+#include "support/AllocationCounter.h"
+
 #include "GameLua.h"
 #include "Particles.h"
 
@@ -34,32 +36,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<long> s_allocations(0);
-
-}  // namespace
-
-// Every heap allocation of the engine's containers goes through operator new.
-void* operator new(std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -191,9 +167,9 @@ void BM_GL2_DrawGame300Objects250Particles(benchmark::State& state) {
   long steadyAllocations = 0;
   int n = 0;
   for (auto _ : state) {
-    const long before = s_allocations.load();
+    const long before = benchsupport::allocations();
     frame(sc);
-    steadyAllocations += s_allocations.load() - before;
+    steadyAllocations += benchsupport::allocations() - before;
     ++n;
     state.PauseTiming();
     glFinish();  // the driver's rasterising is not the submitting thread's time

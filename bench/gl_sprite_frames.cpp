@@ -3,6 +3,11 @@
 // one opaque image, one translucent image, two images alternating (a batch per
 // sprite), and one image with every sprite rotated and scaled.
 //
+// BM_RAW_GL_ONE_IMAGE is the yardstick: the one-image frame drawn with bare
+// OpenGL as cheaply as it can be drawn (the quads in buffer objects uploaded
+// once, a shader that only samples, no blending, one draw call), so what is left
+// is the driver's rasterising. Its pixels equal the engine's one-image frame.
+//
 // Time is wall-clock milliseconds per frame. Counters per frame: draw calls,
 // sprite batches, triangles (the context's statistics), page faults of the
 // whole process (getrusage: the driver's threads included), CPU milliseconds of
@@ -10,6 +15,8 @@
 // frame, drawn after the timed ones: equal labels across builds mean
 // pixel-identical output. Run under xvfb-run (scripts/bench does).
 #include <benchmark/benchmark.h>
+
+#include "support/AllocationCounter.h"
 
 #include <GL/glew.h>
 #include <gl/GLTestWindow.h>
@@ -35,36 +42,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<long> s_allocations(0);
-
-// Kept out of line: gcc pairs an inlined malloc with the free of the matching
-// operator delete and warns about a mismatch that is none.
-__attribute__((noinline)) void* countedAlloc(std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-__attribute__((noinline)) void countedFree(void* p) { std::free(p); }
-
-}  // namespace
-
-// Every heap allocation of the engine's containers goes through operator new.
-void* operator new(std::size_t size) {
-  if (void* p = countedAlloc(size))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { countedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { countedFree(p); }
 
 namespace {
 
@@ -161,8 +138,12 @@ Scene& scene() {
   return *s_scene;
 }
 
-// The sprites of frame n: spread over the screen; every fourth one turned
-// (ROTATED_SCALED: every one turned about its centre and scaled by 0.5 to 2).
+// Sprite i's top left corner.
+float spriteX(int i) { return float((i * 37) % (kWidth - 32)); }
+float spriteY(int i) { return float((i * 53) % (kHeight - 32)); }
+
+// The sprites of frame n: spread over the screen at whole pixels (ROTATED_SCALED:
+// every one turned about its centre and scaled by 0.5 to 2).
 void drawSprites(Scene& sc, Case c, int n) {
   gr::Context* ctx = sc.ctx;
   gr::RenderState2D& s = ctx->getRenderState2D();
@@ -171,7 +152,7 @@ void drawSprites(Scene& sc, Case c, int n) {
                        : c == TWO_IMAGES          ? sc.opaque[i & 1].ptr()
                                                   : sc.opaque[0].ptr();
     float size = float(kImageSize);
-    float a = (i & 3) == 0 ? float((i + n) % 628) * 0.01f : 0.f;
+    float a = 0.f;
     if (c == ROTATED_SCALED) {
       a = float((i * 7 + n) % 628) * 0.01f;
       size = float(kImageSize) * (0.5f + float(i % 16) * 0.1f);
@@ -180,7 +161,7 @@ void drawSprites(Scene& sc, Case c, int n) {
     s.m_axisX = math::float2(std::cos(a), std::sin(a));
     s.m_axisY = math::float2(-s.m_axisX.y, s.m_axisX.x);
     s.m_pivot = math::float2(size * 0.5f, size * 0.5f);
-    image->draw(ctx, float((i * 37) % (kWidth - 32)), float((i * 53) % (kHeight - 32)), 0, 0, kImageSize,
+    image->draw(ctx, spriteX(i), spriteY(i), 0, 0, kImageSize,
                 kImageSize, size, size);
   }
   s.m_angle = 0.f;
@@ -243,9 +224,9 @@ void run(benchmark::State& state, Backend b, Case c) {
   const long faults0 = pageFaults();
   const double cpu0 = processCpuSeconds();
   for (auto _ : state) {
-    const long before = s_allocations.load();
+    const long before = benchsupport::allocations();
     frame(sc, c, n++);
-    allocations += s_allocations.load() - before;
+    allocations += benchsupport::allocations() - before;
   }
   const long faults = pageFaults() - faults0;
   const double cpu = processCpuSeconds() - cpu0;
@@ -262,6 +243,135 @@ void run(benchmark::State& state, Backend b, Case c) {
   state.SetLabel(label);
   sc.ctx->m_statistics.reset();
 }
+
+GLuint compileShader(GLenum type, const char* source) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  return shader;
+}
+
+// The one-image frame in bare OpenGL 2, in a window of its own.
+struct RawFrame {
+  GLuint program = 0, texture = 0, buffers[2] = {0, 0};
+
+  bool open(std::string* err) {
+    scene().close();
+    if (!gltest::openWindow(kWidth, kHeight, err))
+      return false;
+    if (glewInit() != GLEW_OK) {
+      *err = "GLEW does not initialise";
+      return false;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, compileShader(GL_VERTEX_SHADER,
+                                          "uniform vec2 SCALE; attribute vec2 POS; attribute vec2 UV; varying vec2 v_uv;\n"
+                                          "void main() { gl_Position = vec4(POS * SCALE + vec2(-1.0, 1.0), 0.0, 1.0); v_uv = UV; }"));
+    glAttachShader(program, compileShader(GL_FRAGMENT_SHADER,
+                                          "uniform sampler2D IMAGE; varying vec2 v_uv;\n"
+                                          "void main() { gl_FragColor = texture2D(IMAGE, v_uv); }"));
+    glBindAttribLocation(program, 0, "POS");
+    glBindAttribLocation(program, 1, "UV");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      *err = "the yardstick's shaders do not link";
+      return false;
+    }
+    glUseProgram(program);
+    glUniform2f(glGetUniformLocation(program, "SCALE"), 2.f / kWidth, -2.f / kHeight);
+    glUniform1i(glGetUniformLocation(program, "IMAGE"), 0);
+
+    const std::vector<unsigned char> px = pattern(0, false);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kImageSize, kImageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+
+    // Four corners and six 32-bit indices per sprite, uploaded once.
+    std::vector<float> vertices;
+    std::vector<GLuint> indices;
+    for (int i = 0; i < kSprites; ++i) {
+      const float x = spriteX(i), y = spriteY(i), s = float(kImageSize);
+      const float corners[4][4] = {{x, y, 0, 0}, {x + s, y, 1, 0}, {x + s, y + s, 1, 1}, {x, y + s, 0, 1}};
+      for (const auto& c : corners)
+        vertices.insert(vertices.end(), c, c + 4);
+      const GLuint b = GLuint(i * 4);
+      for (GLuint k : {b, b + 1, b + 2, b, b + 2, b + 3})
+        indices.push_back(k);
+    }
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0x20 / 255.f, 0x30 / 255.f, 0x40 / 255.f, 1.f);
+    return true;
+  }
+
+  void draw() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawElements(GL_TRIANGLES, kSprites * 6, GL_UNSIGNED_INT, nullptr);
+  }
+
+  void close() {
+    glDeleteBuffers(2, buffers);
+    glDeleteTextures(1, &texture);
+    glDeleteProgram(program);
+    gltest::closeWindow();
+  }
+};
+
+void BM_RAW_GL_ONE_IMAGE(benchmark::State& state) {
+  RawFrame raw;
+  std::string err;
+  if (!raw.open(&err)) {
+    state.SkipWithError(("no OpenGL window (run under xvfb-run): " + err).c_str());
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    raw.draw();
+    gltest::swapBuffers();
+    glFinish();
+  }
+  const long faults0 = pageFaults();
+  const double cpu0 = processCpuSeconds();
+  long n = 0;
+  for (auto _ : state) {
+    raw.draw();
+    gltest::swapBuffers();
+    glFinish();
+    ++n;
+  }
+  const double frames = n > 0 ? double(n) : 1.0;
+  state.counters["drawCalls"] = 1;
+  state.counters["faults"] = double(pageFaults() - faults0) / frames;
+  state.counters["cpuMs"] = (processCpuSeconds() - cpu0) * 1e3 / frames;
+  raw.draw();
+  std::vector<unsigned char> px(size_t(kWidth) * kHeight * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  uint32_t h = 2166136261u;
+  for (unsigned char b : px)
+    h = (h ^ b) * 16777619u;
+  char label[32];
+  std::snprintf(label, sizeof label, "pixels=%08x", h);
+  state.SetLabel(label);
+  raw.close();
+}
+BENCHMARK(BM_RAW_GL_ONE_IMAGE)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define JU_FRAME_BENCH(backend, c)                                             \
   void BM_##backend##_##c(benchmark::State& state) { run(state, backend, c); } \

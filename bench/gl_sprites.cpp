@@ -5,6 +5,8 @@
 // ("s/sprite", the submitting thread's time). Run under xvfb-run.
 #include <benchmark/benchmark.h>
 
+#include "support/AllocationCounter.h"
+
 #include <GL/glew.h>
 #include <gl/GLTestWindow.h>
 #include <gr/Image.h>
@@ -22,36 +24,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<long> s_allocations(0);
-
-// Kept out of line: gcc pairs an inlined malloc with the free of the matching
-// operator delete and warns about a mismatch that is none.
-__attribute__((noinline)) void* countedAlloc(std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-__attribute__((noinline)) void countedFree(void* p) { std::free(p); }
-
-}  // namespace
-
-// Every heap allocation of the engine's containers goes through operator new.
-void* operator new(std::size_t size) {
-  if (void* p = countedAlloc(size))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { countedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { countedFree(p); }
 
 namespace {
 
@@ -125,9 +97,9 @@ void run(benchmark::State& state, int images) {
   int n = 0;
   long steadyAllocations = 0;
   for (auto _ : state) {
-    const long before = s_allocations.load();
+    const long before = benchsupport::allocations();
     frame(sc, images, n++);
-    steadyAllocations += s_allocations.load() - before;
+    steadyAllocations += benchsupport::allocations() - before;
     state.PauseTiming();
     glFinish();  // the driver's rasterising is not the submitting thread's time
     state.ResumeTiming();
@@ -159,11 +131,11 @@ void BM_GL2_Sprites10k_SubmitOnly(benchmark::State& state) {
   long steadyAllocations = 0;
   int n = 0;
   for (auto _ : state) {
-    const long before = s_allocations.load();
+    const long before = benchsupport::allocations();
     sc.ctx->getBatcher().reset();
     sc.ctx->getBatcher().enableFlushing(false);
     frame(sc, 1, n++);
-    steadyAllocations += s_allocations.load() - before;
+    steadyAllocations += benchsupport::allocations() - before;
   }
   sc.ctx->getBatcher().reset();
   state.counters["allocs/frame"] = double(steadyAllocations) / (n > 0 ? n : 1);

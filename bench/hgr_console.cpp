@@ -7,6 +7,8 @@
 // steady console draws without allocating).
 #include <benchmark/benchmark.h>
 
+#include "support/AllocationCounter.h"
+
 #include <gr/SurfaceFormat.h>
 #include <gr/Texture.h>
 #include <hgr/Console.h>
@@ -18,32 +20,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-
-namespace {
-
-std::atomic<long> s_allocations(0);
-
-}  // namespace
-
-// Every heap allocation of the engine's containers goes through operator new.
-void* operator new(std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -82,9 +58,9 @@ void BM_Console_Render2000CharsTwoPages(benchmark::State& state) {
   long steadyAllocations = 0;
   long frames = 0;
   for (auto _ : state) {
-    const long before = s_allocations.load();
+    const long before = benchsupport::allocations();
     console->render(ctx);
-    steadyAllocations += s_allocations.load() - before;
+    steadyAllocations += benchsupport::allocations() - before;
     ++frames;
   }
   state.counters["allocs/frame"] = double(steadyAllocations) / double(frames > 0 ? frames : 1);

@@ -7,6 +7,8 @@
 // storage when its emission expires, and a new emission in it reuses it).
 #include <benchmark/benchmark.h>
 
+#include "support/AllocationCounter.h"
+
 #include <hgr/ParticleSystem.h>
 #include <lang/Ptr.h>
 #include <math/Domain.h>
@@ -14,32 +16,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-namespace {
-
-std::atomic<long> s_allocations(0);
-
-}  // namespace
-
-// Every heap allocation of the engine's containers goes through operator new.
-void* operator new(std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -105,9 +81,9 @@ void BM_ParticleSystem_Update1000(benchmark::State& state) {
   long updates = 0;
   long particles = 0;
   for (auto _ : state) {
-    const long before = s_allocations.load();
+    const long before = benchsupport::allocations();
     ps->update(dt);
-    steadyAllocations += s_allocations.load() - before;
+    steadyAllocations += benchsupport::allocations() - before;
     particles += ps->particles();
     ++updates;
   }
