@@ -13,38 +13,16 @@
 
 #include "gr/FakeContext.h"
 
+#include "InputFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::string& scenePath() {
-  static std::string path;
-  if (path.empty()) {
-    char tmpl[] = "/tmp/ju-fuzz-scene-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0)
-      std::abort();
-    close(fd);
-    path = tmpl;
-    std::atexit([] { unlink(path.c_str()); });
-  }
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = scenePath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f)
+  std::string path;
+  if (!fuzzsupport::writeInputFile("scene", data, size, &path))
     return 0;
-  if (size > 0)
-    std::fwrite(data, 1, size, f);
-  std::fclose(f);
 
   // The resource manager holds a reference to the context.
   lang::Ptr<testgr::FakeContext> context = new testgr::FakeContext;

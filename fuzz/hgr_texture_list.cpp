@@ -5,39 +5,17 @@
 #include "io/IOException.h"
 #include "lang/Ptr.h"
 
+#include "InputFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::string& listPath() {
-  static std::string path;
-  if (path.empty()) {
-    char tmpl[] = "/tmp/ju-fuzz-texlist-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0)
-      std::abort();
-    close(fd);
-    path = tmpl;
-    std::atexit([] { unlink(path.c_str()); });
-  }
-  return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = listPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f)
+  std::string path;
+  if (!fuzzsupport::writeInputFile("texlist", data, size, &path))
     return 0;
-  if (size > 0)
-    std::fwrite(data, 1, size, f);
-  std::fclose(f);
 
   // Indexing never touches the context.
   lang::Ptr<hgr::DefaultResourceManager> manager = new hgr::DefaultResourceManager(nullptr);

@@ -5,37 +5,16 @@
 #include "io/FileBundle.h"
 #include "io/IOException.h"
 
+#include "InputFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::string& indexPath() {
-  static std::string path;
-  if (path.empty()) {
-    char tmpl[] = "/tmp/ju-fuzz-index-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0)
-      std::abort();
-    close(fd);
-    path = tmpl;
-    std::atexit([] { unlink(path.c_str()); });
-  }
-  return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = indexPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f)
+  std::string path;
+  if (!fuzzsupport::writeInputFile("index", data, size, &path))
     return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
 
   io::FileBundle bundle;
   try {
