@@ -19,10 +19,8 @@
 #include <io/FileOutputStream.h>
 #include <lang/Ptr.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace
@@ -60,17 +58,8 @@ protected:
 		ASSERT_NE( mkdtemp(buffer.data()), nullptr );
 		m_dir = buffer.data();
 
-		// Under parallel test runs the X server now and then refuses a connection
-		// for a moment: a few retries keep that from failing the test.
 		std::string error;
-		bool open = false;
-		for (int attempt = 0; attempt < 5 && !open; ++attempt)
-		{
-			open = gltest::openWindow( W, H, &error );
-			if (!open)
-				std::this_thread::sleep_for( std::chrono::milliseconds(200) );
-		}
-		ASSERT_TRUE( open ) << error;
+		ASSERT_TRUE(gltest::openWindow( W, H, &error )) << error;
 		glewInit();
 		// The window is shared by the cases of one process: leave no program,
 		// buffer, vertex array or texture of the previous back end bound.

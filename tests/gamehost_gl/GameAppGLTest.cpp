@@ -21,12 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -68,17 +66,8 @@ protected:
 		for (const auto& entry : std::filesystem::directory_iterator(JU_GL2_SHADER_DIR))
 			std::filesystem::copy_file(entry.path(), m_root + "/bundle/data/shaders/GL2/" + entry.path().filename().string());
 
-		// Under parallel test runs the X server now and then refuses a connection
-		// for a moment: a few retries keep that from failing the test.
 		std::string error;
-		bool open = false;
-		for (int attempt = 0; attempt < 5 && !open; ++attempt)
-		{
-			open = gltest::openWindow(W, H, &error);
-			if (!open)
-				std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		}
-		ASSERT_TRUE(open) << error;
+		ASSERT_TRUE(gltest::openWindow(W, H, &error)) << error;
 		glewInit();
 		gr::GL_State::reset();
 		gr::GL_Shader_Platform::sm_currentPlatformShader = nullptr;

@@ -26,11 +26,9 @@
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -51,17 +49,8 @@ protected:
 
 	void SetUp() override
 	{
-		// Under parallel test runs the X server now and then refuses a connection
-		// for a moment: a few retries keep that from failing the test.
 		std::string error;
-		bool open = false;
-		for (int attempt = 0; attempt < 5 && !open; ++attempt)
-		{
-			open = gltest::openWindow(W, H, &error);
-			if (!open)
-				std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		}
-		ASSERT_TRUE(open) << error;
+		ASSERT_TRUE(gltest::openWindow(W, H, &error)) << error;
 		glewInit();
 	}
 

@@ -1,7 +1,5 @@
 #include "GLTestSupport.h"
 
-#include <chrono>
-#include <thread>
 
 namespace gltest {
 
@@ -16,16 +14,8 @@ void countingPresent() {
 }
 
 void GLContextTest::open(int width, int height, gr::Context::OrientationType orientation) {
-  // Under parallel test runs the X server now and then refuses a connection for a
-  // moment: a few retries keep that from failing the test.
   std::string error;
-  bool opened = false;
-  for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-    opened = openWindow(width, height, &error);
-    if (!opened)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  ASSERT_TRUE(opened) << error;
+  ASSERT_TRUE(openWindow(width, height, &error)) << error;
   gr::GL_State::reset();
   gr::GL_Shader_Platform::sm_currentPlatformShader = nullptr;
   presentCount() = 0;

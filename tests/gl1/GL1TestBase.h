@@ -11,9 +11,7 @@
 #include <gl/GLTestWindow.h>
 #include <lang/Ptr.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 class GL1Test : public ::testing::Test {
  protected:
@@ -22,15 +20,7 @@ class GL1Test : public ::testing::Test {
 
   void SetUp() override {
     std::string err;
-    // Under parallel test runs the X server now and then refuses a connection
-    // for a moment; a few retries keep that from failing the test.
-    bool open = false;
-    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
-      open = gltest::openWindow(W, H, &err);
-      if (!open)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(open) << err;
+    ASSERT_TRUE(gltest::openWindow(W, H, &err)) << err;
     resetGL();
     gr::GL1_State::sm_current = gr::GL1_State();
     gr::GL1_State::sm_defaults = gr::GL1_State();

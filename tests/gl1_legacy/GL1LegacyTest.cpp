@@ -10,9 +10,7 @@
 #include <lang/Debug.h>
 #include <lang/Ptr.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 void captureLog(const char* text, void* user) { static_cast<std::string*>(user)->append(text); }
@@ -21,13 +19,7 @@ void captureLog(const char* text, void* user) { static_cast<std::string*>(user)-
 TEST(GL1Legacy, RefusesOpenGLWithoutVersion13) {
   setenv("MESA_GL_VERSION_OVERRIDE", "1.2", 1);
   std::string err;
-  bool open = false;
-  for (int attempt = 0; attempt < 5 && !open; ++attempt) {
-    open = gltest::openWindow(32, 32, &err);
-    if (!open)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  ASSERT_TRUE(open) << err;
+  ASSERT_TRUE(gltest::openWindow(32, 32, &err)) << err;
   std::string log;
   lang::Debug::setSink(&captureLog, &log);
   try {

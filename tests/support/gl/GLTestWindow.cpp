@@ -11,7 +11,9 @@ SDL_Window* s_window = nullptr;
 SDL_GLContext s_context = nullptr;
 }  // namespace
 
-bool openWindow(int width, int height, std::string* error) {
+namespace {
+
+bool openOnce(int width, int height, std::string* error) {
   if (s_window) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(s_window, &w, &h);
@@ -53,6 +55,20 @@ bool openWindow(int width, int height, std::string* error) {
   SDL_GL_MakeCurrent(s_window, s_context);
   SDL_GL_SetSwapInterval(0);
   return true;
+}
+
+}  // namespace
+
+bool openWindow(int width, int height, std::string* error) {
+  // Under parallel test runs the X server now and then refuses a connection or a
+  // window for a moment: a few attempts keep that from failing a test.
+  for (int attempt = 1;; ++attempt) {
+    if (openOnce(width, height, error))
+      return true;
+    if (attempt == 5)
+      return false;
+    SDL_Delay(200);
+  }
 }
 
 void closeWindow() {

@@ -6,8 +6,9 @@
 namespace gltest {
 
 // Opens (once per process) a hidden-less window of the given size with a current
-// OpenGL context and initialised GLEW. Returns false and fills *error when there is
-// no X server or no usable context; tests then fail with that text.
+// OpenGL context and initialised GLEW, trying a few times when the X server
+// refuses for a moment. Returns false and fills *error when there is no X server
+// or no usable context; tests then fail with that text.
 bool openWindow(int width, int height, std::string* error);
 
 // Closes the window and its context (tests that want a fresh context reopen it).
