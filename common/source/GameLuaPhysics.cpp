@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 namespace
@@ -57,6 +58,41 @@ void checkObjectArguments( const char* native, float x, float y, float density, 
 	Box2DCompat::checkNotNegative(native, "friction", friction);
 	Box2DCompat::checkFinite(native, "restitution", restitution);
 	Box2DCompat::checkFinite(native, "z_order", zOrder);
+}
+
+/** An entry of an object's size in its table: width and height, or radius. */
+struct SizeEntry
+{
+	const char*	key;
+	float		value;
+};
+
+/**
+ * The object's table as every creator stores it, its keys set in this
+ * order: name, sprite, type, x, y, the size entries, angle, xVel, yVel,
+ * density, friction, restitution, mass, z_order.
+ */
+lua::LuaTable objectTable( lua::LuaState* state, const lang::String& name, const lang::String& sprite, const char* type,
+	float x, float y, std::initializer_list<SizeEntry> size, float density, float friction, float restitution, float mass,
+	float zOrder )
+{
+	lua::LuaTable table(state);
+	table.setString("name", name);
+	table.setString("sprite", sprite);
+	table.setString("type", type);
+	table.setNumber("x", x);
+	table.setNumber("y", y);
+	for (const SizeEntry& entry : size)
+		table.setNumber(entry.key, entry.value);
+	table.setNumber("angle", 0.f);
+	table.setNumber("xVel", 0.f);
+	table.setNumber("yVel", 0.f);
+	table.setNumber("density", density);
+	table.setNumber("friction", friction);
+	table.setNumber("restitution", restitution);
+	table.setNumber("mass", mass);
+	table.setNumber("z_order", zOrder);
+	return table;
 }
 
 /** The number under key when the table holds one, else def. */
@@ -114,22 +150,8 @@ void GameLua::createBoxLua( const lang::String& name, const lang::String& sprite
 	std::unique_ptr<RenderObjectData> record(new RenderObjectData);
 	b2Body* body = createBox(record.get(), name, x, y, width, height, density, friction, restitution);
 	BodyGuard guard(m_world.get(), body);
-	lua::LuaTable table(m_state);
-	table.setString("name", name);
-	table.setString("sprite", sprite);
-	table.setString("type", "box");
-	table.setNumber("x", x);
-	table.setNumber("y", y);
-	table.setNumber("width", width);
-	table.setNumber("height", height);
-	table.setNumber("angle", 0.f);
-	table.setNumber("xVel", 0.f);
-	table.setNumber("yVel", 0.f);
-	table.setNumber("density", density);
-	table.setNumber("friction", friction);
-	table.setNumber("restitution", restitution);
-	table.setNumber("mass", body->GetMass());
-	table.setNumber("z_order", zOrder);
+	lua::LuaTable table = objectTable(m_state, name, sprite, "box", x, y, {{"width", width}, {"height", height}},
+		density, friction, restitution, body->GetMass(), zOrder);
 	world.setTable(name, table);
 
 	record->body = body;
@@ -157,21 +179,8 @@ void GameLua::createCircleLua( const lang::String& name, const lang::String& spr
 	BodyGuard guard(m_world.get(), body);
 	if (isBird)
 		body->SetAngularDamping(BIRD_ANGULAR_DAMPING);
-	lua::LuaTable table(m_state);
-	table.setString("name", name);
-	table.setString("sprite", sprite);
-	table.setString("type", "circle");
-	table.setNumber("x", x);
-	table.setNumber("y", y);
-	table.setNumber("radius", radius);
-	table.setNumber("angle", 0.f);
-	table.setNumber("xVel", 0.f);
-	table.setNumber("yVel", 0.f);
-	table.setNumber("density", density);
-	table.setNumber("friction", friction);
-	table.setNumber("restitution", restitution);
-	table.setNumber("mass", body->GetMass());
-	table.setNumber("z_order", zOrder);
+	lua::LuaTable table = objectTable(m_state, name, sprite, "circle", x, y, {{"radius", radius}}, density, friction,
+		restitution, body->GetMass(), zOrder);
 	world.setTable(name, table);
 
 	record->body = body;
@@ -216,22 +225,8 @@ void GameLua::createPolygonLua( const lang::String& name, const lang::String& sp
 	BodyGuard guard(m_world.get(), body);
 	if (isBird)
 		body->SetAngularDamping(BIRD_ANGULAR_DAMPING);
-	lua::LuaTable table(m_state);
-	table.setString("name", name);
-	table.setString("sprite", sprite);
-	table.setString("type", "polygon");
-	table.setNumber("x", x);
-	table.setNumber("y", y);
-	table.setNumber("width", width);
-	table.setNumber("height", height);
-	table.setNumber("angle", 0.f);
-	table.setNumber("xVel", 0.f);
-	table.setNumber("yVel", 0.f);
-	table.setNumber("density", density);
-	table.setNumber("friction", friction);
-	table.setNumber("restitution", restitution);
-	table.setNumber("mass", body->GetMass());
-	table.setNumber("z_order", zOrder);
+	lua::LuaTable table = objectTable(m_state, name, sprite, "polygon", x, y, {{"width", width}, {"height", height}},
+		density, friction, restitution, body->GetMass(), zOrder);
 	world.setTable(name, table);
 
 	record->body = body;
