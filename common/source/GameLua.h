@@ -362,10 +362,13 @@ public:
 
 	// Physics objects and joints (GameLuaPhysics.cpp) ---------------------
 	//
-	// Natives of the scripts. Numbers must be finite; while the world steps
-	// (inside a collision callback) the natives that create, move, retype or
-	// remove bodies or joints raise a script error. An unknown object name
-	// makes the changes do nothing and the queries give zeros.
+	// Natives of the scripts. Numbers must be finite, and a joint's maxTorque
+	// and dampingRatio not negative (a negative maximum drives the motor for
+	// good, a negative damping feeds the spring: the world would never
+	// settle); while the world steps (inside a collision callback) the
+	// natives that create, move, retype or remove bodies or joints raise a
+	// script error. An unknown object name makes the changes do nothing and
+	// the queries give zeros.
 
 	/**
 	 * Natives createBox, createCircle, createPolygon: a new object (body,

@@ -654,7 +654,7 @@ int GameLua::createJointLua( lua::LuaState* state )
 		const float frequency = numberOr(t, "frequency", DEFAULT_FREQUENCY);
 		const float dampingRatio = numberOr(t, "dampingRatio", DEFAULT_DAMPING_RATIO);
 		Box2DCompat::checkFinite(NATIVE, "frequency", frequency);
-		Box2DCompat::checkFinite(NATIVE, "dampingRatio", dampingRatio);
+		Box2DCompat::checkNotNegative(NATIVE, "dampingRatio", dampingRatio);
 		b2Vec2 anchorA(0.f, 0.f);
 		b2Vec2 anchorB(0.f, 0.f);
 		float length = 1.f;
@@ -726,7 +726,7 @@ int GameLua::createJointLua( lua::LuaState* state )
 		const float upperLimit = numberOr(t, "upperLimit", b2_pi);
 		const bool backAndForth = booleanOr(t, "backAndForth", false);
 		Box2DCompat::checkFinite(NATIVE, "motorSpeed", motorSpeed);
-		Box2DCompat::checkFinite(NATIVE, "maxTorque", maxTorque);
+		Box2DCompat::checkNotNegative(NATIVE, "maxTorque", maxTorque);
 		Box2DCompat::checkFinite(NATIVE, "lowerLimit", lowerLimit);
 		Box2DCompat::checkFinite(NATIVE, "upperLimit", upperLimit);
 		Box2DCompat::checkLimits(NATIVE, lowerLimit, upperLimit);
@@ -767,7 +767,7 @@ int GameLua::createJointLua( lua::LuaState* state )
 		Box2DCompat::checkFinite(NATIVE, "worldAxisX", axisX);
 		Box2DCompat::checkFinite(NATIVE, "worldAxisY", axisY);
 		Box2DCompat::checkFinite(NATIVE, "motorSpeed", motorSpeed);
-		Box2DCompat::checkFinite(NATIVE, "maxTorque", maxTorque);
+		Box2DCompat::checkNotNegative(NATIVE, "maxTorque", maxTorque);
 		Box2DCompat::checkFinite(NATIVE, "lowerLimit", lowerLimit);
 		Box2DCompat::checkFinite(NATIVE, "upperLimit", upperLimit);
 		Box2DCompat::checkLimits(NATIVE, lowerLimit, upperLimit);
@@ -856,7 +856,7 @@ int GameLua::setJointParameters( lua::LuaState* state )
 		const float dampingRatio =
 			hasDampingRatio ? t.getNumber("dampingRatio") : Box2DCompat::distanceDampingRatio(distance);
 		Box2DCompat::checkFinite(NATIVE, "frequency", frequency);
-		Box2DCompat::checkFinite(NATIVE, "dampingRatio", dampingRatio);
+		Box2DCompat::checkNotNegative(NATIVE, "dampingRatio", dampingRatio);
 		lua::LuaTable j = jointsTableOf().getTable(name);
 		Box2DCompat::setDistanceSpring(distance, frequency, dampingRatio);
 		if (hasFrequency)
@@ -888,7 +888,7 @@ int GameLua::setJointParameters( lua::LuaState* state )
 		if (hasMotorSpeed)
 			Box2DCompat::checkFinite(NATIVE, "motorSpeed", motorSpeed);
 		if (hasMaxTorque)
-			Box2DCompat::checkFinite(NATIVE, "maxTorque", maxTorque);
+			Box2DCompat::checkNotNegative(NATIVE, "maxTorque", maxTorque);
 		Box2DCompat::checkFinite(NATIVE, "lowerLimit", lower);
 		Box2DCompat::checkFinite(NATIVE, "upperLimit", upper);
 		// The pair that results once every key is applied (raising both

@@ -719,6 +719,13 @@ TEST_F(GameLuaPhysics, BadJointsCreateNothing)
 			"createJoint: worldAxisY must be a finite"},
 		{"createJoint({type = 5, name = 'j', end1 = 'a', end2 = 'b', destroyTimer = 0/0})",
 			"createJoint: destroyTimer must be a finite"},
+		// A negative maximum drives the motor for good; a negative damping feeds the spring.
+		{"createJoint({type = 3, name = 'j', end1 = 'a', end2 = 'b', maxTorque = -1})",
+			"createJoint: maxTorque must not be negative"},
+		{"createJoint({type = 4, name = 'j', end1 = 'a', end2 = 'b', maxTorque = -1})",
+			"createJoint: maxTorque must not be negative"},
+		{"createJoint({type = 1, name = 'j', end1 = 'a', end2 = 'b', dampingRatio = -0.5})",
+			"createJoint: dampingRatio must not be negative"},
 		{"createJoint()", "Excepted type TABLE at stack position -1"},
 		{"objects.joints = nil createJoint({type = 3, name = 'j', end1 = 'a', end2 = 'b'})",
 			"Tried to get value joints from table, but type was NIL instead of TABLE"},
@@ -762,7 +769,10 @@ TEST_F(GameLuaPhysics, SetJointParametersOfADistanceJointRecomputesItsSpring)
 
 	EXPECT_THAT(error("setJointParameters({name = 'j', frequency = 1/0})"),
 		HasSubstr("setJointParameters: frequency must be a finite number"));
-	EXPECT_EQ(eval("objects.joints.j.frequency"), "2");
+	EXPECT_THAT(error("setJointParameters({name = 'j', dampingRatio = -0.25})"),
+		HasSubstr("setJointParameters: dampingRatio must not be negative"));
+	EXPECT_EQ(eval("objects.joints.j.frequency .. ' ' .. objects.joints.j.dampingRatio"), "2 0.25");
+	EXPECT_FLOAT_EQ(d->GetDamping(), damping);
 	// Unknown joint names, and weld joints, change nothing.
 	run("setJointParameters({name = 'x', frequency = 1})");
 }
@@ -797,10 +807,16 @@ TEST_F(GameLuaPhysics, SetJointParametersOfRevoluteAndPrismaticJoints)
 		HasSubstr("setJointParameters: lowerLimit (6) must not be above upperLimit (5)"));
 	EXPECT_THAT(error("setJointParameters({name = 'p', upperLimit = 1})"),
 		HasSubstr("setJointParameters: lowerLimit (6) must not be above upperLimit (1)"));
+	EXPECT_THAT(error("setJointParameters({name = 'r', motorSpeed = 9, maxTorque = -50})"),
+		HasSubstr("setJointParameters: maxTorque must not be negative"));
+	EXPECT_THAT(error("setJointParameters({name = 'p', maxTorque = -70})"),
+		HasSubstr("setJointParameters: maxTorque must not be negative"));
 	EXPECT_EQ(r->GetMotorSpeed(), 2.f);
+	EXPECT_EQ(r->GetMaxMotorTorque(), 50.f);
 	EXPECT_EQ(r->GetLowerLimit(), 4.f);
 	EXPECT_EQ(p->GetUpperLimit(), 8.f);
-	EXPECT_EQ(eval("objects.joints.r.motorSpeed .. objects.joints.r.lowerLimit"), "24");
+	EXPECT_EQ(p->GetMaxMotorForce(), 70.f);
+	EXPECT_EQ(eval("objects.joints.r.motorSpeed .. objects.joints.r.lowerLimit .. objects.joints.r.maxTorque"), "2450");
 
 	// Lowering both past the old lower limit passes too.
 	run("setJointParameters({name = 'p', lowerLimit = -3, upperLimit = -2})");
