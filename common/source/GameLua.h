@@ -355,8 +355,13 @@ public:
 	 * loadedObjects; the old level is gone all the same. Contacts do no
 	 * damage while it runs.
 	 * @exception lang::Exception while the world steps (from a collision
-	 *            callback); lua::LuaException when objects.world is not a
-	 *            table. Contacts do damage again after either.
+	 *            callback); for a level that reads but whose scale
+	 *            (physicsToWorld, finite and above 0), gravity, water
+	 *            level, camera tables or object and joint entries hold a
+	 *            number that is not finite, naming the level and the field
+	 *            (the old level is gone, loadedObjects stays);
+	 *            lua::LuaException when objects.world is not a table.
+	 *            Contacts do damage again after each.
 	 */
 	void			loadLevel( lang::String name );
 

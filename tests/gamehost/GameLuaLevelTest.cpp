@@ -287,3 +287,71 @@ TEST_F(GameLuaLevel, EmptiesTheParticleListsAndRestoresTheirLimits)
 	EXPECT_EQ(particles.softFactor(), 0.5f);
 	EXPECT_EQ(particles.hardLimit(), 125);
 }
+
+// A level that reads but holds a number the physics world or the view cannot
+// take is refused with an error naming the level and the field: the old level
+// is gone, loadedObjects stays, contacts do damage again.
+TEST_F(GameLuaLevel, NumbersThatAreNotFiniteAreRefusedNamingTheLevelAndTheField)
+{
+	const struct
+	{
+		const char*	values;
+		const char*	message;
+	} CASES[] = {
+		{"world = {bird1 = {name = 'bird1', x = 0/0, y = 0, angle = 0}}", "world.bird1.x must be a finite number"},
+		{"world = {b = {name = 'b', x = 1, y = 1/0}}", "world.b.y must be a finite number"},
+		{"world = {b = {angle = -1/0}}", "world.b.angle must be a finite number"},
+		{"world = {{startNumber = 0/0}}", "world[1].startNumber must be a finite number"},
+		{"physicsToWorld = 0", "physicsToWorld must be above 0 (got 0)"},
+		{"physicsToWorld = -20", "physicsToWorld must be above 0"},
+		{"physicsToWorld = 1/0", "physicsToWorld must be a finite number"},
+		{"worldGravity = 0/0", "worldGravity must be a finite number"},
+		{"waterLevel = -1/0", "waterLevel must be a finite number"},
+		{"castleCameraData = {left = 0/0, width = 56}", "castleCameraData.left must be a finite number"},
+		{"castleCameraData = {left = -3, width = 1/0}", "castleCameraData.width must be a finite number"},
+		{"birdCameraData = {1, 0/0}", "birdCameraData[2] must be a finite number"},
+		{"joints = {pin = {type = 3, name = 'pin', x1 = 0, y1 = 0/0}}", "joints.pin.y1 must be a finite number"},
+		{"joints = {{type = 4, upperLimit = 1/0}}", "joints[1].upperLimit must be a finite number"},
+	};
+	for (const auto& c : CASES)
+	{
+		reset();
+		writeDataFile("levels/level1.lua", std::string("filename = 'level1.lua' theme = 'meadow'\n") + c.values);
+		makeLevel();
+		try
+		{
+			run("loadLevel('levels/level1')");
+			ADD_FAILURE() << "no error: " << c.values;
+		}
+		catch (const lang::Exception& e)
+		{
+			EXPECT_THAT(e.getMessage().format().c_str(),
+				HasSubstr(std::string("loadLevel: level levels/level1.lua: ") + c.message)) << c.values;
+		}
+		EXPECT_EQ(eval("loadedObjects.previous"), "true") << c.values;
+		expectLevelRemoved();
+		EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host)) << c.values;
+	}
+}
+
+// The values the shipped levels use, and entries of other types (which the
+// scripts read in their own way), load as they are.
+TEST_F(GameLuaLevel, FiniteNumbersAndOtherEntriesLoad)
+{
+	const char* const LEVELS[] = {
+		"physicsToWorld = 20 worldGravity = 20 waterLevel = 70 castleCameraData = {left = -3, width = 56}\n"
+		"world = {sling = {name = 'sling', definition = 'SLING', x = 6, y = 0, angle = 0},\n"
+		"  bird1 = {name = 'bird1', definition = 'BIRD_RED', x = 3.4, y = -0.7, angle = 0, startNumber = 1}}\n"
+		"joints = {pin = {type = 3, name = 'pin', end1 = 'a', end2 = 'b', x1 = 0, y1 = -1.8, limit = true,\n"
+		"  lowerLimit = -0.35, upperLimit = 0.35}}",
+		"physicsToWorld = 0.001 worldGravity = -1e30 waterLevel = 0 birdCameraData = {}",
+		"physicsToWorld = '0' worldGravity = 'x' castleCameraData = 5 world = {a = 5, b = 'x'} joints = 1",
+	};
+	for (const char* values : LEVELS)
+	{
+		reset();
+		writeDataFile("levels/level1.lua", std::string("filename = 'level1.lua' theme = 'meadow'\n") + values);
+		run("loadLevel('levels/level1')");
+		EXPECT_EQ(eval("loadedObjects.theme"), "meadow") << values;
+	}
+}
