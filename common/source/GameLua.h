@@ -303,6 +303,7 @@ public:
 	 * Native setWorldScale: the world zoom, the minimum world scale from
 	 * the game table's minWorldScale (1 when it is not a number), and the
 	 * application's zoom and zoom before the last wheel step.
+	 * @exception lang::Exception for a scale that is not finite or not above 0.
 	 */
 	void			setWorldScale( float scale );
 
@@ -553,7 +554,10 @@ public:
 	/** Native setBGColor: the clear colour 0xRRGGBB from components clamped to 0..255. */
 	void			setBGColor( float r, float g, float b );
 
-	/** Native setTopLeft: the view origin. */
+	/**
+	 * Native setTopLeft: the view origin.
+	 * @exception lang::Exception for a coordinate that is not finite.
+	 */
 	void			setTopLeft( float x, float y );
 
 	/** Native setSprite: the object's sprite (sheet sprites only; otherwise none, and it is not drawn). */

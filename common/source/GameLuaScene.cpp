@@ -4,6 +4,7 @@
 // context's 2D state, which every native edits in place.
 #include "GameLua.h"
 
+#include "Box2DCompat.h"
 #include "Particles.h"
 #include "RenderStateUtil.h"
 
@@ -551,6 +552,8 @@ void GameLua::setBGColor( float r, float g, float b )
 
 void GameLua::setTopLeft( float x, float y )
 {
+	Box2DCompat::checkFinite("setTopLeft", "x", x);
+	Box2DCompat::checkFinite("setTopLeft", "y", y);
 	m_topLeftX = x;
 	m_topLeftY = y;
 }

@@ -525,6 +525,41 @@ TEST_F(GameLuaFrame, WorldScaleSetsTheApplicationZoom)
 	frame(0.f);
 }
 
+// The view (zoom and origin) takes finite numbers only, and a zoom above 0:
+// anything else is refused and changes nothing.
+TEST_F(GameLuaFrame, TheViewRefusesNumbersThatAreNotFinite)
+{
+	run("setWorldScale(2) setTopLeft(10, 20)");
+	const struct
+	{
+		const char*	chunk;
+		const char*	message;
+	} CASES[] = {
+		{"setWorldScale(0/0)", "setWorldScale: scale must be a finite number"},
+		{"setWorldScale(1/0)", "setWorldScale: scale must be a finite number"},
+		{"setWorldScale(0)", "setWorldScale: scale must be above 0"},
+		{"setWorldScale(-1)", "setWorldScale: scale must be above 0"},
+		{"setTopLeft(0/0, 0)", "setTopLeft: x must be a finite number"},
+		{"setTopLeft(0, -1/0)", "setTopLeft: y must be a finite number"},
+	};
+	for (const auto& c : CASES)
+	{
+		try
+		{
+			run(c.chunk);
+			ADD_FAILURE() << "no error: " << c.chunk;
+		}
+		catch (const lang::Exception& e)
+		{
+			EXPECT_THAT(e.getMessage().format().c_str(), HasSubstr(c.message)) << c.chunk;
+		}
+		EXPECT_EQ(GameLuaInspector::worldScale(*m_host), 2.f) << c.chunk;
+		EXPECT_EQ(m_appState.m_zoom, 2.f) << c.chunk;
+		EXPECT_EQ(GameLuaInspector::topLeftX(*m_host), 10.f) << c.chunk;
+		EXPECT_EQ(GameLuaInspector::topLeftY(*m_host), 20.f) << c.chunk;
+	}
+}
+
 TEST_F(GameLuaFrame, CaptureScreenIsARequest)
 {
 	EXPECT_FALSE(m_host->captureRequested());
