@@ -15,12 +15,8 @@
 #include <game/LuaResources.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
+#include <gl/GLBackEnds.h>
 #include <gl/GLTestWindow.h>
-#include <gr/gl/GL_Shader_Platform.h>
-#include <gr/gl/GL_State.h>
-#include <gr/gl/GL_Context.h>
-#include <gr/gl1/GL1_State.h>
-#include <gr/gl1/GL1_createContext.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Ptr.h>
@@ -61,18 +57,14 @@ protected:
 
 	void openGL2()
 	{
-		gr::GL_State::reset();
-		gr::GL_Shader_Platform::sm_currentPlatformShader = nullptr;
-		m_context = gr::GL_createContext(W, H, gr::Context::ORIENTATION_0, &gltest::swapBuffers);
+		m_context = gltest::createContext(gltest::BackEnd::OpenGL2, W, H, &gltest::swapBuffers);
 		m_context->setShaderPath(JU_GL2_SHADER_DIR);
 		m_context->setViewport(gr::Rect(0, 0, W, H));
 	}
 
 	void openGL1()
 	{
-		gr::GL1_State::sm_current = gr::GL1_State();
-		gr::GL1_State::sm_defaults = gr::GL1_State();
-		m_context = gr::GL1_createContext(W, H, gr::Context::ORIENTATION_0, &gltest::swapBuffers);
+		m_context = gltest::createContext(gltest::BackEnd::FixedFunction, W, H, &gltest::swapBuffers);
 		m_context->setViewport(gr::Rect(0, 0, W, H));
 	}
 
