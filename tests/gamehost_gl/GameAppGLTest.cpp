@@ -7,13 +7,11 @@
 #include "GameLua.h"
 
 #include <framework/FakeOSInterface.h>
+#include <gl/GLBackEnds.h>
 #include <gl/GLTestWindow.h>
 
 #include <GL/glew.h>
 #include <gr/Shader.h>
-#include <gr/gl/GL_Context.h>
-#include <gr/gl/GL_Shader_Platform.h>
-#include <gr/gl/GL_State.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Exception.h>
@@ -69,9 +67,7 @@ protected:
 		std::string error;
 		ASSERT_TRUE(gltest::openWindow(W, H, &error)) << error;
 		glewInit();
-		gr::GL_State::reset();
-		gr::GL_Shader_Platform::sm_currentPlatformShader = nullptr;
-		m_context = gr::GL_createContext(W, H, gr::Context::ORIENTATION_0, &noPresent);
+		m_context = gltest::createContext(gltest::BackEnd::OpenGL2, W, H, &noPresent);
 
 		// As framework::configure sets them.
 		GameApp::s_datapath = "data";

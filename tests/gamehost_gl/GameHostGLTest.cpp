@@ -1,8 +1,9 @@
 // The game's masked images and the water tint on the OpenGL back ends, checked
 // by their pixels (run under xvfb-run): the material shows only inside the
 // mask's alpha, neighbouring blocks show one continuous material, culled and
-// repeated renders draw nothing, and the fixed-function back end draws with
-// its straight-alpha sprite shader.
+// repeated renders draw nothing, the fixed-function back end draws with its
+// straight-alpha sprite shader, and a material read from a file shows its own
+// colours on both back ends.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -12,15 +13,13 @@
 #include "support/framework/FakeApp.h"
 #include "support/framework/FakeOSInterface.h"
 
+#include <content/RgbaCanvas.h>
+
 #include <game/LuaResources.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
+#include <gl/GLBackEnds.h>
 #include <gl/GLTestWindow.h>
-#include <gr/gl/GL_Shader_Platform.h>
-#include <gr/gl/GL_State.h>
-#include <gr/gl/GL_Context.h>
-#include <gr/gl1/GL1_State.h>
-#include <gr/gl1/GL1_createContext.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Ptr.h>
@@ -61,18 +60,14 @@ protected:
 
 	void openGL2()
 	{
-		gr::GL_State::reset();
-		gr::GL_Shader_Platform::sm_currentPlatformShader = nullptr;
-		m_context = gr::GL_createContext(W, H, gr::Context::ORIENTATION_0, &gltest::swapBuffers);
+		m_context = gltest::createContext(gltest::BackEnd::OpenGL2, W, H, &gltest::swapBuffers);
 		m_context->setShaderPath(JU_GL2_SHADER_DIR);
 		m_context->setViewport(gr::Rect(0, 0, W, H));
 	}
 
 	void openGL1()
 	{
-		gr::GL1_State::sm_current = gr::GL1_State();
-		gr::GL1_State::sm_defaults = gr::GL1_State();
-		m_context = gr::GL1_createContext(W, H, gr::Context::ORIENTATION_0, &gltest::swapBuffers);
+		m_context = gltest::createContext(gltest::BackEnd::FixedFunction, W, H, &gltest::swapBuffers);
 		m_context->setViewport(gr::Rect(0, 0, W, H));
 	}
 
@@ -115,6 +110,43 @@ protected:
 		m_context->clear(0, false, false, false);
 	}
 
+	/**
+	 * A material read from a PNG file, stripes of 16 pixels in two colours
+	 * that are neither black nor white (0xRRGGBB in COLOURS), drawn through
+	 * an opaque 32 x 16 block at (0, 20); the pixels in the middle of both
+	 * stripes are the stripes' colours, give or take one step of a channel.
+	 */
+	void expectFileMaterialsColours()
+	{
+		const uint32_t COLOURS[2] = {0x806040u, 0x50A0C8u};
+		char pattern[] = "/tmp/gamehost-gl-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		const std::string file = std::string(pattern) + "/material.png";
+		content::RgbaCanvas canvas(64, 64);
+		for (int i = 0; i < 4; ++i)
+			canvas.fillRect(16 * i, 0, 16, 64, (COLOURS[i % 2] << 8) | 0xFFu);
+		canvas.savePng(file);
+		{
+			lang::Ptr<gr::Image> material = m_context->createImage(file.c_str());
+			lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image(32, 16, [](int, int) {return WHITE;}));
+			game::Sprite* block = sheet->createSprite("BLOCK", 0, 0, 32, 16, 0, 0);
+			lang::Ptr<MaskedImage> masked = new MaskedImage(m_context);
+			m_context->clear(0xFF000000u, true, true, false);
+			masked->add(0.f, 20.f, material, block);
+			masked->render();
+			m_context->clear(0, false, false, false);
+		}
+		for (int i = 0; i < 2; ++i)
+		{
+			const uint32_t got = pixel(8 + 16 * i, 28);
+			for (int shift = 0; shift <= 16; shift += 8)
+				EXPECT_NEAR(int((got >> shift) & 0xFF), int((COLOURS[i] >> shift) & 0xFF), 1)
+					<< std::hex << "stripe " << i << ": " << got << " for " << COLOURS[i];
+		}
+		std::error_code ignored;
+		std::filesystem::remove_all(pattern, ignored);
+	}
+
 	void expectHalfMask()
 	{
 		EXPECT_EQ(pixel(22, 12), 0x00FF00u);
@@ -143,6 +175,18 @@ TEST_F(GameHostGLTest, FixedFunctionDrawsWithStraightAlpha)
 	EXPECT_EQ(std::string(masked->shader()->name().c_str()), "sprite-straightalpha");
 	drawHalfMask();
 	expectHalfMask();
+}
+
+TEST_F(GameHostGLTest, AMaterialFromAFileShowsItsOwnColoursOnOpenGL2)
+{
+	openGL2();
+	expectFileMaterialsColours();
+}
+
+TEST_F(GameHostGLTest, AMaterialFromAFileShowsItsOwnColoursOnTheFixedFunctionBackEnd)
+{
+	openGL1();
+	expectFileMaterialsColours();
 }
 
 TEST_F(GameHostGLTest, NeighbouringBlocksShowOneContinuousMaterial)

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace gltest {
@@ -83,6 +84,24 @@ void closeWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool renewContext(std::string* error) {
+  if (!s_window) {
+    *error = "no window open";
+    return false;
+  }
+  SDL_GL_MakeCurrent(s_window, nullptr);
+  if (s_context)
+    SDL_GL_DeleteContext(s_context);
+  s_context = SDL_GL_CreateContext(s_window);
+  if (!s_context) {
+    *error = std::string("SDL_GL_CreateContext failed: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(s_window, s_context);
+  SDL_GL_SetSwapInterval(0);
+  return true;
+}
+
 void swapBuffers() {
   if (s_window)
     SDL_GL_SwapWindow(s_window);
@@ -100,6 +119,21 @@ int windowHeight() {
   if (s_window)
     SDL_GL_GetDrawableSize(s_window, &w, &h);
   return h;
+}
+
+std::vector<unsigned char> readPixels() {
+  const int w = windowWidth();
+  const int h = windowHeight();
+  std::vector<unsigned char> bottomUp(size_t(w) * size_t(h) * 4);
+  if (bottomUp.empty())
+    return bottomUp;
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  std::vector<unsigned char> pixels(bottomUp.size());
+  const size_t row = size_t(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy(bottomUp.begin() + long(size_t(h - 1 - y) * row), bottomUp.begin() + long(size_t(h - y) * row),
+              pixels.begin() + long(size_t(y) * row));
+  return pixels;
 }
 
 }  // namespace gltest
