@@ -298,6 +298,13 @@ local function startLevel( index )
 		end
 		createJoint(copy)
 	end
+	-- The level's objects lie where they come to rest, asleep until something
+	-- touches them: nothing moves before the player launches.
+	for _, name in ipairs(names) do
+		if objects.world[name] then
+			setSleeping(name, true)
+		end
+	end
 	rubberBandPos = {x = level.sling.x, y = level.sling.y - 4.4}
 	local camera = data.castleCameraData or {}
 	view = {x = camera.left or -3, width = camera.width or 56, userZoom = view and view.userZoom or 1, zoom = 0}
