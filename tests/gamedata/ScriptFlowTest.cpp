@@ -358,12 +358,12 @@ TEST_F(ScriptFlow, BothLevelsPlayToTheirResultsAndTheScoresAreSaved)
 	EXPECT_EQ(eval("objects.world.bird1.x == rubberBandPos.x and objects.world.bird1.y == rubberBandPos.y"), "true");
 
 	// The first bird: aimed with the keys, launched with SPACE.
-	play("frames(80, 1/60)");
+	play("frames(80, 1/60); trajectoriesBefore = calls.startNewTrajectory or 0");
 	play("frames(30, 1/60, 'SPACE')");
 	EXPECT_EQ(eval("last.setVelocity[1]"), "bird1");
 	EXPECT_EQ(eval("last.setVelocity[2] > 0 and last.setVelocity[3] < 0"), "true");
 	EXPECT_EQ(eval("settings.birdsLaunched"), "1");
-	EXPECT_EQ(eval("calls.startNewTrajectory"), "1");
+	EXPECT_EQ(eval("calls.startNewTrajectory - trajectoriesBefore"), "1");
 	EXPECT_NE(eval("calls.addToTrajectory"), "nil");
 	// It breaks a glass box, then stops.
 	play("deadBlocks.glass1 = objects.world.glass1; removeBlocks()");

@@ -6,6 +6,7 @@
 #include "support/gamehost/GameHostFixture.h"
 
 #include "GameApp.h"
+#include "Particles.h"
 
 #include <framework/App.h>
 #include <game/Resources.h>
@@ -137,11 +138,21 @@ protected:
 		}
 		ASSERT_TRUE(framesUntil(result, 60 * 15)) << levelKey;
 	}
+
+	/** Points and puffs in the six kept trajectory lists. */
+	int trajectoryEntries()
+	{
+		int n = 0;
+		for (int i = 0; i < 6; ++i)
+			n += GameLuaInspector::trajectoryPoints(host(), i).size() + GameLuaInspector::trajectoryPuffs(host(), i).size();
+		return n;
+	}
 };
 
 // Nothing moves in a level before the player launches: the objects lie where
-// the level puts them and the stone ball's rolling sound stays off.
-TEST_F(ShippedGame, LevelsRestUntilTheFirstLaunch)
+// the level puts them and the stone ball's rolling sound stays off. After the
+// last level's result, the title shows nothing of its flights and particles.
+TEST_F(ShippedGame, LevelsRestUntilTheFirstLaunchAndTheTitleStartsClean)
 {
 	frames(30);
 	press(App::KEY_SPACE);
@@ -153,6 +164,18 @@ TEST_F(ShippedGame, LevelsRestUntilTheFirstLaunch)
 	press(App::KEY_SPACE);
 	ASSERT_EQ(evalGame("loadedObjects.filename"), "level2.lua");
 	EXPECT_EQ(movedWithoutInput(4.f), "");
+	playToTheResult("level2");
+
+	// The result shows the flights and the dust where the last bird ended.
+	EXPECT_GT(trajectoryEntries(), 0);
+	Particles* particles = GameLuaInspector::particles(host());
+	EXPECT_GT(particles->ingame().size(), 0);
+	press(App::KEY_SPACE);
+	frames(10);
+	EXPECT_EQ(trajectoryEntries(), 0);
+	EXPECT_EQ(particles->ingame().size(), 0);
+	EXPECT_EQ(particles->level().size(), 0);
+	EXPECT_GT(particles->menu().size(), 0);
 }
 
 } // namespace

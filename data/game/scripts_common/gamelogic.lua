@@ -214,6 +214,13 @@ local function useAssets( requirement )
 	currentAssets = requirement
 end
 
+-- Empties both kept flights, their trails and puffs: a new trajectory
+-- empties the one of the two slots that it starts, and they alternate.
+local function clearTrajectories()
+	startNewTrajectory()
+	startNewTrajectory()
+end
+
 local function startTitle()
 	removeAllObjects()
 	useAssets("menu")
@@ -223,7 +230,9 @@ local function startTitle()
 	currentBird = nil
 	result = nil
 	setPhysicsEnabled(true)
-	particles.clear("menu")
+	-- Nothing of the last level stays: no flights, no dust or debris.
+	clearTrajectories()
+	clearParticles()
 	setState("title")
 end
 
