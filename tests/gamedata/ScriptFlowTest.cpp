@@ -482,4 +482,42 @@ TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
 	EXPECT_GT(m_context->m_imageDraws, drawsOnTitle);
 }
 
+// The score display shows one icon per bird still to fly, in launch order,
+// each of its kind: level 1 starts with a red bird, level 2 with a yellow one.
+TEST_F(ScriptFlow, TheBirdIconsFollowTheKindsOfTheBirdsStillToFly)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		local draw = G.res.drawSprite
+		G.res.drawSprite = function( name, ... )
+			if G.string.sub(name, 1, 5) == "ICON_" then icons[#icons + 1] = name end
+			return draw(name, ...)
+		end
+		-- The icons one frame draws, or the keys a frame presses.
+		function iconsOf( key )
+			icons = {}
+			frames(1, 1/60, key)
+			return G.table.concat(icons, " ")
+		end
+		frames(10, 1/60)
+	)LUA");
+	const std::string RED = "ICON_BIRD_RED", YELLOW = "ICON_BIRD_YELLOW";
+	EXPECT_EQ(eval("iconsOf('SPACE')"), RED + " " + YELLOW);
+	play("frames(80, 1/60)");
+	EXPECT_EQ(eval("iconsOf()"), RED + " " + YELLOW);
+	EXPECT_EQ(eval("iconsOf('SPACE')"), YELLOW);
+	play("objects.world.bird1.frozen = true; hasMovingObjects = false; frames(120, 1/60)");
+	EXPECT_EQ(eval("currentBirdName"), "bird2");
+	EXPECT_EQ(eval("iconsOf()"), YELLOW);
+	EXPECT_EQ(eval("iconsOf('SPACE')"), "");
+
+	// Level 2.
+	play("objects.world.bird2.frozen = true; frames(120, 1/60); frames(1, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
+	EXPECT_EQ(eval("iconsOf()"), YELLOW + " " + RED);
+	play("frames(80, 1/60)");
+	EXPECT_EQ(eval("iconsOf('SPACE')"), RED);
+}
+
 } // namespace
