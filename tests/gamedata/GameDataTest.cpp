@@ -386,6 +386,7 @@ TEST_F(GameData, TablesReadAndNameOnlyWhatExists)
 		for name, b in G.pairs(blockTable.birds) do
 			local s = sprite(b.sprite, "bird " .. name)
 			if s and (s[1] ~= b.radius * 40 or s[3] ~= s[1] / 2) then problem("bird " .. name .. ": sprite size") end
+			sprite(b.icon, "bird " .. name .. " icon")
 			if G.type(b.damageFactors) ~= "string" or blockTable.damageFactors[b.damageFactors] == nil then
 				problem("bird " .. name .. ": no damage row " .. G.tostring(b.damageFactors))
 			end

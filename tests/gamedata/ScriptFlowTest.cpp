@@ -358,12 +358,12 @@ TEST_F(ScriptFlow, BothLevelsPlayToTheirResultsAndTheScoresAreSaved)
 	EXPECT_EQ(eval("objects.world.bird1.x == rubberBandPos.x and objects.world.bird1.y == rubberBandPos.y"), "true");
 
 	// The first bird: aimed with the keys, launched with SPACE.
-	play("frames(80, 1/60)");
+	play("frames(80, 1/60); trajectoriesBefore = calls.startNewTrajectory or 0");
 	play("frames(30, 1/60, 'SPACE')");
 	EXPECT_EQ(eval("last.setVelocity[1]"), "bird1");
 	EXPECT_EQ(eval("last.setVelocity[2] > 0 and last.setVelocity[3] < 0"), "true");
 	EXPECT_EQ(eval("settings.birdsLaunched"), "1");
-	EXPECT_EQ(eval("calls.startNewTrajectory"), "1");
+	EXPECT_EQ(eval("calls.startNewTrajectory - trajectoriesBefore"), "1");
 	EXPECT_NE(eval("calls.addToTrajectory"), "nil");
 	// It breaks a glass box, then stops.
 	play("deadBlocks.glass1 = objects.world.glass1; removeBlocks()");
@@ -480,6 +480,44 @@ TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
 	play("frames(1, 1/60, 'SPACE'); frames(10, 1/60)");
 	EXPECT_NE(cache->getSprite("FG_WATER"), nullptr);
 	EXPECT_GT(m_context->m_imageDraws, drawsOnTitle);
+}
+
+// The score display shows one icon per bird still to fly, in launch order,
+// each of its kind: level 1 starts with a red bird, level 2 with a yellow one.
+TEST_F(ScriptFlow, TheBirdIconsFollowTheKindsOfTheBirdsStillToFly)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		local draw = G.res.drawSprite
+		G.res.drawSprite = function( name, ... )
+			if G.string.sub(name, 1, 5) == "ICON_" then icons[#icons + 1] = name end
+			return draw(name, ...)
+		end
+		-- The icons one frame draws, or the keys a frame presses.
+		function iconsOf( key )
+			icons = {}
+			frames(1, 1/60, key)
+			return G.table.concat(icons, " ")
+		end
+		frames(10, 1/60)
+	)LUA");
+	const std::string RED = "ICON_BIRD_RED", YELLOW = "ICON_BIRD_YELLOW";
+	EXPECT_EQ(eval("iconsOf('SPACE')"), RED + " " + YELLOW);
+	play("frames(80, 1/60)");
+	EXPECT_EQ(eval("iconsOf()"), RED + " " + YELLOW);
+	EXPECT_EQ(eval("iconsOf('SPACE')"), YELLOW);
+	play("objects.world.bird1.frozen = true; hasMovingObjects = false; frames(120, 1/60)");
+	EXPECT_EQ(eval("currentBirdName"), "bird2");
+	EXPECT_EQ(eval("iconsOf()"), YELLOW);
+	EXPECT_EQ(eval("iconsOf('SPACE')"), "");
+
+	// Level 2.
+	play("objects.world.bird2.frozen = true; frames(120, 1/60); frames(1, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
+	EXPECT_EQ(eval("iconsOf()"), YELLOW + " " + RED);
+	play("frames(80, 1/60)");
+	EXPECT_EQ(eval("iconsOf('SPACE')"), RED);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 //
 // Writes hit.wav (a short knock with a crack of noise), roll.wav (a one-second
 // rumble that loops without a seam) and launch.wav (a rising whoosh), each
-// 22050 Hz, 16-bit, mono. Exit status 0 on success, 1 on a failure (message on
-// standard error), 2 on wrong usage.
+// 22050 Hz, 16-bit, mono, at a fixed peak level. Exit status 0 on success, 1 on
+// a failure (message on standard error), 2 on wrong usage.
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioWriter.h>
 #include <lang/Exception.h>
@@ -22,6 +22,14 @@ namespace
 
 const int RATE = 22050;
 const double TWO_PI = 6.283185307179586;
+
+// Peak levels, as parts of full scale. They leave the game's mix headroom for
+// its loudest moment: four knocks at once (the voice limit of their track) at
+// full volume, the rumble at full volume and the whoosh at 0.8 add up to 0.93
+// of full scale, so overlapping sounds never clip.
+const double HIT_PEAK = 0.18;
+const double ROLL_PEAK = 0.09;
+const double LAUNCH_PEAK = 0.15;
 
 // A small repeatable noise source, -1 .. 1.
 class Noise
@@ -41,14 +49,16 @@ private:
 	uint32_t m_state;
 };
 
-std::vector<int16_t> toPcm( const std::vector<double>& samples )
+// The samples scaled so that the largest reaches peak (a part of full scale).
+std::vector<int16_t> toPcm( const std::vector<double>& samples, double peak )
 {
+	double largest = 0.0;
+	for (double v : samples)
+		largest = std::fmax( largest, std::fabs(v) );
+	const double scale = largest > 0.0 ? peak * 32767.0 / largest : 0.0;
 	std::vector<int16_t> pcm( samples.size() );
 	for (size_t i = 0; i < samples.size(); ++i)
-	{
-		const double v = std::fmax( -1.0, std::fmin(1.0, samples[i]) );
-		pcm[i] = int16_t( std::lround(v * 32000.0) );
-	}
+		pcm[i] = int16_t( std::lround(samples[i] * scale) );
 	return pcm;
 }
 
@@ -107,9 +117,9 @@ std::vector<double> launch()
 	return out;
 }
 
-void writeSound( const std::string& folder, const char* name, const std::vector<double>& samples )
+void writeSound( const std::string& folder, const char* name, const std::vector<double>& samples, double peak )
 {
-	const std::vector<int16_t> pcm = toPcm( samples );
+	const std::vector<int16_t> pcm = toPcm( samples, peak );
 	const std::string path = folder + "/" + name;
 	audio::AudioWriter::write( path.c_str(), audio::AudioConfiguration(1, 16, RATE), pcm.data(),
 		int(pcm.size() * sizeof(int16_t)) );
@@ -126,9 +136,9 @@ int main( int argc, char** argv )
 	}
 	try
 	{
-		writeSound( argv[1], "hit.wav", hit() );
-		writeSound( argv[1], "roll.wav", roll() );
-		writeSound( argv[1], "launch.wav", launch() );
+		writeSound( argv[1], "hit.wav", hit(), HIT_PEAK );
+		writeSound( argv[1], "roll.wav", roll(), ROLL_PEAK );
+		writeSound( argv[1], "launch.wav", launch(), LAUNCH_PEAK );
 	}
 	catch (const lang::Throwable& e)
 	{

@@ -79,10 +79,11 @@ blocks = {
 		restitution = 0.1, material = "stone", rollingSound = "roll"},
 }
 
--- Birds by definition name: round bodies that the sling launches.
+-- Birds by definition name: round bodies that the sling launches; icon is
+-- the sprite that stands for a bird still to fly in the score display.
 birds = {
-	BIRD_RED = {sprite = "BIRD_RED", radius = 0.7, density = 5.0, friction = 0.6, restitution = 0.3,
-		damageFactors = "BIRD_RED"},
-	BIRD_YELLOW = {sprite = "BIRD_YELLOW", radius = 0.7, density = 3.5, friction = 0.6, restitution = 0.3,
-		damageFactors = "BIRD_YELLOW"},
+	BIRD_RED = {sprite = "BIRD_RED", icon = "ICON_BIRD_RED", radius = 0.7, density = 5.0, friction = 0.6,
+		restitution = 0.3, damageFactors = "BIRD_RED"},
+	BIRD_YELLOW = {sprite = "BIRD_YELLOW", icon = "ICON_BIRD_YELLOW", radius = 0.7, density = 3.5, friction = 0.6,
+		restitution = 0.3, damageFactors = "BIRD_YELLOW"},
 }

@@ -214,6 +214,13 @@ local function useAssets( requirement )
 	currentAssets = requirement
 end
 
+-- Empties both kept flights, their trails and puffs: a new trajectory
+-- empties the one of the two slots that it starts, and they alternate.
+local function clearTrajectories()
+	startNewTrajectory()
+	startNewTrajectory()
+end
+
 local function startTitle()
 	removeAllObjects()
 	useAssets("menu")
@@ -223,7 +230,9 @@ local function startTitle()
 	currentBird = nil
 	result = nil
 	setPhysicsEnabled(true)
-	particles.clear("menu")
+	-- Nothing of the last level stays: no flights, no dust or debris.
+	clearTrajectories()
+	clearParticles()
 	setState("title")
 end
 
@@ -297,6 +306,13 @@ local function startLevel( index )
 			copy[k] = v
 		end
 		createJoint(copy)
+	end
+	-- The level's objects lie where they come to rest, asleep until something
+	-- touches them: nothing moves before the player launches.
+	for _, name in ipairs(names) do
+		if objects.world[name] then
+			setSleeping(name, true)
+		end
 	end
 	rubberBandPos = {x = level.sling.x, y = level.sling.y - 4.4}
 	local camera = data.castleCameraData or {}
@@ -474,9 +490,17 @@ local function drawHud()
 	local best = highscores[level.info.key]
 	shadowText("TEXTS_BASIC", "HUD_BEST", w - 20, 16, "RIGHT", "TOP")
 	shadowText("", tostring(type(best) == "number" and best or 0), w - 20, 40, "RIGHT", "TOP")
-	local left = #birdQueue + ((state == "aim" or state == "intro") and 1 or 0)
-	for i = 1, left do
-		res.drawSprite("ICON_BIRD", 28 + (i - 1) * 20, 78)
+	-- The birds still to fly, in launch order, each by the icon of its kind.
+	local waiting = {}
+	if currentBird and (state == "aim" or state == "intro") then
+		waiting[1] = currentBird
+	end
+	for _, name in ipairs(birdQueue) do
+		waiting[#waiting + 1] = name
+	end
+	for i, name in ipairs(waiting) do
+		local bird = blockTable.birds[level.data.world[name].definition]
+		res.drawSprite(bird.icon, 28 + (i - 1) * 20, 78)
 	end
 	if state == "aim" and not autoplay then
 		shadowText("TEXTS_BASIC", "HUD_AIM", w * 0.5, screenHeight - 24, "HCENTER", "BOTTOM")

@@ -1,0 +1,181 @@
+// The shipped game run in-process as the shell runs it: the game's hooks, the
+// game application and the main script on a copy of the built data folder,
+// with the real physics, particles and sound (OpenAL's null device), drawing
+// on the recording fake context, driven frame by frame with the keys a
+// player presses.
+#include "support/gamehost/GameHostFixture.h"
+
+#include "GameApp.h"
+#include "Particles.h"
+
+#include <framework/App.h>
+#include <game/Resources.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+
+using gamehosttest::GameHostFixture;
+typedef framework::App App;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class ShippedGame : public GameHostFixture
+{
+protected:
+	GameApp*	m_game = nullptr;
+
+	void SetUp() override
+	{
+		GameHostFixture::SetUp();
+		// One application at a time: the game's replaces the fixture's.
+		m_app.reset();
+		fs::copy(JU_GAME_DATA, dataPath(""), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+		App::Configuration config;
+		framework::configure(config, m_os);
+		m_game = static_cast<GameApp*>(framework::init(&m_os, m_context));
+		ASSERT_NE(m_game, nullptr);
+		// As the shell does when the application becomes active.
+		m_game->activate(true);
+		m_game->activateAudio(true);
+	}
+
+	void TearDown() override
+	{
+		App::deleteApp();
+		m_game = nullptr;
+		setSaveRoot(savePath(""));
+		GameHostFixture::TearDown();
+	}
+
+	GameLua& host()		{return *m_game->getGameLua();}
+
+	/** A Lua expression of the game table, by tostring. */
+	std::string evalGame( const std::string& expression )
+	{
+		const std::string chunk = "__result = _G.tostring(" + expression + ")";
+		host().luaState()->compile(chunk.c_str(), static_cast<int>(chunk.size()), "test.lua", &host());
+		const lang::String value = host().getString("__result");
+		host().remove("__result");
+		return std::string(value.c_str(), static_cast<size_t>(value.length()));
+	}
+
+	void frames( int n )
+	{
+		for (int i = 0; i < n; ++i)
+			m_game->update(1.f / 60.f, m_context, 3);
+	}
+
+	void press( App::KeyType key )
+	{
+		m_game->keyDown(key);
+		frames(1);
+		m_game->keyUp(key);
+	}
+
+	/** Runs frames until expression is true, at most limit of them; whether it became true. */
+	bool framesUntil( const std::string& expression, int limit )
+	{
+		for (int i = 0; i < limit; ++i)
+		{
+			if (evalGame(expression) == "true")
+				return true;
+			frames(1);
+		}
+		return evalGame(expression) == "true";
+	}
+
+	/**
+	 * Runs seconds of frames without input and returns what moved on its own:
+	 * every object (but the bird in the sling) that went farther than 0.02
+	 * physics units or turned more than 0.01 radians, and "roll" when the
+	 * rolling sound played; "" when nothing did.
+	 */
+	std::string movedWithoutInput( float seconds )
+	{
+		struct Pose {float x, y, angle;};
+		std::map<std::string, Pose> start;
+		for (auto it = GameLuaInspector::objects(host()).begin(); it; ++it)
+			start[it.key().c_str()] = {it.value()->drawX, it.value()->drawY, it.value()->drawAngle};
+		const std::string inSling = evalGame("currentBirdName");
+		std::map<std::string, bool> moved;
+		bool rolled = false;
+		for (int i = 0; i < static_cast<int>(seconds * 60.f); ++i)
+		{
+			frames(1);
+			rolled = rolled || GameLuaInspector::resources(host())->isAudioPlaying("roll");
+			for (auto it = GameLuaInspector::objects(host()).begin(); it; ++it)
+			{
+				const std::string name = it.key().c_str();
+				const GameLuaInspector::Record& r = *it.value();
+				const Pose& p = start[name];
+				if (name != inSling && (std::hypot(r.drawX - p.x, r.drawY - p.y) > 0.02f ||
+					std::fabs(r.drawAngle - p.angle) > 0.01f))
+					moved[name] = true;
+			}
+		}
+		std::string text;
+		for (const auto& m : moved)
+			text += m.first + " ";
+		return text + (rolled ? "roll" : "");
+	}
+
+	/** Launches the birds of the level as they come, aimed as they are, until its result. */
+	void playToTheResult( const std::string& levelKey )
+	{
+		const std::string result = "_G.type(highscores." + levelKey + ") == 'number'";
+		for (int bird = 0; bird < 2 && evalGame(result) != "true"; ++bird)
+		{
+			ASSERT_TRUE(framesUntil("currentBirdName ~= ''", 60 * 15)) << levelKey;
+			frames(80);
+			press(App::KEY_SPACE);
+			ASSERT_TRUE(framesUntil("currentBirdName ~= '' or " + result, 60 * 15)) << levelKey;
+		}
+		ASSERT_TRUE(framesUntil(result, 60 * 15)) << levelKey;
+	}
+
+	/** Points and puffs in the six kept trajectory lists. */
+	int trajectoryEntries()
+	{
+		int n = 0;
+		for (int i = 0; i < 6; ++i)
+			n += GameLuaInspector::trajectoryPoints(host(), i).size() + GameLuaInspector::trajectoryPuffs(host(), i).size();
+		return n;
+	}
+};
+
+// Nothing moves in a level before the player launches: the objects lie where
+// the level puts them and the stone ball's rolling sound stays off. After the
+// last level's result, the title shows nothing of its flights and particles.
+TEST_F(ShippedGame, LevelsRestUntilTheFirstLaunchAndTheTitleStartsClean)
+{
+	frames(30);
+	press(App::KEY_SPACE);
+	ASSERT_EQ(evalGame("loadedObjects.filename"), "level1.lua");
+	EXPECT_EQ(evalGame("currentBirdName"), "bird1");
+	EXPECT_EQ(movedWithoutInput(4.f), "");
+	playToTheResult("level1");
+
+	press(App::KEY_SPACE);
+	ASSERT_EQ(evalGame("loadedObjects.filename"), "level2.lua");
+	EXPECT_EQ(movedWithoutInput(4.f), "");
+	playToTheResult("level2");
+
+	// The result shows the flights and the dust where the last bird ended.
+	EXPECT_GT(trajectoryEntries(), 0);
+	Particles* particles = GameLuaInspector::particles(host());
+	EXPECT_GT(particles->ingame().size(), 0);
+	press(App::KEY_SPACE);
+	frames(10);
+	EXPECT_EQ(trajectoryEntries(), 0);
+	EXPECT_EQ(particles->ingame().size(), 0);
+	EXPECT_EQ(particles->level().size(), 0);
+	EXPECT_GT(particles->menu().size(), 0);
+}
+
+} // namespace
