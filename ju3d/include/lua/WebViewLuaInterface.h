@@ -67,6 +67,14 @@ public:
 	/** Ends the views still alive and clears s_instance (when it is this interface). */
 	~WebViewLuaInterface() override;
 
+	/**
+	 * Forgets that the library was installed in this process, so that the
+	 * next interface (on a new lua::LuaState) installs it again. For test
+	 * programs, whose cases each make their own state in one process. Does
+	 * nothing while an interface is installed (s_instance is not null).
+	 */
+	static void resetInstallation();
+
 private:
 	/** The observers of the live views the scripts made. */
 	lang::Array<WebViewLuaObserver*> m_observers;

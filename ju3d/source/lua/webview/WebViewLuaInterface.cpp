@@ -66,6 +66,11 @@ WebViewLuaInterface::~WebViewLuaInterface() {
 		s_instance = nullptr;
 }
 
+void WebViewLuaInterface::resetInstallation() {
+	if (!s_instance)
+		s_installed = false;
+}
+
 void WebViewLuaInterface::install() {
 	struct Method {
 		const char* name;
