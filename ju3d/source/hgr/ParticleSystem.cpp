@@ -600,7 +600,10 @@ void ParticleSystem::update( float dt )
 	const Description& d = *m_description;
 
 	// Nothing happens until the delay has passed: a step that ends at the
-	// delay or before it changes nothing (four steps of 0.5 with a delay of 2).
+	// delay or before it changes nothing (four steps of 0.5 with a delay of 2,
+	// the fifth one starts). The test is therefore m_time <= m_delay for a
+	// positive delay, not m_time < m_delay, which would start on the fourth
+	// step already; without a delay (0 or less) every step runs, dt 0 too.
 	m_time += dt;
 	if (m_time < m_delay || (m_delay > 0.f && m_time <= m_delay))
 		return;
