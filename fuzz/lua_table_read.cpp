@@ -3,6 +3,10 @@
 // a crash or a run without end; what was read must write back as text that
 // reads again. The reader caps the interpreter's memory and hides the string
 // methods while the text runs; both must be back to normal after every read.
+//
+// The fuzzed text is read within small limits (a text that loops would
+// otherwise take the seconds that the default limits allow), the written text
+// within the default ones.
 #include "io/ByteArrayInputStream.h"
 #include "io/ByteArrayOutputStream.h"
 #include "lang/Exception.h"
@@ -32,6 +36,23 @@ void checkRestored(lua_State* L, lua_Alloc alloc, void* ud) {
   lua_settop(L, top);
 }
 
+/**
+ * About a hundredth of the default limits, checked ten times as often: a text
+ * that loops, or copies the longest strings it can make, stops within
+ * milliseconds, and what it leaves is written back quickly.
+ */
+lua::LuaState::TableTextLimits fuzzLimits() {
+  lua::LuaState::TableTextLimits limits;
+  limits.checks = 1000;
+  limits.checkBytes = 100;
+  limits.checkInstructions = 100;
+  limits.memory = 256ll << 10;
+  limits.memoryPerByte = 16;
+  limits.timeNs = 20000000ll;
+  limits.timePerByteNs = 100;
+  return limits;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_Alloc alloc = lua_getallocf(L, &ud);
   lua::LuaTable table(&state);
   table.setNumber("existing", 1);
+  const lua::LuaState::TableTextLimits defaults = state.tableTextLimits();
+  state.setTableTextLimits(fuzzLimits());
   io::ByteArrayInputStream in(data, static_cast<int>(size));
   try {
     table.read(&in);
@@ -51,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (state.top() != 0)
     abort();
   checkRestored(L, alloc, ud);
+  state.setTableTextLimits(defaults);
   io::ByteArrayOutputStream out(0);
   table.write(&out, 0, false);
   lua::LuaTable again(&state);

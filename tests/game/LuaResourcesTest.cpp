@@ -486,4 +486,24 @@ TEST_F(LuaResourcesTest, TheGlobalIsTheObjectsTable)
 	EXPECT_EQ( text("f"), "function" );
 	m_lua.setPath( "/nowhere" );
 	EXPECT_EQ( m_res->getSpriteSheet("x"), nullptr );
+
+	// The global holds the object's own table, set raw: globals whose
+	// __newindex would keep new names out (and note them) do not see it.
+	auto holdsOwnTable = []( lua::LuaState& state, const game::LuaResources& object )
+	{
+		lua_State* L = state.getState();
+		lua_pushstring( L, "res" );
+		lua_rawget( L, LUA_GLOBALSINDEX );
+		lua::LuaState::pushTable( L, &object );
+		const bool same = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
+		lua_pop( L, 2 );
+		return same;
+	};
+	EXPECT_TRUE( holdsOwnTable(m_state, m_lua) );
+	lua::LuaState guarded;
+	const std::string guard = "setmetatable(_G, {__newindex = function(t, k) rawset(t, 'refused', k) end})";
+	guarded.compile( guard.c_str(), int(guard.size()), "guard", nullptr );
+	game::LuaResources other( &guarded, &m_context );
+	EXPECT_TRUE( holdsOwnTable(guarded, other) );
+	EXPECT_TRUE( guarded.globals()->isNil("refused") );
 }

@@ -151,13 +151,26 @@ TEST_F(CameraTest, OnlyDrawableClassesAreDrawn)
 {
 	LoggingVisual* v = visual( "v", float3(0.f, 0.f, 10.f) );
 	struct Case { hgr::Node::NodeClassId id; bool drawn; };
+	lang::Array<hgr::Node*> nodes;
+	lang::Array<hgr::Visual*> visuals;
 	for (const Case& c : {Case{hgr::Node::NODE_LINES, true}, Case{hgr::Node::NODE_MESH, true},
 		Case{hgr::Node::NODE_VISUAL, true}, Case{hgr::Node::NODE_PARTICLESYSTEM, true},
+		Case{hgr::Node::NODE_CAMERA, false}, Case{hgr::Node::NODE_LIGHT, false},
 		Case{hgr::Node::NODE_SCENE, false}, Case{hgr::Node::NODE_DUMMY, false}, Case{hgr::Node::NODE_CONSOLE, false},
 		Case{hgr::Node::NODE_DEFAULT, false}, Case{hgr::Node::NodeClassId(160), false}})
 	{
 		v->setClassId( c.id );
-		EXPECT_EQ( frame().size(), c.drawn ? 1u : 0u ) << c.id;
+		// The cull step chooses by class id alone.
+		hgr::PipeSetup::getNodes( root, nodes );
+		camera->cacheTransforms( &ctx, nodes );
+		camera->cullVisuals( nodes, visuals );
+		EXPECT_EQ( visuals.size(), c.drawn ? 1 : 0 ) << c.id;
+		// A whole frame would also collect a visual marked as a light among
+		// the lights, which it is not.
+		if (c.id != hgr::Node::NODE_LIGHT)
+		{
+			EXPECT_EQ( frame().size(), c.drawn ? 1u : 0u ) << c.id;
+		}
 	}
 }
 

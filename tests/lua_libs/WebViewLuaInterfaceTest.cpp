@@ -47,8 +47,8 @@ pf::WebView* viewOf(LuaState& state, const char* name) {
 
 /**
  * The library installed over recording views that answer loads as the
- * placeholder does. The library installs once per process: ctest runs each
- * case in its own process; a case that finds it installed already skips.
+ * placeholder does. It installs once per process, so each case first has
+ * the installation of the cases before it forgotten.
  */
 class WebViewLibrary : public ::testing::Test {
 protected:
@@ -60,9 +60,9 @@ protected:
   std::unique_ptr<WebViewLuaInterface> web;
 
   void SetUp() override {
+    WebViewLuaInterface::resetInstallation();
     web.reset(new WebViewLuaInterface(&app, &state));
-    if (WebViewLuaInterface::s_instance != web.get())
-      GTEST_SKIP() << "the web-view library was installed before in this process; run each case alone (ctest does)";
+    ASSERT_EQ(web.get(), WebViewLuaInterface::s_instance);
   }
 
   void TearDown() override { web.reset(); }
@@ -128,6 +128,23 @@ TEST_F(WebViewLibrary, InstallsOncePerProcess) {
   WebViewLuaInterface third(&app, &other);
   EXPECT_EQ(nullptr, WebViewLuaInterface::s_instance);
   EXPECT_TRUE(other.globals()->isNil("WebView"));
+}
+
+TEST_F(WebViewLibrary, ResetForgetsTheInstallationOnlyWhenNoneIsInstalled) {
+  LuaState other;
+  // While an interface is installed, nothing is forgotten.
+  WebViewLuaInterface::resetInstallation();
+  {
+    WebViewLuaInterface second(&app, &other);
+    EXPECT_EQ(web.get(), WebViewLuaInterface::s_instance);
+    EXPECT_TRUE(other.globals()->isNil("WebView"));
+  }
+  web.reset();
+  WebViewLuaInterface::resetInstallation();
+  WebViewLuaInterface third(&app, &other);
+  EXPECT_EQ(&third, WebViewLuaInterface::s_instance);
+  run(other, "v = WebView.new(0, 0, 1, 1); v:show()");
+  EXPECT_EQ("setObserver;show();", calls());
 }
 
 TEST_F(WebViewLibrary, EveryMethodReachesTheView) {

@@ -96,6 +96,19 @@ public:
 	 * links, no user data and id 0. Then copies the source's whole subtree
 	 * below it (a clone() of every node, in the same child order). Children
 	 * whose clone() is null are left out. The copy takes no stack per level.
+	 *
+	 * How the subtree is copied without recursion: for each node below, the
+	 * copy sets a thread-local flag and calls that node's clone(); the first
+	 * Node copy constructor that runs while the flag is set copies its own
+	 * node only (and clears the flag), and the copy links the clone's
+	 * children itself. clone() and the copy constructors of the derived
+	 * classes share that flag, so in a subclass clone() must make its result
+	 * with the copy constructor before it copies any other node
+	 * (`return new Class( *this );`), and the copy constructor must hand the
+	 * source to its base class's copy constructor, not build its Node part
+	 * with another constructor. Otherwise the flag reaches the wrong node:
+	 * that node is copied without its children, and the clone gets its
+	 * children twice (from its own copy constructor and from this copy).
 	 */
 	Node( const Node& other );
 

@@ -69,6 +69,34 @@ public:
   /** A new coroutine state of this state's interpreter; the caller owns it. */
   LuaState* newThread();
 
+  /**
+   * The limits within which lua::LuaTable::read runs table text on this
+   * interpreter, each a base plus a share per byte of the text. The defaults
+   * leave saved data and data files far inside them; a program that reads
+   * many hostile texts (a fuzzer) sets small ones, so that a text that loops
+   * stops soon.
+   */
+  struct TableTextLimits {
+    /**
+     * Checks of the instruction budget (one per checkInstructions
+     * instructions, and one per 2 KiB that the text allocates), plus one per
+     * checkBytes bytes of text (none when checkBytes is not positive).
+     */
+    long checks = 10000;
+    long checkBytes = 10;
+    int checkInstructions = 1000;
+    /** Interpreter memory that reading may take, in bytes, plus memoryPerByte per byte of text. */
+    long long memory = 32ll << 20;
+    long long memoryPerByte = 64;
+    /** Processor time of the run in nanoseconds, plus timePerByteNs per byte of text. */
+    long long timeNs = 2000000000ll;
+    long long timePerByteNs = 1000;
+  };
+
+  /** The limits of later table-text reads on this interpreter (shared by its coroutine states). */
+  void setTableTextLimits(const TableTextLimits& limits);
+  const TableTextLimits& tableTextLimits() const;
+
   /** The interpreter (or coroutine thread) this state works on. */
   lua_State* getState() const { return m_L; }
 

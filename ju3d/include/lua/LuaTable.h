@@ -155,7 +155,8 @@ public:
    * refused, strings have no methods while it runs, the interpreter's memory
    * is capped while it is read (32 MiB plus 64 bytes per byte of text), and a
    * text that runs (or copies strings) far longer than its size warrants, or
-   * takes more processor time (2 s plus 1 ms per KB of text), is stopped.
+   * takes more processor time (2 s plus 1 ms per KB of text), is stopped
+   * (the state's lua::LuaState::TableTextLimits; these are the defaults).
    * @exception LuaException "Error while compiling Lua: {0}" for a text that
    *            does not compile; the run-time error for one that fails while
    *            it runs (the table keeps what was assigned before), such as

@@ -53,6 +53,20 @@ T* lookup( const lang::Hashtable<lang::String, lang::Ptr<T> >& table, const lang
 	lang::throwError( lang::Exception(lang::Format(message)) );
 }
 
+/**
+ * A measure of the entry's sheet sprite or composite sprite (both have the
+ * same getters, which measure takes either of), 0 without an entry.
+ */
+template <class Measure>
+int measureEntry( const Resources::SpriteEntry* entry, Measure measure )
+{
+	if (entry && entry->m_kind == Resources::ENTRY_SPRITE)
+		return measure( entry->sprite() );
+	if (entry && entry->m_kind == Resources::ENTRY_COMPOSPRITE)
+		return measure( entry->compoSprite() );
+	return 0;
+}
+
 } // namespace
 
 Resources::Resources( gr::Context* context ) :
@@ -490,42 +504,22 @@ audio::AudioClip* Resources::getAudioClip( const lang::String& clipName ) const
 
 int Resources::getSpriteWidth( const lang::String& name ) const
 {
-	const SpriteEntry* entry = findEntry( name );
-	if (entry && entry->m_kind == ENTRY_SPRITE)
-		return entry->sprite()->getWidth();
-	if (entry && entry->m_kind == ENTRY_COMPOSPRITE)
-		return entry->compoSprite()->getWidth();
-	return 0;
+	return measureEntry( findEntry(name), []( const auto* sprite ) {return sprite->getWidth();} );
 }
 
 int Resources::getSpriteHeight( const lang::String& name ) const
 {
-	const SpriteEntry* entry = findEntry( name );
-	if (entry && entry->m_kind == ENTRY_SPRITE)
-		return entry->sprite()->getHeight();
-	if (entry && entry->m_kind == ENTRY_COMPOSPRITE)
-		return entry->compoSprite()->getHeight();
-	return 0;
+	return measureEntry( findEntry(name), []( const auto* sprite ) {return sprite->getHeight();} );
 }
 
 int Resources::getSpritePivotX( const lang::String& name ) const
 {
-	const SpriteEntry* entry = findEntry( name );
-	if (entry && entry->m_kind == ENTRY_SPRITE)
-		return entry->sprite()->getPivotX();
-	if (entry && entry->m_kind == ENTRY_COMPOSPRITE)
-		return entry->compoSprite()->getPivotX();
-	return 0;
+	return measureEntry( findEntry(name), []( const auto* sprite ) {return sprite->getPivotX();} );
 }
 
 int Resources::getSpritePivotY( const lang::String& name ) const
 {
-	const SpriteEntry* entry = findEntry( name );
-	if (entry && entry->m_kind == ENTRY_SPRITE)
-		return entry->sprite()->getPivotY();
-	if (entry && entry->m_kind == ENTRY_COMPOSPRITE)
-		return entry->compoSprite()->getPivotY();
-	return 0;
+	return measureEntry( findEntry(name), []( const auto* sprite ) {return sprite->getPivotY();} );
 }
 
 audio::AudioOutput* Resources::getAudioOutput() const

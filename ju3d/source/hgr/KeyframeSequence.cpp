@@ -71,6 +71,11 @@ float clampTo( float v, float low, float high )
 
 } // namespace
 
+// The stored value is (value - bias) / scale converted to the format; held
+// first to what the format can store, so that a value out of its range
+// saturates at the nearest storable one instead of keeping only the low bits
+// of the truncated integer (40000 in a 16-bit sequence would decode as
+// -25536). A scale of 0 stores 0 rather than dividing by it.
 void KeyframeSequence::setDecodedKeyframe( int i, const math::float4& value )
 {
 	math::float4 stored( 0.f, 0.f, 0.f, 0.f );

@@ -310,6 +310,47 @@ void writeSixVertices( SpriteBatch& batch, int i, const math::float2* corners, f
 	}
 }
 
+/** Turns the half axes (e, 0) and (0, e) of an unstretched sprite by the angle a (nothing when a is 0). */
+void turnAxes( float e, float a, math::float2& axisP, math::float2& axisQ )
+{
+	if (a != 0.f)
+	{
+		const float ca = cosf( a );
+		const float sa = sinf( a );
+		axisP = math::float2( e * ca, e * sa );
+		axisQ = math::float2( -e * sa, e * ca );
+	}
+}
+
+/**
+ * The centre and half axes of a sprite stretched along the particle's
+ * velocity: its four view-space corners around v (the particle in view
+ * space, r half its size) projected, divided by their w and mapped by
+ * toScreen(x, y). False, and the particle is not drawn, when a corner lies
+ * nearer than nearest or its w is not above the smallest normal float.
+ */
+template <class ToScreen>
+bool stretchSprite( const ParticleSystem::Particle& p, const math::float3& v, float r, const math::float3x4& view,
+	const math::float4x4& projection, float nearest, ToScreen toScreen, math::float2& centre, math::float2& axisP,
+	math::float2& axisQ )
+{
+	const math::float3 w = view.rotate( p.m_velocity ) * p.m_elasticity;
+	const math::float3 n = math::normalize0( math::float3(-w.y, w.x, 0.f) ) * r;
+	const math::float3 corners[4] = {v - w + n, v + w + n, v + w - n, v - w - n};
+	math::float2 screen[4];
+	for (int i = 0; i < 4; ++i)
+	{
+		const math::float4 h = projection * math::float4( corners[i], 1.f );
+		if (corners[i].z < nearest || !(h.w > lang::Float::MIN_VALUE))
+			return false;
+		screen[i] = toScreen( h.x / h.w, h.y / h.w );
+	}
+	centre = (screen[0] + screen[2]) * .5f;
+	axisP = (screen[2] - screen[1]) * .5f;
+	axisQ = (screen[1] - screen[0]) * .5f;
+	return true;
+}
+
 } // namespace
 
 // --- Emission -----------------------------------------------------------------------
@@ -600,7 +641,10 @@ void ParticleSystem::update( float dt )
 	const Description& d = *m_description;
 
 	// Nothing happens until the delay has passed: a step that ends at the
-	// delay or before it changes nothing (four steps of 0.5 with a delay of 2).
+	// delay or before it changes nothing (four steps of 0.5 with a delay of 2,
+	// the fifth one starts). The test is therefore m_time <= m_delay for a
+	// positive delay, not m_time < m_delay, which would start on the fourth
+	// step already; without a delay (0 or less) every step runs, dt 0 too.
 	m_time += dt;
 	if (m_time < m_delay || (m_delay > 0.f && m_time <= m_delay))
 		return;
@@ -825,36 +869,12 @@ void ParticleSystem::renderGLES2( gr::Context* context, Camera* camera )
 			math::float2 centre( c.x, c.y );
 
 			if (p.m_elasticity == 0.f)
-			{
-				const float a = p.m_angle + roll;
-				if (a != 0.f)
-				{
-					const float ca = cosf( a );
-					const float sa = sinf( a );
-					axisP = math::float2( e * ca, e * sa );
-					axisQ = math::float2( -e * sa, e * ca );
-				}
-			}
+				turnAxes( e, p.m_angle + roll, axisP, axisQ );
 			else
 			{
-				const math::float3 w = view.rotate( p.m_velocity ) * p.m_elasticity;
-				const math::float3 n = math::normalize0( math::float3(-w.y, w.x, 0.f) ) * r;
-				const math::float3 corners[4] = {v - w + n, v + w + n, v + w - n, v - w - n};
-				math::float2 projected[4];
-				bool visible = true;
-				for (int i = 0; i < 4 && visible; ++i)
-				{
-					const math::float4 h = projection * math::float4( corners[i], 1.f );
-					if (corners[i].z < nearest || !(h.w > lang::Float::MIN_VALUE))
-						visible = false;
-					else
-						projected[i] = math::float2( h.x / h.w, h.y / h.w );
-				}
-				if (!visible)
+				if (!stretchSprite( p, v, r, view, projection, nearest,
+					[]( float x, float y ) {return math::float2( x, y );}, centre, axisP, axisQ ))
 					continue;
-				centre = (projected[0] + projected[2]) * .5f;
-				axisP = (projected[2] - projected[1]) * .5f;
-				axisQ = (projected[1] - projected[0]) * .5f;
 				axisP = math::float2( axisP.x * hx, axisP.y * hy );
 				axisQ = math::float2( axisQ.x * hx, axisQ.y * hy );
 			}
@@ -915,37 +935,10 @@ void ParticleSystem::renderDX( gr::Context* context, Camera* camera )
 			math::float2 centre( c.x * hx + cx, cy - c.y * hy );
 
 			if (p.m_elasticity == 0.f)
-			{
-				const float a = p.m_angle + roll;
-				if (a != 0.f)
-				{
-					const float ca = cosf( a );
-					const float sa = sinf( a );
-					axisP = math::float2( e * ca, e * sa );
-					axisQ = math::float2( -e * sa, e * ca );
-				}
-			}
-			else
-			{
-				const math::float3 w = view.rotate( p.m_velocity ) * p.m_elasticity;
-				const math::float3 n = math::normalize0( math::float3(-w.y, w.x, 0.f) ) * r;
-				const math::float3 corners[4] = {v - w + n, v + w + n, v + w - n, v - w - n};
-				math::float2 pixels[4];
-				bool visible = true;
-				for (int i = 0; i < 4 && visible; ++i)
-				{
-					const math::float4 h = projection * math::float4( corners[i], 1.f );
-					if (corners[i].z < nearest || !(h.w > lang::Float::MIN_VALUE))
-						visible = false;
-					else
-						pixels[i] = math::float2( h.x / h.w * hx + cx, cy - h.y / h.w * hy );
-				}
-				if (!visible)
-					continue;
-				centre = (pixels[0] + pixels[2]) * .5f;
-				axisP = (pixels[2] - pixels[1]) * .5f;
-				axisQ = (pixels[1] - pixels[0]) * .5f;
-			}
+				turnAxes( e, p.m_angle + roll, axisP, axisQ );
+			else if (!stretchSprite( p, v, r, view, projection, nearest,
+				[&]( float x, float y ) {return math::float2( x * hx + cx, cy - y * hy );}, centre, axisP, axisQ ))
+				continue;
 
 			const math::float2 quad[4] = {centre - axisP - axisQ, centre + axisP - axisQ, centre + axisP + axisQ,
 				centre - axisP + axisQ};

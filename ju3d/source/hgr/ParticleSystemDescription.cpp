@@ -283,6 +283,11 @@ void ParticleSystem::Description::read( const io::PropertyParser& parser, const 
 
 void ParticleSystem::Description::read( const io::PropertyParser& parser, const char* key, float& value )
 {
+	// The parser itself fails only for a missing or malformed number and
+	// reads one beyond the float range (1e39) as infinite. A description
+	// could never write such a value back, so it is refused here, with the
+	// parser's own message for a malformed number: there is no message of
+	// its own for it.
 	const float v = parser.getFloat( key );
 	if (!isfinite(v))
 		lang::throwError( io::IOException(lang::Format("Failed to parse number {0} from \"{1}\"", key, parser.name())) );

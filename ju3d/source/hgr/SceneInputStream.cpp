@@ -406,6 +406,8 @@ lang::Ptr<TransformAnimation> SceneInputStream::readTransformAnimation()
 		rotationRate, scaleRate );
 }
 
+// Takes no scene: nothing in the record needs one, and the caller (the
+// Scene that loads the file) keeps the set it returns.
 lang::Ptr<UserPropertySet> SceneInputStream::readUserPropertySet()
 {
 	const int count = readInt();

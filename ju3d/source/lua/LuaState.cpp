@@ -40,6 +40,8 @@ struct LuaState::Shared {
   struct TextLimits* textLimits = nullptr;
   /** Registry reference of the string metatable used while table text runs. */
   int textStringMetaRef = LUA_NOREF;
+  /** The limits of table-text reads. */
+  LuaState::TableTextLimits textLimitSettings;
 };
 
 namespace {
@@ -53,27 +55,14 @@ const int STACK_LINE_SIZE = 512;
 const int STACK_LEVELS = 10;
 const int READ_BLOCK_SIZE = 2048;
 
-/** Instructions between two checks of the table-text budget. */
-const int BUDGET_STEP = 1000;
-/** Checks every table text gets, plus one per BUDGET_BYTES_PER_CHECK bytes of text. */
-const long BUDGET_BASE_CHECKS = 10000;
-const long BUDGET_BYTES_PER_CHECK = 10;
 /**
  * Bytes that table text may allocate for one check of its budget: copying
  * strings (concatenation) is work that the instruction count does not see.
+ * The processor time is limited too (LuaState::TableTextLimits): comparing
+ * long strings or converting them to numbers is work inside one
+ * instruction, so the budget alone does not bound the time.
  */
 const long long BUDGET_ALLOCATED_BYTES_PER_CHECK = 2 << 10;
-/** Interpreter memory that table text may take while it is read: a base plus a share per byte of text. */
-const long long TEXT_MEMORY_BASE = 32ll << 20;
-const long long TEXT_MEMORY_PER_BYTE = 64;
-/**
- * Processor time that table text may take while it runs: a base plus a share
- * per byte of text (nanoseconds). Comparing long strings or converting them
- * to numbers is work inside one instruction, so the budget alone does not
- * bound the time; saved tables take a small part of this.
- */
-const long long TEXT_TIME_BASE_NS = 2000000000ll;
-const long long TEXT_TIME_PER_BYTE_NS = 1000;
 
 const int VIEW_THREAD_REF = -2;
 
@@ -310,8 +299,9 @@ public:
     lua_rawgeti(L, LUA_REGISTRYINDEX, shared->textStringMetaRef);
     lua_setmetatable(L, -2);
 
+    const LuaState::TableTextLimits& settings = shared->textLimitSettings;
     m_limits.inner = lua_getallocf(L, &m_limits.innerUd);
-    m_limits.limit = TEXT_MEMORY_BASE + TEXT_MEMORY_PER_BYTE * (textBytes > 0 ? textBytes : 0);
+    m_limits.limit = settings.memory + settings.memoryPerByte * (textBytes > 0 ? textBytes : 0);
     m_limits.used = 0;
     m_limits.allocated = 0;
     m_limits.exceeded = false;
@@ -339,11 +329,13 @@ public:
   void startBudget(long long textBytes) {
     if (textBytes < 0)
       textBytes = 0;
-    m_shared->budget = BUDGET_BASE_CHECKS + static_cast<long>(textBytes / BUDGET_BYTES_PER_CHECK);
+    const LuaState::TableTextLimits& settings = m_shared->textLimitSettings;
+    m_shared->budget =
+        settings.checks + (settings.checkBytes > 0 ? static_cast<long>(textBytes / settings.checkBytes) : 0);
     m_limits.allocated = 0;
-    m_limits.timeLimitNs = TEXT_TIME_BASE_NS + TEXT_TIME_PER_BYTE_NS * textBytes;
+    m_limits.timeLimitNs = settings.timeNs + settings.timePerByteNs * textBytes;
     m_limits.startNs = threadTimeNs();
-    lua_sethook(m_L, &budgetHook, LUA_MASKCOUNT, BUDGET_STEP);
+    lua_sethook(m_L, &budgetHook, LUA_MASKCOUNT, settings.checkInstructions > 0 ? settings.checkInstructions : 1);
   }
 
 private:
@@ -524,6 +516,10 @@ void LuaState::registerState() {
 }
 
 LuaState* LuaState::newThread() { return new LuaState(m_L); }
+
+void LuaState::setTableTextLimits(const TableTextLimits& limits) { m_shared->textLimitSettings = limits; }
+
+const LuaState::TableTextLimits& LuaState::tableTextLimits() const { return m_shared->textLimitSettings; }
 
 // Types and checked conversions
 
