@@ -854,8 +854,11 @@ public:
 	 * the list at url (HTTP GET on port 80, no user agent). The reply
 	 * reaches the scripts' setInstalledApps(names, ttl, reply) from the
 	 * first frame that collects it (collectInstalledApps). Each check has
-	 * its own reply record; a new check forgets the previous one, whose
-	 * worker runs on into its own record only. A thread that cannot be
+	 * its own reply record and takes at most InstalledGamesReply::TIME_LIMIT
+	 * in all. One worker runs at a time: while the last check has neither
+	 * replied nor failed, a new one is not started and the debug log gets
+	 * "Installed games check already running.\n". A worker that outlives
+	 * the host runs on into its own record only. A thread that cannot be
 	 * started is logged and nothing else happens.
 	 */
 	void			checkInstalledApps( lang::String url );

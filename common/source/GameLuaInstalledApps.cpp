@@ -16,12 +16,19 @@
 
 void GameLua::checkInstalledApps( lang::String url )
 {
+	// One worker at a time: while the last check waits for its reply, a new
+	// one is not started (the running one ends within its time limit).
+	if (m_installedAppsReply && m_installedAppsReply->pending())
+	{
+		lang::Debug::printf("Installed games check already running.\n");
+		return;
+	}
 	try
 	{
 		// The worker gets its own record and its own reference to it: it
-		// never sees the host, so neither the host's destruction nor a newer
-		// check has to wait for it, and an older worker's late reply lands in
-		// a record that nobody polls any more.
+		// never sees the host, so the host's destruction does not have to
+		// wait for it, and its late reply lands in a record that nobody
+		// polls any more.
 		std::shared_ptr<InstalledGamesReply> reply = std::make_shared<InstalledGamesReply>(url);
 		const lang::Functor body(&InstalledGamesReply::fetch, reply.get(), reply);
 		m_installedAppsThread = new lang::Thread(body, false);

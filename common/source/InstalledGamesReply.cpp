@@ -8,8 +8,9 @@
 
 #include <string>
 
-InstalledGamesReply::InstalledGamesReply( const lang::String& url ) :
+InstalledGamesReply::InstalledGamesReply( const lang::String& url, int timeLimit ) :
 	m_url(url),
+	m_timeLimit(timeLimit),
 	m_text(),
 	m_ready(false),
 	m_finished(false)
@@ -23,7 +24,9 @@ void InstalledGamesReply::fetch( const std::shared_ptr<InstalledGamesReply>& sel
 	(void)self;
 	try
 	{
-		net::HttpFileInputStream in(m_url, "");
+		// The time limit covers the connection, the head and the body: a
+		// server that trickles its reply cannot hold the worker longer.
+		net::HttpFileInputStream in(m_url, "", m_timeLimit);
 
 		// The body is read up to the declared length or the end of the
 		// connection, but never beyond MAX_BODY bytes: the server is not

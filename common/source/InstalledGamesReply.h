@@ -21,10 +21,20 @@ public:
 	/** Bodies longer than this end the check like a read failure. */
 	static constexpr int	MAX_BODY = 1024 * 1024;
 
-	/** A record for the list at url, not ready. */
-	explicit InstalledGamesReply( const lang::String& url );
+	/**
+	 * Milliseconds that one check may take in all: connecting (itself
+	 * limited to net::InetSocket::CONNECT_TIME_LIMIT), the request, the
+	 * reply's head and its body. A check that runs out of time ends like a
+	 * read failure.
+	 */
+	static constexpr int	TIME_LIMIT = 30000;
+
+	/** A record for the list at url, not ready, whose check may take timeLimit milliseconds. */
+	explicit InstalledGamesReply( const lang::String& url, int timeLimit = TIME_LIMIT );
 
 	const lang::String&	url() const					{return m_url;}
+
+	int					timeLimit() const			{return m_timeLimit;}
 
 	/** True once the reply text is complete (acquire). */
 	bool				ready() const				{return m_ready.load(std::memory_order_acquire);}
@@ -35,18 +45,23 @@ public:
 	/** True once the worker has finished, successfully or not (acquire). */
 	bool				finished() const			{return m_finished.load(std::memory_order_acquire);}
 
+	/** True while the worker has neither stored a reply nor given up. */
+	bool				pending() const				{return !ready() && !finished();}
+
 	/**
 	 * The worker's body: an HTTP GET of url() on port 80 without a user
 	 * agent; the body of any reply (the status is not examined), up to
 	 * MAX_BODY bytes, becomes the text and the record ready. A connection,
-	 * read or size failure writes "Failed to load possible installed apps\n"
-	 * to the debug log and leaves the record not ready. Never throws.
+	 * read, size or time failure (all within timeLimit()) writes "Failed
+	 * to load possible installed apps\n" to the debug log and leaves the
+	 * record not ready. Never throws.
 	 * self is this record: the worker's reference, held while it runs.
 	 */
 	void				fetch( const std::shared_ptr<InstalledGamesReply>& self );
 
 private:
 	const lang::String	m_url;
+	const int			m_timeLimit;
 	lang::String		m_text;
 	std::atomic<bool>	m_ready;
 	std::atomic<bool>	m_finished;

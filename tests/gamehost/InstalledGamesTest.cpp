@@ -1,7 +1,8 @@
 // The installed-games check: the list evaluation with a fake launcher check,
 // the offline native, and the online check against a loopback HTTP server
-// (the worker's reply record, its hand-over to the frame, and the host's
-// destruction while a worker still waits).
+// (the worker's reply record, its hand-over to the frame, one worker at a
+// time, the time limit of one check, and the host's destruction while a
+// worker still waits).
 #include "InstalledGames.h"
 #include "InstalledGamesReply.h"
 
@@ -369,9 +370,10 @@ TEST_F(InstalledGames, RepliesAreReadUpToOneMebibyte)
 	EXPECT_EQ(eval("#calls"), "1");
 }
 
-TEST_F(InstalledGames, ANewCheckForgetsTheOldOne)
+TEST_F(InstalledGames, OneWorkerAtATime)
 {
-	// The first server keeps its reply open; the second answers at once.
+	// The first server keeps its reply open; while its check waits, a second
+	// check starts nothing: no worker, no connection, the same record.
 	LoopbackServer slow("127.0.0.58", "HTTP/1.1 200 OK\r\n\r\n{\"ttl\": 1}", true);
 	LoopbackServer fast("127.0.0.59", reply("{\"ttl\": 2}"));
 	REQUIRE_LOOPBACK_SERVER(slow);
@@ -379,17 +381,67 @@ TEST_F(InstalledGames, ANewCheckForgetsTheOldOne)
 	std::shared_ptr<InstalledGamesReply> first = check("http://127.0.0.58/list");
 	ASSERT_TRUE(first);
 	ASSERT_TRUE(slow.waitForRequest(20));
-	std::shared_ptr<InstalledGamesReply> second = checkAndWait("http://127.0.0.59/list");
-	ASSERT_TRUE(second);
-	EXPECT_NE(first, second);
+	{
+		DebugLog log;
+		run("checkInstalledAppsOnline('http://127.0.0.59/list')");
+		EXPECT_EQ(GameLuaInspector::installedAppsReply(*m_host), first);
+		EXPECT_EQ(messages(log), "Installed games check already running.\n");
+	}
 
-	// The old worker completes later, into its own record only.
+	// The running check's reply is the one handed over.
 	slow.release();
 	ASSERT_TRUE(waitFinished(first));
 	EXPECT_TRUE(first->ready());
 	m_host->collectInstalledApps();
+	EXPECT_EQ(calls(), "|1|{\"ttl\": 1}");
+
+	// Once it has ended, the next check runs.
+	std::shared_ptr<InstalledGamesReply> second = checkAndWait("http://127.0.0.59/list");
+	ASSERT_TRUE(second);
+	EXPECT_NE(first, second);
 	m_host->collectInstalledApps();
-	EXPECT_EQ(calls(), "|2|{\"ttl\": 2}");
+	EXPECT_EQ(calls(), "|1|{\"ttl\": 1};|2|{\"ttl\": 2}");
+	EXPECT_EQ(fast.request(), "GET /list HTTP/1.1\r\nHost: 127.0.0.59\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+}
+
+TEST_F(InstalledGames, OneCheckEndsWithinItsTimeLimit)
+{
+	// The host's checks may take TIME_LIMIT in all, connection, head and body together.
+	{
+		LoopbackServer server("127.0.0.85", reply("{}"));
+		REQUIRE_LOOPBACK_SERVER(server);
+		std::shared_ptr<InstalledGamesReply> record = checkAndWait("http://127.0.0.85/list");
+		ASSERT_TRUE(record);
+		EXPECT_EQ(record->timeLimit(), InstalledGamesReply::TIME_LIMIT);
+		m_host->collectInstalledApps();
+	}
+
+	// A server that sends its reply a byte every tenth of a second (which
+	// would take a minute), one that never answers the connection, and one
+	// that trickles only the body: with a limit of 2 s the worker gives up
+	// within it.
+	const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
+	const std::string slowReply = head + "{\"ttl\": 1, \"pad\": \"" + std::string(560, ' ') + "\"}";
+	LoopbackServer trickling("127.0.0.86", slowReply, LoopbackServer::Trickle{100, 0});
+	LoopbackServer unanswered("127.0.0.87", LoopbackServer::Unanswered());
+	LoopbackServer slowBody("127.0.0.88", slowReply, LoopbackServer::Trickle{100, head.size()});
+	REQUIRE_LOOPBACK_SERVER(trickling);
+	REQUIRE_LOOPBACK_SERVER(unanswered);
+	REQUIRE_LOOPBACK_SERVER(slowBody);
+	for (const char* url : {"http://127.0.0.86/list", "http://127.0.0.87/list", "http://127.0.0.88/list"})
+	{
+		std::shared_ptr<InstalledGamesReply> record = std::make_shared<InstalledGamesReply>(url, 2000);
+		DebugLog log;
+		const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+		record->fetch(record);
+		// 2 s, with a wide margin for a loaded machine
+		EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << url;
+		EXPECT_TRUE(record->finished()) << url;
+		EXPECT_FALSE(record->ready()) << url;
+		EXPECT_EQ(messages(log), "Failed to load possible installed apps\n") << url;
+	}
+	EXPECT_LT(trickling.sent(), slowReply.size());
+	EXPECT_LT(slowBody.sent(), slowReply.size());
 }
 
 TEST_F(InstalledGames, TheHostMayGoWhileAWorkerWaits)

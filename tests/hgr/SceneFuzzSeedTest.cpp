@@ -1,5 +1,5 @@
 // The stored seeds of the scene-file fuzzer are the test builder's sample scene
-// at every version (plus two damaged ones) and must stay exactly that; with
+// at every version (plus four damaged ones) and must stay exactly that; with
 // JU_UPDATE_FUZZ_SEEDS=1 in the environment the test writes them instead.
 #include <gtest/gtest.h>
 #include <hgr/Scene.h>
@@ -33,6 +33,18 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds()
 	bytes = b.build();
 	hgrtest::putInt32( bytes, b.at("primitive0.indices"), 0x7FFFFFF0 );
 	out.push_back( {"index-count-past-end.hgr", bytes} );
+	// The first animation's position keys: 2^29 of four components, whose
+	// size overflows 32 bits; in the new form (count, dimension) and in the
+	// old one (count, then the format name "V3_32" made "V4_32").
+	bytes = b.build();
+	hgrtest::putInt32( bytes, b.at("animation0") + 5, 1 << 29 );
+	hgrtest::putInt32( bytes, b.at("animation0") + 9, 4 );
+	out.push_back( {"keyframe-count-2p29.hgr", bytes} );
+	hgrtest::SceneFileBuilder old = hgrtest::SceneFileBuilder::sample( 191 );
+	bytes = old.build();
+	hgrtest::putInt32( bytes, old.at("animation0") + 4, 1 << 29 );
+	hgrtest::putByte( bytes, old.at("animation0") + 11, '4' );
+	out.push_back( {"keyframe-count-2p29-v191.hgr", bytes} );
 	return out;
 }
 

@@ -35,16 +35,22 @@ public:
 	/**
 	 * Connects, sends the request and reads the response head.
 	 * @param userAgent User-Agent header value; none is sent when empty.
+	 * @param timeLimit When above 0, milliseconds within which the whole
+	 *            exchange (connection, request, head and every read of the
+	 *            body) must be over, counted from the connection's start: a
+	 *            server that keeps sending a byte now and then cannot make it
+	 *            last longer. A receive that would wait beyond it fails.
 	 * @exception lang::Exception If the URL is malformed, the host cannot be
-	 *            reached or the exchange fails.
+	 *            reached or the exchange fails or runs out of time.
 	 * @exception io::IOException If the response head is too long or malformed.
 	 */
-	HttpFileInputStream( const lang::String& url, const lang::String& userAgent );
+	HttpFileInputStream( const lang::String& url, const lang::String& userAgent, int timeLimit = 0 );
 	~HttpFileInputStream();
 
 	/**
 	 * Blocks until size bytes of the body have arrived or the body ended. @return Bytes delivered, 0 at the end.
 	 * @exception io::IOException If the connection closed before the end of the body, or a chunked body is malformed.
+	 * @exception lang::Exception If a receive fails, times out or would end after the time limit.
 	 */
 	int				read( void* buffer, int size ) override;
 

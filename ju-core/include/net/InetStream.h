@@ -12,10 +12,12 @@ class InetStream :
 {
 public:
 	/**
-	 * Connects to host:port.
+	 * Connects to host:port. With a timeLimit above 0 (milliseconds), the
+	 * connection and everything sent and received over it must be over
+	 * within that time of this call (InetSocket::setTimeLimit).
 	 * @exception lang::Exception If the connection cannot be made.
 	 */
-	InetStream( const lang::String& host, unsigned short port );
+	InetStream( const lang::String& host, unsigned short port, int timeLimit = 0 );
 
 	/** Sends all size bytes unless a send returns 0 or less. @return Result of the last socket call. */
 	int		send( const char* data, int size );

@@ -109,12 +109,24 @@ void warninghandler( png_structp, png_const_charp )
 namespace
 {
 
+// The ancillary chunks that libpng knows and this reader never reads, each
+// name followed by a zero byte. libpng would allocate what the length field of
+// a text, suggested-palette, calibration, profile or Exif chunk claims (up to
+// 2 GiB) before finding the data missing; told to skip them, it reads them
+// through a small buffer and drops them. The chunks the reader does use
+// (IHDR, PLTE, tRNS, IDAT, IEND) are not in the list.
+const char SKIPPED_CHUNKS[] =
+	"tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0eXIf\0iCCP\0sCAL\0hIST\0tIME\0pHYs\0sTER";
+const int SKIPPED_CHUNK_COUNT = int(sizeof(SKIPPED_CHUNKS) / 5);
+
 // Reads the header and sets up the transforms. False when libpng reported an error.
 bool pngReadHeader( png_structp png, png_infop info, PngHeader* out )
 {
 	if (setjmp(png_jmpbuf(png)))
 		return false;
 
+	png_set_keep_unknown_chunks( png, PNG_HANDLE_CHUNK_NEVER, reinterpret_cast<png_const_bytep>(SKIPPED_CHUNKS),
+		SKIPPED_CHUNK_COUNT );
 	png_set_sig_bytes( png, 8 );
 	png_read_info( png, info );
 	png_uint_32 width = 0, height = 0;

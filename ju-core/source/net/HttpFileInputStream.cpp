@@ -117,7 +117,7 @@ lang::String HttpFileInputStream::parsePath( const lang::String& url )
 	return url.substring( slash );
 }
 
-HttpFileInputStream::HttpFileInputStream( const lang::String& url, const lang::String& userAgent ) :
+HttpFileInputStream::HttpFileInputStream( const lang::String& url, const lang::String& userAgent, int timeLimit ) :
 	m_contentLength( 0 ),
 	m_status( 0 ),
 	m_received( 0 )
@@ -135,7 +135,7 @@ HttpFileInputStream::HttpFileInputStream( const lang::String& url, const lang::S
 	}
 
 	m_host = parseHost( url );
-	m_connection = new InetStream( m_host, 80 );
+	m_connection = new InetStream( m_host, 80, timeLimit );
 	lang::String path = parsePath( url );
 
 	lang::String request( "GET " );

@@ -3,20 +3,71 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace net
 {
 
+namespace
+{
+
+// Milliseconds on the monotonic clock (unaffected by changes of the wall clock).
+int64_t monotonicMillis()
+{
+	struct timespec t;
+	::clock_gettime( CLOCK_MONOTONIC, &t );
+	return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Connects fd to addr without waiting beyond deadline (monotonic milliseconds). True when connected.
+bool connectUntil( int fd, const struct sockaddr* addr, socklen_t length, int64_t deadline )
+{
+	const int flags = ::fcntl( fd, F_GETFL, 0 );
+	if ( flags < 0 || ::fcntl( fd, F_SETFL, flags | O_NONBLOCK ) < 0 )
+		return false;
+	bool connected = ::connect( fd, addr, length ) == 0;
+	// an interrupted connect goes on by itself, as one in progress does
+	bool pending = !connected && (errno == EINPROGRESS || errno == EINTR);
+	while ( pending )
+	{
+		const int64_t left = deadline - monotonicMillis();
+		if ( left <= 0 )
+			break;
+		struct pollfd p;
+		p.fd = fd;
+		p.events = POLLOUT;
+		p.revents = 0;
+		const int rc = ::poll( &p, 1, int(left) );
+		if ( rc < 0 && errno == EINTR )
+			continue;
+		if ( rc > 0 )
+		{
+			int error = 0;
+			socklen_t size = sizeof(error);
+			connected = ::getsockopt( fd, SOL_SOCKET, SO_ERROR, &error, &size ) == 0 && error == 0;
+		}
+		pending = false;
+	}
+	::fcntl( fd, F_SETFL, flags );
+	return connected;
+}
+
+} // namespace
+
 InetSocket::InetSocket() :
 	m_socket( ::socket(AF_INET, SOCK_STREAM, 0) ),
-	m_connected( false )
+	m_connected( false ),
+	m_timeout( 0 ),
+	m_deadline( 0 )
 {
 }
 
@@ -53,20 +104,29 @@ void InetSocket::connect( const lang::String& host, unsigned short port )
 		lang::throwError( lang::Exception( lang::Format("Failed to create sockey to {0}", host) ) );
 	}
 
+	// The addresses share one connection time limit, cut short by the socket's own.
+	int64_t deadline = monotonicMillis() + CONNECT_TIME_LIMIT;
+	if ( m_deadline != 0 && m_deadline < deadline )
+		deadline = m_deadline;
 	for ( struct addrinfo* a = list ; a ; a = a->ai_next )
 	{
-		int rc;
-		do
+		// a socket whose attempt failed (or still hangs) is not used again
+		if ( a != list )
 		{
-			rc = ::connect( m_socket, a->ai_addr, a->ai_addrlen );
-		} while ( rc != 0 && errno == EINTR );
-		if ( rc == 0 )
+			::close( m_socket );
+			m_socket = ::socket( a->ai_family, a->ai_socktype, a->ai_protocol );
+			if ( m_socket < 0 )
+				break;
+		}
+		if ( connectUntil( m_socket, a->ai_addr, a->ai_addrlen, deadline ) )
 		{
 			::freeaddrinfo( list );
 			setTimeout( 10000 );
 			m_connected = true;
 			return;
 		}
+		if ( monotonicMillis() >= deadline )
+			break;
 	}
 	::freeaddrinfo( list );
 	lang::throwError( lang::Exception( lang::Format("Could not connect to host {0}", host) ) );
@@ -79,18 +139,51 @@ void InetSocket::setTimeout( int ms )
 	tv.tv_usec = (ms % 1000) * 1000;
 	::setsockopt( m_socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv) );
 	::setsockopt( m_socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv) );
+	m_timeout = ms > 0 ? ms : 0;
+}
+
+void InetSocket::setTimeLimit( int ms )
+{
+	m_deadline = ms > 0 ? monotonicMillis() + ms : 0;
+}
+
+int InetSocket::waitReady( short events ) const
+{
+	for (;;)
+	{
+		const int64_t left = m_deadline - monotonicMillis();
+		if ( left <= 0 )
+			return ETIMEDOUT;
+		const bool limitFirst = m_timeout <= 0 || left <= m_timeout;
+		struct pollfd p;
+		p.fd = m_socket;
+		p.events = events;
+		p.revents = 0;
+		const int rc = ::poll( &p, 1, limitFirst ? int(left) : m_timeout );
+		if ( rc > 0 )
+			return 0;
+		if ( rc == 0 )
+			return limitFirst ? ETIMEDOUT : EAGAIN;
+		if ( errno != EINTR )
+			return errno;
+	}
 }
 
 int InetSocket::send( const char* data, int size )
 {
 	if ( !m_connected )
 		lang::throwError( lang::Exception( lang::Format("Trying to send to unconnected socket") ) );
+	// Under a time limit the socket is polled first and the call itself does not wait.
+	const bool limited = m_deadline != 0;
 	ssize_t rc;
 	do
 	{
+		const int error = limited ? waitReady( POLLOUT ) : 0;
+		if ( error != 0 )
+			lang::throwError( lang::Exception( lang::Format("Send failed, error: {0}", error) ) );
 		// MSG_NOSIGNAL: a closed peer is an error, not a SIGPIPE
-		rc = ::send( m_socket, data, size_t(size > 0 ? size : 0), MSG_NOSIGNAL );
-	} while ( rc < 0 && errno == EINTR );
+		rc = ::send( m_socket, data, size_t(size > 0 ? size : 0), MSG_NOSIGNAL | (limited ? MSG_DONTWAIT : 0) );
+	} while ( rc < 0 && (errno == EINTR || (limited && (errno == EAGAIN || errno == EWOULDBLOCK))) );
 	if ( rc < 0 )
 		lang::throwError( lang::Exception( lang::Format("Send failed, error: {0}", errno) ) );
 	return int(rc);
@@ -100,11 +193,15 @@ int InetSocket::recv( char* buffer, int size )
 {
 	if ( !m_connected )
 		lang::throwError( lang::Exception( lang::Format("Trying to recv from unconnected socket") ) );
+	const bool limited = m_deadline != 0;
 	ssize_t rc;
 	do
 	{
-		rc = ::recv( m_socket, buffer, size_t(size > 0 ? size : 0), 0 );
-	} while ( rc < 0 && errno == EINTR );
+		const int error = limited ? waitReady( POLLIN ) : 0;
+		if ( error != 0 )
+			lang::throwError( lang::Exception( lang::Format("Receive failed, error: {0}", error) ) );
+		rc = ::recv( m_socket, buffer, size_t(size > 0 ? size : 0), limited ? MSG_DONTWAIT : 0 );
+	} while ( rc < 0 && (errno == EINTR || (limited && (errno == EAGAIN || errno == EWOULDBLOCK))) );
 	if ( rc < 0 )
 		lang::throwError( lang::Exception( lang::Format("Receive failed, error: {0}", errno) ) );
 	return int(rc);

@@ -3,8 +3,9 @@
 namespace net
 {
 
-InetStream::InetStream( const lang::String& host, unsigned short port )
+InetStream::InetStream( const lang::String& host, unsigned short port, int timeLimit )
 {
+	m_socket.setTimeLimit( timeLimit );
 	m_socket.connect( host, port );
 }
 

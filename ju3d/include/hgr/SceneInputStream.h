@@ -32,6 +32,9 @@ class Node;
  * bytes the stream has left (available()) before anything is allocated, so
  * that a damaged file fails instead of allocating without bound; a stream
  * that cannot tell its size (available() below 0) is taken to hold anything.
+ * The key counts of keyframe sequences and timed lists, and every Array16
+ * count, are also capped at MAX_ARRAY_COUNT, whatever the stream holds, so
+ * that no size computed from them overflows.
  *
  * Failures throw io::DataCorruptedException naming the stream (toString());
  * failures of the underlying stream pass through.
@@ -122,10 +125,16 @@ public:
 	 * stored format, scale, bias and raw keys; null for 0 keys.
 	 * @exception io::DataCorruptedException "Keyframe sequence in {0} dimension invalid ({1})"
 	 * @exception io::DataCorruptedException "Invalid vertex data format in \"{0}\": {1}" (old form)
+	 * @exception io::DataCorruptedException "Failed to load scene \"{0}\". Invalid record count ({1})."
+	 *   for a key count below 0, above MAX_ARRAY_COUNT or more than the rest of the stream holds
 	 */
 	lang::Ptr<KeyframeSequence>	readKeyframeSequence();
 
-	/** Reads a timed list: a count and an Array16 of (x, y, z, time) keys. */
+	/**
+	 * Reads a timed list: a count and an Array16 of (x, y, z, time) keys.
+	 * @exception io::DataCorruptedException "Failed to load scene \"{0}\". Invalid record count ({1})."
+	 *   as readFloat4Array16
+	 */
 	lang::Ptr<TransformAnimation::Float3Anim>	readFloat3Anim();
 
 	/**
@@ -134,9 +143,13 @@ public:
 	 */
 	lang::Ptr<TransformAnimation>	readTransformAnimation();
 
-	/** Reads an Array16 of count float3 values into out (resized to count). */
+	/**
+	 * Reads an Array16 of count float3 values into out (resized to count).
+	 * @exception io::DataCorruptedException "Failed to load scene \"{0}\". Invalid record count ({1})."
+	 *   for a count below 0, above MAX_ARRAY_COUNT or more than the rest of the stream holds
+	 */
 	void						readFloat3Array16( lang::Array<math::float3>& out, int count );
-	/** Reads an Array16 of count float4 values into out (resized to count). */
+	/** Reads an Array16 of count float4 values into out (resized to count); fails as readFloat3Array16. */
 	void						readFloat4Array16( lang::Array<math::float4>& out, int count );
 
 	/**
@@ -152,6 +165,8 @@ public:
 
 	/** The largest number of user properties accepted. */
 	static constexpr int		MAX_USER_PROPERTIES = 1000000;
+	/** The largest number of keys of a keyframe sequence or timed list, and of vectors of an Array16, accepted. */
+	static constexpr int		MAX_ARRAY_COUNT = 1000000;
 
 private:
 	int16_t						m_version;

@@ -86,7 +86,7 @@ void SceneInputStream::checkArray16( int count, int dim ) const
 {
 	// Two vectors or fewer are plain floats; more are a min and a max vector and 16-bit values.
 	const long long bytes = count <= 2 ? (long long)count * dim * 4 : 8LL * dim + (long long)count * dim * 2;
-	if (count < 0 || !canHold(1, bytes))
+	if (count < 0 || count > MAX_ARRAY_COUNT || !canHold(1, bytes))
 		throwRecordCount( count );
 }
 
@@ -295,7 +295,8 @@ void SceneInputStream::readArray16( float* out, int count, int dim )
 		mn[k] = readFloat();
 	for (int k = 0; k < dim; ++k)
 		mx[k] = readFloat();
-	const int bytes = count * dim * 2;
+	// count is at most MAX_ARRAY_COUNT (checkArray16), so the size fits an int.
+	const int bytes = int( (long long)count * dim * 2 );
 	m_scratch.resize( bytes );
 	readFully( m_scratch.data(), bytes );
 	const uint8_t* p = m_scratch.data();
@@ -356,7 +357,8 @@ lang::Ptr<KeyframeSequence> SceneInputStream::readKeyframeSequence()
 		lang::throwError( io::DataCorruptedException(lang::Format(
 			"Invalid vertex data format in \"{0}\": {1}", toString(), lang::String(formatName))) );
 	// Element sizes that are not a multiple of 4 are padded to 4 bytes in all.
-	if (keys < 0 || !canHold(1, ((long long)keys * gr::VertexFormat::getDataSize(df) + 3) & ~3LL))
+	if (keys < 0 || keys > MAX_ARRAY_COUNT ||
+		!canHold(1, ((long long)keys * gr::VertexFormat::getDataSize(df) + 3) & ~3LL))
 		throwRecordCount( keys );
 	lang::Ptr<KeyframeSequence> seq = new KeyframeSequence( keys, df );
 	seq->setScale( scale );

@@ -13,12 +13,17 @@
 //   REQUIRE_LOOPBACK_SERVER(server);
 //   ... connect to http://127.0.0.21/x ...
 //   EXPECT_EQ(server.request(), "GET /x HTTP/1.1\r\n...");
+//
+// For clients' time limits it can also send its reply slowly (Trickle: one
+// byte at a time with a pause after each) or never answer a connection at all
+// (Unanswered).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -37,20 +42,45 @@ namespace nettest
 class LoopbackServer
 {
 public:
-	LoopbackServer( const char* address, const std::string& reply, bool hold = false ) :
-		m_listen(-1), m_ok(false), m_reply(reply), m_hold(hold), m_client(-1), m_released(false), m_requestDone(false)
+	/** Sending paced: the reply's first `from` bytes at once, then one byte every `millis` milliseconds. */
+	struct Trickle
 	{
-		m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-		int one = 1;
-		::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+		int		millis;
+		size_t	from;
+	};
+
+	/** No connection is ever answered (see the constructor). */
+	struct Unanswered
+	{
+	};
+
+	LoopbackServer( const char* address, const std::string& reply, bool hold = false ) :
+		LoopbackServer(address, reply, hold, Trickle{0, 0})
+	{
+	}
+
+	/**
+	 * Sends the reply paced as trickle says (and stops when the client has
+	 * gone or the test releases the server), then closes.
+	 */
+	LoopbackServer( const char* address, const std::string& reply, Trickle trickle ) :
+		LoopbackServer(address, reply, false, trickle)
+	{
+	}
+
+	/**
+	 * Listens, but its queue of connections is full from the start (a
+	 * backlog of 0 and one connection of its own, never accepted): a
+	 * client's connection attempt gets no answer at all, as from a host
+	 * that drops it, until the client gives up.
+	 */
+	LoopbackServer( const char* address, Unanswered ) :
+		m_listen(-1), m_ok(false), m_hold(false), m_trickle{0, 0}, m_client(-1), m_released(false), m_requestDone(false)
+	{
 		sockaddr_in addr = {};
-		addr.sin_family = AF_INET;
-		addr.sin_port = htons(80);
-		::inet_pton(AF_INET, address, &addr.sin_addr);
-		m_ok = m_listen >= 0 && ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-			::listen(m_listen, 1) == 0;
-		if (m_ok)
-			m_thread = std::thread([this] { serve(); });
+		m_ok = listenOn(address, 0, &addr);
+		m_client = ::socket(AF_INET, SOCK_STREAM, 0);
+		m_ok = m_ok && m_client >= 0 && ::connect(m_client, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
 	}
 
 	~LoopbackServer()
@@ -60,6 +90,11 @@ public:
 		{
 			::shutdown(m_listen, SHUT_RDWR);
 			m_thread.join();
+		}
+		else if (m_client >= 0)
+		{
+			// the unanswered server's own waiting connection
+			::close(m_client);
 		}
 		if (m_listen >= 0)
 			::close(m_listen);
@@ -76,6 +111,14 @@ public:
 		return m_request;
 	}
 
+	/** Bytes of the reply sent, after the connection was served and closed (waits for that). */
+	size_t sent()
+	{
+		if (m_thread.joinable())
+			m_thread.join();
+		return m_sent;
+	}
+
 	/** Waits up to seconds for the whole request head; true when it arrived. */
 	bool waitForRequest( double seconds )
 	{
@@ -83,13 +126,16 @@ public:
 		return m_changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] {return m_requestDone;});
 	}
 
-	/** Ends the hold: the connection is closed now (or right after it is accepted). */
+	/** Ends the hold or the trickle: the connection is closed now (or right after it is accepted). */
 	void release()
 	{
-		std::lock_guard<std::mutex> lock(m_mutex);
-		m_released = true;
-		if (m_client >= 0)
-			::shutdown(m_client, SHUT_RDWR);
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			m_released = true;
+			if (m_client >= 0)
+				::shutdown(m_client, SHUT_RDWR);
+		}
+		m_changed.notify_all();
 	}
 
 private:
@@ -97,7 +143,9 @@ private:
 	bool					m_ok;
 	std::string				m_reply;
 	bool					m_hold;
+	Trickle					m_trickle;
 	std::string				m_request;
+	size_t					m_sent = 0;
 	std::thread				m_thread;
 	/** Guards m_client, m_released, m_request and m_requestDone. */
 	std::mutex				m_mutex;
@@ -105,6 +153,62 @@ private:
 	bool					m_released;
 	std::condition_variable	m_changed;
 	bool					m_requestDone;
+
+	LoopbackServer( const char* address, const std::string& reply, bool hold, Trickle trickle ) :
+		m_listen(-1), m_ok(false), m_reply(reply), m_hold(hold), m_trickle(trickle), m_client(-1), m_released(false),
+		m_requestDone(false)
+	{
+		sockaddr_in addr = {};
+		m_ok = listenOn(address, 1, &addr);
+		if (m_ok)
+			m_thread = std::thread([this] { serve(); });
+	}
+
+	bool listenOn( const char* address, int backlog, sockaddr_in* addr )
+	{
+		m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+		int one = 1;
+		::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+		addr->sin_family = AF_INET;
+		addr->sin_port = htons(80);
+		::inet_pton(AF_INET, address, &addr->sin_addr);
+		return m_listen >= 0 && ::bind(m_listen, reinterpret_cast<sockaddr*>(addr), sizeof(*addr)) == 0 &&
+			::listen(m_listen, backlog) == 0;
+	}
+
+	/** Sends size bytes; false when the client has gone. */
+	static bool sendAll( int c, const char* data, size_t size )
+	{
+		size_t sent = 0;
+		while (sent < size)
+		{
+			const ssize_t n = ::send(c, data + sent, size - sent, MSG_NOSIGNAL);
+			if (n <= 0)
+				return false;
+			sent += size_t(n);
+		}
+		return true;
+	}
+
+	/** Sends the reply, paced when trickling; counts what was sent. */
+	void sendReply( int c )
+	{
+		const size_t burst = m_trickle.millis > 0 ? std::min(m_trickle.from, m_reply.size()) : m_reply.size();
+		if (!sendAll(c, m_reply.data(), burst))
+			return;
+		m_sent = burst;
+		while (m_sent < m_reply.size())
+		{
+			{
+				std::unique_lock<std::mutex> lock(m_mutex);
+				if (m_changed.wait_for(lock, std::chrono::milliseconds(m_trickle.millis), [this] {return m_released;}))
+					return;
+			}
+			if (!sendAll(c, m_reply.data() + m_sent, 1))
+				return;
+			++m_sent;
+		}
+	}
 
 	void serve()
 	{
@@ -132,14 +236,7 @@ private:
 		}
 		m_changed.notify_all();
 
-		size_t sent = 0;
-		while (sent < m_reply.size())
-		{
-			const ssize_t n = ::send(c, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL);
-			if (n <= 0)
-				break;
-			sent += size_t(n);
-		}
+		sendReply(c);
 		// hold: say nothing more until the client gives up or the test
 		// releases (which shuts the connection down, ending the recv)
 		while (m_hold && ::recv(c, &ch, 1, 0) > 0)
