@@ -13,7 +13,8 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 # SDL2: the Linux stand-ins of the platform layer (windows, OpenGL contexts,
 # input, message boxes) and the OpenGL test windows.
 find_package(SDL2 REQUIRED)
-# Xlib: tools/screenshot, which takes the headless game's picture.
+# Xlib: the windows' real geometry in the Linux platform library, and
+# tools/screenshot, which takes the headless game's picture.
 find_package(X11 REQUIRED)
 # libcrypto: the Linux platform library's one-shot AES call.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)

@@ -176,17 +176,23 @@ TEST(SdlRunLoop, ClosingTheLastVisibleWindowAsksTheDelegate)
 	}
 }
 
-TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildAndThePasswordDatabase)
+TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildTheProgramAndThePasswordDatabase)
 {
 	EXPECT_STREQ("org.example.platform-test", platform::BundleSettings::identifier);
-	const std::string resources = platform::BundleSettings::resourceFolder;
-	ASSERT_FALSE(resources.empty());
-	EXPECT_EQ('/', resources[0]);
-	EXPECT_EQ("/data", resources.substr(resources.size() - 5));
+	EXPECT_STREQ("test_platform_linux", platform::BundleSettings::displayName) << "the target's name by default";
+	// The folder this test program runs from.
+	const std::string folder = platform::SdlPlatform::executableFolder().c_str();
+	ASSERT_FALSE(folder.empty());
+	EXPECT_EQ('/', folder[0]);
+	EXPECT_NE('/', folder.back());
+	EXPECT_EQ(0, ::access((folder + "/test_platform_linux").c_str(), X_OK)) << folder;
 
-	platform::SdlPlatform p(sdltest::options());
+	platform::SdlPlatform::Options options = sdltest::options();
+	options.displayName = "Platform Test";
+	platform::SdlPlatform p(options);
 	EXPECT_STREQ("/resources", p.resourceFolder().c_str());
 	EXPECT_STREQ("org.example.platform-test", p.bundleIdentifier().c_str());
+	EXPECT_STREQ("Platform Test", p.bundleDisplayName().c_str());
 	const passwd* pw = ::getpwuid(::getuid());
 	ASSERT_NE(nullptr, pw);
 	std::string home = pw->pw_dir;

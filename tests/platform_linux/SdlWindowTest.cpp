@@ -1,4 +1,5 @@
 #include "platform_linux/SdlTestUtil.h"
+#include "platform_linux/SdlTestWindowManager.h"
 
 #include <platform/GLView.h>
 #include <platform/ViewListener.h>
@@ -25,8 +26,10 @@ struct WindowEvents : platform::WindowListener, platform::ViewListener
 {
 	std::vector<std::string> events;
 	platform::GLView* view = nullptr;
+	std::function<void()> onWillEnter;
 	std::function<void()> onDidEnter;
 	std::function<void()> onDidExit;
+	std::function<void()> onViewFrame;
 
 	void windowWillMiniaturize(platform::Window&) override {events.push_back("will-miniaturize");}
 	void windowDidDeminiaturize(platform::Window&) override {events.push_back("did-deminiaturize");}
@@ -34,6 +37,8 @@ struct WindowEvents : platform::WindowListener, platform::ViewListener
 	void windowWillEnterFullScreen(platform::Window& w) override
 	{
 		events.push_back(std::string("will-enter") + (w.isInFullScreen() ? " in" : ""));
+		if (onWillEnter)
+			onWillEnter();
 	}
 	void windowDidEnterFullScreen(platform::Window&) override
 	{
@@ -48,13 +53,63 @@ struct WindowEvents : platform::WindowListener, platform::ViewListener
 		if (onDidExit)
 			onDidExit();
 	}
-	void frameChanged() override {events.push_back("view frame");}
+	void frameChanged() override
+	{
+		events.push_back("view frame");
+		if (onViewFrame)
+			onViewFrame();
+	}
 };
 
 std::unique_ptr<platform::Window> mainWindow(platform::Platform& p)
 {
 	return p.createWindow(platform::Rect(128, 102, 1024, 819), platform::Window::TITLED, "main", platform::PixelFormat());
 }
+
+/** The main window with its view, both heard by events, shown. */
+void showMainWindow(platform::Platform& p, WindowEvents& events, std::unique_ptr<platform::Window>& w,
+	std::unique_ptr<platform::GLView>& v)
+{
+	w = mainWindow(p);
+	v = w->createGLView(nullptr);
+	events.view = v.get();
+	w->setListener(&events);
+	v->setListener(&events);
+	w->showAsKey();
+}
+
+/**
+ * A run that shows the main window and then (from the run loop) asks for the
+ * system full screen; events hears what follows.
+ */
+struct FullScreenRun
+{
+	platform::SdlPlatform p{sdltest::options()};
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> v;
+
+	~FullScreenRun()
+	{
+		v.reset();
+		w.reset();
+	}
+
+	/** The run's status (0 once a callback terminated it, 99 when nothing did in time). */
+	int run()
+	{
+		return sdltest::runWith(p, d, [this]
+		{
+			showMainWindow(p, events, w, v);
+			p.post([this]
+			{
+				events.events.clear();
+				w->toggleFullScreen();
+			});
+		});
+	}
+};
 
 } // namespace
 
@@ -164,6 +219,8 @@ TEST(SdlWindow, SystemFullScreenThereAndBack)
 	std::unique_ptr<platform::Window> w;
 	std::unique_ptr<platform::GLView> v;
 	std::vector<bool> inFullScreen;
+	// A window manager grants the request (after SDL made it).
+	events.onWillEnter = [&] {p.post([&] {sdltest::windowManagerSetsContent(*w, p.screenFrame());});};
 	events.onDidEnter = [&]
 	{
 		inFullScreen.push_back(w->isInFullScreen());
@@ -177,12 +234,7 @@ TEST(SdlWindow, SystemFullScreenThereAndBack)
 	};
 	const int status = sdltest::runWith(p, d, [&]
 	{
-		w = mainWindow(p);
-		v = w->createGLView(nullptr);
-		events.view = v.get();
-		w->setListener(&events);
-		v->setListener(&events);
-		w->showAsKey();
+		showMainWindow(p, events, w, v);
 		EXPECT_TRUE(w->supportsSystemFullScreen());
 		p.post([&]
 		{
@@ -231,6 +283,7 @@ TEST(SdlWindow, TheWindowManagersOwnFullScreenChangesAreFollowed)
 		p.post([&]
 		{
 			events.events.clear();
+			sdltest::windowManagerSetsContent(*w, p.screenFrame());
 			SDL_SetWindowFullscreen(SDL_GetWindowFromID(platform::SdlPlatform::windowID(*w)),
 				SDL_WINDOW_FULLSCREEN_DESKTOP);
 		});
@@ -243,6 +296,49 @@ TEST(SdlWindow, TheWindowManagersOwnFullScreenChangesAreFollowed)
 	EXPECT_EQ(wantStates, inFullScreen);
 	v.reset();
 	w.reset();
+}
+
+TEST(SdlWindow, WithoutAWindowManagerFullScreenKeepsTheSizeTheWindowHas)
+{
+	// Nothing grants the request: SDL tells the screen's size, the window
+	// keeps its own, and the view must tell the window's.
+	FullScreenRun r;
+	std::vector<std::string> sizes;
+	const auto sizeNow = [&r] {return sizeText(r.w->contentSize()) + " " + sizeText(sdltest::serverContent(*r.w).size());};
+	r.events.onDidEnter = [&]
+	{
+		sizes.push_back(sizeNow());
+		// Some turns of the run loop with SDL's events, then back.
+		r.p.post([&] {r.p.post([&] {r.p.post([&] {r.w->toggleFullScreen();});});});
+	};
+	r.events.onDidExit = [&]
+	{
+		sizes.push_back(sizeNow());
+		r.p.terminate(0);
+	};
+	EXPECT_EQ(0, r.run());
+	EXPECT_EQ((std::vector<std::string>{"will-enter in", "did-enter 1024x819", "will-exit", "did-exit 1024x819"}),
+		r.events.events);
+	EXPECT_EQ((std::vector<std::string>{"1024x819 1024x819", "1024x819 1024x819"}), sizes);
+}
+
+TEST(SdlWindow, AWindowManagersLateGrantReachesTheView)
+{
+	// The window becomes the screen's size after SDL has taken that size for
+	// granted: SDL reports no change, the window's frame change must come all
+	// the same.
+	FullScreenRun r;
+	platform::Size viewSize;
+	r.events.onDidEnter = [&] {sdltest::windowManagerSetsContent(*r.w, r.p.screenFrame());};
+	r.events.onViewFrame = [&]
+	{
+		viewSize = r.v->drawableSize();
+		r.p.terminate(0);
+	};
+	EXPECT_EQ(0, r.run()) << "no frame change reached the view";
+	EXPECT_EQ((std::vector<std::string>{"will-enter in", "did-enter 1024x819", "frame 1280x1024", "view frame"}),
+		r.events.events);
+	EXPECT_EQ(platform::Size(1280, 1024), viewSize);
 }
 
 TEST(SdlWindow, ATestOptionTakesTheSystemFullScreenAway)

@@ -124,8 +124,8 @@ TEST_F(SystemFullScreenTest, SetFullscreenFromAFrameGoesThereAndBack)
 	asked = 0;
 	ASSERT_TRUE( tickOnThread() );
 	platform.runPosted();
-	ASSERT_FALSE( sizes.empty() );
-	EXPECT_EQ( "1024x819", sizes.back() );
+	// Only the size the window has once it left, not the full screen's again.
+	EXPECT_EQ( (Texts{"1024x819"}), sizes );
 	EXPECT_FALSE( delegate->getOSInterface()->isFullscreen() );
 	EXPECT_TRUE( link()->isRunning() );
 }
@@ -137,10 +137,12 @@ TEST_F(SystemFullScreenTest, GoWindowedWithASizeAppliesItAfterLeaving)
 		const char*		name;
 		void (AppDelegate::*action)();
 		platform::Size	size;
+		Texts			sizes;
 	};
+	// The window's size before the full screen, then the one asked for.
 	const Case cases[] = {
-		{"goWindowed1024", &AppDelegate::goWindowed1024, platform::Size(1024, 768)},
-		{"goWindowed1280", &AppDelegate::goWindowed1280, platform::Size(1280, 1024)},
+		{"goWindowed1024", &AppDelegate::goWindowed1024, platform::Size(1024, 768), {"1024x819", "1024x768"}},
+		{"goWindowed1280", &AppDelegate::goWindowed1280, platform::Size(1280, 1024), {"1024x819", "1280x1024"}},
 	};
 	for (const Case& c : cases)
 	{
@@ -151,8 +153,11 @@ TEST_F(SystemFullScreenTest, GoWindowedWithASizeAppliesItAfterLeaving)
 		delegate->goFullScreen( true );
 		platform.runPosted();
 		ASSERT_TRUE( mainWindow()->isInFullScreen() );
+		sizes.clear();
+		watchSizes();
 		(delegate.get()->*c.action)();
 		platform.runPosted();
+		EXPECT_EQ( c.sizes, sizes );
 		EXPECT_FALSE( delegate->isInFullscreen() );
 		EXPECT_EQ( c.size, mainWindow()->contentSizeUnrecorded() );
 		EXPECT_EQ( c.size.width, context->width() );

@@ -3,6 +3,7 @@
 // process (ctest): some lower the OpenGL version of their process, and the
 // cases follow the X server's keyboard focus (activation), so they run while
 // no other test shows windows.
+#include "platform_linux/SdlTestWindowManager.h"
 #include "support/framework/TestHooks.h"
 #include "support/platform/RedirectedPlatform.h"
 
@@ -339,7 +340,23 @@ TEST_F(ShellLinux, OpenGL12FailsBothRenderersWithTwoBlocks)
 		"OpenGL 1.4 renderer not supported! Reason:\nOpenGL 1.3 is not supported\n\n", alerts[0] );
 }
 
-/** setFullscreen(true) from a frame, pixels there, then back; quits when back. */
+/** On the main thread: sizes the current window to the screen, as a window manager grants a full screen. */
+void grantFullScreen()
+{
+	if (AppDelegate* d = AppDelegate::shared())
+		d->post( []
+		{
+			AppDelegate* delegate = AppDelegate::shared();
+			if (delegate && delegate->getCurrentWindow())
+				sdltest::windowManagerSetsContent( *delegate->getCurrentWindow(),
+					delegate->getPlatform().screenFrame() );
+		} );
+}
+
+/**
+ * setFullscreen(true) from a frame, pixels there, then back; quits when back.
+ * Xvfb has no window manager: the test grants the system's full screen.
+ */
 void fullScreenThereAndBack( ColourApp::Shared& shared, int& phase, int& framesInPhase )
 {
 	shared.script = [&shared, &phase, &framesInPhase]( ColourApp& a, int )
@@ -355,19 +372,27 @@ void fullScreenThereAndBack( ColourApp::Shared& shared, int& phase, int& framesI
 			framesInPhase = 0;
 			break;
 		case 1:
-			// There: frames draw at the screen's size.
-			if (os.isFullscreen() && a.context()->width() == 1280 && framesInPhase > 3 && shared.pixels.back() == RED)
+			if (os.isFullscreen())
 			{
-				a.setColour( BLUE );
-				os.setFullscreen( false );
+				grantFullScreen();
 				phase = 2;
 				framesInPhase = 0;
 			}
 			break;
 		case 2:
+			// There: frames draw at the screen's size.
+			if (os.isFullscreen() && a.context()->width() == 1280 && framesInPhase > 3 && shared.pixels.back() == RED)
+			{
+				a.setColour( BLUE );
+				os.setFullscreen( false );
+				phase = 3;
+				framesInPhase = 0;
+			}
+			break;
+		case 3:
 			if (!os.isFullscreen() && a.context()->width() == 1024 && framesInPhase > 3 && shared.pixels.back() == BLUE)
 			{
-				phase = 3;
+				phase = 4;
 				a.quit( 0 );
 			}
 			break;
@@ -382,10 +407,47 @@ TEST_F(ShellLinux, SetFullscreenFromUpdateGoesThereAndBack)
 	int phase = 0, framesInPhase = 0;
 	fullScreenThereAndBack( shared, phase, framesInPhase );
 	EXPECT_EQ( 0, runShell() );
-	EXPECT_EQ( 3, phase );
+	EXPECT_EQ( 4, phase );
 	ASSERT_FALSE( shared.resolutions.empty() );
 	EXPECT_EQ( "1280x1024 full", shared.resolutions.front() );
 	EXPECT_EQ( "1024x819 window", shared.resolutions.back() );
+	EXPECT_TRUE( alerts.empty() );
+}
+
+TEST_F(ShellLinux, WithoutAWindowManagerFullScreenLeavesTheGameAtTheWindowsSize)
+{
+	// Nothing grants the request: the window keeps its size, and so must the
+	// game (SDL takes the screen's size for granted).
+	int phase = 0, framesInPhase = 0;
+	shared.script = [&]( ColourApp& a, int )
+	{
+		framework::OSInterface& os = *a.getOSInterface();
+		++framesInPhase;
+		if (phase == 0)
+		{
+			os.setFullscreen( true );
+			phase = 1;
+			framesInPhase = 0;
+		}
+		else if (phase == 1 && os.isFullscreen() && framesInPhase > 30)
+		{
+			os.setFullscreen( false );
+			phase = 2;
+			framesInPhase = 0;
+		}
+		else if (phase == 2 && !os.isFullscreen() && framesInPhase > 10)
+		{
+			phase = 3;
+			a.quit( 0 );
+		}
+		if (phase > 0)
+			shared.events.push_back( std::to_string(a.context()->width()) + "x" + std::to_string(a.context()->height()) );
+	};
+	EXPECT_EQ( 0, runShell() );
+	EXPECT_EQ( 3, phase );
+	EXPECT_EQ( std::vector<std::string>{}, shared.resolutions );
+	EXPECT_EQ( shared.events.end(), std::find(shared.events.begin(), shared.events.end(), "1280x1024") );
+	EXPECT_NE( shared.events.end(), std::find(shared.events.begin(), shared.events.end(), "1024x819") );
 	EXPECT_TRUE( alerts.empty() );
 }
 
@@ -394,7 +456,7 @@ TEST_F(ShellLinux, SeparateWindowFullScreenThereAndBackOnASecondContext)
 	int phase = 0, framesInPhase = 0;
 	fullScreenThereAndBack( shared, phase, framesInPhase );
 	EXPECT_EQ( 0, runShell(false) );
-	EXPECT_EQ( 3, phase );
+	EXPECT_EQ( 4, phase );
 	ASSERT_FALSE( shared.resolutions.empty() );
 	EXPECT_NE( shared.resolutions.end(), std::find(shared.resolutions.begin(), shared.resolutions.end(), "1280x1024 full") );
 	EXPECT_EQ( "1024x819 window", shared.resolutions.back() );

@@ -7,15 +7,16 @@ namespace platform
 /**
  * The application bundle's settings of the executable: each program target
  * defines them with the CMake function ju_bundle_settings(<target> IDENTIFIER
- * <id> [RESOURCES <absolute folder>]), so two programs built from the same
- * sources can keep apart their save folders.
+ * <id> [NAME <display name>]), so two programs built from the same sources
+ * can keep apart their save folders. The resources are not a setting: they
+ * sit beside the program, wherever its folder has been copied or moved.
  */
 struct BundleSettings
 {
-	/** The absolute folder of the program's resources (the repository's data folder by default). */
-	static const char* const resourceFolder;
 	/** The bundle identifier (reverse domain name), naming the save folder. */
 	static const char* const identifier;
+	/** The program's name as the user sees it (the target's name by default). */
+	static const char* const displayName;
 };
 
 } // platform

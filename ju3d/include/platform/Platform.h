@@ -102,6 +102,9 @@ public:
 	/** Any thread: the bundle identifier (reverse domain name). */
 	virtual lang::String bundleIdentifier() const = 0;
 
+	/** Any thread: the program's name as the user sees it (its windows' title). */
+	virtual lang::String bundleDisplayName() const = 0;
+
 	/**
 	 * Any thread: the user's folder for application data, without a trailing
 	 * slash; "" when the system names none.

@@ -187,6 +187,12 @@ lang::String FakePlatform::bundleIdentifier() const
 	return m_bundleIdentifier;
 }
 
+lang::String FakePlatform::bundleDisplayName() const
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_bundleDisplayName;
+}
+
 lang::String FakePlatform::applicationSupportFolder() const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
@@ -238,6 +244,12 @@ void FakePlatform::setBundleIdentifier(const lang::String& identifier)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_bundleIdentifier = identifier;
+}
+
+void FakePlatform::setBundleDisplayName(const lang::String& name)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_bundleDisplayName = name;
 }
 
 void FakePlatform::setApplicationSupportFolder(const lang::String& folder)

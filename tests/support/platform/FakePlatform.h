@@ -64,6 +64,7 @@ public:
 	void log(const lang::String& message) override;
 	lang::String resourceFolder() const override;
 	lang::String bundleIdentifier() const override;
+	lang::String bundleDisplayName() const override;
 	lang::String applicationSupportFolder() const override;
 	platform::FileManager& fileManager() override;
 
@@ -82,9 +83,10 @@ public:
 	void setCreateWindowFailure(const std::string& message);
 	/** Whether new windows offer the system full screen (true by default). */
 	void setSystemFullScreen(bool offered);
-	/** Defaults "/resources", "org.example.test", "/home/user/.local/share". */
+	/** Defaults "/resources", "org.example.test", "" (no display name), "/home/user/.local/share". */
 	void setResourceFolder(const lang::String& folder);
 	void setBundleIdentifier(const lang::String& identifier);
+	void setBundleDisplayName(const lang::String& name);
 	void setApplicationSupportFolder(const lang::String& folder);
 	void setMainThread(std::thread::id thread);
 
@@ -149,6 +151,7 @@ private:
 	std::string m_createWindowFailure;
 	lang::String m_resourceFolder;
 	lang::String m_bundleIdentifier;
+	lang::String m_bundleDisplayName;
 	lang::String m_applicationSupportFolder;
 
 	std::vector<FakeWindow*> m_windows;

@@ -35,6 +35,7 @@ public:
 	void log( const lang::String& m ) override								{m_p.log( m );}
 	lang::String resourceFolder() const override							{return m_p.resourceFolder();}
 	lang::String bundleIdentifier() const override							{return m_p.bundleIdentifier();}
+	lang::String bundleDisplayName() const override							{return m_p.bundleDisplayName();}
 	lang::String applicationSupportFolder() const override					{return m_support;}
 	platform::FileManager& fileManager() override							{return m_p.fileManager();}
 

@@ -89,7 +89,10 @@ public:
 
 	// platform::ApplicationDelegate
 
-	/** The launch; an error shows "Error while initializing" and terminates. */
+	/**
+	 * The launch; an error shows "Error while initializing" and terminates.
+	 * Error alerts (this one and "Error!") also go to the platform's log.
+	 */
 	void									didFinishLaunching() override;
 	/** Starts the frame loop (unless the game stopped it or the window is miniaturised); a pending full-screen request follows. */
 	void									didBecomeActive() override;
@@ -132,7 +135,7 @@ public:
 	framework::ShellOSInterface*			getOSInterface() const		{return m_os.get();}
 	platform::Platform&						getPlatform() const			{return m_platform;}
 
-	/** A modal warning with the title, the text and one "OK" button (main thread). */
+	/** A modal warning with the title, the text and one "OK" button (main thread); logged as the error alerts are. */
 	void									showErrorDialog( const lang::String& title, const lang::String& text );
 
 	// Full screen (main thread)
@@ -235,6 +238,8 @@ private:
 	void									prepareSaveFolder();
 	void									teardown();
 	void									stopDisplayLinks();
+	/** Writes an error's title and text to the platform's log (standard error on Linux). */
+	void									logError( const lang::String& title, const lang::String& text );
 	void									showAlert( const lang::String& title, const lang::String& text );
 	bool									updatesDisabledByUser() const;
 	void									activationResize();

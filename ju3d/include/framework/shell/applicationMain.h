@@ -12,7 +12,8 @@ namespace framework
  * or a window system that could not start). The arguments are not read.
  *
  * Defined by the platform library (on Linux, ju-platform-linux); the program
- * gives its resource folder and bundle identifier with ju_bundle_settings.
+ * gives its bundle identifier and display name with ju_bundle_settings, and
+ * its resources are the folder it sits in.
  */
 int applicationMain( int argc, char** argv );
 

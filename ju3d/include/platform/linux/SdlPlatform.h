@@ -29,10 +29,12 @@ class SdlPlatform : public Platform
 public:
 	struct Options
 	{
-		/** The absolute resource folder (see platform::BundleSettings). */
+		/** The absolute resource folder: a program's own folder (executableFolder). */
 		lang::String resourceFolder;
 		/** The bundle identifier (see platform::BundleSettings). */
 		lang::String bundleIdentifier;
+		/** The program's display name (see platform::BundleSettings). */
+		lang::String displayName;
 		/** Windows offer the system full screen (false only to test the other path). */
 		bool systemFullScreen = true;
 	};
@@ -53,6 +55,7 @@ public:
 	void log(const lang::String& message) override;
 	lang::String resourceFolder() const override;
 	lang::String bundleIdentifier() const override;
+	lang::String bundleDisplayName() const override;
 	lang::String applicationSupportFolder() const override;
 	FileManager& fileManager() override;
 
@@ -68,6 +71,14 @@ public:
 	 * has no absolute home folder. No environment variable is read.
 	 */
 	static lang::String userDataFolder();
+
+	/**
+	 * The folder of the running program's file (/proc/self/exe, symbolic
+	 * links resolved), without a trailing slash but for "/": where a program finds its
+	 * resources, as a bundle's sit beside its program, so that the program's
+	 * folder can be copied or moved anywhere. "" when the system does not tell.
+	 */
+	static lang::String executableFolder();
 
 private:
 	Options m_options;

@@ -123,6 +123,7 @@ void AppDelegate::didFinishLaunching()
 	}
 	catch (...)
 	{
+		m_platform.log( "Unknown exception while initializing!" );
 		m_failed = true;
 		stopDisplayLinks();
 		m_platform.terminate( STATUS_ERROR );
@@ -135,7 +136,8 @@ void AppDelegate::launch()
 	const platform::Rect screen = m_platform.screenFrame();
 	const platform::Rect content( int(0.1 * screen.width), int(0.1 * screen.height),
 		int(0.8 * screen.width), int(0.8 * screen.height) );
-	windowedWindow = m_platform.createWindow( content, platform::Window::TITLED, lang::String(), platform::PixelFormat() );
+	windowedWindow = m_platform.createWindow( content, platform::Window::TITLED, m_platform.bundleDisplayName(),
+		platform::PixelFormat() );
 
 	// 2. Miniaturisation (and, 3., full-screen) notifications.
 	windowedWindow->setListener( this );
@@ -448,14 +450,23 @@ void AppDelegate::guarded( const std::function<void()>& call )
 	}
 }
 
+void AppDelegate::logError( const lang::String& title, const lang::String& text )
+{
+	// Also where a player who started the program from a terminal, or a run
+	// nobody watches, can read it: the alert waits for a click first.
+	m_platform.log( title + ": " + text.trim() );
+}
+
 void AppDelegate::showAlert( const lang::String& title, const lang::String& text )
 {
+	logError( title, text );
 	lang::Ptr<pf::AlertBox> box = new pf::AlertBox;
 	box->show( title, text, ALERT_OK, nullptr );
 }
 
 void AppDelegate::showErrorDialog( const lang::String& title, const lang::String& text )
 {
+	logError( title, text );
 	lang::Ptr<pf::AlertBox> box = new pf::AlertBox;
 	box->show( title, text, ALERT_SYSTEM_OK, nullptr );
 }
@@ -614,9 +625,10 @@ void AppDelegate::systemGoWindowed( float width, float height )
 	// it: the size asked for applies after that.
 	if (width > 0.f && height > 0.f)
 		m_pendingContentSize = platform::Size( int(width), int(height) );
-	const platform::Size bounds = openGLView->openGLContext().drawableSize();
-	OpenGLView::UpdateScope scope( openGLView.get() );
-	m_os->setResolution( bounds.width, bounds.height );
+	// No setResolution with the view's size now: the window leaves full
+	// screen later, from the run loop, and would hand the game the full
+	// screen's size once more. The view's reshape carries the new size when
+	// the window has it, as on the way in, and only a size the window has.
 }
 
 void AppDelegate::windowWillEnterFullScreen( platform::Window& )
@@ -679,7 +691,8 @@ void AppDelegate::separateGoFullScreen( bool start )
 	const platform::Rect screen = m_platform.screenFrame();
 
 	// 4.
-	fullScreenWindow = m_platform.createWindow( screen, platform::Window::BORDERLESS, lang::String(), platform::PixelFormat() );
+	fullScreenWindow = m_platform.createWindow( screen, platform::Window::BORDERLESS, m_platform.bundleDisplayName(),
+		platform::PixelFormat() );
 	fullScreenWindow->setHidesOnDeactivate( true );
 
 	// 5.
@@ -768,8 +781,11 @@ void AppDelegate::separateGoWindowed( float width, float height, bool start )
 	windowedWindow->showAsKey();
 	windowedWindow->setAcceptsMouseMovedEvents( true );
 
-	// 6. Only a cache saved on entering full screen is restored: while
-	// windowed the cache describes the window's context, which frames use.
+	// 6. Only a cache saved on entering full screen is restored, not one at
+	// every call: while windowed (the launch's goWindow, the menu's
+	// goWindowed1024 in a window) the cache describes the window's context,
+	// which frames use, and the members hold the default or an old state; put
+	// back, the back end would skip state changes that the context needs.
 	if (wasFullScreen)
 	{
 		const gr::Context::PlatformType kind = m_context ? m_context->platform() : gr::Context::PLATFORM_COUNT;

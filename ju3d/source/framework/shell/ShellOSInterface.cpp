@@ -86,7 +86,10 @@ bool ShellOSInterface::captureMouse( bool capture )
 	platform::Platform& platform = m_delegate->getPlatform();
 	if (!platform.isMainThread())
 	{
-		// The frame thread does not wait for the main thread.
+		// The frame thread does not wait for the main thread, so the answer
+		// is true at once, before the system was asked: the capture follows
+		// on the main thread, where a refusal keeps the flag as it was
+		// (isMouseCaptured tells the outcome from then on).
 		AppDelegate* delegate = m_delegate;
 		delegate->post( [delegate, capture] {delegate->captureMouseOnMain( capture );} );
 		return true;

@@ -278,7 +278,8 @@ void SdlApplication::updateCursor(SdlWindow& window, int x, int y)
 	bool show = true;
 	if (const SdlGLView* view = window.view())
 	{
-		const Size size = window.contentSize();
+		// Every motion comes here: the size as last seen, without asking the server.
+		const Size size = window.lastDrawableSize();
 		show = !view->fullScreenCursor() && x >= size.width - CURSOR_CORNER && y >= size.height - CURSOR_CORNER;
 	}
 	const int state = show ? SDL_ENABLE : SDL_DISABLE;
@@ -497,7 +498,7 @@ void SdlApplication::afterEvents()
 		if (terminateRequested())
 			return;
 		if (SdlWindow* w = windowWithID(id))
-			w->checkFullScreen();
+			w->followWindowSystem();
 	}
 	if (terminateRequested() || !m_delegate)
 		return;

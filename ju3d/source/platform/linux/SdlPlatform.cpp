@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <malloc.h>
@@ -102,6 +103,11 @@ lang::String SdlPlatform::bundleIdentifier() const
 	return m_options.bundleIdentifier;
 }
 
+lang::String SdlPlatform::bundleDisplayName() const
+{
+	return m_options.displayName;
+}
+
 lang::String SdlPlatform::applicationSupportFolder() const
 {
 	return userDataFolder();
@@ -147,6 +153,32 @@ lang::String SdlPlatform::userDataFolder()
 		folder = "";
 	folder += "/.local/share";
 	return folder;
+}
+
+lang::String SdlPlatform::executableFolder()
+{
+	std::vector<char> buffer(256);
+	for (;;)
+	{
+		const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+		if (n < 0)
+			return lang::String();
+		if (static_cast<size_t>(n) < buffer.size())
+		{
+			buffer.resize(static_cast<size_t>(n));
+			break;
+		}
+		if (buffer.size() >= (1u << 20))
+			return lang::String();
+		buffer.resize(buffer.size() * 2);
+	}
+	// A program file replaced or removed while it runs reads "<path> (deleted)":
+	// its folder is still the part before the last slash.
+	const std::string path(buffer.begin(), buffer.end());
+	const size_t slash = path.rfind('/');
+	if (path.empty() || path[0] != '/' || slash == std::string::npos)
+		return lang::String();
+	return lang::String(slash == 0 ? "/" : path.substr(0, slash).c_str());
 }
 
 } // platform

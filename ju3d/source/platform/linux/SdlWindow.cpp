@@ -2,6 +2,7 @@
 
 #include "SdlApplication.h"
 #include "SdlGLView.h"
+#include "SdlX11Geometry.h"
 
 #include <platform/ViewListener.h>
 #include <platform/WindowListener.h>
@@ -134,17 +135,29 @@ void SdlWindow::viewDestroyed(SdlGLView* view)
 		m_view = nullptr;
 }
 
+Rect SdlWindow::contentRect() const
+{
+	if (!m_window)
+		return Rect();
+	// What the window has, not what SDL asked for (see SdlX11Geometry).
+	Rect content;
+	if (SdlX11Geometry::contentRect(m_window, &content))
+		return content;
+	int x = 0, y = 0, w = 0, h = 0;
+	SDL_GetWindowPosition(m_window, &x, &y);
+	SDL_GetWindowSize(m_window, &w, &h);
+	return Rect(x, y, w, h);
+}
+
 Rect SdlWindow::frame() const
 {
 	if (!m_window)
 		return Rect();
-	int x = 0, y = 0, w = 0, h = 0;
-	SDL_GetWindowPosition(m_window, &x, &y);
-	SDL_GetWindowSize(m_window, &w, &h);
+	const Rect c = contentRect();
 	int top = 0, left = 0, bottom = 0, right = 0;
 	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
 		top = left = bottom = right = 0;
-	return Rect(x - left, y - top, w + left + right, h + top + bottom);
+	return Rect(c.x - left, c.y - top, c.width + left + right, c.height + top + bottom);
 }
 
 void SdlWindow::setFrame(const Rect& rect)
@@ -162,10 +175,7 @@ void SdlWindow::setFrame(const Rect& rect)
 
 Size SdlWindow::contentSize() const
 {
-	int w = 0, h = 0;
-	if (m_window)
-		SDL_GetWindowSize(m_window, &w, &h);
-	return Size(w, h);
+	return contentRect().size();
 }
 
 void SdlWindow::setContentSize(const Size& size)
@@ -245,17 +255,11 @@ bool SdlWindow::isInFullScreen() const
 
 Size SdlWindow::refreshDrawableSize() const
 {
-	int w = 0, h = 0;
-	if (m_window)
-	{
-		if (m_openGL)
-			SDL_GL_GetDrawableSize(m_window, &w, &h);
-		else
-			SDL_GetWindowSize(m_window, &w, &h);
-	}
-	m_drawableWidth = w;
-	m_drawableHeight = h;
-	return Size(w, h);
+	// On X11 the drawable is the window's content, pixel for pixel.
+	const Size size = contentRect().size();
+	m_drawableWidth = size.width;
+	m_drawableHeight = size.height;
+	return size;
 }
 
 Size SdlWindow::drawableSize() const
@@ -425,6 +429,14 @@ bool SdlWindow::fullScreenChangedOutside() const
 		return false;
 	const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
 	return (m_fullScreen == WINDOWED && full) || (m_fullScreen == FULL && !full);
+}
+
+void SdlWindow::followWindowSystem()
+{
+	// Also a size that SDL does not report: a window manager that grants a
+	// full screen late gives the window the size that SDL took for granted
+	// when it asked, and SDL drops that change as no change.
+	reportFrame();
 }
 
 void SdlWindow::checkFullScreen()

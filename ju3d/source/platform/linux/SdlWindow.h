@@ -58,12 +58,21 @@ public:
 
 	/** The drawable size: asked on the main thread, as last seen there on other threads. */
 	Size drawableSize() const;
+	/** The drawable size as last seen on the main thread (asks nothing). */
+	Size lastDrawableSize() const {return Size(m_drawableWidth.load(), m_drawableHeight.load());}
 
 	/** A window event of this window from the run loop. */
 	void handleWindowEvent(const SDL_WindowEvent& event);
 
-	/** Follows a full-screen change that the window manager made (after each batch of events too). */
+	/** Follows a full-screen change that the window manager made. */
 	void checkFullScreen();
+
+	/**
+	 * After each batch of events: follows what the window system changed,
+	 * told or not: a full-screen change of the window manager, and a frame
+	 * that differs from the one the listeners last heard of.
+	 */
+	void followWindowSystem();
 
 	/** Deactivation: hides the window when it asks for it and is visible. */
 	void hideForDeactivation();
@@ -102,6 +111,8 @@ private:
 	/** Expires with the window: posted steps of a full-screen change check it. */
 	std::shared_ptr<char> m_alive;
 
+	/** The content's rectangle on the screen as the window system has it. */
+	Rect contentRect() const;
 	Size refreshDrawableSize() const;
 	/** Tells the listeners when the frame differs from the one they last heard of. */
 	void reportFrame();

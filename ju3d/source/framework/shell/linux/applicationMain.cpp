@@ -10,8 +10,10 @@ namespace framework
 int applicationMain( int, char** )
 {
 	platform::SdlPlatform::Options options;
-	options.resourceFolder = platform::BundleSettings::resourceFolder;
+	// The data folder sits beside the program, wherever its folder was copied or moved.
+	options.resourceFolder = platform::SdlPlatform::executableFolder();
 	options.bundleIdentifier = platform::BundleSettings::identifier;
+	options.displayName = platform::BundleSettings::displayName;
 	platform::SdlPlatform platform( options );
 	int status;
 	{

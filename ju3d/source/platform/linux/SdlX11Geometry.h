@@ -1,0 +1,31 @@
+#ifndef PLATFORM_LINUX_SDLX11GEOMETRY_H
+#define PLATFORM_LINUX_SDLX11GEOMETRY_H
+
+#include <platform/Rect.h>
+
+#include <SDL2/SDL_video.h>
+
+namespace platform
+{
+
+/**
+ * Where an SDL window really is, asked of the X server. SDL reports the
+ * geometry it asked the window manager for: from the moment it requests full
+ * screen, the screen's frame, also when no window manager grants it (the
+ * window then keeps its size, SDL keeps telling the screen's). Kept apart
+ * from the other classes, as Xlib's headers define names as macros.
+ */
+class SdlX11Geometry
+{
+public:
+	/**
+	 * The content's rectangle in screen pixels (origin at the screen's top
+	 * left) as the X server has it now; main thread (one round trip). False
+	 * when the window is not an X11 window or the server does not answer.
+	 */
+	static bool contentRect(SDL_Window* window, Rect* rect);
+};
+
+} // platform
+
+#endif

@@ -1,0 +1,263 @@
+// The program's folder (the program and its data folder beside it) can be
+// copied or moved anywhere and run there: the program reads the data folder
+// beside itself, not the one it was built beside. Its window bears the
+// program's name, and a launch that fails says why on standard error.
+#include <platform/linux/SdlPlatform.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+/** How long a run may take (the game plays for about 20 s; the sanitizers slow it). */
+const std::chrono::seconds TIME_LIMIT(240);
+
+/** The program's file name, as built (the bundle's folder has the same). */
+const fs::path PROGRAM( JU_GAME_AUTOPLAY_PROGRAM );
+
+std::string readAll( const fs::path& path )
+{
+	std::ifstream in( path, std::ios::binary );
+	return std::string( std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() );
+}
+
+/** An X window property as text ("" when the window has none). */
+std::string property( Display* display, ::Window window, Atom name, Atom type )
+{
+	Atom actualType = 0;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	std::string text;
+	if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &actualType, &format, &count, &after,
+			&data) == Success && data && format == 8)
+		text.assign( reinterpret_cast<const char*>(data), count );
+	if (data)
+		XFree( data );
+	return text;
+}
+
+/**
+ * "WM_NAME / _NET_WM_NAME" of the top-level window of process pid on the
+ * test display, "" while it has none.
+ */
+std::string windowNames( pid_t pid )
+{
+	Display* display = XOpenDisplay( nullptr );
+	if (!display)
+		return "";
+	const Atom pidAtom = XInternAtom( display, "_NET_WM_PID", False );
+	const Atom netName = XInternAtom( display, "_NET_WM_NAME", False );
+	const Atom utf8 = XInternAtom( display, "UTF8_STRING", False );
+	std::string names;
+	::Window root = 0, parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+	{
+		for (unsigned i = 0; i < count && names.empty(); ++i)
+		{
+			Atom type = 0;
+			int format = 0;
+			unsigned long n = 0, after = 0;
+			unsigned char* data = nullptr;
+			if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n,
+					&after, &data) == Success && data && format == 32 && n == 1 &&
+				static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+				names = property( display, children[i], XA_WM_NAME, XA_STRING ) + " / " +
+					property( display, children[i], netName, utf8 );
+			if (data)
+				XFree( data );
+		}
+		if (children)
+			XFree( children );
+	}
+	XCloseDisplay( display );
+	return names;
+}
+
+/**
+ * One run of a program file with its standard output and error in a file;
+ * killed when it has not ended when the object goes.
+ */
+class ProgramRun
+{
+public:
+	ProgramRun( const fs::path& program, const fs::path& output )
+	{
+		m_pid = ::fork();
+		if (m_pid == 0)
+		{
+			const int fd = ::open( output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
+			if (fd < 0)
+				::_exit( 126 );
+			::dup2( fd, 1 );
+			::dup2( fd, 2 );
+			::execl( program.c_str(), program.c_str(), static_cast<char*>(nullptr) );
+			::_exit( 127 );
+		}
+	}
+
+	~ProgramRun()
+	{
+		if (m_pid > 0 && !m_ended)
+		{
+			::kill( m_pid, SIGKILL );
+			::waitpid( m_pid, &m_status, 0 );
+		}
+	}
+
+	pid_t pid() const	{return m_pid;}
+
+	/** Waits up to until for the end (true) or for done to say true (false). */
+	template <class Done>
+	bool waitUntil( Clock::time_point until, Done done )
+	{
+		while (m_pid > 0 && Clock::now() < until)
+		{
+			if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+				return m_ended = true;
+			if (done())
+				return false;
+			std::this_thread::sleep_for( std::chrono::milliseconds(100) );
+		}
+		return false;
+	}
+
+	bool ended() const	{return m_ended;}
+	int status() const	{return m_status;}
+
+private:
+	pid_t	m_pid = -1;
+	bool	m_ended = false;
+	int		m_status = 0;
+};
+
+class MovedProgram : public ::testing::Test
+{
+protected:
+	int			m_lock = -1;
+	fs::path	m_work;
+	fs::path	m_saveFolder;
+
+	void SetUp() override
+	{
+		if (!std::getenv("DISPLAY"))
+			GTEST_SKIP() << "no X display";
+		// The save folder is the program's, shared with the other gameplay runs.
+		m_lock = ::open( "/tmp/ju-gameplay-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666 );
+		ASSERT_GE( m_lock, 0 );
+		ASSERT_EQ( 0, ::flock(m_lock, LOCK_EX) );
+		m_saveFolder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_AUTOPLAY_IDENTIFIER;
+		fs::create_directories( m_saveFolder );
+		for (const fs::directory_entry& e : fs::directory_iterator(m_saveFolder))
+			fs::remove_all( e.path() );
+		char pattern[] = "/tmp/ju-moved-program-XXXXXX";
+		ASSERT_NE( nullptr, ::mkdtemp(pattern) );
+		m_work = pattern;
+		// Whole runs without the leak check at exit (see GameplayTest.cpp).
+		std::string asan = "detect_leaks=0";
+		if (const char* options = std::getenv("ASAN_OPTIONS"))
+			asan = std::string(options) + ":" + asan;
+		::setenv( "ASAN_OPTIONS", asan.c_str(), 1 );
+	}
+
+	void TearDown() override
+	{
+		std::error_code ignored;
+		if (!m_work.empty())
+			fs::remove_all( m_work, ignored );
+		if (m_lock >= 0)
+		{
+			::flock( m_lock, LOCK_UN );
+			::close( m_lock );
+		}
+	}
+
+	/** A copy of the built program's folder (program and data) at folder. */
+	void copyProgramFolder( const fs::path& folder )
+	{
+		fs::create_directories( folder.parent_path() );
+		fs::copy( PROGRAM.parent_path(), folder, fs::copy_options::recursive );
+	}
+};
+
+TEST_F(MovedProgram, ACopyRunsItsOwnDataAfterTheFolderItCameFromIsRenamed)
+{
+	// As a player would: a build folder with the program's folder in it, the
+	// program's folder copied elsewhere, the build folder renamed.
+	const fs::path build = m_work / "build";
+	const fs::path copy = m_work / "elsewhere" / PROGRAM.parent_path().filename();
+	copyProgramFolder( build / PROGRAM.parent_path().filename() );
+	fs::copy( build, m_work / "elsewhere", fs::copy_options::recursive );
+	fs::rename( build, m_work / "build-renamed" );
+
+	const fs::path output = m_work / "output.txt";
+	std::string names;
+	ProgramRun game( copy / PROGRAM.filename(), output );
+	ASSERT_GT( game.pid(), 0 );
+	game.waitUntil( Clock::now() + TIME_LIMIT, [&]
+	{
+		names = windowNames( game.pid() );
+		return !names.empty();
+	} );
+	const bool ended = game.ended() || game.waitUntil( Clock::now() + TIME_LIMIT, [] {return false;} );
+	const std::string text = readAll( output );
+	ASSERT_TRUE( ended ) << "the game did not end in time; its output:\n" << text;
+	ASSERT_TRUE( WIFEXITED(game.status()) ) << "status " << game.status() << "; output:\n" << text;
+	EXPECT_EQ( 0, WEXITSTATUS(game.status()) ) << text;
+	EXPECT_EQ( std::string::npos, text.find("Error") ) << text;
+	EXPECT_EQ( std::string::npos, text.find("EXCEPTION:") ) << text;
+	EXPECT_TRUE( fs::exists(m_saveFolder / "highscores.lua") ) << "level 1 was not played to its result";
+	const std::string name = PROGRAM.filename().string();
+	EXPECT_EQ( name + " / " + name, names ) << "WM_NAME / _NET_WM_NAME of the game's window";
+}
+
+TEST_F(MovedProgram, ACopyWithoutItsDataFolderSaysWhyOnStandardError)
+{
+	// Only the program: the data folder it was built beside must not stand in.
+	const fs::path folder = m_work / "alone";
+	fs::create_directories( folder );
+	fs::copy_file( PROGRAM, folder / PROGRAM.filename() );
+
+	const fs::path output = m_work / "output.txt";
+	const std::string line = "Error while initializing: Failed to open " + folder.string() +
+		"/data/shaders/GL2/2d-sprite-alpha-masked.fx with errno 2\n";
+	std::string text;
+	{
+		// The alert then waits for a click: the run is killed once the line is there.
+		ProgramRun game( folder / PROGRAM.filename(), output );
+		ASSERT_GT( game.pid(), 0 );
+		game.waitUntil( Clock::now() + TIME_LIMIT, [&]
+		{
+			text = readAll( output );
+			return text.find(line) != std::string::npos;
+		} );
+		text = readAll( output );
+	}
+	EXPECT_NE( std::string::npos, text.find(line) ) << text;
+	EXPECT_FALSE( fs::exists(m_saveFolder / "highscores.lua") ) << "the game ran on other data";
+}
+
+} // namespace
