@@ -1,4 +1,5 @@
-// The output's refill thread sleeps between its polls of the source.
+// The output's refill thread: it sleeps between its polls of the source, and
+// a process that exits while the output plays closes the device in order.
 // On OpenAL Soft's null backend (ALSOFT_DRIVERS=null).
 #include "audio/AudioTestUtil.h"
 
@@ -73,4 +74,33 @@ TEST(AudioOutput, RefillThreadSleepsBetweenPolls)
 	const double period = double(AudioOutputImpl::pollPeriodFor(STEREO16).count()) * 1e-6;
 	EXPECT_LE(out.impl()->polls(), int(seconds / period) + 1) << "in " << seconds << " s";
 	EXPECT_GT(out.impl()->polls(), out.impl()->refills());
+}
+
+// A library may end the process from any thread while the output plays (the
+// X library does when the display goes away): the refill thread must not
+// call OpenAL after OpenAL has cleaned up, and the device is closed first,
+// so the process ends as it asked, with nothing printed.
+TEST(AudioOutput, ProcessExitsWhileOutputPlays)
+{
+	if (std::getenv("JU_AUDIO_TEST_EXIT_WHILE_PLAYING"))
+	{
+		lang::Ptr<AudioOutput> out = new AudioOutput(STEREO16);
+		lang::Ptr<AudioClip> clip = playEightVoices(*out);
+		if (out->impl()->refills() == 0)
+			std::_Exit(3);
+		std::exit(0); // out stays: exit does not unwind
+	}
+	{
+		AudioOutput probe(STEREO16);
+		if (!probe.impl()->hasDevice())
+			GTEST_SKIP() << "no OpenAL device";
+	}
+	for (int run = 0; run < 3; ++run)
+	{
+		const ChildEnd end = runTestInChild("AudioOutput.ProcessExitsWhileOutputPlays",
+			{"JU_AUDIO_TEST_EXIT_WHILE_PLAYING=1"});
+		ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status << ": " << end.errors;
+		EXPECT_EQ(0, WEXITSTATUS(end.status)) << end.errors;
+		EXPECT_EQ("", end.errors);
+	}
 }

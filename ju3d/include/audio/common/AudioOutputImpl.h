@@ -29,6 +29,11 @@ namespace audio
  *
  * The refill thread asks the source for played buffers a few times per
  * buffer and sleeps in between (OpenAL offers nothing to wait on).
+ *
+ * An output whose device is open when the process exits (a library may end
+ * the process from any thread, such as the X library when the display goes
+ * away) is stopped and its device closed before OpenAL cleans up after
+ * itself: its refill thread never calls OpenAL after that.
  */
 class AudioOutputImpl : public lang::Object
 {
@@ -93,6 +98,10 @@ private:
 	void fill(ALuint buffer);
 	void fillBuffer();
 	void threadFunc();
+	/** Stops output and closes the context and the device. */
+	void closeDevice();
+	/** Closes the device of every output that still has one open (at process exit). */
+	static void closeOpenDevices();
 
 	AudioOutputImpl(const AudioOutputImpl&);
 	AudioOutputImpl& operator=(const AudioOutputImpl&);

@@ -6,6 +6,7 @@
 #include <lang/Functor.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace audio
 {
@@ -18,6 +19,20 @@ const int STOP_WAIT_MILLIS = 500;
 
 /** Polls of the refill thread per buffer's playing time. */
 const int POLLS_PER_BUFFER = 4;
+
+/** The outputs that hold an open device, closed at process exit. */
+struct OpenDevices
+{
+	lang::Mutex mutex;
+	lang::Array<AudioOutputImpl*> outputs;
+};
+
+OpenDevices& openDevices()
+{
+	// Never destroyed: it is used at process exit.
+	static OpenDevices* devices = new OpenDevices;
+	return *devices;
+}
 
 } // namespace
 
@@ -71,13 +86,33 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
 		m_bufferFormat = format.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 
 	m_device = alcOpenDevice(nullptr);
-	if (m_device)
-		m_context = alcCreateContext(m_device, nullptr);
+	if (!m_device)
+		return;
+	m_context = alcCreateContext(m_device, nullptr);
+
+	OpenDevices& open = openDevices();
+	ScopedLock lock(open.mutex);
+	open.outputs.add(this);
+	static const bool closedAtExit = std::atexit(closeOpenDevices) == 0;
+	(void)closedAtExit;
 }
 
 AudioOutputImpl::~AudioOutputImpl()
 {
+	{
+		OpenDevices& open = openDevices();
+		ScopedLock lock(open.mutex);
+		for (int i = open.outputs.size() - 1; i >= 0; --i)
+			if (open.outputs[i] == this)
+				open.outputs.remove(i);
+	}
+	closeDevice();
+}
+
+void AudioOutputImpl::closeDevice()
+{
 	stopOutput();
+	ScopedLock lock(m_mutex);
 	if (m_context)
 	{
 		if (alcGetCurrentContext() == m_context)
@@ -89,6 +124,20 @@ AudioOutputImpl::~AudioOutputImpl()
 	{
 		alcCloseDevice(m_device);
 		m_device = nullptr;
+	}
+}
+
+void AudioOutputImpl::closeOpenDevices()
+{
+	// Runs before OpenAL's own clean-up at exit (registered later than it):
+	// a refill thread left running would call into a library that is gone.
+	OpenDevices& open = openDevices();
+	ScopedLock lock(open.mutex);
+	while (open.outputs.size() > 0)
+	{
+		AudioOutputImpl* output = open.outputs[open.outputs.size() - 1];
+		open.outputs.remove(open.outputs.size() - 1);
+		output->closeDevice();
 	}
 }
 
