@@ -1,5 +1,5 @@
 // Audio engine benchmarks: software mixing, streamed MP3 decoding against
-// libmpg123 used directly, and the CPU time of the output's refill thread.
+// libmpg123 used directly, and the processor time of a started output.
 
 #include <audio/AudioClip.h>
 #include <audio/AudioClipCursor.h>
@@ -27,6 +27,7 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -219,6 +220,7 @@ void BM_Mp3StreamedOverDirect(benchmark::State& state)
 }
 BENCHMARK(BM_Mp3StreamedOverDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+/** The ids of this process's threads. */
 std::set<std::string> tasks()
 {
 	std::set<std::string> ids;
@@ -232,69 +234,76 @@ std::set<std::string> tasks()
 	return ids;
 }
 
-/** CPU seconds (user + system) used so far by one thread of this process. */
+/** Processor seconds used so far by one thread of this process (the scheduler's own count). */
 double taskCpuSeconds(const std::string& tid)
 {
-	std::ifstream in(("/proc/self/task/" + tid + "/stat").c_str());
-	std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	const size_t close = stat.rfind(')');
-	if (close == std::string::npos)
-		return 0;
-	// Fields after the name: state is field 3; utime and stime are fields 14 and 15.
-	std::vector<std::string> fields;
-	size_t p = close + 2;
-	while (p < stat.size())
-	{
-		const size_t q = stat.find(' ', p);
-		fields.push_back(stat.substr(p, q == std::string::npos ? std::string::npos : q - p));
-		if (q == std::string::npos)
-			break;
-		p = q + 1;
-	}
-	if (fields.size() < 13)
-		return 0;
-	return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
+	std::ifstream in(("/proc/self/task/" + tid + "/schedstat").c_str());
+	double nanos = 0;
+	in >> nanos;
+	return nanos * 1e-9;
 }
 
-// The refill thread polls with a yield and no sleep. Measures its CPU time
-// per second of playback on OpenAL Soft's null backend.
-void BM_RefillThreadCpuPerSecond(benchmark::State& state)
+/** Processor seconds (user and system) used so far by every thread of this process. */
+double processCpuSeconds()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+		double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The processor time of an output per second of playback on OpenAL Soft's
+// null backend, as fractions of one core, with as many looping voices as the
+// argument; -1: the output is made (device and context open) but not started,
+// which is OpenAL's own share. "output_cpu_per_s" is the whole process's time
+// while the benchmark's own thread sleeps (the refill thread and OpenAL's
+// threads), "refill_cpu_per_s" the refill thread's alone. "restarts" counts
+// the times the source had run dry (refills came too late).
+void BM_OutputCpuPerSecond(benchmark::State& state)
 {
 	setenv("ALSOFT_DRIVERS", "null", 0);
 	lang::Ptr<audio::AudioOutput> out = new audio::AudioOutput(STEREO16);
-	if (!out->impl()->hasDevice())
+	audio::AudioOutputImpl* impl = out->impl();
+	if (!impl->hasDevice())
 	{
 		state.SkipWithError("no OpenAL device");
 		return;
 	}
+	const int voices = int(state.range(0));
 	const std::vector<unsigned char> pcm = sinePcm(440, 1.0);
 	lang::Ptr<audio::AudioClip> clip = new audio::AudioClip(nullptr, pcm.data(), int(pcm.size()), STEREO16);
-	const std::set<std::string> before = tasks();
-	out->startOutput();
-	out->playClip(clip, 1.f, true, 0);
-	std::vector<std::string> started;
-	for (const std::string& t : tasks())
-		if (!before.count(t))
-			started.push_back(t);
+	std::string refillThread;
+	if (voices >= 0)
+	{
+		const std::set<std::string> before = tasks();
+		out->startOutput();
+		for (const std::string& t : tasks())
+			if (!before.count(t))
+				refillThread = t; // the one thread that starting makes
+	}
+	for (int i = 0; i < voices; ++i)
+		out->playClip(clip, 0.1f, true, i % 8);
+	lang::Thread::sleep(300); // the voices are mixed, the queue turns over
 
-	double cpu = 0, wall = 0;
+	const int refills = impl->refills(), polls = impl->polls(), restarts = impl->restarts();
+	double cpu = 0, refillCpu = 0, wall = 0;
 	for (auto _ : state)
 	{
-		std::vector<double> t0;
-		for (const std::string& t : started)
-			t0.push_back(taskCpuSeconds(t));
+		const double c0 = processCpuSeconds();
+		const double r0 = refillThread.empty() ? 0 : taskCpuSeconds(refillThread);
 		const auto w0 = std::chrono::steady_clock::now();
 		lang::Thread::sleep(1000);
 		wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-		double most = 0;
-		for (size_t i = 0; i < started.size(); ++i)
-			most = std::max(most, taskCpuSeconds(started[i]) - t0[i]);
-		cpu += most; // the busiest new thread is the refill thread
+		cpu += processCpuSeconds() - c0;
+		refillCpu += refillThread.empty() ? 0 : taskCpuSeconds(refillThread) - r0;
 	}
+	state.counters["output_cpu_per_s"] = wall > 0 ? cpu / wall : 0.0;
+	state.counters["refill_cpu_per_s"] = wall > 0 ? refillCpu / wall : 0.0;
+	state.counters["refills_per_s"] = wall > 0 ? (impl->refills() - refills) / wall : 0.0;
+	state.counters["polls_per_s"] = wall > 0 ? (impl->polls() - polls) / wall : 0.0;
+	state.counters["restarts"] = impl->restarts() - restarts;
 	out->stopOutput();
-	state.counters["refill_cpu_s_per_s"] = wall > 0 ? cpu / wall : 0.0;
-	state.counters["refills"] = out->impl()->refills();
 }
-BENCHMARK(BM_RefillThreadCpuPerSecond)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OutputCpuPerSecond)->Arg(-1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -230,28 +230,8 @@ TEST(AudioOutput, WithoutDevice)
 		EXPECT_TRUE(out.startOutput());
 		return;
 	}
-	char self[4096];
-	const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-	ASSERT_GT(n, 0);
-	self[n] = 0;
-	std::vector<std::string> env = {"JU_AUDIO_TEST_NO_DEVICE=1", "ALSOFT_DRIVERS=no-such-driver"};
-	for (char** e = environ; *e; ++e)
-		if (std::strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0)
-			env.push_back(*e);
-	std::vector<char*> envp;
-	for (std::string& e : env)
-		envp.push_back(&e[0]);
-	envp.push_back(nullptr);
-	std::string filter = "--gtest_filter=AudioOutput.WithoutDevice";
-	char* argv[] = {self, &filter[0], nullptr};
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	pid_t pid = 0;
-	ASSERT_EQ(0, posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()));
-	posix_spawn_file_actions_destroy(&actions);
-	int status = 0;
-	ASSERT_EQ(pid, waitpid(pid, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(0, WEXITSTATUS(status));
+	const ChildEnd end = runTestInChild("AudioOutput.WithoutDevice",
+		{"JU_AUDIO_TEST_NO_DEVICE=1", "ALSOFT_DRIVERS=no-such-driver"});
+	ASSERT_TRUE(WIFEXITED(end.status)) << end.errors;
+	EXPECT_EQ(0, WEXITSTATUS(end.status)) << end.errors;
 }

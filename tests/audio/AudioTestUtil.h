@@ -4,6 +4,8 @@
 // Fixtures for the audio tests: WAV files assembled chunk by chunk, generated
 // sine waves, temporary folders, and MP3 files made with the lame encoder.
 
+#include "support/process/ChildEnvironment.h"
+
 #include <audio/AudioConfiguration.h>
 #include <lang/Throwable.h>
 
@@ -232,6 +234,55 @@ inline bool encodeMp3Vbr(const std::string& wavPath, const std::string& mp3Path,
 	char khz[32];
 	std::snprintf(khz, sizeof(khz), "%g", rate / 1000.0);
 	return run({"lame", "--quiet", "-V", std::to_string(quality), "--resample", khz, wavPath, mp3Path}) == 0;
+}
+
+/** How a child process ended: its wait status and what it wrote to standard error. */
+struct ChildEnd
+{
+	int status;
+	std::string errors;
+};
+
+/**
+ * Runs one test case of this test program in a child process, with the
+ * variables of env (NAME=value) set over the current environment. Its
+ * standard output is dropped; its standard error is kept. A status of -1
+ * means the child could not run.
+ */
+inline ChildEnd runTestInChild(const std::string& test, const std::vector<std::string>& env)
+{
+	ChildEnd end = {-1, std::string()};
+	char self[4096];
+	const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	if (n <= 0)
+		return end;
+	self[n] = 0;
+	testprocess::ChildEnvironment vars(env);
+	std::string filter = "--gtest_filter=" + test;
+	char* argv[] = {self, &filter[0], nullptr};
+	int errors[2];
+	if (pipe2(errors, O_CLOEXEC) != 0)
+		return end;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+	pid_t pid = 0;
+	const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, vars.envp());
+	posix_spawn_file_actions_destroy(&actions);
+	close(errors[1]);
+	if (rc == 0)
+	{
+		char buffer[4096];
+		ssize_t got;
+		while ((got = read(errors[0], buffer, sizeof(buffer))) > 0)
+			end.errors.append(buffer, size_t(got));
+		int status = 0;
+		if (waitpid(pid, &status, 0) == pid)
+			end.status = status;
+	}
+	close(errors[0]);
+	return end;
 }
 
 /** The text of an exception. */

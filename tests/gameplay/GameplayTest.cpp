@@ -5,24 +5,17 @@
 // screenshot taken while the result showed must show the level, and the games
 // check of autoplay.lua must have reached a loopback server (when the test may
 // listen on its address).
-#include <Cipher.h>
-#include <GameKeys.h>
+#include "gameplay/GameplayRun.h"
 
 #include <img/Image.h>
 #include <io/FileFormat.h>
 #include <lang/Ptr.h>
-#include <lua/LuaState.h>
-#include <lua/LuaTable.h>
-#include <platform/linux/SdlPlatform.h>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -42,34 +33,13 @@
 namespace
 {
 
-namespace fs = std::filesystem;
+using namespace gameplaytest;
 using Clock = std::chrono::steady_clock;
 
 /** The colour of the level's sky (the meadow theme's sky colour). */
 const unsigned SKY = 0x92CCEEu;
 /** The ttl of the loopback server's games list. */
 const int TTL = 4321;
-/** How long the game may take (it plays for about 20 s; the sanitizers slow it). */
-const std::chrono::seconds TIME_LIMIT(240);
-
-/** The plain text of cipher under the variable key, or "<no decrypt>". */
-std::string decrypted( const std::string& cipher )
-{
-	lang::Array<unsigned char> in, out;
-	for (char c : cipher)
-		in.add( static_cast<unsigned char>(c) );
-	if (!decrypt(getVariableKey(), in, out))
-		return "<no decrypt>";
-	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
-}
-
-std::string readFile( const fs::path& path )
-{
-	std::ifstream in( path, std::ios::binary );
-	if (!in)
-		return "<missing>";
-	return std::string( std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() );
-}
 
 /**
  * The HTTP server of the games list on 127.0.0.42:80: answers every request
@@ -164,117 +134,11 @@ private:
 	}
 };
 
-/** A program run as a child process with its standard output collected. */
-class Child
-{
-public:
-	explicit Child( const std::string& program )
-	{
-		int out[2];
-		if (::pipe2(out, O_CLOEXEC) != 0)
-			return;
-		m_pid = ::fork();
-		if (m_pid == 0)
-		{
-			::dup2( out[1], 1 );
-			::execl( program.c_str(), program.c_str(), static_cast<char*>(nullptr) );
-			::_exit( 127 );
-		}
-		::close( out[1] );
-		if (m_pid < 0)
-		{
-			::close( out[0] );
-			return;
-		}
-		m_reader = std::thread( [this, fd = out[0]]
-		{
-			char buffer[4096];
-			ssize_t n;
-			while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
-			{
-				std::lock_guard<std::mutex> lock( m_mutex );
-				m_output.append( buffer, static_cast<size_t>(n) );
-			}
-			::close( fd );
-		} );
-	}
-
-	~Child()
-	{
-		if (m_pid > 0 && !m_exited)
-		{
-			::kill( m_pid, SIGKILL );
-			int status;
-			::waitpid( m_pid, &status, 0 );
-		}
-		if (m_reader.joinable())
-			m_reader.join();
-	}
-
-	bool started() const	{return m_pid > 0;}
-
-	/** True once the child ended; status is then its wait status. */
-	bool exited()
-	{
-		if (m_exited || m_pid <= 0)
-			return m_exited;
-		if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-		{
-			m_exited = true;
-			if (m_reader.joinable())
-				m_reader.join();
-		}
-		return m_exited;
-	}
-
-	int status() const	{return m_status;}
-
-	std::string output() const
-	{
-		std::lock_guard<std::mutex> lock( m_mutex );
-		return m_output;
-	}
-
-private:
-	pid_t				m_pid = -1;
-	bool				m_exited = false;
-	int					m_status = 0;
-	std::thread			m_reader;
-	mutable std::mutex	m_mutex;
-	std::string			m_output;
-};
-
-/** A Lua-table save text read into a table of its own. */
-class SaveText
-{
-public:
-	explicit SaveText( const std::string& text ) : m_table( &m_state )
-	{
-		m_state.compile( text.data(), static_cast<int>(text.size()), "save", &m_table );
-	}
-	const lua::LuaTable&	table() const	{return m_table;}
-
-private:
-	lua::LuaState	m_state;
-	lua::LuaTable	m_table;
-};
-
-TEST(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
+TEST_F(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
 {
 	if (!std::getenv("DISPLAY"))
 		GTEST_SKIP() << "no X display";
-	// One run at a time on this machine: the save folder and the server's
-	// address are the machine's, not the test's.
-	const int lockFile = ::open( "/tmp/ju-gameplay-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666 );
-	ASSERT_GE( lockFile, 0 );
-	ASSERT_EQ( 0, ::flock(lockFile, LOCK_EX) );
-
-	const std::string userData = platform::SdlPlatform::userDataFolder().c_str();
-	ASSERT_FALSE( userData.empty() );
-	const fs::path saveFolder = fs::path(userData) / JU_GAME_AUTOPLAY_IDENTIFIER;
-	fs::create_directories( saveFolder );
-	for (const fs::directory_entry& e : fs::directory_iterator(saveFolder))
-		fs::remove_all( e.path() );
+	const fs::path& saveFolder = m_saveFolder;
 
 	char pattern[] = "/tmp/ju-gameplay-XXXXXX";
 	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
@@ -282,42 +146,16 @@ TEST(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
 	const fs::path shot = work / "result.png";
 
 	GamesServer server;
-	int status = -1;
-	std::string output;
-	bool shotTaken = false, timedOut = false;
+	bool shotTaken = false;
+	const Ending ending = play( [&] (Child&)
 	{
-		// The child runs with AddressSanitizer's checks but without the leak
-		// check at exit: the system libraries of a whole program run (OpenAL
-		// Soft's D-Bus connection, SDL2, Mesa's software rasteriser) keep
-		// memory until the process ends. The game's teardown is checked for
-		// leaks in-process by the game host's and launch tests.
-		std::string asan = "detect_leaks=0";
-		if (const char* options = std::getenv("ASAN_OPTIONS"))
-			asan = std::string(options) + ":" + asan;
-		::setenv( "ASAN_OPTIONS", asan.c_str(), 1 );
-		Child game( JU_GAME_AUTOPLAY_PROGRAM );
-		ASSERT_TRUE( game.started() );
-		const Clock::time_point until = Clock::now() + TIME_LIMIT;
-		while (!game.exited())
-		{
-			if (Clock::now() > until)
-			{
-				timedOut = true;
-				break;
-			}
-			// The high scores are written when the result shows; it stays for seconds.
-			if (!shotTaken && fs::exists(saveFolder / "highscores.lua"))
-			{
-				std::this_thread::sleep_for( std::chrono::milliseconds(500) );
-				shotTaken = std::system( (std::string(JU_SCREENSHOT) + " " + shot.string()).c_str() ) == 0;
-				EXPECT_TRUE( shotTaken );
-			}
-			std::this_thread::sleep_for( std::chrono::milliseconds(100) );
-		}
-		status = game.status();
-		output = game.output();
-	}
-	ASSERT_FALSE( timedOut ) << "the game did not end in time; its output:\n" << output;
+		std::this_thread::sleep_for( std::chrono::milliseconds(500) );
+		shotTaken = std::system( (std::string(JU_SCREENSHOT) + " " + shot.string()).c_str() ) == 0;
+		EXPECT_TRUE( shotTaken );
+	} );
+	const int status = ending.status;
+	const std::string& output = ending.output;
+	ASSERT_FALSE( ending.timedOut ) << "the game did not end in time; its output:\n" << output;
 	ASSERT_TRUE( WIFEXITED(status) ) << "status " << status << "; output:\n" << output;
 	EXPECT_EQ( 0, WEXITSTATUS(status) ) << output;
 	EXPECT_EQ( std::string::npos, output.find("EXCEPTION:") ) << output;
@@ -373,8 +211,6 @@ TEST(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
 
 	std::error_code ignored;
 	fs::remove_all( work, ignored );
-	::flock( lockFile, LOCK_UN );
-	::close( lockFile );
 }
 
 } // namespace

@@ -13,6 +13,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace audio
 {
 
@@ -22,6 +26,14 @@ namespace audio
  *
  * Without a device or context no OpenAL call is made: output is silent,
  * started and stopped like any other, and plays no voice.
+ *
+ * The refill thread asks the source for played buffers a few times per
+ * buffer and sleeps in between (OpenAL offers nothing to wait on).
+ *
+ * An output whose device is open when the process exits (a library may end
+ * the process from any thread, such as the X library when the display goes
+ * away) is stopped and its device closed before OpenAL cleans up after
+ * itself: its refill thread never calls OpenAL after that.
  */
 class AudioOutputImpl : public lang::Object
 {
@@ -48,11 +60,17 @@ public:
 	bool hasDevice() const {return m_device != nullptr && m_context != nullptr;}
 	/** Number of refill passes that found buffers to refill (for tests and tuning). */
 	int refills() const {return m_refills.get();}
+	/** Number of times the refill thread asked the source for played buffers (for tests and tuning). */
+	int polls() const {return m_polls.get();}
+	/** Number of times the source had run dry and was played again (for tests and tuning). */
+	int restarts() const {return m_restarts.get();}
 	/** The refill thread while started. */
 	lang::Thread* thread() const {return m_thread;}
 
 	/** Buffer size for a format: a fortieth of a second, whole frames, next power of two. */
 	static int bufferBytesFor(const AudioConfiguration& format);
+	/** How long the refill thread sleeps between two polls: a quarter of one buffer's playing time. */
+	static std::chrono::microseconds pollPeriodFor(const AudioConfiguration& format);
 
 private:
 	AudioConfiguration m_format;
@@ -70,10 +88,20 @@ private:
 	lang::Array<char> m_mixBuffer;
 	AtomicValue<bool> m_started;
 	AtomicValue<int> m_refills;
+	AtomicValue<int> m_polls;
+	AtomicValue<int> m_restarts;
+	std::chrono::microseconds m_pollPeriod;
+	// Wakes the refill thread from its sleep when output stops.
+	std::mutex m_wakeMutex;
+	std::condition_variable m_wake;
 
 	void fill(ALuint buffer);
 	void fillBuffer();
 	void threadFunc();
+	/** Stops output and closes the context and the device. */
+	void closeDevice();
+	/** Closes the device of every output that still has one open (at process exit). */
+	static void closeOpenDevices();
 
 	AudioOutputImpl(const AudioOutputImpl&);
 	AudioOutputImpl& operator=(const AudioOutputImpl&);

@@ -6,6 +6,7 @@
 #include <lang/Functor.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace audio
 {
@@ -15,6 +16,23 @@ namespace
 
 /** Longest wait for the source to leave the playing state when stopping. */
 const int STOP_WAIT_MILLIS = 500;
+
+/** Polls of the refill thread per buffer's playing time. */
+const int POLLS_PER_BUFFER = 4;
+
+/** The outputs that hold an open device, closed at process exit. */
+struct OpenDevices
+{
+	lang::Mutex mutex;
+	lang::Array<AudioOutputImpl*> outputs;
+};
+
+OpenDevices& openDevices()
+{
+	// Never destroyed: it is used at process exit.
+	static OpenDevices* devices = new OpenDevices;
+	return *devices;
+}
 
 } // namespace
 
@@ -31,6 +49,14 @@ int AudioOutputImpl::bufferBytesFor(const AudioConfiguration& format)
 	return pow2;
 }
 
+std::chrono::microseconds AudioOutputImpl::pollPeriodFor(const AudioConfiguration& format)
+{
+	const long long bytesPerSecond = (long long)format.channels * (format.bitsPerSample / 8) * format.samplesPerSecond;
+	const long long micros = bytesPerSecond > 0 ?
+		(long long)bufferBytesFor(format) * 1000000 / bytesPerSecond / POLLS_PER_BUFFER : 0;
+	return std::chrono::microseconds(micros > 1000 ? micros : 1000);
+}
+
 AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
 	m_format(format),
 	m_device(nullptr),
@@ -41,13 +67,17 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
 	m_maxGain(1.f),
 	m_bufferBytes(0),
 	m_started(false),
-	m_refills(0)
+	m_refills(0),
+	m_polls(0),
+	m_restarts(0),
+	m_pollPeriod(0)
 {
 	for (int i = 0; i < BUFFER_COUNT; ++i)
 		m_buffers[i] = 0;
 	checkAudioFormat(format, "AudioOutput");
 
 	m_bufferBytes = bufferBytesFor(format);
+	m_pollPeriod = pollPeriodFor(format);
 	m_mixBuffer.resize(m_bufferBytes, 0);
 
 	if (format.channels == 1)
@@ -56,13 +86,33 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
 		m_bufferFormat = format.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 
 	m_device = alcOpenDevice(nullptr);
-	if (m_device)
-		m_context = alcCreateContext(m_device, nullptr);
+	if (!m_device)
+		return;
+	m_context = alcCreateContext(m_device, nullptr);
+
+	OpenDevices& open = openDevices();
+	ScopedLock lock(open.mutex);
+	open.outputs.add(this);
+	static const bool closedAtExit = std::atexit(closeOpenDevices) == 0;
+	(void)closedAtExit;
 }
 
 AudioOutputImpl::~AudioOutputImpl()
 {
+	{
+		OpenDevices& open = openDevices();
+		ScopedLock lock(open.mutex);
+		for (int i = open.outputs.size() - 1; i >= 0; --i)
+			if (open.outputs[i] == this)
+				open.outputs.remove(i);
+	}
+	closeDevice();
+}
+
+void AudioOutputImpl::closeDevice()
+{
 	stopOutput();
+	ScopedLock lock(m_mutex);
 	if (m_context)
 	{
 		if (alcGetCurrentContext() == m_context)
@@ -74,6 +124,20 @@ AudioOutputImpl::~AudioOutputImpl()
 	{
 		alcCloseDevice(m_device);
 		m_device = nullptr;
+	}
+}
+
+void AudioOutputImpl::closeOpenDevices()
+{
+	// Runs before OpenAL's own clean-up at exit (registered later than it):
+	// a refill thread left running would call into a library that is gone.
+	OpenDevices& open = openDevices();
+	ScopedLock lock(open.mutex);
+	while (open.outputs.size() > 0)
+	{
+		AudioOutputImpl* output = open.outputs[open.outputs.size() - 1];
+		open.outputs.remove(open.outputs.size() - 1);
+		output->closeDevice();
 	}
 }
 
@@ -136,7 +200,11 @@ void AudioOutputImpl::stopOutput()
 	ScopedLock lock(m_mutex);
 	if (!m_started)
 		return;
-	m_started = false;
+	{
+		std::lock_guard<std::mutex> wake(m_wakeMutex);
+		m_started = false;
+	}
+	m_wake.notify_all();
 	m_thread = nullptr; // waits for the refill thread to leave its loop
 
 	if (hasDevice())
@@ -188,6 +256,7 @@ void AudioOutputImpl::fillBuffer()
 {
 	ALint processed = 0;
 	alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+	m_polls = m_polls.get() + 1;
 	if (processed < 2)
 		return;
 	if (processed > BUFFER_COUNT)
@@ -211,14 +280,25 @@ void AudioOutputImpl::fillBuffer()
 	ALint state = AL_STOPPED;
 	alGetSourcei(m_source, AL_SOURCE_STATE, &state);
 	if (state == AL_STOPPED)
+	{
 		alSourcePlay(m_source); // ran dry: play again
+		m_restarts = m_restarts.get() + 1;
+	}
 }
 
 void AudioOutputImpl::threadFunc()
 {
-	while (m_started)
+	// OpenAL tells the played buffers only when asked, and a yield returns at
+	// once when a core is idle: the thread sleeps between polls instead, a
+	// quarter of a buffer, so a refill comes at most that late while the
+	// source still holds four buffers; stopping wakes it at once.
+	for (;;)
 	{
-		lang::Thread::yield();
+		{
+			std::unique_lock<std::mutex> wake(m_wakeMutex);
+			if (m_wake.wait_for(wake, m_pollPeriod, [this] {return !m_started;}))
+				return;
+		}
 		fillBuffer();
 	}
 }

@@ -1,0 +1,291 @@
+#ifndef TESTS_GAMEPLAY_GAMEPLAYRUN_H
+#define TESTS_GAMEPLAY_GAMEPLAYRUN_H
+
+// Running the autoplay bundle's program as a child process: the machine-wide
+// lock of these runs, the emptied save folder, the child with its output,
+// and the reading of the encrypted save files.
+#include "support/process/ChildEnvironment.h"
+
+#include <Cipher.h>
+#include <GameKeys.h>
+
+#include <lang/Array.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+#include <platform/linux/SdlPlatform.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gameplaytest
+{
+
+namespace fs = std::filesystem;
+
+/**
+ * One run of the game at a time on this machine: the save folder and the
+ * games server's address are the machine's, not the test's. Held while the
+ * object lives.
+ */
+class MachineLock
+{
+public:
+	MachineLock() : m_fd( ::open("/tmp/ju-gameplay-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666) )
+	{
+		if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0)
+		{
+			::close( m_fd );
+			m_fd = -1;
+		}
+	}
+	~MachineLock()
+	{
+		if (m_fd >= 0)
+			::close( m_fd ); // unlocks
+	}
+	bool held() const	{return m_fd >= 0;}
+
+private:
+	int	m_fd;
+
+	MachineLock( const MachineLock& ) = delete;
+	MachineLock& operator=( const MachineLock& ) = delete;
+};
+
+/** The autoplay program's save folder, made and emptied; empty when the user has no home. */
+inline fs::path emptySaveFolder()
+{
+	const std::string userData = platform::SdlPlatform::userDataFolder().c_str();
+	if (userData.empty())
+		return fs::path();
+	const fs::path folder = fs::path(userData) / JU_GAME_AUTOPLAY_IDENTIFIER;
+	fs::create_directories( folder );
+	for (const fs::directory_entry& e : fs::directory_iterator(folder))
+		fs::remove_all( e.path() );
+	return folder;
+}
+
+/** The fixture of the game's runs: holds the machine's lock and starts with an empty save folder. */
+class Gameplay : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE( m_lock.held() );
+		m_saveFolder = emptySaveFolder();
+		ASSERT_FALSE( m_saveFolder.empty() );
+	}
+
+	MachineLock	m_lock;
+	/** The autoplay program's save folder. */
+	fs::path	m_saveFolder;
+};
+
+/** The plain text of cipher under the variable key, or "<no decrypt>". */
+inline std::string decrypted( const std::string& cipher )
+{
+	lang::Array<unsigned char> in, out;
+	for (char c : cipher)
+		in.add( static_cast<unsigned char>(c) );
+	if (!decrypt(getVariableKey(), in, out))
+		return "<no decrypt>";
+	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
+}
+
+inline std::string readFile( const fs::path& path )
+{
+	std::ifstream in( path, std::ios::binary );
+	if (!in)
+		return "<missing>";
+	return std::string( std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() );
+}
+
+/**
+ * A program run as a child process with its standard output and error
+ * collected together, in the test's environment with the given variables
+ * (NAME=value) set over it. A child still running at the end is killed.
+ *
+ * The child runs with AddressSanitizer's checks but without the leak check
+ * at exit: the system libraries of a whole program run (OpenAL Soft's D-Bus
+ * connection, SDL2, Mesa's software rasteriser) keep memory until the
+ * process ends. The game's teardown is checked for leaks in-process by the
+ * game host's and launch tests.
+ */
+class Child
+{
+public:
+	explicit Child( const std::string& program, const std::vector<std::string>& variables = {} )
+	{
+		std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+		if (const char* options = std::getenv("ASAN_OPTIONS"))
+			asan = std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0";
+		std::vector<std::string> env = variables;
+		env.push_back( asan );
+		testprocess::ChildEnvironment environment( env );
+		char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
+		int out[2];
+		if (::pipe2(out, O_CLOEXEC) != 0)
+			return;
+		m_pid = ::fork();
+		if (m_pid == 0)
+		{
+			::dup2( out[1], 1 );
+			::dup2( out[1], 2 );
+			::execve( program.c_str(), argv, environment.envp() );
+			::_exit( 127 );
+		}
+		::close( out[1] );
+		if (m_pid < 0)
+		{
+			::close( out[0] );
+			return;
+		}
+		m_reader = std::thread( [this, fd = out[0]]
+		{
+			char buffer[4096];
+			ssize_t n;
+			while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+			{
+				std::lock_guard<std::mutex> lock( m_mutex );
+				m_output.append( buffer, static_cast<size_t>(n) );
+			}
+			::close( fd );
+		} );
+	}
+
+	~Child()
+	{
+		if (m_pid > 0 && !m_exited)
+		{
+			::kill( m_pid, SIGKILL );
+			int status;
+			::waitpid( m_pid, &status, 0 );
+		}
+		if (m_reader.joinable())
+			m_reader.join();
+	}
+
+	bool started() const	{return m_pid > 0;}
+
+	/** Sends the signal to the child while it runs. */
+	void signal( int number )
+	{
+		if (m_pid > 0 && !m_exited)
+			::kill( m_pid, number );
+	}
+
+	/** True once the child ended; status is then its wait status. */
+	bool exited()
+	{
+		if (m_exited || m_pid <= 0)
+			return m_exited;
+		if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+		{
+			m_exited = true;
+			if (m_reader.joinable())
+				m_reader.join();
+		}
+		return m_exited;
+	}
+
+	int status() const	{return m_status;}
+
+	std::string output() const
+	{
+		std::lock_guard<std::mutex> lock( m_mutex );
+		return m_output;
+	}
+
+private:
+	pid_t				m_pid = -1;
+	bool				m_exited = false;
+	int					m_status = 0;
+	std::thread			m_reader;
+	mutable std::mutex	m_mutex;
+	std::string			m_output;
+
+	Child( const Child& ) = delete;
+	Child& operator=( const Child& ) = delete;
+};
+
+/** A Lua-table save text read into a table of its own. */
+class SaveText
+{
+public:
+	explicit SaveText( const std::string& text ) : m_table( &m_state )
+	{
+		m_state.compile( text.data(), static_cast<int>(text.size()), "save", &m_table );
+	}
+	const lua::LuaTable&	table() const	{return m_table;}
+
+private:
+	lua::LuaState	m_state;
+	lua::LuaTable	m_table;
+};
+
+/** How long one run may take (it plays for about 20 s; the sanitizers slow it). */
+const std::chrono::seconds TIME_LIMIT( 240 );
+
+/** How a run of the autoplay program ended. */
+struct Ending
+{
+	bool		timedOut = false;
+	bool		sawResult = false;
+	int			status = -1;
+	std::string	output;
+};
+
+/**
+ * Runs the autoplay program on its emptied save folder, with the variables
+ * set over the test's environment; once the result shows (the high scores
+ * are written; the result stays for seconds), calls atResult with the game.
+ * Returns when the game ended or ran out of time.
+ */
+inline Ending play( const std::function<void(Child&)>& atResult, const std::vector<std::string>& variables = {} )
+{
+	Ending ending;
+	const fs::path saveFolder = emptySaveFolder();
+	Child game( JU_GAME_AUTOPLAY_PROGRAM, variables );
+	if (!game.started())
+		return ending;
+	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + TIME_LIMIT;
+	while (!game.exited())
+	{
+		if (std::chrono::steady_clock::now() > until)
+		{
+			ending.timedOut = true;
+			break;
+		}
+		if (!ending.sawResult && !saveFolder.empty() && fs::exists(saveFolder / "highscores.lua"))
+		{
+			ending.sawResult = true;
+			if (atResult)
+				atResult( game );
+		}
+		std::this_thread::sleep_for( std::chrono::milliseconds(50) );
+	}
+	ending.status = game.status();
+	ending.output = game.output();
+	return ending;
+}
+
+} // gameplaytest
+
+#endif
