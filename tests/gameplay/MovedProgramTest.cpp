@@ -257,6 +257,9 @@ TEST_F(MovedProgram, ACopyWithoutItsDataFolderSaysWhyOnStandardError)
 		text = readAll( output );
 	}
 	EXPECT_NE( std::string::npos, text.find(line) ) << text;
+	// Once: the log's line, not the alert's own copy as well where it cannot show.
+	const std::string message = line.substr( line.find(": ") + 2 );
+	EXPECT_EQ( text.find(message), text.rfind(message) ) << text;
 	EXPECT_FALSE( fs::exists(m_saveFolder / "highscores.lua") ) << "the game ran on other data";
 }
 

@@ -241,6 +241,8 @@ private:
 	/** Writes an error's title and text to the platform's log (standard error on Linux). */
 	void									logError( const lang::String& title, const lang::String& text );
 	void									showAlert( const lang::String& title, const lang::String& text );
+	/** Logs the error, then shows it in an alert of the type (which does not write it again). */
+	void									showLoggedAlert( const lang::String& title, const lang::String& text, int type );
 	bool									updatesDisabledByUser() const;
 	void									activationResize();
 	void									systemGoFullScreen();

@@ -28,8 +28,10 @@ public:
 		lang::Array<lang::String>	buttons;
 		/** Index of the default button. */
 		int							defaultButton;
+		/** Whether the caller wrote the alert to the log itself (see setLoggedByCaller). */
+		bool						loggedByCaller;
 
-		Request() : defaultButton(0) {}
+		Request() : defaultButton(0), loggedByCaller(false) {}
 	};
 
 	/**
@@ -49,6 +51,13 @@ public:
 	int					show( const lang::String& title, const lang::String& text, int type );
 
 	/**
+	 * Whether the caller writes this box's alerts to the log itself: one
+	 * that the platform cannot show is then not written again. False at
+	 * first.
+	 */
+	void				setLoggedByCaller( bool logged );
+
+	/**
 	 * The buttons of a type and their result codes, in the order they are
 	 * added; none for types outside 0..4.
 	 */
@@ -61,6 +70,8 @@ public:
 	static int			presentWithSystem( const Request& request );
 
 private:
+	bool				m_loggedByCaller;
+
 	/** The replacement presenter, empty when none is set. */
 	static Presenter&	replacement();
 };

@@ -15,6 +15,7 @@
 #include <lang/System.h>
 #include <lang/throwError.h>
 #include <pf/AlertBox.h>
+#include <pf/common/AlertBoxImpl.h>
 #include <platform/FileManager.h>
 #include <platform/GLView.h>
 #include <platform/PixelFormat.h>
@@ -459,16 +460,21 @@ void AppDelegate::logError( const lang::String& title, const lang::String& text 
 
 void AppDelegate::showAlert( const lang::String& title, const lang::String& text )
 {
-	logError( title, text );
-	lang::Ptr<pf::AlertBox> box = new pf::AlertBox;
-	box->show( title, text, ALERT_OK, nullptr );
+	showLoggedAlert( title, text, ALERT_OK );
 }
 
 void AppDelegate::showErrorDialog( const lang::String& title, const lang::String& text )
 {
+	showLoggedAlert( title, text, ALERT_SYSTEM_OK );
+}
+
+void AppDelegate::showLoggedAlert( const lang::String& title, const lang::String& text, int type )
+{
 	logError( title, text );
 	lang::Ptr<pf::AlertBox> box = new pf::AlertBox;
-	box->show( title, text, ALERT_SYSTEM_OK, nullptr );
+	// In the log already: an alert that cannot be shown is not written twice.
+	box->impl()->setLoggedByCaller( true );
+	box->show( title, text, type, nullptr );
 }
 
 void AppDelegate::captureMouseOnMain( bool capture )

@@ -44,7 +44,8 @@ const char* const SYSTEM_DEFAULT_BUTTON = "OK";
 
 } // namespace
 
-AlertBoxImpl::AlertBoxImpl()
+AlertBoxImpl::AlertBoxImpl() :
+	m_loggedByCaller(false)
 {
 }
 
@@ -71,6 +72,7 @@ int AlertBoxImpl::show( const lang::String& title, const lang::String& text, int
 	request.title = title;
 	request.text = text;
 	request.defaultButton = 0;
+	request.loggedByCaller = m_loggedByCaller;
 	lang::Array<int> results;
 	getButtons(type, &request.buttons, &results);
 
@@ -82,6 +84,11 @@ int AlertBoxImpl::show( const lang::String& title, const lang::String& text, int
 	if (index < 0 || index >= results.size())
 		return results[0];
 	return results[index];
+}
+
+void AlertBoxImpl::setLoggedByCaller( bool logged )
+{
+	m_loggedByCaller = logged;
 }
 
 void AlertBoxImpl::setPresenter( const Presenter& presenter )
@@ -129,9 +136,13 @@ int AlertBoxImpl::presentWithSystem( const Request& request )
 	int pressed = -1;
 	if (SDL_ShowMessageBox(&data, &pressed) < 0)
 	{
-		// No display to show it on: the message must not be lost.
-		std::fprintf(stderr, "%s\n%s\n", request.title.c_str(), request.text.c_str());
-		std::fflush(stderr);
+		// No display to show it on: the message must not be lost, and the
+		// caller's log has it when the caller says so.
+		if (!request.loggedByCaller)
+		{
+			std::fprintf(stderr, "%s\n%s\n", request.title.c_str(), request.text.c_str());
+			std::fflush(stderr);
+		}
 		return -1;
 	}
 	return pressed;

@@ -14,7 +14,14 @@
 #include <lang/throwError.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -32,6 +39,43 @@ const Uint32 START_RETRY_MS = 100;
 /** The arrow cursor's square at the view's bottom-right corner. */
 const int CURSOR_CORNER = 15;
 
+// What SIGTERM's handler reaches: the running application's flag and wake-up.
+std::atomic<std::atomic<bool>*> s_termLeft(nullptr);
+std::atomic<int> s_termWakeFd(-1);
+
+void wakeFd(int fd)
+{
+	const std::uint64_t one = 1;
+	if (fd >= 0)
+		(void)!::write(fd, &one, sizeof(one));
+}
+
+/**
+ * Gives signal the handler when its action is the default one (a program's
+ * own stays); previous receives that action.
+ */
+bool replaceDefaultAction(int signal, void (*handler)(int), struct sigaction* previous)
+{
+	struct sigaction current;
+	if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+		return false;
+	struct sigaction action;
+	std::memset(&action, 0, sizeof(action));
+	action.sa_handler = handler;
+	sigemptyset(&action.sa_mask);
+	return ::sigaction(signal, &action, previous) == 0;
+}
+
+/** SIGTERM's handler: async-signal-safe, the run loop does the rest. */
+void onTerminateSignal(int)
+{
+	const int savedErrno = errno;
+	if (std::atomic<bool>* left = s_termLeft.load())
+		left->store(true);
+	wakeFd(s_termWakeFd.load());
+	errno = savedErrno;
+}
+
 } // namespace
 
 SdlApplication::SdlApplication(bool systemFullScreen) :
@@ -40,11 +84,13 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_ran(false),
 	m_terminateRequested(false),
 	m_status(0),
-	m_eventsUp(false),
-	m_wakePending(false),
-	m_wakeEvent(0),
+	m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
 	m_terminating(false),
+	m_windowSystemLeft(std::make_shared<std::atomic<bool>>(false)),
 	m_videoStarted(false),
+	m_termHandled(false),
+	m_pipeHandled(false),
+	m_x11([this] {connectionLost();}),
 	m_delegate(nullptr),
 	m_focusWindow(0),
 	m_active(false),
@@ -66,6 +112,9 @@ SdlApplication::~SdlApplication()
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
 		dropped.swap(m_tasks);
+		if (m_wakeFd >= 0)
+			::close(m_wakeFd);
+		m_wakeFd = -1;
 	}
 }
 
@@ -80,37 +129,62 @@ bool SdlApplication::startVideo()
 	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 	// A full-screen window that loses the focus stays as it is.
 	SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+	// SIGTERM is ours (SDL installs its own where none is); so is SIGPIPE,
+	// which a write to a server that went raises.
+	handleSignals();
 	int attempt = 0;
 	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 	{
 		if (++attempt == START_ATTEMPTS)
 		{
 			std::fprintf(stderr, "The window system could not start: %s\n", SDL_GetError());
+			restoreSignals(true);
 			return false;
 		}
 		SDL_Delay(START_RETRY_MS);
 	}
 	m_videoStarted = true;
-	const Uint32 wake = SDL_RegisterEvents(1);
-	std::lock_guard<std::mutex> lock(m_mutex);
-	m_wakeEvent = wake == Uint32(-1) ? 0 : wake;
-	m_eventsUp = m_wakeEvent != 0;
-	m_wakePending = false;
 	return true;
 }
 
 void SdlApplication::stopVideo()
 {
-	{
-		std::lock_guard<std::mutex> lock(m_mutex);
-		m_eventsUp = false;
-	}
-	if (m_videoStarted)
+	if (!m_videoStarted)
+		return;
+	m_videoStarted = false;
+	// SDL's shutdown talks to the server, also on a second connection that
+	// SDL keeps to it and that nothing watches (the X library would end the
+	// process there): once the window system is left, SDL's video stays as
+	// it is until the process ends.
+	const bool closing = !windowSystemLeft();
+	m_x11.stop(closing);
+	if (closing)
 	{
 		SDL_SetRelativeMouseMode(SDL_FALSE);
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
-		m_videoStarted = false;
 	}
+	// A connection that stays open may still be written to, until the end.
+	restoreSignals(closing);
+}
+
+void SdlApplication::handleSignals()
+{
+	s_termLeft = m_windowSystemLeft.get();
+	s_termWakeFd = m_wakeFd;
+	m_termHandled = replaceDefaultAction(SIGTERM, &onTerminateSignal, &m_previousTerm);
+	m_pipeHandled = replaceDefaultAction(SIGPIPE, SIG_IGN, &m_previousPipe);
+}
+
+void SdlApplication::restoreSignals(bool pipeToo)
+{
+	if (m_termHandled)
+		::sigaction(SIGTERM, &m_previousTerm, nullptr);
+	m_termHandled = false;
+	s_termLeft = nullptr;
+	s_termWakeFd = -1;
+	if (m_pipeHandled && pipeToo)
+		::sigaction(SIGPIPE, &m_previousPipe, nullptr);
+	m_pipeHandled = false;
 }
 
 int SdlApplication::run(ApplicationDelegate& delegate)
@@ -128,17 +202,13 @@ int SdlApplication::run(ApplicationDelegate& delegate)
 	delegate.didFinishLaunching();
 	while (!terminateRequested())
 	{
-		SDL_Event event;
-		if (SDL_WaitEventTimeout(&event, int(waitTimeout())))
-		{
-			handleEvent(event);
-			while (!terminateRequested() && SDL_PollEvent(&event))
-				handleEvent(event);
-		}
+		pumpEvents();
 		if (terminateRequested())
 			break;
 		afterEvents();
 		runTasks();
+		if (!terminateRequested())
+			waitForEvents(waitTimeout());
 	}
 	m_delegate = nullptr;
 	delegate.willTerminate();
@@ -165,27 +235,71 @@ void SdlApplication::terminate(int status)
 {
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
-		if (m_terminateRequested)
+		if (!requestTermination(status))
 			return;
-		m_terminateRequested = true;
-		m_status = status;
-		m_terminating = true;
 	}
 	wake();
 }
 
+bool SdlApplication::requestTermination(int status)
+{
+	if (m_terminateRequested)
+		return false;
+	m_terminateRequested = true;
+	m_status = status;
+	m_terminating = true;
+	return true;
+}
+
 void SdlApplication::wake()
 {
-	// SDL_PushEvent is safe from any thread; the lock keeps SDL's event queue
-	// from going away under it (stopVideo).
+	// The lock keeps the descriptor from closing under it (destructor).
 	std::lock_guard<std::mutex> lock(m_mutex);
-	if (!m_eventsUp || m_wakePending)
-		return;
+	wakeFd(m_wakeFd);
+}
+
+void SdlApplication::connectionLost()
+{
+	// Any thread, in the X library's error handling: the application ends
+	// as on SIGTERM.
+	m_windowSystemLeft->store(true);
+	wake();
+}
+
+void SdlApplication::pumpEvents()
+{
 	SDL_Event event;
-	SDL_zero(event);
-	event.type = m_wakeEvent;
-	if (SDL_PushEvent(&event) == 1)
-		m_wakePending = true;
+	while (!terminateRequested() && !windowSystemLeft() && SDL_PollEvent(&event))
+		handleEvent(event);
+	// Left after SIGTERM or a lost connection: the application ends as SDL's
+	// quit ends it.
+	if (windowSystemLeft())
+		terminate(0);
+}
+
+void SdlApplication::waitForEvents(Uint32 timeoutMs)
+{
+	// The server's connection, or a wake-up; not SDL's wait, which would
+	// call the server again once SIGTERM woke it. Events that calls since the
+	// last pump read off the connection (into the X library's queue or SDL's)
+	// would not wake the poll: they are pumped first.
+	if (!windowSystemLeft())
+	{
+		SDL_PumpEvents();
+		if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+			timeoutMs = 0;
+	}
+	pollfd fds[2];
+	nfds_t count = 0;
+	fds[count++] = {m_wakeFd, POLLIN, 0};
+	const int x11 = m_x11.fd();
+	if (x11 >= 0)
+		fds[count++] = {x11, POLLIN, 0};
+	::poll(fds, count, int(timeoutMs));
+	std::uint64_t wakes;
+	while (::read(m_wakeFd, &wakes, sizeof(wakes)) > 0)
+	{
+	}
 }
 
 bool SdlApplication::isMainThread() const
@@ -226,6 +340,7 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 	}
 	if (!window)
 		lang::throwError(lang::Exception(lang::Format("Creating a window failed: {0}", SDL_GetError())));
+	m_x11.watch(window);
 	return std::unique_ptr<Window>(new SdlWindow(*this, window, openGL, format));
 }
 
@@ -235,12 +350,19 @@ std::unique_ptr<DisplayLink> SdlApplication::createDisplayLink(std::function<voi
 	double hz = 0.0;
 	if (m_videoStarted && SDL_GetCurrentDisplayMode(0, &mode) == 0)
 		hz = mode.refresh_rate;
-	return std::unique_ptr<DisplayLink>(new SdlDisplayLink(std::move(callback), hz));
+	// A frame draws into the window system: none once it is left.
+	const std::shared_ptr<std::atomic<bool>> left = m_windowSystemLeft;
+	std::function<void()> frame = [left, callback]
+	{
+		if (!left->load())
+			callback();
+	};
+	return std::unique_ptr<DisplayLink>(new SdlDisplayLink(std::move(frame), hz));
 }
 
 bool SdlApplication::captureMouse(bool capture)
 {
-	return m_videoStarted && SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE) == 0;
+	return m_videoStarted && !windowSystemLeft() && SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE) == 0;
 }
 
 void SdlApplication::addWindow(SdlWindow* window)
@@ -283,7 +405,7 @@ void SdlApplication::updateCursor(SdlWindow& window, int x, int y)
 		show = !view->fullScreenCursor() && x >= size.width - CURSOR_CORNER && y >= size.height - CURSOR_CORNER;
 	}
 	const int state = show ? SDL_ENABLE : SDL_DISABLE;
-	if (state != m_cursorShown)
+	if (state != m_cursorShown && !windowSystemLeft())
 	{
 		SDL_ShowCursor(state);
 		m_cursorShown = state;
@@ -292,12 +414,6 @@ void SdlApplication::updateCursor(SdlWindow& window, int x, int y)
 
 void SdlApplication::handleEvent(const SDL_Event& event)
 {
-	if (m_wakeEvent != 0 && event.type == m_wakeEvent)
-	{
-		std::lock_guard<std::mutex> lock(m_mutex);
-		m_wakePending = false;
-		return;
-	}
 	switch (event.type)
 	{
 	case SDL_QUIT:

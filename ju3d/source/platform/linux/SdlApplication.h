@@ -1,6 +1,8 @@
 #ifndef PLATFORM_LINUX_SDLAPPLICATION_H
 #define PLATFORM_LINUX_SDLAPPLICATION_H
 
+#include "SdlX11Connection.h"
+
 #include <platform/PixelFormat.h>
 #include <platform/Rect.h>
 #include <platform/Window.h>
@@ -8,6 +10,8 @@
 #include <lang/String.h>
 
 #include <SDL2/SDL.h>
+
+#include <signal.h>
 
 #include <atomic>
 #include <deque>
@@ -30,7 +34,16 @@ class SdlWindow;
  * The run loop of the SDL platform: starts SDL's video, pumps and dispatches
  * its events to the windows and views, tracks the application's activation,
  * runs posted tasks and shuts SDL down. Everything but post, terminate,
- * isMainThread and log is main-thread only.
+ * isMainThread, windowSystemLeft and log is main-thread only.
+ *
+ * SIGTERM (a logout, `timeout`) ends the application as SDL's quit does,
+ * but without the window system: its X server may be ending at the same
+ * moment, and the X library does not survive a server that goes while it
+ * is in use (see SdlX11Connection). From the signal on, no frame runs and
+ * the windows, views and SDL's video make no more calls to the server;
+ * what they hold goes with the process. A connection that breaks ends the
+ * application the same way. SIGPIPE is ignored while the application runs:
+ * a write to a server that went raises it.
  */
 class SdlApplication
 {
@@ -49,6 +62,9 @@ public:
 	bool captureMouse(bool capture);
 	static void log(const char* message);
 
+	/** True once the application ended its use of the window system (any thread). */
+	bool windowSystemLeft() const {return m_windowSystemLeft->load();}
+
 	// For the windows and views (main thread).
 
 	bool systemFullScreen() const {return m_systemFullScreen;}
@@ -65,18 +81,25 @@ private:
 	std::atomic<std::thread::id> m_mainThread;
 	bool m_ran;
 
-	// Guarded by m_mutex: the task queue and the termination request; also
-	// whether SDL's event queue is up (posting threads push a wake-up event).
+	// Guarded by m_mutex: the task queue and the termination request.
 	mutable std::mutex m_mutex;
 	std::deque<std::function<void()>> m_tasks;
 	bool m_terminateRequested;
 	int m_status;
-	bool m_eventsUp;
-	bool m_wakePending;
-	Uint32 m_wakeEvent;
+	/** Wakes the run loop's wait (an eventfd): posted tasks, termination, SIGTERM. */
+	int m_wakeFd;
 
 	std::atomic<bool> m_terminating;
+	/** Shared with the display links' callbacks, which may outlive the application. */
+	const std::shared_ptr<std::atomic<bool>> m_windowSystemLeft;
 	bool m_videoStarted;
+	/** Whether SIGTERM and SIGPIPE are this application's, and the actions they replaced. */
+	bool m_termHandled;
+	bool m_pipeHandled;
+	struct sigaction m_previousTerm;
+	struct sigaction m_previousPipe;
+	/** SDL's connection to the X server, watched from the first window on. */
+	SdlX11Connection m_x11;
 	ApplicationDelegate* m_delegate;
 	std::vector<SdlWindow*> m_windows;
 	Uint32 m_focusWindow;
@@ -89,6 +112,13 @@ private:
 	bool startVideo();
 	void stopVideo();
 	void wake();
+	/** Records the request to end with status; false when one was made. Holds m_mutex. */
+	bool requestTermination(int status);
+	void connectionLost();
+	void handleSignals();
+	void restoreSignals(bool pipeToo);
+	void pumpEvents();
+	void waitForEvents(Uint32 timeoutMs);
 	bool terminateRequested() const {return m_terminating.load();}
 	SdlWindow* windowWithID(Uint32 id) const;
 	SdlWindow* eventWindow(Uint32 id) const;

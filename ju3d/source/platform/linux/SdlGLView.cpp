@@ -30,6 +30,11 @@ void SdlGLView::detach()
 	std::lock_guard<std::recursive_mutex> lock(m_lock);
 	if (!m_context)
 		return;
+	if (!serverCalls())
+	{
+		m_context = nullptr; // goes with the process
+		return;
+	}
 	if (SDL_GL_GetCurrentContext() == m_context)
 		SDL_GL_MakeCurrent(nullptr, nullptr);
 	SDL_GL_DeleteContext(m_context);
@@ -46,13 +51,19 @@ bool SdlGLView::heldByCaller() const
 	return m_owner.load() == std::this_thread::get_id();
 }
 
+bool SdlGLView::serverCalls() const
+{
+	// Making a context current and swapping talk to the X server.
+	return !m_window.application().windowSystemLeft();
+}
+
 void SdlGLView::lockContext()
 {
 	m_lock.lock();
 	if (m_depth++ == 0)
 	{
 		m_owner = std::this_thread::get_id();
-		if (m_context)
+		if (m_context && serverCalls())
 			SDL_GL_MakeCurrent(m_window.sdlWindow(), m_context);
 	}
 }
@@ -63,7 +74,7 @@ void SdlGLView::unlockContext()
 		return; // not the holder: there is nothing of its own to release
 	if (--m_depth == 0)
 	{
-		if (m_context)
+		if (m_context && serverCalls())
 			SDL_GL_MakeCurrent(nullptr, nullptr);
 		m_owner = std::thread::id();
 	}
@@ -72,17 +83,17 @@ void SdlGLView::unlockContext()
 
 bool SdlGLView::makeCurrent()
 {
-	return m_context && heldByCaller() && SDL_GL_MakeCurrent(m_window.sdlWindow(), m_context) == 0;
+	return m_context && heldByCaller() && serverCalls() && SDL_GL_MakeCurrent(m_window.sdlWindow(), m_context) == 0;
 }
 
 bool SdlGLView::setSwapInterval(int interval)
 {
-	return m_context && heldByCaller() && SDL_GL_SetSwapInterval(interval) == 0;
+	return m_context && heldByCaller() && serverCalls() && SDL_GL_SetSwapInterval(interval) == 0;
 }
 
 void SdlGLView::flush()
 {
-	if (m_context && heldByCaller())
+	if (m_context && heldByCaller() && serverCalls())
 		SDL_GL_SwapWindow(m_window.sdlWindow());
 }
 

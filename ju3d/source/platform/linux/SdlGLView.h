@@ -60,6 +60,8 @@ private:
 	std::atomic<int> m_pointerY;
 
 	bool heldByCaller() const;
+	/** Whether the view may still call the X server (not once the window system is left). */
+	bool serverCalls() const;
 
 	SdlGLView(const SdlGLView&) = delete;
 	SdlGLView& operator=(const SdlGLView&) = delete;

@@ -69,7 +69,7 @@ SdlWindow::~SdlWindow()
 	if (m_view)
 		m_view->detach();
 	m_app.removeWindow(this);
-	SDL_DestroyWindow(m_window);
+	destroySdlWindow();
 }
 
 void SdlWindow::detach()
@@ -78,9 +78,23 @@ void SdlWindow::detach()
 		return;
 	if (m_view)
 		m_view->detach();
-	SDL_DestroyWindow(m_window);
+	destroySdlWindow();
 	m_window = nullptr;
 	m_alive.reset();
+}
+
+void SdlWindow::destroySdlWindow()
+{
+	// Once the window system is left, the window goes with the process.
+	if (!m_app.windowSystemLeft())
+		SDL_DestroyWindow(m_window);
+}
+
+bool SdlWindow::mayWaitForServer() const
+{
+	// SDL waits for the server's event when it shows or hides a window: a
+	// wait that never ends once the connection broke.
+	return m_window && !m_app.windowSystemLeft();
 }
 
 void SdlWindow::setListener(WindowListener* listener)
@@ -141,7 +155,7 @@ Rect SdlWindow::contentRect() const
 		return Rect();
 	// What the window has, not what SDL asked for (see SdlX11Geometry).
 	Rect content;
-	if (SdlX11Geometry::contentRect(m_window, &content))
+	if (!m_app.windowSystemLeft() && SdlX11Geometry::contentRect(m_window, &content))
 		return content;
 	int x = 0, y = 0, w = 0, h = 0;
 	SDL_GetWindowPosition(m_window, &x, &y);
@@ -201,6 +215,8 @@ void SdlWindow::showAsKey()
 	if (!m_window)
 		return;
 	m_hiddenForDeactivation = false;
+	if (!mayWaitForServer())
+		return;
 	if (m_miniaturized)
 		SDL_RestoreWindow(m_window);
 	SDL_ShowWindow(m_window);
@@ -212,7 +228,8 @@ void SdlWindow::orderOut()
 	if (!m_window)
 		return;
 	m_hiddenForDeactivation = false;
-	SDL_HideWindow(m_window);
+	if (mayWaitForServer())
+		SDL_HideWindow(m_window);
 }
 
 bool SdlWindow::isVisible() const
@@ -466,7 +483,7 @@ void SdlWindow::checkFullScreen()
 
 void SdlWindow::hideForDeactivation()
 {
-	if (m_hidesOnDeactivate && isVisible())
+	if (m_hidesOnDeactivate && isVisible() && mayWaitForServer())
 	{
 		SDL_HideWindow(m_window);
 		m_hiddenForDeactivation = true;
@@ -475,7 +492,7 @@ void SdlWindow::hideForDeactivation()
 
 void SdlWindow::showAfterActivation()
 {
-	if (m_hiddenForDeactivation && m_window)
+	if (m_hiddenForDeactivation && mayWaitForServer())
 	{
 		m_hiddenForDeactivation = false;
 		SDL_ShowWindow(m_window);

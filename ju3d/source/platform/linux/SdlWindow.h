@@ -114,6 +114,10 @@ private:
 	/** The content's rectangle on the screen as the window system has it. */
 	Rect contentRect() const;
 	Size refreshDrawableSize() const;
+	/** Destroys the SDL window (not once the window system is left). */
+	void destroySdlWindow();
+	/** Whether SDL may wait for the X server's events: not once the window system is left. */
+	bool mayWaitForServer() const;
 	/** Tells the listeners when the frame differs from the one they last heard of. */
 	void reportFrame();
 	/** Starts entering or leaving the system full screen: its steps run from the run loop. */

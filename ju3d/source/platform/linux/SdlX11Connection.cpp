@@ -1,0 +1,186 @@
+#include "SdlX11Connection.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <SDL2/SDL_syswm.h>
+// Last: it defines min and max as macros.
+#include <X11/Xlibint.h>
+
+namespace platform
+{
+
+namespace
+{
+
+/** A display whose loss is handled here. */
+struct Watched
+{
+	Display* display;
+	/** The watcher's flag and call; null once it stopped watching a connection that broke. */
+	std::atomic<bool>* lost;
+	const std::function<void()>* onLost;
+};
+
+struct Watchers
+{
+	std::mutex mutex;
+	std::vector<Watched> displays;
+	bool installed = false;
+	/** The X library's I/O error handler before ours: the one of the displays not watched. */
+	XIOErrorHandler previous = nullptr;
+};
+
+Watchers& watchers()
+{
+	// Never destroyed: the X library may call its handlers until the process ends.
+	static Watchers* w = new Watchers;
+	return *w;
+}
+
+/** The entry of display; the caller holds the mutex. */
+Watched* watched(Watchers& w, Display* display)
+{
+	for (Watched& d : w.displays)
+		if (d.display == display)
+			return &d;
+	return nullptr;
+}
+
+/**
+ * The X library's I/O error handler, for every display, on the thread that
+ * met the error. The library's own prints its message and ends the process;
+ * on a watched display this one returns quietly, and the library marks the
+ * connection broken and calls the display's exit handler.
+ */
+int ioError(Display* display)
+{
+	Watchers& w = watchers();
+	XIOErrorHandler previous;
+	{
+		std::lock_guard<std::mutex> lock(w.mutex);
+		if (watched(w, display))
+			return 0;
+		previous = w.previous;
+	}
+	return previous ? previous(display) : 0;
+}
+
+/**
+ * The X library leaves a broken display as it is for an exit that does not
+ * come here; made fit for calls that fail:
+ * - While XCB owns the socket, the output buffer has no room, and after the
+ *   error a request gets none: a null request that its caller (the OpenGL
+ *   library's swap, for one) writes through. Requests get room again; the
+ *   library drops whatever is sent on a broken connection.
+ * - The library keeps the display's user lock for the thread that met the
+ *   error, and every other thread's next call (the frame thread's, the
+ *   OpenGL library's at process exit) would wait for it for ever: released.
+ */
+void keepBrokenDisplayUsable(Display* display)
+{
+	LockDisplay(display);
+	if (display->bufmax == display->buffer && display->bufptr == display->buffer)
+		display->bufmax = display->buffer + BUFSIZE;
+	UnlockDisplay(display);
+	XUnlockDisplay(display);
+}
+
+/** The exit handler of a watched display: the connection is broken for good. */
+void connectionBroke(Display* display, void*)
+{
+	{
+		Watchers& w = watchers();
+		std::lock_guard<std::mutex> lock(w.mutex);
+		Watched* d = watched(w, display);
+		if (d && d->lost && !d->lost->exchange(true))
+			(*d->onLost)();
+	}
+	keepBrokenDisplayUsable(display);
+}
+
+/** SDL's X11 information of window; false when it is not an X11 window. */
+bool x11Info(SDL_Window* window, SDL_SysWMinfo* info)
+{
+	SDL_VERSION(&info->version);
+	return window && SDL_GetWindowWMInfo(window, info) == SDL_TRUE && info->subsystem == SDL_SYSWM_X11 &&
+		info->info.x11.display;
+}
+
+} // namespace
+
+SdlX11Connection::SdlX11Connection(std::function<void()> lost) :
+	m_onLost(std::move(lost)),
+	m_display(nullptr),
+	m_lost(false)
+{
+}
+
+SdlX11Connection::~SdlX11Connection()
+{
+	stop(false);
+}
+
+bool SdlX11Connection::watch(SDL_Window* window)
+{
+	if (m_display)
+		return true;
+	SDL_SysWMinfo info;
+	if (!x11Info(window, &info))
+		return false;
+	Display* display = info.info.x11.display;
+	Watchers& w = watchers();
+	{
+		std::lock_guard<std::mutex> lock(w.mutex);
+		if (!w.installed)
+		{
+			w.previous = XSetIOErrorHandler(&ioError);
+			w.installed = true;
+		}
+		Watched* d = watched(w, display);
+		if (!d)
+		{
+			w.displays.push_back(Watched());
+			d = &w.displays.back();
+			d->display = display;
+		}
+		d->lost = &m_lost;
+		d->onLost = &m_onLost;
+	}
+	// Outside the lock: the display's own lock is taken.
+	XSetIOErrorExitHandler(display, &connectionBroke, nullptr);
+	m_display = display;
+	return true;
+}
+
+int SdlX11Connection::fd() const
+{
+	return m_display ? ConnectionNumber(static_cast<Display*>(m_display)) : -1;
+}
+
+void SdlX11Connection::stop(bool closing)
+{
+	if (!m_display)
+		return;
+	Watchers& w = watchers();
+	std::lock_guard<std::mutex> lock(w.mutex);
+	for (std::vector<Watched>::iterator d = w.displays.begin(); d != w.displays.end(); ++d)
+	{
+		if (d->display != m_display)
+			continue;
+		if (closing)
+		{
+			w.displays.erase(d);
+		}
+		else
+		{
+			d->lost = nullptr;
+			d->onLost = nullptr;
+		}
+		break;
+	}
+	m_display = nullptr;
+}
+
+} // platform
