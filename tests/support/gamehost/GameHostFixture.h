@@ -352,6 +352,19 @@ protected:
 		m_state->compile(chunk.c_str(), static_cast<int>(chunk.size()), "test.lua", m_host);
 	}
 
+	/** The names of the folder's files that end in ".tmp" (what a replaced file leaves behind). */
+	static std::vector<std::string> temporaryFiles( const std::string& folder )
+	{
+		std::vector<std::string> found;
+		for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+		{
+			const std::string name = e.path().filename().string();
+			if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+				found.push_back(name);
+		}
+		return found;
+	}
+
 	/** The text of a Lua expression evaluated in the game table, by tostring. */
 	std::string eval( const std::string& expression )
 	{
