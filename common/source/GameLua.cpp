@@ -260,7 +260,7 @@ void GameLua::compile( const lang::String& path )
 	try
 	{
 		io::FileInputStream in(path);
-		const lang::Array<unsigned char> data = readAll(in);
+		const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
 		lang::Array<unsigned char> plain;
 		if (!decrypt(getStaticKey(), data, plain))
 			lang::throwError(lang::Exception());

@@ -94,38 +94,26 @@ lang::String stringField( lua_State* L, int index, const char* key )
 
 } // namespace
 
-lang::Array<unsigned char> GameLua::readAll( io::InputStream& in )
+lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
 {
 	lang::Array<unsigned char> bytes;
-	const int expected = in.available();
-	if (expected > 0)
+	bytes.resize(size, 0);
+	int done = 0;
+	while (done < size)
 	{
-		bytes.resize(expected, 0);
-		int done = 0;
-		while (done < expected)
-		{
-			const int got = in.read(&bytes[done], expected - done);
-			if (got <= 0)
-				break;
-			done += got;
-		}
-		bytes.resize(done, 0);
+		const int got = in.read(&bytes[done], size - done);
+		if (got <= 0)
+			break;
+		done += got;
 	}
-	else
-	{
-		// Size unknown: read to the end.
-		unsigned char block[1024];
-		for (int got; (got = in.read(block, sizeof(block))) > 0;)
-			for (int i = 0; i < got; ++i)
-				bytes.add(block[i]);
-	}
+	bytes.resize(done, 0);
 	return bytes;
 }
 
 lang::Array<unsigned char> GameLua::readDataFile( const lang::String& path )
 {
 	io::FileInputStream in(path);
-	const lang::Array<unsigned char> data = readAll(in);
+	const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
 	lang::Array<unsigned char> plain;
 	if (!decrypt(getStaticKey(), data, plain))
 		lang::throwError(lang::Exception());
@@ -303,7 +291,7 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 	try
 	{
 		io::AppDataInputStream in(name);
-		const lang::Array<unsigned char> data = readAll(in);
+		const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_SAVE_FILE_BYTES));
 		readPersistentData(result, data, m_persistentKey, m_legacyKey);
 	}
 	catch (...)
@@ -351,6 +339,9 @@ void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool
 		lang::Array<unsigned char> cipher;
 		if (!encrypt(m_persistentKey, text, cipher))
 			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", path)));
+		// What could not be read back is not written: the old file stays.
+		if (cipher.size() > MAX_SAVE_FILE_BYTES)
+			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", path, MAX_SAVE_FILE_BYTES)));
 		writeFileAtomically(path, bytesOf(cipher), cipher.size());
 	}
 	else

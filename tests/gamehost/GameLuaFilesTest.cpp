@@ -26,22 +26,6 @@ protected:
 		m_host->setString("scriptPath", "scripts");
 		run("function calculatePlaytime() end");
 	}
-
-	/** Runs chunk and returns what it printed on standard output. */
-	std::string runPrinting( const std::string& chunk )
-	{
-		testing::internal::CaptureStdout();
-		try
-		{
-			run(chunk);
-		}
-		catch (...)
-		{
-			testing::internal::GetCapturedStdout();
-			throw;
-		}
-		return testing::internal::GetCapturedStdout();
-	}
 };
 
 // Counts the cipher's decrypt calls while it exists.

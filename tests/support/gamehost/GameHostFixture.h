@@ -352,6 +352,22 @@ protected:
 		m_state->compile(chunk.c_str(), static_cast<int>(chunk.size()), "test.lua", m_host);
 	}
 
+	/** Runs chunk and returns what it printed on standard output. */
+	std::string runPrinting( const std::string& chunk )
+	{
+		testing::internal::CaptureStdout();
+		try
+		{
+			run(chunk);
+		}
+		catch (...)
+		{
+			testing::internal::GetCapturedStdout();
+			throw;
+		}
+		return testing::internal::GetCapturedStdout();
+	}
+
 	/** The names of the folder's files that end in ".tmp" (what a replaced file leaves behind). */
 	static std::vector<std::string> temporaryFiles( const std::string& folder )
 	{
