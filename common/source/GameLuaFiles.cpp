@@ -5,15 +5,14 @@
 #include "AtomicFile.h"
 #include "Cipher.h"
 #include "GameKeys.h"
+#include "ScriptFilePath.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
-#include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -131,7 +130,7 @@ void GameLua::loadLuaFile( lang::String path, lang::String key )
 {
 	try
 	{
-		const lang::Array<unsigned char> plain = readDataFile(m_app->path(path));
+		const lang::Array<unsigned char> plain = readDataFile(dataFilePath(*m_app, path));
 		io::ByteArrayInputStream text(bytesOf(plain), plain.size());
 		if (key.length() > 0)
 		{
@@ -159,7 +158,7 @@ int GameLua::loadLuaFileToObject( lua::LuaState* state )
 	const lang::String key = state->toString(3);
 	try
 	{
-		const lang::Array<unsigned char> plain = readDataFile(m_app->path(path));
+		const lang::Array<unsigned char> plain = readDataFile(dataFilePath(*m_app, path));
 		io::ByteArrayInputStream text(bytesOf(plain), plain.size());
 		if (key.length() > 0)
 		{
@@ -193,6 +192,7 @@ void GameLua::loadParticleFile()
 void GameLua::saveLevel( lang::String name )
 {
 	lang::Debug::printf(" --- saving level [%s]\n", name.c_str());
+	const lang::String path = dataFilePath(*m_app, name, ".lua");
 
 	lua::LuaTable level(m_state);
 	lua::LuaTable world(m_state);
@@ -265,7 +265,7 @@ void GameLua::saveLevel( lang::String name )
 	level.setTable("world", world);
 
 	const lang::Array<unsigned char> text = tableText(level);
-	writeFileAtomically(m_app->path(name + ".lua"), bytesOf(text), text.size());
+	writeFileAtomically(path, bytesOf(text), text.size());
 }
 
 void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
@@ -332,10 +332,10 @@ void GameLua::readPersistentData( lua::LuaTable& result, const lang::Array<unsig
 
 void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted )
 {
+	const lang::String path = encrypted ? saveFilePath(name) : dataFilePath(*m_app, name);
 	const lang::Array<unsigned char> text = tableText(table);
 	if (encrypted)
 	{
-		const lang::String path = io::PathName(io::AppDataOutputStream::m_rootPath, name).toString();
 		lang::Array<unsigned char> cipher;
 		if (!encrypt(m_persistentKey, text, cipher))
 			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", path)));
@@ -346,7 +346,7 @@ void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool
 	}
 	else
 	{
-		writeFileAtomically(m_app->path(name), bytesOf(text), text.size());
+		writeFileAtomically(path, bytesOf(text), text.size());
 	}
 }
 

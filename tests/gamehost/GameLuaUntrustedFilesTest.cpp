@@ -1,5 +1,6 @@
-// What the host's files may be: data and save files are read only as
-// regular files within their size limits. Refusals name the file.
+// What the host's files may be and where scripts' names may lead: data and
+// save files are read only as regular files within their size limits, and
+// every name a script gives stays inside its folder. Refusals name the file.
 #include "support/gamehost/GameHostFixture.h"
 
 #include <io/ByteArrayOutputStream.h>
@@ -167,4 +168,89 @@ TEST_F(UntrustedFiles, EncryptedSavesBeyondTheReadLimitAreNotWritten)
 	m_host->saveLuaTable("big.lua", table, true);
 	EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(savePath("big.lua"))), SAVE_LIMIT);
 	EXPECT_EQ(m_host->loadPersistentFile("big.lua").getString("pad").length(), SAVE_LIMIT - 1 - static_cast<long long>(overhead));
+}
+
+// Names ----------------------------------------------------------------------
+
+TEST_F(UntrustedFiles, NamesThatLeaveTheirFolderAreRefusedNamingThem)
+{
+	// What the names would reach: a table beside the data folder and a level in the bundle.
+	writeFile(m_root + "/bundle/x.lua", gamehosttest::encrypted("escaped = 1\n", getStaticKey()));
+	writeFile(m_root + "/x.lua", gamehosttest::encrypted("escaped = 2\n", getStaticKey()));
+	writeFile(m_root + "/bundle/outside.lua", gamehosttest::encrypted("filename = 'outside.lua'\n", getStaticKey()));
+	const std::string OUT = "\": it leads out of its folder\n";
+	const std::string NONE = "\": it names no file\n";
+
+	const struct
+	{
+		std::string	chunk;
+		std::string	printed;
+	} LOADS[] = {
+		{"loadLuaFile('../x.lua', 'target')", "../x.lua" + OUT},
+		{"loadLuaFile('scripts/../../../x.lua', 'target')", "scripts/../../../x.lua" + OUT},
+		{"loadLuaFile('..\\\\..\\\\x.lua', 'target')", "..\\..\\x.lua" + OUT},
+		{"loadLuaFile('../../../../../../../../x.lua', 'target')", "../../../../../../../../x.lua" + OUT},
+		// Segments that only look like names: the path's folding reads "b.." and "..a" as "..".
+		{"loadLuaFile('ab../../x.lua', 'target')", "ab../../x.lua" + OUT},
+		{"loadLuaFile('..a/x.lua', 'target')", "..a/x.lua" + OUT},
+		{"loadLuaFile('', 'target')", NONE},
+		{"loadLuaFile('/', 'target')", "/" + NONE},
+		{"loadLuaFile('scripts/..', 'target')", "scripts/.." + NONE},
+		{"holder = {}\nloadLuaFileToObject('../x.lua', holder, 'target')\ntarget = holder.target", "../x.lua" + OUT},
+	};
+	for (const auto& c : LOADS)
+	{
+		EXPECT_EQ(runPrinting(c.chunk), "EXCEPTION: Refused file name \"" + c.printed) << c.chunk;
+		EXPECT_EQ(eval("target"), "nil") << c.chunk;
+		EXPECT_EQ(eval("escaped"), "nil") << c.chunk;
+	}
+	run("objects.world = {}");
+	runPrinting("loadLevel('../outside')");
+	EXPECT_EQ(eval("loadedObjects"), "nil");
+
+	run("t = { a = 1 }");
+	const struct
+	{
+		std::string	chunk;
+		std::string	message;
+	} SAVES[] = {
+		{"saveLevel('../../x')", "Refused file name \"../../x\": it leads out of its folder"},
+		{"saveLevel('levels/../../../x')", "Refused file name \"levels/../../../x\": it leads out of its folder"},
+		{"saveLevel('')", "Refused file name \"\": it names no file"},
+		{"saveLuaFile('../x.lua', 't', true)", "Refused file name \"../x.lua\": it leads out of its folder"},
+		{"saveLuaFile('../../x.lua', 't', false)", "Refused file name \"../../x.lua\": it leads out of its folder"},
+		{"saveLuaFile('', 't', true)", "Refused file name \"\": it names no file"},
+	};
+	for (const auto& c : SAVES)
+		EXPECT_EQ(refusal(c.chunk), c.message) << c.chunk;
+	// Nothing was written outside the folders.
+	EXPECT_EQ(readFile(m_root + "/x.lua"), gamehosttest::encrypted("escaped = 2\n", getStaticKey()));
+	EXPECT_EQ(readFile(m_root + "/bundle/x.lua"), gamehosttest::encrypted("escaped = 1\n", getStaticKey()));
+}
+
+TEST_F(UntrustedFiles, NamesThatStayInsideAndAbsoluteNamesNameFilesOfTheFolder)
+{
+	writeDataFile("scripts/inside.lua", "a = 1\n");
+	run("loadLuaFile('/scripts/inside.lua', 'first')\n"
+		"loadLuaFile('levels/../scripts/./inside.lua', 'second')\n"
+		"t = { b = 2 }\n"
+		"saveLuaFile('/abs.lua', 't', true)\n"
+		"saveLuaFile('//abs.lua', 't', false)\n"
+		"saveLevel('/level')");
+	EXPECT_EQ(eval("first.a"), "1");
+	EXPECT_EQ(eval("second.a"), "1");
+	EXPECT_EQ(readSaveFile("abs.lua"), "b = 2\n");
+	EXPECT_EQ(readFile(dataPath("abs.lua")), "b = 2\n");
+	EXPECT_NE(readFile(dataPath("level.lua")), "<missing>");
+
+	// Also when the save folder is the working directory.
+	const std::filesystem::path cwd = std::filesystem::current_path();
+	std::filesystem::current_path(savePath(""));
+	setSaveRoot("");
+	run("saveLuaFile('/ju-saves-test-abs.lua', 't', true)");
+	std::filesystem::current_path(cwd);
+	setSaveRoot(savePath(""));
+	EXPECT_EQ(readSaveFile("ju-saves-test-abs.lua"), "b = 2\n");
+	EXPECT_FALSE(std::filesystem::exists("/ju-saves-test-abs.lua"));
+	std::filesystem::remove("/ju-saves-test-abs.lua");
 }
