@@ -2,6 +2,7 @@
 #define GAMELUA_H
 
 #include "MaskedImage.h"
+#include "SaveFolderLock.h"
 
 #include <game/Anchor.h>
 #include <game/SpriteSheet.h>
@@ -1004,6 +1005,11 @@ private:
 	lang::Array<unsigned char>						m_legacyKey;
 	/** Key of the persistent files. */
 	lang::Array<unsigned char>						m_persistentKey;
+	/**
+	 * The save folder's lock, taken before the persistent files are read and
+	 * released after the settings are saved: one copy of the game at a time.
+	 */
+	std::unique_ptr<SaveFolderLock>					m_saveFolderLock;
 	lang::Ptr<pf::VideoPlayer>						m_videoPlayer;
 	lang::Ptr<pf::AppSettings>						m_appSettings;
 	lang::Ptr<pf::LocalNotifications>				m_localNotifications;
