@@ -22,9 +22,7 @@ protected:
 	void SetUp() override
 	{
 		GameHostFixture::SetUp();
-		makeHost();
-		m_host->setString("scriptPath", "scripts");
-		run("function calculatePlaytime() end");
+		makeFileHost();
 	}
 };
 

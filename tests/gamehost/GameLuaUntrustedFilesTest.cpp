@@ -27,9 +27,7 @@ protected:
 	void SetUp() override
 	{
 		GameHostFixture::SetUp();
-		makeHost();
-		m_host->setString("scriptPath", "scripts");
-		run("function calculatePlaytime() end");
+		makeFileHost();
 	}
 
 	/** What the host prints while it compiles the script at path. */
@@ -63,8 +61,11 @@ protected:
 	}
 };
 
-/** A file at path that is not a plain small file: "folder", "device", "pipe" or size zero bytes. */
-void plant( const std::string& path, const std::string& kind, long long size )
+/** What is planted where a file is read: three kinds of file that are no regular file, and one too large. */
+const char* const KINDS[] = {"folder", "device", "pipe", "beyond the limit"};
+
+/** Plants kind at path; "beyond the limit" is a sparse file of limit + 1 bytes. */
+void plant( const std::string& path, const std::string& kind, long long limit )
 {
 	std::filesystem::remove_all(path);
 	if (kind == "folder")
@@ -76,16 +77,9 @@ void plant( const std::string& path, const std::string& kind, long long size )
 	else
 	{
 		std::ofstream(path, std::ios::binary).close();
-		std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
+		std::filesystem::resize_file(path, static_cast<uintmax_t>(limit + 1));
 	}
 }
-
-struct KindCase
-{
-	const char*	kind;
-	long long	size;
-	std::string	reason;
-};
 
 } // namespace
 
@@ -94,19 +88,15 @@ struct KindCase
 TEST_F(UntrustedFiles, DataFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
 {
 	const std::string path = dataPath("scripts/t.lua");
-	const KindCase CASES[] = {
-		{"folder", 0, " is not a regular file"},
-		{"device", 0, " is not a regular file"},
-		{"pipe", 0, " is not a regular file"},
-		{"sparse", DATA_LIMIT + 1, " is larger than 16777216 bytes"},
-	};
-	for (const KindCase& c : CASES)
+	for (const std::string kind : KINDS)
 	{
-		plant(path, c.kind, c.size);
-		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), "EXCEPTION: " + path + c.reason + "\n") << c.kind;
-		EXPECT_EQ(eval("target"), "nil") << c.kind;
-		EXPECT_EQ(compilePrinting(path), "EXCEPTION: " + path + c.reason + "\n") << c.kind;
-		EXPECT_FALSE(GameLuaInspector::compiled(*m_host)) << c.kind;
+		plant(path, kind, DATA_LIMIT);
+		const std::string printed = "EXCEPTION: " + path +
+			(kind == "beyond the limit" ? " is larger than 16777216 bytes\n" : " is not a regular file\n");
+		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), printed) << kind;
+		EXPECT_EQ(eval("target"), "nil") << kind;
+		EXPECT_EQ(compilePrinting(path), printed) << kind;
+		EXPECT_FALSE(GameLuaInspector::compiled(*m_host)) << kind;
 	}
 
 	// A table padded by a comment to exactly the limit is read.
@@ -128,19 +118,14 @@ TEST_F(UntrustedFiles, SaveFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
 	m_host->setTable("p", m_host->loadPersistentFile("settings.lua"));
 	EXPECT_EQ(eval("p.volume"), "0.5");
 
-	const KindCase CASES[] = {
-		{"folder", 0, ""},
-		{"device", 0, ""},
-		{"pipe", 0, ""},
-		{"sparse", SAVE_LIMIT + 16, ""},
-	};
-	for (const KindCase& c : CASES)
+	// The others read as nothing, at once.
+	for (const std::string kind : KINDS)
 	{
-		plant(savePath("settings.lua"), c.kind, c.size);
+		plant(savePath("settings.lua"), kind, SAVE_LIMIT);
 		lua::LuaTable table = m_host->loadPersistentFile("settings.lua");
-		EXPECT_TRUE(table.isValid()) << c.kind;
+		EXPECT_TRUE(table.isValid()) << kind;
 		m_host->setTable("p", table);
-		EXPECT_EQ(eval("_G.next(p)"), "nil") << c.kind;
+		EXPECT_EQ(eval("_G.next(p)"), "nil") << kind;
 	}
 }
 

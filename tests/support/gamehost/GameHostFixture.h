@@ -285,6 +285,18 @@ protected:
 		return m_host;
 	}
 
+	/**
+	 * Makes the host as the file natives need it: scriptPath "scripts" and a
+	 * calculatePlaytime that does nothing.
+	 */
+	GameLua* makeFileHost()
+	{
+		makeHost();
+		m_host->setString("scriptPath", "scripts");
+		run("function calculatePlaytime() end");
+		return m_host;
+	}
+
 	/** The resource cache the host draws through. */
 	game::Resources* resources()	{return m_res->getResources();}
 
