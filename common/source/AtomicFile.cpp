@@ -1,39 +1,146 @@
 #include "AtomicFile.h"
 
-#include <io/FileOutputStream.h>
+#include <io/FileNotFoundException.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include <atomic>
+#include <chrono>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
-#include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
+
+namespace
+{
+
+/** How many names are tried before creating the temporary file counts as failed. */
+const int NAME_ATTEMPTS = 16;
+
+/** 64 bits that no other writer draws: the system's random bytes, else a mix of process, clock and counter. */
+uint64_t uniqueBits()
+{
+	uint64_t bits = 0;
+	if (::getrandom(&bits, sizeof(bits), GRND_NONBLOCK) == static_cast<ssize_t>(sizeof(bits)))
+		return bits;
+	static std::atomic<uint64_t> counter(0);
+	const uint64_t now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+	bits = (static_cast<uint64_t>(::getpid()) << 40) ^ now ^ (++counter * 0x9E3779B97F4A7C15ull);
+	return bits;
+}
+
+lang::String temporaryName( const lang::String& path )
+{
+	char suffix[32];
+	::snprintf(suffix, sizeof(suffix), ".%016llx.tmp", static_cast<unsigned long long>(uniqueBits()));
+	return path + suffix;
+}
+
+/** The folder that holds path ("." for a bare name). */
+lang::String folderOf( const lang::String& path )
+{
+	const int slash = path.lastIndexOf('/');
+	if (slash < 0)
+		return ".";
+	if (slash == 0)
+		return "/";
+	return path.substring(0, slash);
+}
+
+[[noreturn]] void fail( const char* pattern, const lang::String& path, int err )
+{
+	lang::throwError(io::IOException(lang::Format(pattern, path, err)));
+}
+
+/** The temporary file, removed again unless it was renamed. */
+class Temporary
+{
+public:
+	explicit Temporary( const lang::String& path ) : m_fd(-1)
+	{
+		int err = 0;
+		for (int attempt = 0; attempt < NAME_ATTEMPTS && m_fd < 0; ++attempt)
+		{
+			m_name = temporaryName(path);
+			m_fd = ::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+			err = errno;
+			if (m_fd < 0 && err != EEXIST && err != EINTR)
+				break;
+		}
+		if (m_fd < 0)
+			lang::throwError(io::FileNotFoundException(
+				lang::Format("Failed to open a temporary file for {0} with errno {1}", path, err)));
+	}
+
+	~Temporary()
+	{
+		if (m_fd >= 0)
+			::close(m_fd);
+		if (m_name.length() > 0)
+			::unlink(m_name.c_str());
+	}
+
+	void write( const lang::String& path, const void* data, int size )
+	{
+		const char* bytes = static_cast<const char*>(data);
+		int done = 0;
+		while (done < size)
+		{
+			const ssize_t written = ::write(m_fd, bytes + done, static_cast<size_t>(size - done));
+			if (written < 0 && errno == EINTR)
+				continue;
+			if (written <= 0)
+				lang::throwError(io::IOException(lang::Format("Failed to write {1} bytes to {0}", path, size)));
+			done += static_cast<int>(written);
+		}
+		if (::fsync(m_fd) != 0)
+			fail("Failed to flush {0} with errno {1}", path, errno);
+		const int fd = m_fd;
+		m_fd = -1;
+		if (::close(fd) != 0)
+			fail("Failed to close {0} with errno {1}", path, errno);
+	}
+
+	void renameTo( const lang::String& path )
+	{
+		if (::rename(m_name.c_str(), path.c_str()) != 0)
+			fail("Failed to replace {0} with errno {1}", path, errno);
+		m_name = "";
+	}
+
+private:
+	lang::String	m_name;
+	int				m_fd;
+
+	Temporary( const Temporary& );
+	Temporary& operator=( const Temporary& );
+};
+
+/** Makes a rename in the folder of path last; a file system that cannot flush folders is left as it is. */
+void flushFolder( const lang::String& path )
+{
+	const lang::String folder = folderOf(path);
+	const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		fail("Failed to flush the folder of {0} with errno {1}", path, errno);
+	const int result = ::fsync(fd);
+	const int err = errno;
+	::close(fd);
+	if (result != 0 && err != EINVAL)
+		fail("Failed to flush the folder of {0} with errno {1}", path, err);
+}
+
+} // namespace
 
 void writeFileAtomically( const lang::String& path, const void* data, int size )
 {
-	const lang::String temporary = path + ".tmp";
-	bool created = false;
-	try
 	{
-		{
-			io::FileOutputStream out(temporary);
-			created = true;
-			out.write(data, size);
-		}
-		struct stat info;
-		if (::stat(temporary.c_str(), &info) != 0 || info.st_size != static_cast<off_t>(size))
-			lang::throwError(io::IOException(lang::Format("Failed to write {1} bytes to {0}", temporary, size)));
-		if (::rename(temporary.c_str(), path.c_str()) != 0)
-		{
-			const int err = errno;
-			lang::throwError(io::IOException(lang::Format("Failed to replace {0} with errno {1}", path, err)));
-		}
+		Temporary temporary(path);
+		temporary.write(path, data, size);
+		temporary.renameTo(path);
 	}
-	catch (...)
-	{
-		if (created)
-			::unlink(temporary.c_str());
-		throw;
-	}
+	flushFolder(path);
 }

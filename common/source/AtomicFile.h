@@ -5,10 +5,20 @@
 
 /**
  * Replaces the file at path with size bytes of data, or leaves it as it was.
- * The bytes go to a temporary file beside it (path plus ".tmp"), which is
- * closed, checked to hold every byte (closing reports no errors) and then
- * renamed over path. A failure removes the temporary file and throws
- * io::IOException (io::FileNotFoundException when it cannot be created).
+ *
+ * The bytes go to a new temporary file beside it, of a name no other writer
+ * uses (path, a dot, 16 random hexadecimal digits and ".tmp"), created
+ * exclusively: an existing file or link of that name is never opened or
+ * followed. The file is written, flushed to the disk and closed, then
+ * renamed over path, and the folder is flushed so that the rename lasts.
+ * Readers of path see the old or the new bytes, never a mixture, also while
+ * other processes replace the same file; the last rename wins. Leftovers of
+ * a writer that was killed keep their own names: nothing reads them and
+ * they block no later write.
+ *
+ * A failure before the rename removes the temporary file and throws
+ * io::IOException naming path (io::FileNotFoundException when the
+ * temporary file cannot be created).
  */
 void	writeFileAtomically( const lang::String& path, const void* data, int size );
 

@@ -11,6 +11,7 @@
 #include <framework/App.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
+#include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
 #include <lang/Exception.h>
@@ -144,6 +145,10 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_maskedImage(new MaskedImage(context)),
 	m_appState(nullptr)
 {
+	// A second copy of the game on the same save folder stops here, before
+	// it has read or written anything.
+	m_saveFolderLock.reset(new SaveFolderLock(io::AppDataOutputStream::m_rootPath));
+
 	// The keys of the persistent files. The legacy key mixes the device
 	// identifier into the static key; on this platform the identifier is a
 	// fixed placeholder, so only its first bytes are mixed.
@@ -260,7 +265,7 @@ void GameLua::compile( const lang::String& path )
 	try
 	{
 		io::FileInputStream in(path);
-		const lang::Array<unsigned char> data = readAll(in);
+		const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
 		lang::Array<unsigned char> plain;
 		if (!decrypt(getStaticKey(), data, plain))
 			lang::throwError(lang::Exception());

@@ -2,6 +2,7 @@
 #define GAMELUA_H
 
 #include "MaskedImage.h"
+#include "SaveFolderLock.h"
 
 #include <game/Anchor.h>
 #include <game/SpriteSheet.h>
@@ -919,14 +920,27 @@ private:
 
 	// Script, level and save files.
 
-	/** The bytes of a stream from its position to its end. */
-	static lang::Array<unsigned char>	readAll( io::InputStream& in );
+	/**
+	 * The largest file of the data folder that is read: the main script, a
+	 * data table or a level, 16 MiB (the game's own have some kilobytes).
+	 */
+	static const int	MAX_DATA_FILE_BYTES = 16 << 20;
+	/**
+	 * The largest settings or high-score file that is read, and so the
+	 * largest encrypted save that is written: 4 MiB (the game's own have
+	 * some hundred bytes).
+	 */
+	static const int	MAX_SAVE_FILE_BYTES = 4 << 20;
+
+	/** Up to size bytes of a stream from its position on (fewer at its end). */
+	static lang::Array<unsigned char>	readAll( io::InputStream& in, int size );
 
 	/**
 	 * The plain text of the encrypted data file at path (a full path),
 	 * decrypted with the static key.
 	 * @exception lang::Exception with an empty message when it does not decrypt.
-	 * @exception io::IOException when it cannot be read.
+	 * @exception io::IOException when it cannot be read, is no regular file
+	 *            or is larger than MAX_DATA_FILE_BYTES.
 	 */
 	static lang::Array<unsigned char>	readDataFile( const lang::String& path );
 
@@ -1006,6 +1020,11 @@ private:
 	lang::Array<unsigned char>						m_legacyKey;
 	/** Key of the persistent files. */
 	lang::Array<unsigned char>						m_persistentKey;
+	/**
+	 * The save folder's lock, taken before the persistent files are read and
+	 * released after the settings are saved: one copy of the game at a time.
+	 */
+	std::unique_ptr<SaveFolderLock>					m_saveFolderLock;
 	lang::Ptr<pf::VideoPlayer>						m_videoPlayer;
 	lang::Ptr<pf::AppSettings>						m_appSettings;
 	lang::Ptr<pf::LocalNotifications>				m_localNotifications;

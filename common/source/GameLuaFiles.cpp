@@ -5,15 +5,14 @@
 #include "AtomicFile.h"
 #include "Cipher.h"
 #include "GameKeys.h"
+#include "ScriptFilePath.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
-#include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -94,38 +93,26 @@ lang::String stringField( lua_State* L, int index, const char* key )
 
 } // namespace
 
-lang::Array<unsigned char> GameLua::readAll( io::InputStream& in )
+lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
 {
 	lang::Array<unsigned char> bytes;
-	const int expected = in.available();
-	if (expected > 0)
+	bytes.resize(size, 0);
+	int done = 0;
+	while (done < size)
 	{
-		bytes.resize(expected, 0);
-		int done = 0;
-		while (done < expected)
-		{
-			const int got = in.read(&bytes[done], expected - done);
-			if (got <= 0)
-				break;
-			done += got;
-		}
-		bytes.resize(done, 0);
+		const int got = in.read(&bytes[done], size - done);
+		if (got <= 0)
+			break;
+		done += got;
 	}
-	else
-	{
-		// Size unknown: read to the end.
-		unsigned char block[1024];
-		for (int got; (got = in.read(block, sizeof(block))) > 0;)
-			for (int i = 0; i < got; ++i)
-				bytes.add(block[i]);
-	}
+	bytes.resize(done, 0);
 	return bytes;
 }
 
 lang::Array<unsigned char> GameLua::readDataFile( const lang::String& path )
 {
 	io::FileInputStream in(path);
-	const lang::Array<unsigned char> data = readAll(in);
+	const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
 	lang::Array<unsigned char> plain;
 	if (!decrypt(getStaticKey(), data, plain))
 		lang::throwError(lang::Exception());
@@ -143,7 +130,7 @@ void GameLua::loadLuaFile( lang::String path, lang::String key )
 {
 	try
 	{
-		const lang::Array<unsigned char> plain = readDataFile(m_app->path(path));
+		const lang::Array<unsigned char> plain = readDataFile(dataFilePath(*m_app, path));
 		io::ByteArrayInputStream text(bytesOf(plain), plain.size());
 		if (key.length() > 0)
 		{
@@ -171,7 +158,7 @@ int GameLua::loadLuaFileToObject( lua::LuaState* state )
 	const lang::String key = state->toString(3);
 	try
 	{
-		const lang::Array<unsigned char> plain = readDataFile(m_app->path(path));
+		const lang::Array<unsigned char> plain = readDataFile(dataFilePath(*m_app, path));
 		io::ByteArrayInputStream text(bytesOf(plain), plain.size());
 		if (key.length() > 0)
 		{
@@ -205,6 +192,7 @@ void GameLua::loadParticleFile()
 void GameLua::saveLevel( lang::String name )
 {
 	lang::Debug::printf(" --- saving level [%s]\n", name.c_str());
+	const lang::String path = dataFilePath(*m_app, name, ".lua");
 
 	lua::LuaTable level(m_state);
 	lua::LuaTable world(m_state);
@@ -277,7 +265,7 @@ void GameLua::saveLevel( lang::String name )
 	level.setTable("world", world);
 
 	const lang::Array<unsigned char> text = tableText(level);
-	writeFileAtomically(m_app->path(name + ".lua"), bytesOf(text), text.size());
+	writeFileAtomically(path, bytesOf(text), text.size());
 }
 
 void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
@@ -303,7 +291,7 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 	try
 	{
 		io::AppDataInputStream in(name);
-		const lang::Array<unsigned char> data = readAll(in);
+		const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_SAVE_FILE_BYTES));
 		readPersistentData(result, data, m_persistentKey, m_legacyKey);
 	}
 	catch (...)
@@ -344,18 +332,21 @@ void GameLua::readPersistentData( lua::LuaTable& result, const lang::Array<unsig
 
 void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted )
 {
+	const lang::String path = encrypted ? saveFilePath(name) : dataFilePath(*m_app, name);
 	const lang::Array<unsigned char> text = tableText(table);
 	if (encrypted)
 	{
-		const lang::String path = io::PathName(io::AppDataOutputStream::m_rootPath, name).toString();
 		lang::Array<unsigned char> cipher;
 		if (!encrypt(m_persistentKey, text, cipher))
 			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", path)));
+		// What could not be read back is not written: the old file stays.
+		if (cipher.size() > MAX_SAVE_FILE_BYTES)
+			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", path, MAX_SAVE_FILE_BYTES)));
 		writeFileAtomically(path, bytesOf(cipher), cipher.size());
 	}
 	else
 	{
-		writeFileAtomically(m_app->path(name), bytesOf(text), text.size());
+		writeFileAtomically(path, bytesOf(text), text.size());
 	}
 }
 

@@ -4,6 +4,7 @@
 
 #include "Box2DCompat.h"
 #include "Particles.h"
+#include "ScriptFilePath.h"
 
 #include <framework/App.h>
 #include <io/ByteArrayInputStream.h>
@@ -205,7 +206,7 @@ void GameLua::loadLevel( lang::String name )
 	try
 	{
 		level = lua::LuaTable(m_state);
-		const io::PathName path(m_app->path(name + ".lua"));
+		const io::PathName path(dataFilePath(*m_app, name, ".lua"));
 		const lang::Array<unsigned char> plain = readDataFile(path.toString());
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
 		level.read(&text);

@@ -1,4 +1,4 @@
-// The output's refill thread: it sleeps between its polls of the source, and
+// The output's refill thread: it sleeps between its looks at the source, and
 // a process that exits while the output plays closes the device in order.
 // On OpenAL Soft's null backend (ALSOFT_DRIVERS=null).
 #include "audio/AudioTestUtil.h"
@@ -37,7 +37,7 @@ lang::Ptr<AudioClip> playEightVoices(AudioOutput& out)
 
 } // namespace
 
-TEST(AudioOutput, PollPeriodIsAQuarterOfABuffer)
+TEST(AudioOutput, PollPeriodIsAnEighthOfABuffer)
 {
 	struct Case
 	{
@@ -45,18 +45,19 @@ TEST(AudioOutput, PollPeriodIsAQuarterOfABuffer)
 		long long micros;
 	};
 	const Case cases[] = {
-		{AudioConfiguration(2, 16, 44100), 11609}, // 8192 bytes, 46.4 ms
-		{AudioConfiguration(1, 8, 8000), 8000}, // 256 bytes, 32 ms
-		{AudioConfiguration(2, 16, 96000), 10666}, // 16384 bytes, 42.7 ms
-		{AudioConfiguration(1, 16, 22050), 11609}, // 2048 bytes, 46.4 ms
+		{AudioConfiguration(2, 16, 44100), 5804}, // 8192 bytes, 46.4 ms
+		{AudioConfiguration(1, 8, 8000), 4000}, // 256 bytes, 32 ms
+		{AudioConfiguration(2, 16, 96000), 5333}, // 16384 bytes, 42.7 ms
+		{AudioConfiguration(1, 16, 22050), 5804}, // 2048 bytes, 46.4 ms
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(c.micros, AudioOutputImpl::pollPeriodFor(c.format).count());
 }
 
-// The thread sleeps a whole poll period before each poll, so it cannot poll
-// more often than that, however busy the machine is; a thread that only
-// yields polls hundreds of thousands of times a second.
+// The thread sleeps until a period before a refill is due, then until it is
+// due, then a whole poll period at a time until it is done: at most two
+// sleeps per refill are shorter than a period. A thread that only yields
+// polls hundreds of thousands of times a second.
 TEST(AudioOutput, RefillThreadSleepsBetweenPolls)
 {
 	typedef std::chrono::steady_clock Clock;
@@ -70,10 +71,11 @@ TEST(AudioOutput, RefillThreadSleepsBetweenPolls)
 	out.stopOutput();
 	const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-	EXPECT_GE(out.impl()->refills(), 6);
+	const int refills = out.impl()->refills();
+	EXPECT_GE(refills, 6);
 	const double period = double(AudioOutputImpl::pollPeriodFor(STEREO16).count()) * 1e-6;
-	EXPECT_LE(out.impl()->polls(), int(seconds / period) + 1) << "in " << seconds << " s";
-	EXPECT_GT(out.impl()->polls(), out.impl()->refills());
+	EXPECT_LE(out.impl()->polls(), int(seconds / period) + 2 * refills + 2) << "in " << seconds << " s";
+	EXPECT_GE(out.impl()->polls(), refills);
 }
 
 // A library may end the process from any thread while the output plays (the

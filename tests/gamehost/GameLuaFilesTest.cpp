@@ -22,25 +22,7 @@ protected:
 	void SetUp() override
 	{
 		GameHostFixture::SetUp();
-		makeHost();
-		m_host->setString("scriptPath", "scripts");
-		run("function calculatePlaytime() end");
-	}
-
-	/** Runs chunk and returns what it printed on standard output. */
-	std::string runPrinting( const std::string& chunk )
-	{
-		testing::internal::CaptureStdout();
-		try
-		{
-			run(chunk);
-		}
-		catch (...)
-		{
-			testing::internal::GetCapturedStdout();
-			throw;
-		}
-		return testing::internal::GetCapturedStdout();
+		makeFileHost();
 	}
 };
 
@@ -329,8 +311,8 @@ TEST_F(GameLuaFiles, SaveLuaFileWritesEncryptedToTheSaveFolderOrPlainToTheDataFo
 		"saveLuaFile('plain.lua', 'scores', false)");
 	EXPECT_EQ(readSaveFile("scores.lua"), "level1 = 100\n");
 	EXPECT_EQ(readFile(dataPath("plain.lua")), "level1 = 100\n");
-	EXPECT_EQ(readFile(savePath("scores.lua.tmp")), "<missing>");
-	EXPECT_EQ(readFile(dataPath("plain.lua.tmp")), "<missing>");
+	EXPECT_TRUE(temporaryFiles(savePath("")).empty());
+	EXPECT_TRUE(temporaryFiles(dataPath("")).empty());
 
 	// What the host saves, it reads back.
 	lua::LuaTable back = m_host->loadPersistentFile("scores.lua");
@@ -390,23 +372,24 @@ TEST_F(GameLuaFiles, WriteFailureKeepsTheOldFile)
 	}
 	EXPECT_EQ(readFile(savePath("settings.lua")), oldSave);
 	EXPECT_EQ(readFile(dataPath("plain.lua")), "volume = 0.5\n");
-	EXPECT_EQ(readFile(savePath("settings.lua.tmp")), "<missing>");
-	EXPECT_EQ(readFile(dataPath("plain.lua.tmp")), "<missing>");
+	EXPECT_TRUE(temporaryFiles(savePath("")).empty());
+	EXPECT_TRUE(temporaryFiles(dataPath("")).empty());
 
 	// Without the limit the same save goes through.
 	m_host->saveLuaTable("settings.lua", table, true);
 	EXPECT_NE(readSaveFile("settings.lua").find(std::string(200, 'x')), std::string::npos);
 }
 
-TEST_F(GameLuaFiles, UncreatableTemporaryFileKeepsTheOldFile)
+TEST_F(GameLuaFiles, LeftoversBesideTheFileAreNoObstacle)
 {
 	writeSaveFile("settings.lua", "volume = 0.5\n", getVariableKey());
-	const std::string old = readFile(savePath("settings.lua"));
-	std::filesystem::create_directories(savePath("settings.lua.tmp"));
 	lua::LuaTable table(m_state);
 	table.setNumber("volume", 1.f);
-	EXPECT_THROW(m_host->saveLuaTable("settings.lua", table, true), io::IOException);
-	EXPECT_EQ(readFile(savePath("settings.lua")), old);
+	// A folder where the temporary file once had a fixed name, as another
+	// writer may leave it, is left alone and in nobody's way.
+	std::filesystem::create_directories(savePath("settings.lua.tmp"));
+	m_host->saveLuaTable("settings.lua", table, true);
+	EXPECT_EQ(readSaveFile("settings.lua"), "volume = 1\n");
 	EXPECT_TRUE(std::filesystem::is_directory(savePath("settings.lua.tmp")));
 }
 

@@ -149,7 +149,7 @@ TEST_F(GameLuaTest, WithoutSettingsFileTheDestructorWritesOne)
 	const std::string saved = readSaveFile("settings.lua");
 	EXPECT_NE(saved.find("volume = 0.5"), std::string::npos) << saved;
 	EXPECT_NE(saved.find("playtime = 12"), std::string::npos) << saved;
-	EXPECT_EQ(readFile(savePath("settings.lua.tmp")), "<missing>");
+	EXPECT_TRUE(temporaryFiles(savePath("")).empty());
 }
 
 TEST_F(GameLuaTest, SettingsAndHighscoresAreReadAtConstruction)

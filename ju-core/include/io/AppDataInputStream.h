@@ -9,7 +9,8 @@
 namespace io {
 
 /**
- * Reads a file below the application-data root path ("rb"). The full path
+ * Reads a file below the application-data root path ("rb"; opening does
+ * not wait for a writer, a pipe opens at once). The full path
  * is io::PathName(root, name): a "/" between the two unless the root ends
  * in one, a leading "/" or "\" of the name dropped, dot segments folded.
  *
@@ -27,6 +28,16 @@ public:
   int read(void* buffer, int size) override;
   bool seek(int offset, SeekMode mode) override;
   int available() const override;
+
+  /**
+   * The bytes left to read, for a caller that reads the file whole: checked
+   * on the open descriptor to be a regular file and to hold at most limit
+   * bytes from the position on.
+   * @exception io::IOException "{0} is not a regular file" (a folder, a
+   *   device, a pipe or a socket), "{0} is larger than {1d} bytes", with the
+   *   full path.
+   */
+  int regularFileSize(int limit) const;
 
   /** The full path. */
   lang::String toString() const override;

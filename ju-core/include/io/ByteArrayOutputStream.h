@@ -6,7 +6,10 @@
 
 namespace io {
 
-/** An output stream that appends to a growable byte array. */
+/**
+ * An output stream that appends to a growable byte array. Writing beyond
+ * the array's largest size throws lang::OutOfMemoryException.
+ */
 class ByteArrayOutputStream : public OutputStream {
 public:
   /** Its own array, with room for initialCapacity bytes before it grows. */

@@ -11,7 +11,8 @@ namespace io {
 class FileBundle;
 
 /**
- * Reads a file by plain path through C standard I/O ("rb").
+ * Reads a file by plain path through C standard I/O ("rb"). Opening does
+ * not wait for a writer: a pipe opens at once.
  *
  * When FileInputStream::sm_fileBundle is set and lists the name, the stream
  * reads that entry of the bundle file instead: reads, skips and seeks stay
@@ -38,6 +39,15 @@ public:
   bool seek(int offset, SeekMode mode) override;
 
   int available() const override;
+
+  /**
+   * The bytes left to read, for a caller that reads the file whole: checked
+   * on the open descriptor to be a regular file (a bundle entry: its bundle
+   * file) and to hold at most limit bytes from the position on.
+   * @exception io::IOException "{0} is not a regular file" (a folder, a
+   *   device, a pipe or a socket), "{0} is larger than {1d} bytes".
+   */
+  int regularFileSize(int limit) const;
 
   /** The name given to the constructor. */
   lang::String toString() const override;

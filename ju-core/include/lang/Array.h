@@ -2,6 +2,7 @@
 #define LANG_ARRAY_H
 
 #include <cassert>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,8 @@ namespace lang {
  * m_size to m_cap - 1 always hold T(). The capacity doubles, is never below
  * 32 bytes' worth of elements and never shrinks. Elements are moved only by
  * assignment. A failed allocation throws lang::OutOfMemoryException and leaves
- * the array as it was.
+ * the array as it was; so does growth beyond the largest int count of
+ * elements (the count never overflows).
  *
  * T must be default-constructible and assignable. Valid positions are 0 to
  * size() - 1 (0 to size() for insertion).
@@ -77,7 +79,7 @@ public:
   void add(const T& item) {
     if (m_size >= m_cap) {
       T copyOfItem(item);
-      setNewCapacity(m_size + 1);
+      setNewCapacity(grownSize(m_size, 1));
       m_a[m_size++] = std::move(copyOfItem);
     } else {
       m_a[m_size++] = item;
@@ -91,7 +93,7 @@ public:
   void add(int index, const T& item) {
     assert(index >= 0 && index <= m_size);
     T copyOfItem(item);
-    resize(m_size + 1, T());
+    resize(grownSize(m_size, 1), T());
     rcopy(m_a + index + 1, m_a + index, m_size - 1 - index);
     m_a[index] = std::move(copyOfItem);
   }
@@ -116,7 +118,7 @@ public:
     const int oldSize = m_size;
     const int diff = count - (end - begin);
     if (diff > 0) {
-      resize(oldSize + diff, T());
+      resize(grownSize(oldSize, diff), T());
       rcopy(m_a + end + diff, m_a + end, oldSize - end);
     } else if (diff < 0) {
       copy(m_a + end + diff, m_a + end, oldSize - end);
@@ -229,6 +231,17 @@ public:
     deleteArray(m_a);
     m_a = a;
     m_cap = static_cast<int>(c);
+  }
+
+  /**
+   * size + more as an element count; throws lang::OutOfMemoryException when
+   * that exceeds the largest int.
+   */
+  static int grownSize(int size, long long more) {
+    const long long n = static_cast<long long>(size) + more;
+    if (n > INT_MAX)
+      throw_OutOfMemoryException();
+    return static_cast<int>(n);
   }
 
   /** n default-constructed elements; throws lang::OutOfMemoryException on failure. */

@@ -15,7 +15,9 @@ class Converter;
  * block of m_capacity + 1 bytes. When a result needs n > m_capacity bytes the
  * capacity becomes max(n, m_capacity + m_capacity / 2); it never returns to
  * the inline buffer. The byte at m_size is always 0. The text may hold any
- * bytes (zero bytes included); c_str() stops at the first zero byte.
+ * bytes (zero bytes included); c_str() stops at the first zero byte. A text
+ * longer than 0x7ffffffe bytes cannot be made: growing beyond throws
+ * lang::OutOfMemoryException (lengths never overflow).
  *
  * Positions given to assign, append and erase lie between 0 and length().
  * Character classes and case mapping work on ASCII only.

@@ -25,7 +25,7 @@ void ByteArrayOutputStream::write(const void* data, int size) {
   if (size <= 0)
     return;
   int start = m_array->m_size;
-  m_array->resize(start + size, 0);
+  m_array->resize(lang::Array<unsigned char>::grownSize(start, size), 0);
   std::memcpy(m_array->m_a + start, data, static_cast<size_t>(size));
 }
 

@@ -16,6 +16,17 @@ namespace {
 
 const int INLINE_CAPACITY = 15;
 
+/** The longest text: its bytes and the terminator fit an int count. */
+const long long MAX_LENGTH = 0x7ffffffe;
+
+/** The length of size + more bytes; throws lang::OutOfMemoryException beyond MAX_LENGTH. */
+int lengthOf(long long size, long long more) {
+  const long long n = size + more;
+  if (n > MAX_LENGTH)
+    throw_OutOfMemoryException();
+  return static_cast<int>(n);
+}
+
 const double FRAC_TABLE[18] = {1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
                                1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
 
@@ -81,9 +92,7 @@ String::String(const void* bytes, int size, const Converter& decoder) : m_size(0
   }
   if (total == 0)
     return;
-  if (total > 0x7ffffffe)
-    throw_OutOfMemoryException();
-  setLength(static_cast<int>(total));
+  setLength(lengthOf(total, 0));
 
   // Pass 2: the UTF-8 bytes.
   char* out = data();
@@ -148,11 +157,12 @@ String String::fromUTF16(const short* text) {
 void String::grow(int n) {
   if (n <= m_capacity)
     return;
+  lengthOf(n, 0);
   long long cap = static_cast<long long>(m_capacity) + m_capacity / 2;
   if (cap < n)
     cap = n;
-  if (cap > 0x7ffffffe)
-    cap = 0x7ffffffe;
+  if (cap > MAX_LENGTH)
+    cap = MAX_LENGTH;
   char* block = static_cast<char*>(std::malloc(static_cast<size_t>(cap) + 1));
   if (!block)
     throw_OutOfMemoryException();
@@ -181,7 +191,7 @@ void String::resize(int size, char c) {
 }
 
 void String::assign(const char* text, unsigned count) {
-  const int n = static_cast<int>(count);
+  const int n = lengthOf(count, 0);
   const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(c_str());
   const std::uintptr_t src = reinterpret_cast<std::uintptr_t>(text);
   if (n > 0 && src >= own && src <= own + static_cast<std::uintptr_t>(m_size)) {
@@ -225,18 +235,18 @@ void String::append(const String& other, int begin, unsigned count) {
     return;
   const int old = m_size;
   if (&other == this) {
-    setLength(old + n);
+    setLength(lengthOf(old, n));
     std::memcpy(data() + old, c_str() + begin, static_cast<size_t>(n));
   } else {
-    setLength(old + n);
+    setLength(lengthOf(old, n));
     std::memcpy(data() + old, other.c_str() + begin, static_cast<size_t>(n));
   }
 }
 
 void String::append(const char* text, unsigned count) {
-  const int n = static_cast<int>(count);
-  if (!text || n <= 0)
+  if (!text || count == 0)
     return;
+  const int n = lengthOf(count, 0);
   const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(c_str());
   const std::uintptr_t src = reinterpret_cast<std::uintptr_t>(text);
   if (src >= own && src <= own + static_cast<std::uintptr_t>(m_size)) {
@@ -244,7 +254,7 @@ void String::append(const char* text, unsigned count) {
     return;
   }
   const int old = m_size;
-  setLength(old + n);
+  setLength(lengthOf(old, n));
   std::memcpy(data() + old, text, static_cast<size_t>(n));
 }
 
@@ -257,7 +267,7 @@ void String::appendFill(int count, char c) {
   if (count <= 0)
     return;
   const int old = m_size;
-  setLength(old + count);
+  setLength(lengthOf(old, count));
   std::memset(data() + old, c, static_cast<size_t>(count));
 }
 

@@ -285,6 +285,18 @@ protected:
 		return m_host;
 	}
 
+	/**
+	 * Makes the host as the file natives need it: scriptPath "scripts" and a
+	 * calculatePlaytime that does nothing.
+	 */
+	GameLua* makeFileHost()
+	{
+		makeHost();
+		m_host->setString("scriptPath", "scripts");
+		run("function calculatePlaytime() end");
+		return m_host;
+	}
+
 	/** The resource cache the host draws through. */
 	game::Resources* resources()	{return m_res->getResources();}
 
@@ -350,6 +362,35 @@ protected:
 	void run( const std::string& chunk )
 	{
 		m_state->compile(chunk.c_str(), static_cast<int>(chunk.size()), "test.lua", m_host);
+	}
+
+	/** Runs chunk and returns what it printed on standard output. */
+	std::string runPrinting( const std::string& chunk )
+	{
+		testing::internal::CaptureStdout();
+		try
+		{
+			run(chunk);
+		}
+		catch (...)
+		{
+			testing::internal::GetCapturedStdout();
+			throw;
+		}
+		return testing::internal::GetCapturedStdout();
+	}
+
+	/** The names of the folder's files that end in ".tmp" (what a replaced file leaves behind). */
+	static std::vector<std::string> temporaryFiles( const std::string& folder )
+	{
+		std::vector<std::string> found;
+		for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+		{
+			const std::string name = e.path().filename().string();
+			if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+				found.push_back(name);
+		}
+		return found;
 	}
 
 	/** The text of a Lua expression evaluated in the game table, by tostring. */

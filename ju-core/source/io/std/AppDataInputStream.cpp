@@ -1,5 +1,7 @@
 #include "io/AppDataInputStream.h"
 
+#include "ReadableFile.h"
+
 #include "io/FileInputStream.h"
 #include "io/IOException.h"
 #include "io/PathName.h"
@@ -16,7 +18,7 @@ void AppDataInputStream::setRootPath(const lang::String& path) { m_rootPath = pa
 
 AppDataInputStream::AppDataInputStream(const lang::String& name) : m_file(nullptr) {
   m_path = PathName(m_rootPath, name).toString();
-  m_file = std::fopen(m_path.c_str(), "rb");
+  m_file = openReadableFile(m_path.c_str());
   if (!m_file)
     lang::throwError(IOException(lang::Format("Failed to open {0}", FileInputStream::messageName(m_path))));
 }
@@ -62,6 +64,8 @@ int AppDataInputStream::available() const {
     return 0;
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
+
+int AppDataInputStream::regularFileSize(int limit) const { return io::regularFileSize(m_file, m_path, limit); }
 
 lang::String AppDataInputStream::toString() const { return m_path; }
 

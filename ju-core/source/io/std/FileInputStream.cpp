@@ -1,5 +1,7 @@
 #include "io/FileInputStream.h"
 
+#include "ReadableFile.h"
+
 #include "io/FileBundle.h"
 #include "io/IOException.h"
 #include "lang/Format.h"
@@ -29,7 +31,7 @@ FileInputStream::FileInputStream(const lang::String& name)
       m_size = 0; // an entry never reads more than it lists
     m_remaining = m_size;
   }
-  m_file = std::fopen(path.c_str(), "rb");
+  m_file = openReadableFile(path.c_str());
   if (!m_file) {
     int err = errno;
     lang::throwError(IOException(lang::Format("Failed to open {0} with errno {1}", messageName(name), err)));
@@ -124,6 +126,11 @@ int FileInputStream::available() const {
   if (left < 0)
     return 0;
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+int FileInputStream::regularFileSize(int limit) const {
+  const int fileSize = io::regularFileSize(m_file, m_name, m_remaining >= 0 ? INT_MAX : limit);
+  return m_remaining >= 0 ? sizeWithinLimit(m_remaining, m_name, limit) : fileSize;
 }
 
 lang::String FileInputStream::toString() const { return m_name; }

@@ -4,6 +4,7 @@
 #include <audio/AtomicValue.h>
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioMixer.h>
+#include <audio/common/RefillTimer.h>
 #include <lang/Array.h>
 #include <lang/Mutex.h>
 #include <lang/Object.h>
@@ -27,8 +28,9 @@ namespace audio
  * Without a device or context no OpenAL call is made: output is silent,
  * started and stopped like any other, and plays no voice.
  *
- * The refill thread asks the source for played buffers a few times per
- * buffer and sleeps in between (OpenAL offers nothing to wait on).
+ * The refill thread asks the source for played buffers around the time it
+ * will have played two more (RefillTimer), and sleeps in between (OpenAL
+ * offers nothing to wait on).
  *
  * An output whose device is open when the process exits (a library may end
  * the process from any thread, such as the X library when the display goes
@@ -69,7 +71,7 @@ public:
 
 	/** Buffer size for a format: a fortieth of a second, whole frames, next power of two. */
 	static int bufferBytesFor(const AudioConfiguration& format);
-	/** How long the refill thread sleeps between two polls: a quarter of one buffer's playing time. */
+	/** The refill thread's poll period (see RefillTimer): an eighth of one buffer's playing time. */
 	static std::chrono::microseconds pollPeriodFor(const AudioConfiguration& format);
 
 private:
@@ -96,7 +98,8 @@ private:
 	std::condition_variable m_wake;
 
 	void fill(ALuint buffer);
-	void fillBuffer();
+	/** Refills the played buffers when two or more are; returns how long to sleep before the next look. */
+	std::chrono::microseconds fillBuffer(RefillTimer& timer);
 	void threadFunc();
 	/** Stops output and closes the context and the device. */
 	void closeDevice();

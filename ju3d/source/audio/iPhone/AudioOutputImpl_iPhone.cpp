@@ -17,8 +17,8 @@ namespace
 /** Longest wait for the source to leave the playing state when stopping. */
 const int STOP_WAIT_MILLIS = 500;
 
-/** Polls of the refill thread per buffer's playing time. */
-const int POLLS_PER_BUFFER = 4;
+/** Poll periods of the refill thread per buffer's playing time. */
+const int POLLS_PER_BUFFER = 8;
 
 /** The outputs that hold an open device, closed at process exit. */
 struct OpenDevices
@@ -252,13 +252,22 @@ void AudioOutputImpl::fill(ALuint buffer)
 	alBufferData(buffer, m_bufferFormat, m_mixBuffer.data(), m_bufferBytes, m_format.samplesPerSecond);
 }
 
-void AudioOutputImpl::fillBuffer()
+std::chrono::microseconds AudioOutputImpl::fillBuffer(RefillTimer& timer)
 {
+	// The offset after the processed count: a buffer that ends in between
+	// makes the source look behind, never ahead.
+	const auto next = [this, &timer](ALint played)
+	{
+		ALint offset = 0;
+		alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+		return timer.next(RefillTimer::Clock::now(), played, offset);
+	};
+
 	ALint processed = 0;
 	alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
 	m_polls = m_polls.get() + 1;
 	if (processed < 2)
-		return;
+		return next(processed);
 	if (processed > BUFFER_COUNT)
 		processed = BUFFER_COUNT;
 
@@ -276,6 +285,7 @@ void AudioOutputImpl::fillBuffer()
 	if (refilled > 0)
 		alSourceQueueBuffers(m_source, refilled, buffers);
 	m_refills = m_refills.get() + 1;
+	timer.unqueued(refilled);
 
 	ALint state = AL_STOPPED;
 	alGetSourcei(m_source, AL_SOURCE_STATE, &state);
@@ -283,23 +293,31 @@ void AudioOutputImpl::fillBuffer()
 	{
 		alSourcePlay(m_source); // ran dry: play again
 		m_restarts = m_restarts.get() + 1;
+		timer.restart();
 	}
+	processed = 0;
+	alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+	return next(processed);
 }
 
 void AudioOutputImpl::threadFunc()
 {
 	// OpenAL tells the played buffers only when asked, and a yield returns at
-	// once when a core is idle: the thread sleeps between polls instead, a
-	// quarter of a buffer, so a refill comes at most that late while the
-	// source still holds four buffers; stopping wakes it at once.
+	// once when a core is idle: the thread sleeps until about the time the
+	// source will have played two more buffers, by what it has seen of the
+	// source, and looks a few times around it (RefillTimer); the source still
+	// holds four buffers then. Stopping wakes it at once.
+	RefillTimer timer(m_bufferBytes / (m_format.channels * (m_format.bitsPerSample / 8)),
+		m_format.samplesPerSecond, m_pollPeriod);
+	std::chrono::microseconds wait = m_pollPeriod;
 	for (;;)
 	{
 		{
 			std::unique_lock<std::mutex> wake(m_wakeMutex);
-			if (m_wake.wait_for(wake, m_pollPeriod, [this] {return !m_started;}))
+			if (m_wake.wait_for(wake, wait, [this] {return !m_started;}))
 				return;
 		}
-		fillBuffer();
+		wait = fillBuffer(timer);
 	}
 }
 

@@ -1,0 +1,161 @@
+// Replacing a file whole: writers racing on one file, names planted beside
+// it, leftovers of killed writers.
+#include "AtomicFile.h"
+
+#include <io/FileNotFoundException.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+class AtomicFile : public ::testing::Test
+{
+protected:
+	std::string	m_dir;
+
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/atomicfile-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		m_dir = pattern;
+	}
+
+	void TearDown() override
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(m_dir, ignored);
+	}
+
+	std::string path( const std::string& name ) const	{return m_dir + "/" + name;}
+
+	static std::string read( const std::string& path )
+	{
+		std::ifstream in(path, std::ios::binary);
+		if (!in)
+			return "<missing>";
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+
+	static void write( const std::string& path, const std::string& bytes )
+	{
+		writeFileAtomically(path.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+	}
+
+	/** The names in the folder. */
+	std::set<std::string> names() const
+	{
+		std::set<std::string> found;
+		for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(m_dir))
+			found.insert(e.path().filename().string());
+		return found;
+	}
+};
+
+} // namespace
+
+TEST_F(AtomicFile, RacingWritersNeverFailAndReadersSeeOneWholeVersion)
+{
+	// Two writers (as two copies of the game saving at once) replace one
+	// file with versions of their own while a reader reads it.
+	const std::string target = path("settings.lua");
+	const std::string versions[2] = {std::string(64 << 10, 'a'), std::string(48 << 10, 'b')};
+	write(target, versions[0]);
+
+	std::atomic<int> writing(2);
+	std::atomic<int> failures(0);
+	std::vector<std::thread> writers;
+	for (int w = 0; w < 2; ++w)
+		writers.emplace_back([&, w]
+		{
+			for (int i = 0; i < 100; ++i)
+			{
+				try
+				{
+					write(target, versions[w]);
+				}
+				catch (...)
+				{
+					++failures;
+				}
+			}
+			--writing;
+		});
+	int reads = 0;
+	int mixed = 0;
+	while (writing > 0)
+	{
+		const std::string seen = read(target);
+		if (seen != versions[0] && seen != versions[1])
+			++mixed;
+		++reads;
+	}
+	for (std::thread& t : writers)
+		t.join();
+
+	EXPECT_EQ(failures, 0);
+	EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+	EXPECT_EQ(names(), std::set<std::string>{"settings.lua"});
+}
+
+TEST_F(AtomicFile, NamesPlantedBesideTheFileAreNeitherFollowedNorInTheWay)
+{
+	const std::string target = path("settings.lua");
+	std::ofstream(path("victim")) << "keep";
+	// A link where the temporary file once had a fixed name, a folder there
+	// too, and what a writer killed before its rename leaves.
+	std::filesystem::create_symlink(path("victim"), target + ".tmp");
+	std::filesystem::create_directory(path("highscores.lua.tmp"));
+	std::ofstream(path("settings.lua.0123456789abcdef.tmp")) << "partial";
+
+	const mode_t mask = umask(022);
+	write(target, "volume = 1\n");
+	write(path("highscores.lua"), "level1 = 100\n");
+	umask(mask);
+
+	EXPECT_EQ(read(target), "volume = 1\n");
+	EXPECT_EQ(read(path("highscores.lua")), "level1 = 100\n");
+	EXPECT_EQ(read(path("victim")), "keep");
+	EXPECT_TRUE(std::filesystem::is_symlink(target + ".tmp"));
+	EXPECT_TRUE(std::filesystem::is_directory(path("highscores.lua.tmp")));
+	EXPECT_EQ(read(path("settings.lua.0123456789abcdef.tmp")), "partial");
+	EXPECT_EQ(names(), (std::set<std::string>{"highscores.lua", "highscores.lua.tmp", "settings.lua",
+		"settings.lua.0123456789abcdef.tmp", "settings.lua.tmp", "victim"}));
+
+	// A plain new file, as the C library would have made it.
+	struct stat info;
+	ASSERT_EQ(lstat(target.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+	EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(AtomicFile, AnUncreatableTemporaryFileLeavesTheFileAsItWas)
+{
+	// A name of 250 bytes leaves no room for a temporary name beside it.
+	const std::string target = path(std::string(246, 'n') + ".lua");
+	std::ofstream(target) << "old";
+	try
+	{
+		write(target, "new");
+		FAIL() << "no exception";
+	}
+	catch (const io::FileNotFoundException& e)
+	{
+		const std::string message = e.getMessage().format().c_str();
+		EXPECT_EQ(message.rfind("Failed to open a temporary file for " + target + " with errno ", 0), 0u) << message;
+	}
+	EXPECT_EQ(read(target), "old");
+	EXPECT_EQ(names().size(), 1u);
+}

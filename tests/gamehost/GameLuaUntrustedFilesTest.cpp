@@ -1,0 +1,241 @@
+// What the host's files may be and where scripts' names may lead: data and
+// save files are read only as regular files within their size limits, and
+// every name a script gives stays inside its folder. Refusals name the file.
+#include "support/gamehost/GameHostFixture.h"
+
+#include <io/ByteArrayOutputStream.h>
+#include <io/IOException.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using gamehosttest::GameHostFixture;
+
+namespace
+{
+
+const long long DATA_LIMIT = 16ll << 20;
+const long long SAVE_LIMIT = 4ll << 20;
+
+class UntrustedFiles : public GameHostFixture
+{
+protected:
+	void SetUp() override
+	{
+		GameHostFixture::SetUp();
+		makeFileHost();
+	}
+
+	/** What the host prints while it compiles the script at path. */
+	std::string compilePrinting( const std::string& path )
+	{
+		testing::internal::CaptureStdout();
+		m_host->compile(path.c_str());
+		return testing::internal::GetCapturedStdout();
+	}
+
+	/** The message of the io::IOException of chunk, or "<none>". */
+	std::string refusal( const std::string& chunk )
+	{
+		try
+		{
+			run(chunk);
+		}
+		catch (const io::IOException& e)
+		{
+			return e.getMessage().format().c_str();
+		}
+		return "<none>";
+	}
+
+	/** The text of table as the host saves it. */
+	static std::string textOf( const lua::LuaTable& table )
+	{
+		io::ByteArrayOutputStream out(0);
+		table.write(&out, 0, false);
+		return gamehosttest::text(out.array());
+	}
+};
+
+/** What is planted where a file is read: three kinds of file that are no regular file, and one too large. */
+const char* const KINDS[] = {"folder", "device", "pipe", "beyond the limit"};
+
+/** Plants kind at path; "beyond the limit" is a sparse file of limit + 1 bytes. */
+void plant( const std::string& path, const std::string& kind, long long limit )
+{
+	std::filesystem::remove_all(path);
+	if (kind == "folder")
+		std::filesystem::create_directory(path);
+	else if (kind == "device")
+		std::filesystem::create_symlink("/dev/zero", path);
+	else if (kind == "pipe")
+		ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+	else
+	{
+		std::ofstream(path, std::ios::binary).close();
+		std::filesystem::resize_file(path, static_cast<uintmax_t>(limit + 1));
+	}
+}
+
+} // namespace
+
+// Kinds and sizes ------------------------------------------------------------
+
+TEST_F(UntrustedFiles, DataFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
+{
+	const std::string path = dataPath("scripts/t.lua");
+	for (const std::string kind : KINDS)
+	{
+		plant(path, kind, DATA_LIMIT);
+		const std::string printed = "EXCEPTION: " + path +
+			(kind == "beyond the limit" ? " is larger than 16777216 bytes\n" : " is not a regular file\n");
+		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), printed) << kind;
+		EXPECT_EQ(eval("target"), "nil") << kind;
+		EXPECT_EQ(compilePrinting(path), printed) << kind;
+		EXPECT_FALSE(GameLuaInspector::compiled(*m_host)) << kind;
+	}
+
+	// A table padded by a comment to exactly the limit is read.
+	const std::string text = "x = 1\n--";
+	std::filesystem::remove(path);
+	writeDataFile("scripts/t.lua", text + std::string(static_cast<size_t>(DATA_LIMIT - 1) - text.size(), 'x'));
+	ASSERT_EQ(static_cast<long long>(std::filesystem::file_size(path)), DATA_LIMIT);
+	run("loadLuaFile('scripts/t.lua', 'target')");
+	EXPECT_EQ(eval("target.x"), "1");
+}
+
+TEST_F(UntrustedFiles, SaveFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
+{
+	// A real settings file padded by a comment to exactly the limit: read.
+	const std::string text = "volume = 0.5\n--";
+	const std::string padded = text + std::string(static_cast<size_t>(SAVE_LIMIT - 1) - text.size(), 'x');
+	writeSaveFile("settings.lua", padded, getVariableKey());
+	ASSERT_EQ(static_cast<long long>(std::filesystem::file_size(savePath("settings.lua"))), SAVE_LIMIT);
+	m_host->setTable("p", m_host->loadPersistentFile("settings.lua"));
+	EXPECT_EQ(eval("p.volume"), "0.5");
+
+	// The others read as nothing, at once.
+	for (const std::string kind : KINDS)
+	{
+		plant(savePath("settings.lua"), kind, SAVE_LIMIT);
+		lua::LuaTable table = m_host->loadPersistentFile("settings.lua");
+		EXPECT_TRUE(table.isValid()) << kind;
+		m_host->setTable("p", table);
+		EXPECT_EQ(eval("_G.next(p)"), "nil") << kind;
+	}
+}
+
+TEST_F(UntrustedFiles, EncryptedSavesBeyondTheReadLimitAreNotWritten)
+{
+	writeSaveFile("big.lua", "old = true\n", getVariableKey());
+	const std::string old = readFile(savePath("big.lua"));
+	// A text of 4 MiB - 1 bytes encrypts to exactly the limit, 16 bytes more to one block beyond.
+	lua::LuaTable table(m_state);
+	table.setString("pad", "");
+	const size_t overhead = textOf(table).size();
+	table.setString("pad", std::string(static_cast<size_t>(SAVE_LIMIT + 15) - overhead, 'x').c_str());
+	try
+	{
+		m_host->saveLuaTable("big.lua", table, true);
+		FAIL() << "no exception";
+	}
+	catch (const io::IOException& e)
+	{
+		EXPECT_EQ(std::string(e.getMessage().format().c_str()), savePath("big.lua") + " is larger than 4194304 bytes");
+	}
+	EXPECT_EQ(readFile(savePath("big.lua")), old);
+
+	table.setString("pad", std::string(static_cast<size_t>(SAVE_LIMIT - 1) - overhead, 'x').c_str());
+	m_host->saveLuaTable("big.lua", table, true);
+	EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(savePath("big.lua"))), SAVE_LIMIT);
+	EXPECT_EQ(m_host->loadPersistentFile("big.lua").getString("pad").length(), SAVE_LIMIT - 1 - static_cast<long long>(overhead));
+}
+
+// Names ----------------------------------------------------------------------
+
+TEST_F(UntrustedFiles, NamesThatLeaveTheirFolderAreRefusedNamingThem)
+{
+	// What the names would reach: a table beside the data folder and a level in the bundle.
+	writeFile(m_root + "/bundle/x.lua", gamehosttest::encrypted("escaped = 1\n", getStaticKey()));
+	writeFile(m_root + "/x.lua", gamehosttest::encrypted("escaped = 2\n", getStaticKey()));
+	writeFile(m_root + "/bundle/outside.lua", gamehosttest::encrypted("filename = 'outside.lua'\n", getStaticKey()));
+	const std::string OUT = "\": it leads out of its folder\n";
+	const std::string NONE = "\": it names no file\n";
+
+	const struct
+	{
+		std::string	chunk;
+		std::string	printed;
+	} LOADS[] = {
+		{"loadLuaFile('../x.lua', 'target')", "../x.lua" + OUT},
+		{"loadLuaFile('scripts/../../../x.lua', 'target')", "scripts/../../../x.lua" + OUT},
+		{"loadLuaFile('..\\\\..\\\\x.lua', 'target')", "..\\..\\x.lua" + OUT},
+		{"loadLuaFile('../../../../../../../../x.lua', 'target')", "../../../../../../../../x.lua" + OUT},
+		// Segments that only look like names: the path's folding reads "b.." and "..a" as "..".
+		{"loadLuaFile('ab../../x.lua', 'target')", "ab../../x.lua" + OUT},
+		{"loadLuaFile('..a/x.lua', 'target')", "..a/x.lua" + OUT},
+		{"loadLuaFile('', 'target')", NONE},
+		{"loadLuaFile('/', 'target')", "/" + NONE},
+		{"loadLuaFile('scripts/..', 'target')", "scripts/.." + NONE},
+		{"holder = {}\nloadLuaFileToObject('../x.lua', holder, 'target')\ntarget = holder.target", "../x.lua" + OUT},
+	};
+	for (const auto& c : LOADS)
+	{
+		EXPECT_EQ(runPrinting(c.chunk), "EXCEPTION: Refused file name \"" + c.printed) << c.chunk;
+		EXPECT_EQ(eval("target"), "nil") << c.chunk;
+		EXPECT_EQ(eval("escaped"), "nil") << c.chunk;
+	}
+	run("objects.world = {}");
+	runPrinting("loadLevel('../outside')");
+	EXPECT_EQ(eval("loadedObjects"), "nil");
+
+	run("t = { a = 1 }");
+	const struct
+	{
+		std::string	chunk;
+		std::string	message;
+	} SAVES[] = {
+		{"saveLevel('../../x')", "Refused file name \"../../x\": it leads out of its folder"},
+		{"saveLevel('levels/../../../x')", "Refused file name \"levels/../../../x\": it leads out of its folder"},
+		{"saveLevel('')", "Refused file name \"\": it names no file"},
+		{"saveLuaFile('../x.lua', 't', true)", "Refused file name \"../x.lua\": it leads out of its folder"},
+		{"saveLuaFile('../../x.lua', 't', false)", "Refused file name \"../../x.lua\": it leads out of its folder"},
+		{"saveLuaFile('', 't', true)", "Refused file name \"\": it names no file"},
+	};
+	for (const auto& c : SAVES)
+		EXPECT_EQ(refusal(c.chunk), c.message) << c.chunk;
+	// Nothing was written outside the folders.
+	EXPECT_EQ(readFile(m_root + "/x.lua"), gamehosttest::encrypted("escaped = 2\n", getStaticKey()));
+	EXPECT_EQ(readFile(m_root + "/bundle/x.lua"), gamehosttest::encrypted("escaped = 1\n", getStaticKey()));
+}
+
+TEST_F(UntrustedFiles, NamesThatStayInsideAndAbsoluteNamesNameFilesOfTheFolder)
+{
+	writeDataFile("scripts/inside.lua", "a = 1\n");
+	run("loadLuaFile('/scripts/inside.lua', 'first')\n"
+		"loadLuaFile('levels/../scripts/./inside.lua', 'second')\n"
+		"t = { b = 2 }\n"
+		"saveLuaFile('/abs.lua', 't', true)\n"
+		"saveLuaFile('//abs.lua', 't', false)\n"
+		"saveLevel('/level')");
+	EXPECT_EQ(eval("first.a"), "1");
+	EXPECT_EQ(eval("second.a"), "1");
+	EXPECT_EQ(readSaveFile("abs.lua"), "b = 2\n");
+	EXPECT_EQ(readFile(dataPath("abs.lua")), "b = 2\n");
+	EXPECT_NE(readFile(dataPath("level.lua")), "<missing>");
+
+	// Also when the save folder is the working directory.
+	const std::filesystem::path cwd = std::filesystem::current_path();
+	std::filesystem::current_path(savePath(""));
+	setSaveRoot("");
+	run("saveLuaFile('/ju-saves-test-abs.lua', 't', true)");
+	std::filesystem::current_path(cwd);
+	setSaveRoot(savePath(""));
+	EXPECT_EQ(readSaveFile("ju-saves-test-abs.lua"), "b = 2\n");
+	EXPECT_FALSE(std::filesystem::exists("/ju-saves-test-abs.lua"));
+	std::filesystem::remove("/ju-saves-test-abs.lua");
+}
