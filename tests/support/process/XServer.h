@@ -32,6 +32,14 @@ public:
 		if (m_pid == 0)
 		{
 			::fcntl( pipeFds[1], F_SETFD, 0 ); // Xvfb writes its display number there
+			// The server's own messages (displays it found taken while it looked
+			// for a free one, its shutdown) are not the program's under test.
+			const int null = ::open( "/dev/null", O_WRONLY | O_CLOEXEC );
+			if (null >= 0)
+			{
+				::dup2( null, 1 );
+				::dup2( null, 2 );
+			}
 			::execlp( "Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
 				"-screen", "0", "1280x1024x24", static_cast<char*>(nullptr) );
 			::_exit( 127 );
