@@ -69,9 +69,9 @@ class Particles;
  *
  * Script functions are called unprotected in the sense that their errors are
  * not caught here: a lua::LuaException leaves the calling operation. Only
- * compile() and the file loaders catch and print their failures, and the
- * destructor, which must not throw, prints what the final script call or the
- * final save throws and goes on.
+ * compile() and the file loaders catch and print their failures, saves to
+ * the save folder report theirs (saveLuaFile), and the destructor, which
+ * must not throw, prints what the final script call throws and goes on.
  *
  * One object per application, made by the game application during its
  * construction. Every operation runs under the shell's update lock on one

@@ -97,16 +97,26 @@ protected:
 	fs::path	m_saveFolder;
 };
 
-/** The plain text of cipher under the variable key, or "<no decrypt>". */
-inline std::string decrypted( const std::string& cipher )
+/**
+ * text through the cipher with the variable key, as the game saves (encrypt)
+ * and reads (decrypt) its files; failed when the cipher fails.
+ */
+inline std::string ciphered( bool (*cipher)(const lang::Array<unsigned char>&, const lang::Array<unsigned char>&,
+	lang::Array<unsigned char>&), const std::string& text, const char* failed )
 {
 	lang::Array<unsigned char> in, out;
-	for (char c : cipher)
+	for (char c : text)
 		in.add( static_cast<unsigned char>(c) );
-	if (!decrypt(getVariableKey(), in, out))
-		return "<no decrypt>";
+	if (!cipher(getVariableKey(), in, out))
+		return failed;
 	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
 }
+
+/** The plain text of cipher under the variable key, or "<no decrypt>". */
+inline std::string decrypted( const std::string& cipher )	{return ciphered( &decrypt, cipher, "<no decrypt>" );}
+
+/** text encrypted with the variable key, as the game saves it. */
+inline std::string encrypted( const std::string& text )		{return ciphered( &encrypt, text, "<no encrypt>" );}
 
 inline std::string readFile( const fs::path& path )
 {
@@ -114,17 +124,6 @@ inline std::string readFile( const fs::path& path )
 	if (!in)
 		return "<missing>";
 	return std::string( std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() );
-}
-
-/** text encrypted with the variable key, as the game saves it. */
-inline std::string encrypted( const std::string& text )
-{
-	lang::Array<unsigned char> in, out;
-	for (char c : text)
-		in.add( static_cast<unsigned char>(c) );
-	if (!encrypt(getVariableKey(), in, out))
-		return "<no encrypt>";
-	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
 }
 
 /** The exit status of a child whose inChild step (see Child) failed before the program ran. */
