@@ -281,16 +281,10 @@ TEST_F(GL1Test, IndexedUnblendedSpritesMatchABlendedTriangleList) {
   shader->setFloat("ALPHA_FACTOR", 1.f);
   shader->setTexture("BASEMAP", image->getTexture());
   list->setShader(shader);
-  const int passes = shader->begin();
   const math::float4x4 identity(1.f);
   shader->setMatrix(gr::Shader::WORLDTM, identity);
   shader->setMatrix(gr::Shader::VIEWTM, identity);
-  for (int i = 0; i < passes; ++i) {
-    shader->beginPass(i);
-    list->render();
-    shader->endPass();
-  }
-  shader->end();
+  renderPasses(shader, list);
   std::vector<unsigned char> unbatched(W * H * 4);
   glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, unbatched.data());
   int differing = 0;
@@ -340,13 +334,7 @@ TEST_F(GL1Test, StraightAlphaTemplateMasksTheAlphaAndKeepsTheColour) {
     const math::float4x4 identity(1.f);
     shader->setMatrix(gr::Shader::WORLDTM, identity);
     shader->setMatrix(gr::Shader::VIEWTM, identity);
-    const int passes = shader->begin();
-    for (int pass = 0; pass < passes; ++pass) {
-      shader->beginPass(pass);
-      quad->render();
-      shader->endPass();
-    }
-    shader->end();
+    renderPasses(shader, quad);
 
     unsigned char px[4];
     readPixel(W / 2, H / 2, px);
