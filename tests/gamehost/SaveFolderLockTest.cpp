@@ -1,15 +1,21 @@
 // One copy of the game per save folder: the host locks the folder for its
 // life; a second host on it refuses to start, saying why, and leaves the
-// first one's files alone.
+// first one's files alone. A folder that cannot be locked stops the start
+// too.
 #include "SaveFolderLock.h"
 
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/OrdinaryUser.h"
 
 #include <lang/Exception.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using gamehosttest::GameHostFixture;
 
@@ -57,24 +63,85 @@ TEST_F(SaveFolderLockTest, ASecondHostOnTheSaveFolderRefusesToStart)
 	EXPECT_EQ(eval("settings.kept"), "1");
 }
 
-TEST_F(SaveFolderLockTest, WithoutASaveFolderNothingIsLocked)
+TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 {
+	writeFile(savePath("plainfile"), "x");
 	const struct
 	{
 		const char*	name;
 		std::string	folder;
+		int			error;
 	} CASES[] = {
-		{"no save folder", ""},
-		{"a folder that does not exist", savePath("missing")},
+		{"a folder that does not exist", savePath("missing"), ENOENT},
+		{"a file", savePath("plainfile"), ENOTDIR},
 	};
 	for (const auto& c : CASES)
 	{
-		SaveFolderLock first(c.folder.c_str());
-		SaveFolderLock second(c.folder.c_str());
-		EXPECT_FALSE(first.locked()) << c.name;
-		EXPECT_FALSE(second.locked()) << c.name;
+		const std::string message = "Failed to lock the save folder " + c.folder + " with errno " +
+			std::to_string(c.error) + ": without the lock a second copy of the game could use the same saves.";
+		setSaveRoot(c.folder);
+		EXPECT_EQ(secondHost(), message) << c.name;
 	}
-	SaveFolderLock folder(savePath("").c_str());
-	EXPECT_TRUE(folder.locked());
-	EXPECT_THROW(SaveFolderLock again(savePath("").c_str()), lang::Exception);
+	setSaveRoot(savePath(""));
+}
+
+TEST_F(SaveFolderLockTest, AFolderThatCanBeWrittenButNotReadStopsTheStartSayingWhy)
+{
+	const testprocess::OrdinaryUser user;
+	if (!user.found)
+		GTEST_SKIP() << "no user without root's privileges (\"nobody\") to run the case as";
+	// The user's folder, which it may write but not list, below folders it may pass.
+	const std::string folder = m_root + "/writeonly";
+	ASSERT_EQ(::chmod(m_root.c_str(), 0711), 0);
+	std::filesystem::create_directory(folder);
+	ASSERT_EQ(::chown(folder.c_str(), user.uid, user.gid), 0);
+	ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+
+	const std::string message = user.run([&]
+	{
+		try
+		{
+			SaveFolderLock lock(folder.c_str());
+			return std::string("<locked>");
+		}
+		catch (const lang::Exception& e)
+		{
+			return std::string(e.getMessage().format().c_str());
+		}
+	});
+	EXPECT_EQ(message, "Failed to lock the save folder " + folder + " with errno " + std::to_string(EACCES) +
+		": without the lock a second copy of the game could use the same saves.");
+}
+
+TEST_F(SaveFolderLockTest, AnEmptySaveFolderLocksTheWorkingDirectoryWhereItsFilesGo)
+{
+	const std::filesystem::path cwd = std::filesystem::current_path();
+	std::filesystem::current_path(savePath(""));
+	const std::string here = std::filesystem::current_path().string();
+	std::string second, third;
+	{
+		SaveFolderLock first("");
+		try
+		{
+			SaveFolderLock again("");
+		}
+		catch (const lang::Exception& e)
+		{
+			second = e.getMessage().format().c_str();
+		}
+		try
+		{
+			SaveFolderLock named(here.c_str());
+		}
+		catch (const lang::Exception& e)
+		{
+			third = e.getMessage().format().c_str();
+		}
+	}
+	SaveFolderLock afterwards("");
+	std::filesystem::current_path(cwd);
+	EXPECT_EQ(second, "The game is already running: another copy uses the save folder " + here +
+		". Only one copy can run at a time.");
+	EXPECT_EQ(third, "The game is already running: another copy uses the save folder " + here +
+		". Only one copy can run at a time.");
 }
