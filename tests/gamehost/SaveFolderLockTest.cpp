@@ -1,7 +1,7 @@
 // One copy of the game per save folder: the host locks the folder for its
 // life; a second host on it refuses to start, saying why, and leaves the
 // first one's files alone. A folder that cannot be locked stops the start
-// too.
+// too, and the holder of the lock clears the leftovers of killed saves.
 #include "SaveFolderLock.h"
 
 #include "support/gamehost/GameHostFixture.h"
@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using gamehosttest::GameHostFixture;
 
@@ -144,4 +145,43 @@ TEST_F(SaveFolderLockTest, AnEmptySaveFolderLocksTheWorkingDirectoryWhereItsFile
 		". Only one copy can run at a time.");
 	EXPECT_EQ(third, "The game is already running: another copy uses the save folder " + here +
 		". Only one copy can run at a time.");
+}
+
+TEST_F(SaveFolderLockTest, TheHolderRemovesTheTemporaryFilesOfKilledSavesAndNothingElse)
+{
+	// What killed saves leave, and names and kinds that are not theirs.
+	const std::vector<std::string> LEFTOVERS = {
+		"settings.lua.0123456789abcdef.tmp", "highscores.lua.fedcba9876543210.tmp", "x.0000000000000000.tmp",
+	};
+	const std::vector<std::string> OTHERS = {
+		"settings.lua", "x.0123456789ABCDEF.tmp", "x.0123456789abcde.tmp", "x.0123456789abcdef0.tmp",
+		".0123456789abcdef.tmp", "x.0123456789abcdef.tmp.bak", "x.0123456789abcdefxtmp", "x-0123456789abcdef.tmp",
+		"x.0123456789abcdeg.tmp", "settings.lua.tmp",
+	};
+	for (const std::string& name : LEFTOVERS)
+		writeFile(savePath(name), "partial");
+	for (const std::string& name : OTHERS)
+		writeFile(savePath(name), "kept");
+	writeFile(savePath("sub/y.0123456789abcdef.tmp"), "kept");
+	writeFile(m_root + "/outside", "kept");
+	writeFile(m_root + "/z.0123456789abcdef.tmp", "kept");
+	std::filesystem::create_symlink(m_root + "/outside", savePath("link.0123456789abcdef.tmp"));
+	std::filesystem::create_directory(savePath("folder.0123456789abcdef.tmp"));
+
+	makeHost();
+	for (const std::string& name : LEFTOVERS)
+		EXPECT_FALSE(std::filesystem::exists(savePath(name))) << name;
+	for (const std::string& name : OTHERS)
+		EXPECT_EQ(readFile(savePath(name)), "kept") << name;
+	EXPECT_EQ(readFile(savePath("sub/y.0123456789abcdef.tmp")), "kept");
+	EXPECT_EQ(readFile(m_root + "/z.0123456789abcdef.tmp"), "kept");
+	EXPECT_TRUE(std::filesystem::is_symlink(savePath("link.0123456789abcdef.tmp")));
+	EXPECT_EQ(readFile(m_root + "/outside"), "kept");
+	EXPECT_TRUE(std::filesystem::is_directory(savePath("folder.0123456789abcdef.tmp")));
+
+	// A host refused by the lock removes nothing: the file may be the holder's save in progress.
+	writeFile(savePath("settings.lua.00000000000000ff.tmp"), "in progress");
+	run("function calculatePlaytime() end");
+	EXPECT_NE(secondHost(), "<started>");
+	EXPECT_EQ(readFile(savePath("settings.lua.00000000000000ff.tmp")), "in progress");
 }
