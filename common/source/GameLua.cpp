@@ -1,5 +1,6 @@
 #include "GameLua.h"
 
+#include "AtomicFile.h"
 #include "Box2DCompat.h"
 #include "Cipher.h"
 #include "DynamicHandler.h"
@@ -146,8 +147,10 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_appState(nullptr)
 {
 	// A second copy of the game on the same save folder stops here, before
-	// it has read or written anything.
+	// it has read or written anything. The holder of the lock clears what
+	// saves of killed copies left behind.
 	m_saveFolderLock.reset(new SaveFolderLock(io::AppDataOutputStream::m_rootPath));
+	removeAtomicTemporaryFiles(io::AppDataOutputStream::m_rootPath);
 
 	// The keys of the persistent files. The legacy key mixes the device
 	// identifier into the static key; on this platform the identifier is a

@@ -176,7 +176,7 @@ TEST(SdlRunLoop, ClosingTheLastVisibleWindowAsksTheDelegate)
 	}
 }
 
-TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildTheProgramAndThePasswordDatabase)
+TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildTheProgramAndTheDesktopsDataFolder)
 {
 	EXPECT_STREQ("org.example.platform-test", platform::BundleSettings::identifier);
 	EXPECT_STREQ("test_platform_linux", platform::BundleSettings::displayName) << "the target's name by default";
@@ -193,12 +193,49 @@ TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildTheProgramAndThePasswor
 	EXPECT_STREQ("/resources", p.resourceFolder().c_str());
 	EXPECT_STREQ("org.example.platform-test", p.bundleIdentifier().c_str());
 	EXPECT_STREQ("Platform Test", p.bundleDisplayName().c_str());
+	// The data folder as the desktop names it (this case runs in a process of its own).
 	const passwd* pw = ::getpwuid(::getuid());
 	ASSERT_NE(nullptr, pw);
 	std::string home = pw->pw_dir;
 	if (home == "/")
 		home = "";
+	::unsetenv("XDG_DATA_HOME");
+	::unsetenv("HOME");
 	EXPECT_EQ(home + "/.local/share", std::string(p.applicationSupportFolder().c_str()));
+	::setenv("HOME", "/some/folder", 1);
+	EXPECT_STREQ("/some/folder/.local/share", p.applicationSupportFolder().c_str());
+	::setenv("XDG_DATA_HOME", "/some/data", 1);
+	EXPECT_STREQ("/some/data", p.applicationSupportFolder().c_str());
+}
+
+TEST(SdlRunLoop, TheUserDataFolderFollowsXdgDataHomeThenHomeThenThePasswordDatabase)
+{
+	const passwd* pw = ::getpwuid(::getuid());
+	ASSERT_NE(nullptr, pw);
+	const std::string home = std::string(pw->pw_dir) == "/" ? "" : pw->pw_dir;
+	const std::string database = home + "/.local/share";
+	const struct
+	{
+		const char*	dataHome;
+		const char*	home;
+		std::string	folder;
+	} CASES[] = {
+		{"/x/data", "/h", "/x/data"},
+		{"/x/data//", "/h", "/x/data"},
+		{"/x/data", nullptr, "/x/data"},
+		{"relative/data", "/h", "/h/.local/share"},
+		{"", "/h/", "/h/.local/share"},
+		{"/", "/h", "/h/.local/share"},
+		{nullptr, "/h", "/h/.local/share"},
+		{nullptr, "/", "/.local/share"},
+		{nullptr, "relative", database},
+		{nullptr, "", database},
+		{"", nullptr, database},
+		{nullptr, nullptr, database},
+	};
+	for (const auto& c : CASES)
+		EXPECT_EQ(c.folder, platform::SdlPlatform::userDataFolder(c.dataHome, c.home).c_str())
+			<< (c.dataHome ? c.dataHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
 }
 
 TEST(SdlRunLoop, ADisplayLinkAfterTheWindowSystemTicksAtSixtyHertzUnderXvfb)
