@@ -1,0 +1,141 @@
+// The demo as a player sees it, drawn by the game application from the built
+// data folder on the OpenGL back ends (run under xvfb-run): level 2's water
+// joins its tiles without seams on both back ends.
+#include "support/gamehost/GameAppRun.h"
+
+#include <gl/GLBackEnds.h>
+#include <gl/GLTestWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using gamehosttest::GameAppRun;
+
+namespace
+{
+
+void noPresent()
+{
+}
+
+/** A frame read back from the window: red, green, blue, alpha, the top row first. */
+struct Picture
+{
+	int							width = 0;
+	int							height = 0;
+	std::vector<unsigned char>	bytes;
+
+	explicit Picture( int w = 0, int h = 0 ) : width(w), height(h), bytes(gltest::readPixels())
+	{
+	}
+
+	const unsigned char* at( int x, int y ) const	{return &bytes[(size_t(y) * size_t(width) + size_t(x)) * 4];}
+
+	/** The largest difference of a colour channel between the two pixels. */
+	int difference( int x0, int y0, int x1, int y1 ) const
+	{
+		int d = 0;
+		for (int c = 0; c < 3; ++c)
+			d = std::max(d, std::abs(int(at(x0, y0)[c]) - int(at(x1, y1)[c])));
+		return d;
+	}
+	int difference( const Picture& other, int x, int y ) const
+	{
+		int d = 0;
+		for (int c = 0; c < 3; ++c)
+			d = std::max(d, std::abs(int(at(x, y)[c]) - int(other.at(x, y)[c])));
+		return d;
+	}
+
+	/** Brightness, 0 to 255. */
+	int luma( int x, int y ) const
+	{
+		const unsigned char* p = at(x, y);
+		return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+	}
+
+	std::string colour( int x, int y ) const
+	{
+		std::ostringstream text;
+		text << "(" << int(at(x, y)[0]) << ", " << int(at(x, y)[1]) << ", " << int(at(x, y)[2]) << ")";
+		return text.str();
+	}
+};
+
+/**
+ * The game on a fresh OpenGL context of the back end in a window of w x h,
+ * handed to play; the context goes after it.
+ */
+template <class F>
+void playOn( gltest::BackEnd backEnd, int w, int h, F play )
+{
+	std::string error;
+	ASSERT_TRUE(gltest::openWindow(w, h, &error)) << error;
+	ASSERT_TRUE(gltest::renewContext(&error)) << error;
+	lang::Ptr<gr::Context> context = gltest::createContext(backEnd, w, h, &noPresent);
+	{
+		GameAppRun run(context, JU_GAME_BUNDLE);
+		play(run);
+	}
+	context = nullptr;
+}
+
+/** The world's zoom of the demo's view in a window w pixels wide: 56 physics units of 20 pixels across. */
+double zoomOf( int w )
+{
+	return w / (56.0 * 20.0);
+}
+
+} // namespace
+
+// Level 2, reached by playing level 1 (each bird stopped right after its
+// launch), drawn without its background layers and objects so that its water
+// lies over the plain sky: below its waves and above the shore, every row of
+// the water is one colour from the left edge to the right. The tiles of the
+// water layer meet at fractional pixels at this zoom.
+TEST(DemoPicturesGL, LevelTwosWaterHasNoSeamsOnEitherBackEnd)
+{
+	const int W = 640, H = 480;
+	for (gltest::BackEnd backEnd : {gltest::BackEnd::OpenGL2, gltest::BackEnd::FixedFunction})
+		playOn(backEnd, W, H, [&](GameAppRun& run)
+		{
+			// Frames of a tenth of a second while the game waits: the level's
+			// title, then the end of each flight.
+			const float WAIT = 0.1f;
+			run.frames(2);
+			run.press(framework::App::KEY_SPACE);
+			run.frames(14, WAIT);
+			for (int bird = 0; bird < 2; ++bird)
+			{
+				run.lua("flown = currentBirdName");
+				run.press(framework::App::KEY_SPACE);
+				run.lua("objects.world[flown].frozen = true; setSleeping(flown, true)");
+				run.frames(10, WAIT);
+			}
+			run.press(framework::App::KEY_SPACE);
+			run.frames(14, WAIT);
+			run.lua("levelShown = loadedObjects.filename; drawBackgroundNative = function() end; "
+				"drawGameNative = function() end");
+			run.frames(1);
+			EXPECT_EQ(std::string(run.app()->getGameLua()->getString("levelShown").c_str()), "level2.lua");
+			const Picture picture(W, H);
+
+			// The ground line, and the water's surface 70 pixels above it; waves
+			// reach 10 pixels below the surface, the shore 12 above the ground.
+			const double z = zoomOf(W);
+			const double ground = H * 0.82;
+			int seams = 0;
+			std::string first;
+			for (int y = int(ground - 56 * z); y <= int(ground - 14 * z); ++y)
+				for (int x = 1; x < W; ++x)
+					if (picture.difference(x, y, 0, y) > 3 && seams++ == 0)
+						first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + picture.colour(x, y) +
+							", the row starts with " + picture.colour(0, y);
+			EXPECT_EQ(seams, 0) << gltest::backEndName(backEnd) << ": the first at " << first;
+		});
+}
