@@ -1,6 +1,7 @@
 // The demo as a player sees it, drawn by the game application from the built
 // data folder on the OpenGL back ends (run under xvfb-run): level 2's water
-// joins its tiles without seams on both back ends.
+// joins its tiles without seams on both back ends, and the title's white
+// lines keep a dark edge all round where they cross the sun and the clouds.
 #include "support/gamehost/GameAppRun.h"
 
 #include <gl/GLBackEnds.h>
@@ -138,4 +139,74 @@ TEST(DemoPicturesGL, LevelTwosWaterHasNoSeamsOnEitherBackEnd)
 							", the row starts with " + picture.colour(0, y);
 			EXPECT_EQ(seams, 0) << gltest::backEndName(backEnd) << ": the first at " << first;
 		});
+}
+
+// The title in a 4:3 window, where the line "Press SPACE or click to play"
+// crosses the sun and the best scores cross a cloud: drawn once with its
+// texts and once without (the same frame), every white pixel of the texts
+// borders on its own white or on pixels far darker than itself, never on
+// the sky, the sun or a cloud behind it.
+TEST(DemoPicturesGL, TheTitlesWhiteLinesHaveADarkEdgeAllRound)
+{
+	const int W = 1024, H = 768;
+	playOn(gltest::BackEnd::OpenGL2, W, H, [&](GameAppRun& run)
+	{
+		run.lua("highscores.level1 = 2310; highscores.level2 = 1850");
+		run.frames(2);
+		// The clouds drift: four seconds on, one lies under the best scores.
+		run.frames(4, 1.f);
+		run.frames(1, 0.f);
+		const Picture texts(W, H);
+		run.lua("_G.res.drawString = function() end");
+		run.frames(1, 0.f);
+		const Picture plain(W, H);
+
+		// Where the texts changed the picture.
+		std::vector<char> drawn(size_t(W) * size_t(H));
+		for (int y = 0; y < H; ++y)
+			for (int x = 0; x < W; ++x)
+				drawn[size_t(y) * size_t(W) + size_t(x)] = texts.difference(plain, x, y) > 8;
+		auto near = [&](int x, int y)
+		{
+			for (int v = std::max(0, y - 2); v <= std::min(H - 1, y + 2); ++v)
+				for (int u = std::max(0, x - 2); u <= std::min(W - 1, x + 2); ++u)
+					if (drawn[size_t(v) * size_t(W) + size_t(u)])
+						return true;
+			return false;
+		};
+
+		// What lies behind the lines: the sun's yellow under the first, a cloud's
+		// white under the best scores.
+		int sun = 0, cloud = 0, white = 0, edges = 0, weak = 0;
+		std::string firstWeak;
+		for (int y = 1; y < H - 1; ++y)
+			for (int x = 1; x < W - 1; ++x)
+			{
+				const unsigned char* p = plain.at(x, y);
+				if (p[0] > 240 && p[1] > 200 && p[2] < 140 && near(x, y))
+					++sun;
+				if (p[0] > 240 && p[1] > 240 && p[2] > 240 && near(x, y))
+					++cloud;
+				// A white pixel of the texts, and its four neighbours.
+				const unsigned char* t = texts.at(x, y);
+				if (!drawn[size_t(y) * size_t(W) + size_t(x)] || t[0] < 235 || t[1] < 235 || t[2] < 235)
+					continue;
+				++white;
+				const int ns[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+				for (const auto& n : ns)
+				{
+					const unsigned char* q = texts.at(n[0], n[1]);
+					if (q[0] >= 235 && q[1] >= 235 && q[2] >= 235)
+						continue;
+					++edges;
+					if (texts.luma(n[0], n[1]) > texts.luma(x, y) - 120 && weak++ == 0)
+						firstWeak = "(" + std::to_string(n[0]) + ", " + std::to_string(n[1]) + ") is " +
+							texts.colour(n[0], n[1]) + " beside " + texts.colour(x, y);
+				}
+			}
+		EXPECT_GT(sun, 100) << "the sun lies under the texts";
+		EXPECT_GT(cloud, 100) << "a cloud lies under the texts";
+		EXPECT_GT(white, 1000);
+		EXPECT_EQ(weak, 0) << "of " << edges << " edges of white text pixels; the first at " << firstWeak;
+	});
 }

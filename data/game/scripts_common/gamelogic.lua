@@ -73,10 +73,18 @@ local function playSound( clip, volume, track )
 	end
 end
 
--- Text with a dark shadow; group "" draws the text itself.
+-- Where the dark copies of a text go around it: a font pixel's width all round.
+local SHADOW_OFFSETS = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}}
+
+-- White text with a dark shadow all round it, which keeps it readable over
+-- the sky, the sun and the clouds alike; group "" draws the text itself. It
+-- goes to whole pixels: between two, the filtering would blur its edges.
 local function shadowText( group, id, x, y, horizontal, vertical )
+	x, y = math.floor(x + 0.5), math.floor(y + 0.5)
 	res.useFont("FONT_DARK")
-	res.drawString(group, id, x + 2, y + 2, vertical, horizontal)
+	for _, d in ipairs(SHADOW_OFFSETS) do
+		res.drawString(group, id, x + d[1], y + d[2], vertical, horizontal)
+	end
 	res.useFont("FONT_BASIC")
 	res.drawString(group, id, x, y, vertical, horizontal)
 end
