@@ -24,32 +24,25 @@ void noPresent()
 {
 }
 
-/** A frame read back from the window: red, green, blue, alpha, the top row first. */
+/** The window's picture of w x h read back: red, green, blue, alpha, the top row first. */
 struct Picture
 {
-	int							width = 0;
-	int							height = 0;
+	int							width;
+	int							height;
 	std::vector<unsigned char>	bytes;
 
-	explicit Picture( int w = 0, int h = 0 ) : width(w), height(h), bytes(gltest::readPixels())
+	Picture( int w, int h ) : width(w), height(h), bytes(gltest::readPixels())
 	{
 	}
 
 	const unsigned char* at( int x, int y ) const	{return &bytes[(size_t(y) * size_t(width) + size_t(x)) * 4];}
 
-	/** The largest difference of a colour channel between the two pixels. */
-	int difference( int x0, int y0, int x1, int y1 ) const
+	/** The largest difference of a colour channel between two pixels. */
+	static int difference( const unsigned char* a, const unsigned char* b )
 	{
 		int d = 0;
 		for (int c = 0; c < 3; ++c)
-			d = std::max(d, std::abs(int(at(x0, y0)[c]) - int(at(x1, y1)[c])));
-		return d;
-	}
-	int difference( const Picture& other, int x, int y ) const
-	{
-		int d = 0;
-		for (int c = 0; c < 3; ++c)
-			d = std::max(d, std::abs(int(at(x, y)[c]) - int(other.at(x, y)[c])));
+			d = std::max(d, std::abs(int(a[c]) - int(b[c])));
 		return d;
 	}
 
@@ -134,7 +127,7 @@ TEST(DemoPicturesGL, LevelTwosWaterHasNoSeamsOnEitherBackEnd)
 			std::string first;
 			for (int y = int(ground - 56 * z); y <= int(ground - 14 * z); ++y)
 				for (int x = 1; x < W; ++x)
-					if (picture.difference(x, y, 0, y) > 3 && seams++ == 0)
+					if (Picture::difference(picture.at(x, y), picture.at(0, y)) > 3 && seams++ == 0)
 						first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + picture.colour(x, y) +
 							", the row starts with " + picture.colour(0, y);
 			EXPECT_EQ(seams, 0) << gltest::backEndName(backEnd) << ": the first at " << first;
@@ -165,7 +158,7 @@ TEST(DemoPicturesGL, TheTitlesWhiteLinesHaveADarkEdgeAllRound)
 		std::vector<char> drawn(size_t(W) * size_t(H));
 		for (int y = 0; y < H; ++y)
 			for (int x = 0; x < W; ++x)
-				drawn[size_t(y) * size_t(W) + size_t(x)] = texts.difference(plain, x, y) > 8;
+				drawn[size_t(y) * size_t(W) + size_t(x)] = Picture::difference(texts.at(x, y), plain.at(x, y)) > 8;
 		auto near = [&](int x, int y)
 		{
 			for (int v = std::max(0, y - 2); v <= std::min(H - 1, y + 2); ++v)
