@@ -30,12 +30,18 @@ protected:
 		makeFileHost();
 	}
 
-	/** What the host prints while it compiles the script at path. */
-	std::string compilePrinting( const std::string& path )
+	/** The message of compile's refusal of the script at path, or "<none>". */
+	std::string compileRefusal( const std::string& path )
 	{
-		testing::internal::CaptureStdout();
-		m_host->compile(path.c_str());
-		return testing::internal::GetCapturedStdout();
+		try
+		{
+			m_host->compile(path.c_str());
+		}
+		catch (const lang::Exception& e)
+		{
+			return e.getMessage().format().c_str();
+		}
+		return "<none>";
 	}
 
 	/** The message of the io::IOException of chunk, or "<none>". */
@@ -91,11 +97,11 @@ TEST_F(UntrustedFiles, DataFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
 	for (const std::string kind : KINDS)
 	{
 		plant(path, kind, DATA_LIMIT);
-		const std::string printed = "EXCEPTION: " + path +
-			(kind == "beyond the limit" ? " is larger than 16777216 bytes\n" : " is not a regular file\n");
-		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), printed) << kind;
+		const std::string reason = path +
+			(kind == "beyond the limit" ? " is larger than 16777216 bytes" : " is not a regular file");
+		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), "EXCEPTION: " + reason + "\n") << kind;
 		EXPECT_EQ(eval("target"), "nil") << kind;
-		EXPECT_EQ(compilePrinting(path), printed) << kind;
+		EXPECT_EQ(compileRefusal(path), "Unable to load the main script " + path + ": " + reason) << kind;
 		EXPECT_FALSE(GameLuaInspector::compiled(*m_host)) << kind;
 	}
 
