@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "Cipher.h"
 #include "GameKeys.h"
+#include "HostLog.h"
 #include "ScriptFilePath.h"
 
 #include <framework/App.h>
@@ -91,6 +92,14 @@ lang::String stringField( lua_State* L, int index, const char* key )
 	return value;
 }
 
+// A table file that did not load: its data path and the reason to the
+// host's log, the reason printed as the loaders print their exceptions.
+void reportLoadFailure( const lang::String& path, const lang::Exception& e )
+{
+	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", path, e.getMessage().format()).format());
+	e.showExceptionDialog();
+}
+
 } // namespace
 
 lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
@@ -115,7 +124,7 @@ lang::Array<unsigned char> GameLua::readDataFile( const lang::String& path )
 	const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
 	lang::Array<unsigned char> plain;
 	if (!decrypt(getStaticKey(), data, plain))
-		lang::throwError(lang::Exception());
+		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", path)));
 	return plain;
 }
 
@@ -146,8 +155,7 @@ void GameLua::loadLuaFile( lang::String path, lang::String key )
 	}
 	catch (const lang::Exception& e)
 	{
-		lang::Debug::printf("Unable to load lua file %s\n", path.c_str());
-		e.showExceptionDialog();
+		reportLoadFailure(path, e);
 	}
 }
 
@@ -178,8 +186,7 @@ int GameLua::loadLuaFileToObject( lua::LuaState* state )
 	}
 	catch (const lang::Exception& e)
 	{
-		lang::Debug::printf("Unable to load lua file %s\n", path.c_str());
-		e.showExceptionDialog();
+		reportLoadFailure(path, e);
 	}
 	return 0;
 }

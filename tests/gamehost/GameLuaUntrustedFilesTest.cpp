@@ -34,12 +34,18 @@ protected:
 		makeFileHost();
 	}
 
-	/** What the host prints while it compiles the script at path. */
-	std::string compilePrinting( const std::string& path )
+	/** The message of compile's refusal of the script at path, or "<none>". */
+	std::string compileRefusal( const std::string& path )
 	{
-		testing::internal::CaptureStdout();
-		m_host->compile(path.c_str());
-		return testing::internal::GetCapturedStdout();
+		try
+		{
+			m_host->compile(path.c_str());
+		}
+		catch (const lang::Exception& e)
+		{
+			return e.getMessage().format().c_str();
+		}
+		return "<none>";
 	}
 
 	/** The message of the io::IOException of chunk, or "<none>". */
@@ -95,13 +101,13 @@ TEST_F(UntrustedFiles, DataFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
 	for (const std::string kind : KINDS)
 	{
 		plant(path, kind, DATA_LIMIT);
-		const std::string printed = "EXCEPTION: " + path +
-			(kind == "beyond the limit" ? " is larger than 16777216 bytes\n" : " is not a regular file\n");
+		const std::string reason = path +
+			(kind == "beyond the limit" ? " is larger than 16777216 bytes" : " is not a regular file");
 		// The device is a link to /dev/zero: a script's name is refused before the file is opened.
-		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), kind != "device" ? printed :
+		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), kind != "device" ? "EXCEPTION: " + reason + "\n" :
 			"EXCEPTION: Refused file name \"scripts/t.lua\": a link in its path leads out of its folder\n") << kind;
 		EXPECT_EQ(eval("target"), "nil") << kind;
-		EXPECT_EQ(compilePrinting(path), printed) << kind;
+		EXPECT_EQ(compileRefusal(path), "Unable to load the main script " + path + ": " + reason) << kind;
 		EXPECT_FALSE(GameLuaInspector::compiled(*m_host)) << kind;
 	}
 

@@ -191,7 +191,7 @@ local function createObject( e )
 		t.halfHeight = bird.radius
 		t.startNumber = e.startNumber or 99
 	else
-		print("Unknown definition " .. tostring(e.definition) .. " for " .. tostring(e.name))
+		print("Unknown definition " .. tostring(e.definition) .. " for " .. tostring(e.name) .. "\n")
 		return nil
 	end
 	t.definition = e.definition
@@ -280,7 +280,7 @@ local function startLevel( index )
 	clearTable(objects.joints)
 	loadLevel(info.file)
 	if type(loadedObjects) ~= "table" or loadedObjects.filename ~= info.key .. ".lua" then
-		print("Level " .. info.file .. " did not load")
+		print("Level " .. info.file .. " did not load\n")
 		startTitle()
 		return
 	end
