@@ -237,7 +237,7 @@ TEST_F(MovedProgram, ACopyWithoutItsDataFolderSaysWhyOnStandardError)
 		"/data/shaders/GL2/2d-sprite-alpha-masked.fx with errno 2\n";
 	std::string text;
 	{
-		// The alert then waits for a click: the run is killed once the line is there.
+		// The program plays by itself: it ends once the line is there (a run still going is killed).
 		ProgramRun game( folder / PROGRAM.filename(), output );
 		ASSERT_GT( game.pid(), 0 );
 		game.waitUntil( Clock::now() + TIME_LIMIT, [&]

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,46 @@ TEST(SdlRunLoop, InterruptAndTerminateSignalsTerminateWithZero)
 		EXPECT_EQ(0, status) << signal;
 		EXPECT_EQ(1, d.terminated);
 	}
+}
+
+namespace
+{
+
+/** The process's open eventfd descriptors. */
+std::set<int> eventFds()
+{
+	std::set<int> fds;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc/self/fd"))
+	{
+		std::error_code error;
+		const std::filesystem::path target = std::filesystem::read_symlink(e.path(), error);
+		if (!error && target.string() == "anon_inode:[eventfd]")
+			fds.insert(std::stoi(e.path().filename().string()));
+	}
+	return fds;
+}
+
+} // namespace
+
+TEST(SdlRunLoop, TheDescriptorThatSigtermWakesOutlivesTheApplication)
+{
+	// SIGTERM's handler may run on another thread while the application
+	// goes: what it writes to must not be closed under it, and its number
+	// taken by a file opened next.
+	const std::set<int> before = eventFds();
+	std::vector<int> made;
+	{
+		platform::SdlPlatform p(sdltest::options());
+		for (int fd : eventFds())
+			if (!before.count(fd))
+				made.push_back(fd);
+		Delegate d;
+		EXPECT_EQ(0, sdltest::runWith(p, d, [&] {p.terminate(0);}));
+	}
+	ASSERT_FALSE(made.empty());
+	const std::set<int> after = eventFds();
+	for (int fd : made)
+		EXPECT_EQ(1u, after.count(fd)) << "descriptor " << fd << " was closed with the application";
 }
 
 TEST(SdlRunLoop, ClosingTheLastVisibleWindowAsksTheDelegate)
