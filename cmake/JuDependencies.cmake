@@ -10,6 +10,9 @@ pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+# libasound: only its error handler, which keeps ALSA's lines back while the
+# audio output looks for a sound device through OpenAL Soft.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 # SDL2: the Linux stand-ins of the platform layer (windows, OpenGL contexts,
 # input, message boxes) and the OpenGL test windows.
 find_package(SDL2 REQUIRED)

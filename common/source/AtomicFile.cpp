@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -185,4 +188,44 @@ void writeFileAtomically( const lang::String& path, const void* data, int size )
 		temporary.renameTo(path);
 	}
 	flushFolder(path);
+}
+
+bool isAtomicTemporaryName( const char* name )
+{
+	// "<name>." then 16 digits then ".tmp": 22 characters after the name.
+	static const char SUFFIX[] = ".tmp";
+	const size_t length = std::strlen(name);
+	if (length < 1 + 1 + 16 + 4)
+		return false;
+	const char* digits = name + length - 4 - 16;
+	if (std::strcmp(digits + 16, SUFFIX) != 0 || digits[-1] != '.')
+		return false;
+	for (int i = 0; i < 16; ++i)
+		if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f')))
+			return false;
+	return true;
+}
+
+int removeAtomicTemporaryFiles( const lang::String& folder )
+{
+	const int fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	DIR* dir = ::fdopendir(fd);
+	if (!dir)
+	{
+		::close(fd);
+		return 0;
+	}
+	int removed = 0;
+	while (const dirent* entry = ::readdir(dir))
+	{
+		struct stat info;
+		if (isAtomicTemporaryName(entry->d_name) &&
+			::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+			::unlinkat(fd, entry->d_name, 0) == 0)
+			++removed;
+	}
+	::closedir(dir);
+	return removed;
 }

@@ -31,4 +31,21 @@
  */
 void	writeFileAtomically( const lang::String& path, const void* data, int size );
 
+/**
+ * True when name (a file name without its folder) has the form of the
+ * temporary files of writeFileAtomically: a name of at least one
+ * character, a dot, exactly 16 lower-case hexadecimal digits and ".tmp".
+ */
+bool	isAtomicTemporaryName( const char* name );
+
+/**
+ * Removes what killed writers left in folder: the regular files in it (not
+ * in its sub-folders) whose names isAtomicTemporaryName accepts. Links,
+ * folders and other files of such names stay, and no link is followed.
+ * Only for a folder that no writer uses meanwhile, such as a save folder
+ * whose lock is held. Returns how many were removed; a folder that cannot
+ * be read removes nothing.
+ */
+int		removeAtomicTemporaryFiles( const lang::String& folder );
+
 #endif

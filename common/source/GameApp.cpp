@@ -133,7 +133,7 @@ GameApp::GameApp( gr::Context* context, framework::OSInterface* os ) :
 	m_gameLua->setBoolean("isHDVersion", false);
 	m_gameLua->setBoolean("isBetaVersion", false);
 
-	// 9, 10. A failed compile is printed, not thrown.
+	// 9, 10. A main script that does not load fails the launch here, naming the file.
 	m_gameLua->loadLuaFile(s_scriptPath + "/starLimits.lua", "starTable");
 	m_gameLua->compile(path(s_commonScriptPath + "/gamelogic.lua"));
 

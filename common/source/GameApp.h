@@ -72,12 +72,12 @@ public:
 
 	/**
 	 * Creates the Lua state, res and the host, publishes the folder names,
-	 * reads the star limits, runs the main script (a failed compile is
-	 * printed, not thrown), preloads the 2D shaders on a programmable back
-	 * end, sets the master volume from the settings and makes the start-up
-	 * assets. context and os are not owned.
-	 * @exception lang::Exception from the scripts' start-up assets, a shader
-	 *            that cannot be loaded, and the like.
+	 * reads the star limits, runs the main script, preloads the 2D shaders
+	 * on a programmable back end, sets the master volume from the settings
+	 * and makes the start-up assets. context and os are not owned.
+	 * @exception lang::Exception for a main script that does not load
+	 *            (naming the file and the reason), from the scripts'
+	 *            start-up assets, a shader that cannot be loaded, and the like.
 	 */
 	GameApp( gr::Context* context, framework::OSInterface* os );
 

@@ -1,7 +1,7 @@
 #include "GameLua.h"
 
+#include "AtomicFile.h"
 #include "Box2DCompat.h"
-#include "Cipher.h"
 #include "DynamicHandler.h"
 #include "GameKeys.h"
 #include "InstalledGamesReply.h"
@@ -13,8 +13,8 @@
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
-#include <io/FileInputStream.h>
 #include <lang/Exception.h>
+#include <lang/Format.h>
 #include <lang/System.h>
 #include <lang/throwError.h>
 #include <lua/LuaState.h>
@@ -26,8 +26,16 @@
 namespace
 {
 
-// Prints an exception caught where none may leave, as the loaders print theirs.
-void printCurrentException()
+// Prints the text of an exception caught where none may leave, as the loaders print theirs.
+void printException( const lang::String& text )
+{
+	std::printf("EXCEPTION: %s\n", text.c_str());
+	std::fflush(stdout);
+}
+
+} // namespace
+
+lang::String GameLua::currentExceptionText()
 {
 	try
 	{
@@ -35,21 +43,17 @@ void printCurrentException()
 	}
 	catch (const lang::Throwable& e)
 	{
-		e.showExceptionDialog();
+		return e.getMessage().format();
 	}
 	catch (const std::exception& e)
 	{
-		std::printf("EXCEPTION: %s\n", e.what());
-		std::fflush(stdout);
+		return e.what();
 	}
 	catch (...)
 	{
-		std::printf("EXCEPTION: \n");
-		std::fflush(stdout);
+		return "";
 	}
 }
-
-} // namespace
 
 GameLua::RenderObjectData::RenderObjectData() :
 	rollingSound(),
@@ -121,6 +125,7 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_loadingLevel(false),
 	m_editing(false),
 	m_compiled(false),
+	m_compileFailed(false),
 	m_topLeftX(0.f),
 	m_topLeftY(0.f),
 	m_stepAccumulator(0.f),
@@ -146,8 +151,10 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_appState(nullptr)
 {
 	// A second copy of the game on the same save folder stops here, before
-	// it has read or written anything.
+	// it has read or written anything. The holder of the lock clears what
+	// saves of killed copies left behind.
 	m_saveFolderLock.reset(new SaveFolderLock(io::AppDataOutputStream::m_rootPath));
+	removeAtomicTemporaryFiles(io::AppDataOutputStream::m_rootPath);
 
 	// The keys of the persistent files. The legacy key mixes the device
 	// identifier into the static key; on this platform the identifier is a
@@ -224,16 +231,20 @@ GameLua::~GameLua()
 	}
 	catch (...)
 	{
-		printCurrentException();
+		printException(currentExceptionText());
 	}
 
-	try
+	// Scripts that never ran have no play time to count.
+	if (!m_compileFailed)
 	{
-		call("calculatePlaytime");
-	}
-	catch (...)
-	{
-		printCurrentException();
+		try
+		{
+			call("calculatePlaytime");
+		}
+		catch (...)
+		{
+			printException(currentExceptionText());
+		}
 	}
 
 	try
@@ -242,7 +253,7 @@ GameLua::~GameLua()
 	}
 	catch (...)
 	{
-		printCurrentException();
+		printException(currentExceptionText());
 	}
 
 	for (lang::Hashtable<lang::String, RenderObjectData*>::Iterator it = m_objects.begin(); it; ++it)
@@ -264,19 +275,20 @@ void GameLua::compile( const lang::String& path )
 {
 	try
 	{
-		io::FileInputStream in(path);
-		const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
-		lang::Array<unsigned char> plain;
-		if (!decrypt(getStaticKey(), data, plain))
-			lang::throwError(lang::Exception());
+		const lang::Array<unsigned char> plain = readDataFile(path);
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
-		m_state->compile(&text, text.available(), in.toString(), this);
+		m_state->compile(&text, text.available(), path, this);
 		call("updateValues");
 		m_compiled = true;
 	}
 	catch (const lang::Exception& e)
 	{
-		e.showExceptionDialog();
+		// Without its main script the game cannot start: the caller's launch
+		// fails with the file and the reason, not later on a script function
+		// that the file would have defined.
+		m_compileFailed = true;
+		lang::throwError(lang::Exception(lang::Format("Unable to load the main script {0}: {1}", path,
+			e.getMessage().format())));
 	}
 }
 

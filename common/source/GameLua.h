@@ -69,9 +69,12 @@ class Particles;
  *
  * Script functions are called unprotected in the sense that their errors are
  * not caught here: a lua::LuaException leaves the calling operation. Only
- * compile() and the file loaders catch and print their failures, saves to
- * the save folder report theirs (saveLuaFile), and the destructor, which
- * must not throw, prints what the final script call throws and goes on.
+ * the file loaders catch and report their failures (to the host's log,
+ * HostLog, naming the file and the reason), saves to the save folder report
+ * theirs (saveLuaFile, to the same log), and the destructor, which must not
+ * throw, prints what the final script call throws and goes on. A main
+ * script that does not load leaves compile() as an exception naming the
+ * file and the reason.
  *
  * One object per application, made by the game application during its
  * construction. Every operation runs under the shell's update lock on one
@@ -176,11 +179,11 @@ public:
 	GameLua( framework::App* app, game::Resources* resources, lua::LuaState* state, gr::Context* context );
 
 	/**
-	 * Calls the scripts' calculatePlaytime, saves the settings encrypted to
-	 * "settings.lua" of the save folder (saveLuaFile: a save that fails is
-	 * reported there), and frees the records, the world and everything else.
-	 * Never throws: a failure of the script call is printed as
-	 * "EXCEPTION: %s\n" and the remaining steps run.
+	 * Calls the scripts' calculatePlaytime (not after a main script that did
+	 * not load), saves the settings encrypted to "settings.lua" of the save
+	 * folder (saveLuaFile: a save that fails is reported there), and frees the
+	 * records, the world and everything else. Never throws: a failure of the
+	 * script call is printed as "EXCEPTION: %s\n" and the remaining steps run.
 	 */
 	~GameLua() override;
 
@@ -189,9 +192,11 @@ public:
 	/**
 	 * Runs the main script: reads the file at path, decrypts it with the
 	 * static key and runs it with the game table as its environment, then
-	 * calls the scripts' updateValues and marks the host compiled. A failure
-	 * is printed ("EXCEPTION: %s\n"; an empty text when the file does not
-	 * decrypt) and leaves the host not compiled for good: nothing retries.
+	 * calls the scripts' updateValues and marks the host compiled.
+	 * @exception lang::Exception "Unable to load the main script {path}:
+	 *            {reason}" for a file that cannot be read, does not decrypt,
+	 *            or whose text or updateValues fails; the host stays not
+	 *            compiled for good (nothing retries).
 	 */
 	void			compile( const lang::String& path );
 
@@ -230,8 +235,9 @@ public:
 	 * Reads the encrypted Lua-table file at the data path: key "" merges it
 	 * into the game table (what ran before an error stays), another key
 	 * stores it, once the whole text ran, as a new table under that key. A
-	 * failure is logged ("Unable to load lua file %s\n") and printed
-	 * ("EXCEPTION: %s\n"); the call returns normally.
+	 * failure goes to the host's log ("Unable to load lua file %s: %s\n",
+	 * the data path and the reason) and is printed ("EXCEPTION: %s\n");
+	 * the call returns normally.
 	 */
 	void			loadLuaFile( lang::String path, lang::String key );
 
@@ -379,10 +385,10 @@ public:
 	 * Native loadLevel: removes the current level (objects, joints,
 	 * particles, trajectories), reloads the block and particle tables and
 	 * loads the encrypted level file name + ".lua" into loadedObjects when
-	 * its filename entry names that very file. A level file that fails is
-	 * logged ("Unable to load level.\n") and keeps the previous
-	 * loadedObjects; the old level is gone all the same. Contacts do no
-	 * damage while it runs.
+	 * its filename entry names that very file. A level file that fails goes
+	 * to the host's log ("Unable to load level %s: %s\n", the data path and
+	 * the reason) and keeps the previous loadedObjects; the old level is
+	 * gone all the same. Contacts do no damage while it runs.
 	 * @exception lang::Exception while the world steps (from a collision
 	 *            callback); for a level that reads but whose scale
 	 *            (physicsToWorld, finite and above 0), gravity, water
@@ -745,7 +751,7 @@ public:
 	 */
 	static double	timeDifference( const lua::LuaTable& a, const lua::LuaTable& b );
 
-	/** Native print: the text to the debug log (as an argument, never as the format). */
+	/** Native print: the text as it is to the host's log (HostLog: standard error). */
 	void			print( lang::String text );
 
 	/** Native printGlobals: the names of the game table's entries that are not functions, to the debug log. */
@@ -981,11 +987,14 @@ private:
 	/**
 	 * The plain text of the encrypted data file at path (a full path),
 	 * decrypted with the static key.
-	 * @exception lang::Exception with an empty message when it does not decrypt.
+	 * @exception lang::Exception "{path} does not decrypt with the data key".
 	 * @exception io::IOException when it cannot be read, is no regular file
 	 *            or is larger than MAX_DATA_FILE_BYTES.
 	 */
 	static lang::Array<unsigned char>	readDataFile( const lang::String& path );
+
+	/** The message of the exception being handled ("" for one that has none); only inside a catch. */
+	static lang::String	currentExceptionText();
 
 	/** Writes table as Lua-table text into a new byte array. */
 	static lang::Array<unsigned char>	tableText( const lua::LuaTable& table );
@@ -1045,6 +1054,8 @@ private:
 	bool											m_loadingLevel;
 	bool											m_editing;
 	bool											m_compiled;
+	/** compile() failed: the scripts never ran. */
+	bool											m_compileFailed;
 	float											m_topLeftX;
 	float											m_topLeftY;
 	float											m_stepAccumulator;

@@ -5,13 +5,13 @@
 #include "AtomicFile.h"
 #include "Cipher.h"
 #include "GameKeys.h"
+#include "HostLog.h"
 #include "ScriptFilePath.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
-#include <io/AppDataOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
@@ -23,7 +23,6 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
-#include <cstdio>
 #include <errno.h>
 #include <exception>
 #include <fcntl.h>
@@ -114,13 +113,6 @@ lang::String failureReason( const lang::Throwable& e )
 	return message.format();
 }
 
-// Writes one line to standard error, the platform's log.
-void printLine( const lang::String& line )
-{
-	std::fprintf(stderr, "%s\n", line.c_str());
-	std::fflush(stderr);
-}
-
 // Renames path to a new name beside it that names nothing yet:
 // path.unreadable-<date>-<time>, with -2, -3, ... after it when that is
 // taken. Returns the new name, or "" with the error number in err.
@@ -202,6 +194,14 @@ lang::String stringField( lua_State* L, int index, const char* key )
 	return value;
 }
 
+// A table file that did not load: its data path and the reason to the
+// host's log, the reason printed as the loaders print their exceptions.
+void reportLoadFailure( const lang::String& path, const lang::Exception& e )
+{
+	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", path, e.getMessage().format()).format());
+	e.showExceptionDialog();
+}
+
 } // namespace
 
 lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
@@ -226,7 +226,7 @@ lang::Array<unsigned char> GameLua::readDataFile( const lang::String& path )
 	const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
 	lang::Array<unsigned char> plain;
 	if (!decrypt(getStaticKey(), data, plain))
-		lang::throwError(lang::Exception());
+		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", path)));
 	return plain;
 }
 
@@ -257,8 +257,7 @@ void GameLua::loadLuaFile( lang::String path, lang::String key )
 	}
 	catch (const lang::Exception& e)
 	{
-		lang::Debug::printf("Unable to load lua file %s\n", path.c_str());
-		e.showExceptionDialog();
+		reportLoadFailure(path, e);
 	}
 }
 
@@ -289,8 +288,7 @@ int GameLua::loadLuaFileToObject( lua::LuaState* state )
 	}
 	catch (const lang::Exception& e)
 	{
-		lang::Debug::printf("Unable to load lua file %s\n", path.c_str());
-		e.showExceptionDialog();
+		reportLoadFailure(path, e);
 	}
 	return 0;
 }
@@ -413,7 +411,7 @@ void GameLua::saveFailed( const lang::String& path, const io::IOException& e )
 	m_saveFailures.put(path, line);
 	if (told)
 		return;
-	printLine(lang::Format("Could not save in {0}: {1}", folder, e.getMessage().format()).format());
+	HostLog::write(lang::Format("Could not save in {0}: {1}\n", folder, e.getMessage().format()).format());
 	setString("saveError", line);
 }
 
@@ -471,14 +469,14 @@ void GameLua::keepAside( const lang::String& path, const lang::String& reason )
 	const lang::String aside = renameAside(path, err);
 	if (aside.length() > 0)
 	{
-		printLine(lang::Format("Could not read {0} ({1}): it is kept as {2}, and the game starts without it",
+		HostLog::write(lang::Format("Could not read {0} ({1}): it is kept as {2}, and the game starts without it\n",
 			path, reason, aside).format());
 		return;
 	}
 	m_keptInPlace.add(path);
 	char buffer[256];
-	printLine(lang::Format("Could not read {0} ({1}) nor keep it aside (errno {2}, {3}): the game starts "
-		"without it and leaves it as it is", path, reason, err, lang::String(::strerror_r(err, buffer, sizeof(buffer))))
+	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside (errno {2}, {3}): the game starts "
+		"without it and leaves it as it is\n", path, reason, err, lang::String(::strerror_r(err, buffer, sizeof(buffer))))
 		.format());
 }
 

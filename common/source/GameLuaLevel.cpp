@@ -3,6 +3,7 @@
 #include "GameLua.h"
 
 #include "Box2DCompat.h"
+#include "HostLog.h"
 #include "Particles.h"
 #include "ScriptFilePath.h"
 
@@ -211,12 +212,12 @@ void GameLua::loadLevel( lang::String name )
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
 		level.read(&text);
 		if (!level.isString("filename") || level.getString("filename") != path.filename())
-			lang::throwError(lang::Exception());
+			lang::throwError(lang::Exception(lang::Format("its filename entry is not \"{0}\"", path.filename())));
 		readable = true;
 	}
 	catch (...)
 	{
-		lang::Debug::printf("Unable to load level.\n");
+		HostLog::write(lang::Format("Unable to load level {0}.lua: {1}\n", name, currentExceptionText()).format());
 	}
 	// A level that reads but holds a number that the physics world or the
 	// view cannot take (a world that never settles, a view of nothing) is

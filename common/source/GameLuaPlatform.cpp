@@ -4,6 +4,8 @@
 // points and callbacks.
 #include "GameLua.h"
 
+#include "HostLog.h"
+
 #include <framework/App.h>
 #include <framework/OSInterface.h>
 #include <game/Resources.h>
@@ -129,7 +131,7 @@ int GameLua::getTimeDifferenceInSeconds( lua::LuaState* state )
 
 void GameLua::print( lang::String text )
 {
-	lang::Debug::printf("%s", text.c_str());
+	HostLog::write(text);
 }
 
 void GameLua::printGlobals()

@@ -8,18 +8,10 @@
 #include <gr/Primitive.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
-#include <gr/SurfaceFormat.h>
 #include <gr/Texture.h>
 #include <gr/VertexFormat.h>
-#include <img/ImageReader.h>
-#include <io/FileFormat.h>
-#include <io/FileInputStream.h>
-#include <io/IOException.h>
 #include <io/PathName.h>
-#include <lang/Debug.h>
 #include <math/float4x4.h>
-
-#include <stdint.h>
 
 namespace
 {
@@ -40,79 +32,6 @@ const char* maskingShaderName( gr::Context::PlatformType platform )
 	}
 }
 
-/** Whether the renderer's masking shader shows the image's colour squared. */
-bool squaresColour( gr::Context::PlatformType platform )
-{
-	return platform == gr::Context::PLATFORM_GL1 || platform == gr::Context::PLATFORM_EGL;
-}
-
-/** For each 8-bit channel value c, the value r whose square r·r/255 comes nearest to c (the lower one on a tie). */
-struct SquareRoots
-{
-	uint8_t	root[256];
-
-	SquareRoots()
-	{
-		int r = 0;
-		for (int c = 0; c < 256; ++c)
-		{
-			// r·r/255 grows with r: step on while the next square is nearer to c.
-			while (r < 255 && r * r + (r + 1) * (r + 1) < 2 * 255 * c)
-				++r;
-			root[c] = uint8_t(r);
-		}
-	}
-};
-
-/**
- * A copy of the image file (every mip level) with each colour channel
- * replaced by its square root (SquareRoots) and alpha kept, in an image of
- * the context; null when the file cannot be read (an I/O error).
- */
-lang::Ptr<gr::Image> readSquareRootImage( gr::Context* context, const lang::String& fileName )
-{
-	try
-	{
-		io::FileInputStream in( fileName );
-		lang::Ptr<img::ImageReader> reader = new img::ImageReader( &in, io::guessFileFormat(fileName) );
-		const gr::SurfaceFormat argb( gr::SurfaceFormat::A8R8G8B8 );
-		const int levels = reader->mipLevels();
-		lang::Ptr<gr::Image> image = context->createImage( reader->surfaceWidth(), reader->surfaceHeight(),
-			levels - 1, argb, nullptr );
-		const gr::SurfaceFormat format = image->format();
-		static const SquareRoots roots;
-		const uint8_t* root = roots.root;
-		lang::Array<uint32_t> pixels;
-		lang::Array<uint8_t> converted;
-		for (int level = 0; level < levels; ++level)
-		{
-			const int w = reader->surfaceWidth();
-			const int h = reader->surfaceHeight();
-			pixels.clear();
-			pixels.resize( w * h, 0u );
-			reader->readSurface( pixels.begin(), w * 4, w, h, argb, nullptr, gr::SurfaceFormat() );
-			for (int i = 0; i < pixels.size(); ++i)
-			{
-				const uint32_t p = pixels[i];
-				pixels[i] = (p & 0xFF000000u) | (uint32_t(root[(p >> 16) & 0xFF]) << 16) |
-					(uint32_t(root[(p >> 8) & 0xFF]) << 8) | uint32_t(root[p & 0xFF]);
-			}
-			const int pitch = format.getMemoryUsage( w, 1 );
-			converted.clear();
-			converted.resize( format.getMemoryUsage(w, h), 0 );
-			format.copyPixels( converted.begin(), pitch, gr::SurfaceFormat(), nullptr, argb, pixels.begin(), w * 4,
-				gr::SurfaceFormat(), nullptr, w, h );
-			image->blt( 0, 0, converted.begin(), pitch, level, w, h, format, nullptr, gr::SurfaceFormat() );
-		}
-		return image;
-	}
-	catch (const io::IOException& e)
-	{
-		lang::Debug::printf( "Masked image %s drawn as it is: %s\n", fileName.c_str(), e.getMessage().format().c_str() );
-		return nullptr;
-	}
-}
-
 /** Size of the texture behind an image, or the image's own size without one. */
 void textureSize( const gr::Image* image, float* width, float* height )
 {
@@ -126,7 +45,6 @@ void textureSize( const gr::Image* image, float* width, float* height )
 MaskedImage::MaskedImage( gr::Context* context ) :
 	m_context(context),
 	m_shader(),
-	m_squaresColour(squaresColour(context->platform())),
 	m_image(nullptr),
 	m_maskImage(nullptr)
 {
@@ -233,7 +151,7 @@ void MaskedImage::render()
 		}
 
 		m_context->setOrthographicProjection();
-		m_shader->setTexture( "BASEMAP", shaderImage(m_image)->getTexture() );
+		m_shader->setTexture( "BASEMAP", m_image->getTexture() );
 		m_shader->setTexture( "BASEMAP1", m_maskImage->getTexture() );
 		m_shader->setFloat( "ALPHA_FACTOR", m_context->getRenderState2D().m_alpha );
 		m_shader->setMatrix( "PROJTM", m_context->projectionTransform() );
@@ -256,16 +174,4 @@ void MaskedImage::render()
 	m_maskCoords.clear();
 	m_image = nullptr;
 	m_maskImage = nullptr;
-}
-
-gr::Image* MaskedImage::shaderImage( gr::Image* image )
-{
-	const gr::Texture* texture = m_squaresColour ? image->getTexture() : nullptr;
-	if (!texture || texture->getName().length() == 0)
-		return image;
-	const lang::String& fileName = texture->getName();
-	if (!m_rootImages.containsKey(fileName))
-		m_rootImages.put( fileName, readSquareRootImage(m_context, fileName) );
-	gr::Image* root = m_rootImages.get( fileName );
-	return root ? root : image;
 }

@@ -2,10 +2,8 @@
 #define MASKEDIMAGE_H
 
 #include <lang/Array.h>
-#include <lang/Hashtable.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
-#include <lang/String.h>
 #include <math/float4.h>
 
 namespace game
@@ -34,14 +32,8 @@ class Shader;
  * The image and mask are plain pointers kept from add() to render(): they
  * must stay alive until the batch is rendered (within one frame).
  *
- * The fixed-function shader's second texture unit modulates the first unit's
- * colour with itself and takes the mask's alpha, so it shows the image's
- * colour squared. There the batch is drawn with a copy of the image whose
- * colour channels are the square roots of the image's (alpha as it is), read
- * once from the file the image's texture was made from and kept for the life
- * of this object, so that both kinds of renderer show the image's own colour.
- * An image whose texture has no file name, or whose file cannot be read, is
- * drawn as it is.
+ * Both shaders show the image's own colour with the product of the image's
+ * alpha, the mask's alpha and the 2D alpha, blended as straight alpha.
  */
 class MaskedImage : public lang::Object
 {
@@ -77,18 +69,11 @@ public:
 private:
 	gr::Context*				m_context;
 	lang::Ptr<gr::Shader>		m_shader;
-	/** Whether the shader squares the image's colour (the fixed-function renderers). */
-	bool						m_squaresColour;
-	/** The square-root copies by file name; null for a file that could not be read. */
-	lang::Hashtable<lang::String, lang::Ptr<gr::Image> >	m_rootImages;
 	gr::Image*					m_image;
 	gr::Image*					m_maskImage;
 	lang::Array<math::float4>	m_positions;
 	lang::Array<math::float4>	m_imageCoords;
 	lang::Array<math::float4>	m_maskCoords;
-
-	/** The image the shader is given for image: its square-root copy where the shader squares, else image. */
-	gr::Image*		shaderImage( gr::Image* image );
 
 	MaskedImage( const MaskedImage& );
 	MaskedImage& operator=( const MaskedImage& );

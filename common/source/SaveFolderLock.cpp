@@ -6,17 +6,38 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace
+{
+
+/** The folder as the messages name it: the working directory's path for "" (where the files then go). */
+lang::String shownName( const lang::String& folder )
+{
+	if (folder.length() > 0)
+		return folder;
+	char path[PATH_MAX];
+	return ::getcwd(path, sizeof(path)) ? lang::String(path) : lang::String(".");
+}
+
+[[noreturn]] void cannotLock( const lang::String& folder, int err )
+{
+	lang::throwError(lang::Exception(lang::Format(
+		"Failed to lock the save folder {0} with errno {1}: without the lock a second copy of the game could "
+		"use the same saves.",
+		shownName(folder), err)));
+}
+
+} // namespace
 
 SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 	m_fd(-1)
 {
-	if (folder.length() == 0)
-		return;
-	const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	const int fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
-		return;
+		cannotLock(folder, errno);
 	int result;
 	do
 		result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -31,7 +52,8 @@ SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 	if (err == EWOULDBLOCK)
 		lang::throwError(lang::Exception(lang::Format(
 			"The game is already running: another copy uses the save folder {0}. Only one copy can run at a time.",
-			folder)));
+			shownName(folder))));
+	cannotLock(folder, err);
 }
 
 SaveFolderLock::~SaveFolderLock()

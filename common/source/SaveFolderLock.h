@@ -15,19 +15,22 @@ class SaveFolderLock
 {
 public:
 	/**
-	 * Locks folder. An empty name (no save folder), a folder that cannot be
-	 * opened (its files cannot be read or written either) and a file system
-	 * without locks leave nothing locked.
+	 * Locks folder; an empty name locks the working directory, where the
+	 * files of an empty save folder name go. The lock holds once the object
+	 * is made: a folder that cannot be locked throws, saying why, as does a
+	 * folder that another lock holds.
 	 * @exception lang::Exception "The game is already running: another copy
 	 *            uses the save folder {0}. Only one copy can run at a time."
+	 *            when another lock holds it; "Failed to lock the save folder
+	 *            {0} with errno {1}: without the lock a second copy of the
+	 *            game could use the same saves." when it cannot be locked
+	 *            (missing, not readable, a file system without locks). {0}
+	 *            is the folder, the working directory's path for "".
 	 */
 	explicit SaveFolderLock( const lang::String& folder );
 
 	/** Unlocks the folder. */
 	~SaveFolderLock();
-
-	/** True when the folder is locked by this object. */
-	bool	locked() const		{return m_fd >= 0;}
 
 private:
 	int		m_fd;

@@ -118,6 +118,71 @@ TEST(PackerTest, SampleDescriptionReadsBack)
 	EXPECT_EQ( older->loadTextGroup("sv")->get("HELLO"), "Hej" );
 }
 
+// With "extrude", each sprite is copied from the canvas into an image of its
+// own layout (rows in the listed order, each sprite inside a border of the
+// given width) whose border repeats the sprite's edge pixels; what lies
+// around a sprite on the canvas stays out.
+TEST(PackerTest, ExtrudedSpritesRepeatTheirEdgesIntoTheirBorders)
+{
+	TempFolder dir;
+	content::Packer packer( dir.path() );
+	packer.packText( R"({"kind": "sheet", "out": "s.dat", "image": "s.png", "canvas": [8, 4], "extrude": 1,
+		"background": [0, 0, 0, 0],
+		"sprites": [{"name": "A", "rect": [0, 0, 3, 2], "pivot": [1, 2]}, {"name": "B", "rect": [3, 0, 2, 4]}],
+		"draw": [{"op": "rect", "rect": [0, 0, 8, 4], "color": [9, 9, 9]},
+		         {"op": "rect", "rect": [0, 0, 1, 1], "color": [10, 0, 0]},
+		         {"op": "rect", "rect": [2, 1, 1, 1], "color": [20, 0, 0]},
+		         {"op": "rect", "rect": [3, 0, 2, 1], "color": [0, 30, 0]},
+		         {"op": "rect", "rect": [3, 3, 2, 1], "color": [0, 40, 0]}]})", "s.json" );
+
+	testgr::FakeContext context;
+	lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet( &context, dir.file("s.dat").c_str() );
+	// A (5 x 4 with its border) first; B (4 x 6) does not fit beside it in 8 pixels: the next row.
+	EXPECT_EQ( sheet->getWidth(), 8 );
+	EXPECT_EQ( sheet->getHeight(), 16 );
+	const game::Sprite* a = sheet->getSprite( "A" );
+	const game::Sprite* b = sheet->getSprite( "B" );
+	ASSERT_NE( a, nullptr );
+	ASSERT_NE( b, nullptr );
+	EXPECT_EQ( a->getPositionInSheetX(), 1 );
+	EXPECT_EQ( a->getPositionInSheetY(), 1 );
+	EXPECT_EQ( a->getWidth(), 3 );
+	EXPECT_EQ( a->getHeight(), 2 );
+	EXPECT_EQ( a->getPivotX(), 1 );
+	EXPECT_EQ( a->getPivotY(), 2 );
+	EXPECT_EQ( b->getPositionInSheetX(), 1 );
+	EXPECT_EQ( b->getPositionInSheetY(), 5 );
+
+	const uint32_t* pixels = reinterpret_cast<const uint32_t*>(
+		static_cast<testgr::FakeImage*>(sheet->getImage())->pixels() );
+	auto at = [&]( int x, int y ) {return pixels[y * 8 + x];};
+	const uint32_t GREY = 0xFF090909u, RED1 = 0xFF0A0000u, RED2 = 0xFF140000u, GREEN3 = 0xFF001E00u,
+		GREEN4 = 0xFF002800u;
+	// A's rows with its border: its top-left pixel in the corner and along both edges.
+	const uint32_t rowsOfA[4][5] =
+	{
+		{RED1, RED1, GREY, GREY, GREY},
+		{RED1, RED1, GREY, GREY, GREY},
+		{GREY, GREY, GREY, RED2, RED2},
+		{GREY, GREY, GREY, RED2, RED2},
+	};
+	for (int y = 0; y < 4; ++y)
+		for (int x = 0; x < 5; ++x)
+			EXPECT_EQ( at(x, y), rowsOfA[y][x] ) << x << ", " << y;
+	// Beside A, the background; B's border repeats its first and last rows.
+	EXPECT_EQ( at(5, 0), 0u );
+	for (int x = 0; x < 4; ++x)
+	{
+		EXPECT_EQ( at(x, 4), GREEN3 ) << x;
+		EXPECT_EQ( at(x, 5), GREEN3 ) << x;
+		EXPECT_EQ( at(x, 6), GREY ) << x;
+		EXPECT_EQ( at(x, 8), GREEN4 ) << x;
+		EXPECT_EQ( at(x, 9), GREEN4 ) << x;
+		EXPECT_EQ( at(x, 10), 0u ) << x;
+	}
+	EXPECT_EQ( at(4, 6), 0u );
+}
+
 TEST(PackerTest, DescriptionErrorsNameTheEntry)
 {
 	TempFolder dir;
@@ -161,6 +226,14 @@ TEST(PackerTest, DescriptionErrorsNameTheEntry)
 			"d.json: entry 0 (a.dat): \"cell\" lies in 1 to 4096"},
 		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"background\": [1, 2, 300]}]",
 			"d.json: entry 0 (a.dat): \"background\" components lie in 0 to 255"},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"extrude\": 1}]",
+			"d.json: entry 0 (a.dat): \"extrude\" needs a \"canvas\" to draw the sprites on"},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"extrude\": 65}]",
+			"d.json: entry 0 (a.dat): \"extrude\" lies in 0 to 64"},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"extrude\": 2, \"sprites\": [{\"name\": \"A\", \"rect\": [0, 0, 0, 4]}]}]",
+			"d.json: entry 0 (a.dat): sprite \"A\" must be 1 to 16380 pixels wide and high to be extruded"},
+		{"[{\"kind\": \"sheet\", \"out\": \"a.dat\", \"image\": \"a.png\", \"canvas\": [4, 4], \"extrude\": 1, \"sprites\": [{\"name\": \"A\", \"rect\": [0, 0, 9000, 9000]}, {\"name\": \"B\", \"rect\": [0, 0, 9000, 9000]}]}]",
+			"d.json: entry 0 (a.dat): the extruded sprites need an image higher than 16384 pixels"},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ( messageOf<lang::Exception>([&] {packer.packText( c.json, "d.json" );}), c.message ) << c.json;

@@ -451,7 +451,7 @@ TEST_F(GameData, TablesReadAndNameOnlyWhatExists)
 				problem("gamelogic.lua names " .. name)
 			end
 		end
-		for _, id in G.ipairs({"HUD_SCORE", "RESULT_BODY", "TITLE_PLAY"}) do
+		for _, id in G.ipairs({"HUD_SCORE", "RESULT_BODY_1", "RESULT_BODY_2", "TITLE_PLAY"}) do
 			if not knownTexts[id] then problem("no text " .. id) end
 		end
 		if not knownFonts.FONT_BASIC then problem("no FONT_BASIC") end

@@ -384,7 +384,7 @@ TEST_F(ScriptFlow, BothLevelsPlayToTheirResultsAndTheScoresAreSaved)
 	EXPECT_EQ(eval("settings.lastScore"), "300");
 	EXPECT_EQ(eval("settings.blocksBroken"), "1");
 	EXPECT_EQ(eval("highscores.level1"), "300");
-	EXPECT_EQ(eval("last.drawBoxNative ~= nil and last.clipText[2]"), "RESULT_BODY");
+	EXPECT_EQ(eval("last.drawBoxNative ~= nil and last.clipText[2]"), "RESULT_BODY_1");
 	const std::string settings = readSaveFile("settings.lua");
 	EXPECT_NE(settings.find("lastScore = 300"), std::string::npos) << settings;
 	EXPECT_NE(settings.find("birdsLaunched = 2"), std::string::npos) << settings;
@@ -502,11 +502,74 @@ TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
 	play("objects.world.bird1.frozen = true; hasMovingObjects = false; frames(120, 1/60)");
 	play("frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(120, 1/60)");
 	EXPECT_EQ(eval("settings.lastScore"), "0");
-	EXPECT_EQ(eval("last.clipText[2]"), "RESULT_BODY");
+	EXPECT_EQ(eval("last.clipText[2]"), "RESULT_BODY_1");
 	// Level 2 brings the lake's sheet.
 	play("frames(1, 1/60, 'SPACE'); frames(10, 1/60)");
 	EXPECT_NE(cache->getSprite("FG_WATER"), nullptr);
 	EXPECT_GT(m_context->m_imageDraws, drawsOnTitle);
+}
+
+// At the result the score stands: blocks that still break, and the damage
+// the host adds for blocks that still collide, change neither the score
+// display nor the result box, which show the score saved as the high score
+// (as "Best" does). The next level scores from 0, and its result has words
+// of its own.
+TEST_F(ScriptFlow, TheResultStandsAndEachLevelHasItsOwnWords)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		local draw = G.res.drawString
+		numbers = {}
+		G.res.drawString = function( group, id, ... )
+			if group == "" and G.tonumber(id) then numbers[id] = true end
+			return draw(group, id, ...)
+		end
+		-- The numbers that one frame draws, each once, from the smallest.
+		function numbersOf()
+			numbers = {}
+			frames(1, 1/60)
+			local list = {}
+			for n in G.pairs(numbers) do list[#list + 1] = n end
+			G.table.sort(list, function( a, b ) return G.tonumber(a) < G.tonumber(b) end)
+			return G.table.concat(list, " ")
+		end
+		-- The level that shows: both birds launched, the first breaking the
+		-- block named, both out of the level.
+		function playLevel( block )
+			frames(80, 1/60)
+			frames(1, 1/60, 'SPACE')
+			deadBlocks[block] = objects.world[block]
+			removeBlocks()
+			objects.world.bird1.frozen = true
+			hasMovingObjects = false
+			frames(120, 1/60)
+			frames(1, 1/60, 'SPACE')
+			objects.world.bird2.frozen = true
+			frames(120, 1/60)
+		end
+		frames(10, 1/60)
+		frames(1, 1/60, 'SPACE')
+		playLevel("glass1")
+	)LUA");
+	EXPECT_EQ(eval("highscores.level1"), "300");
+	EXPECT_EQ(eval("numbersOf()"), "1 300");
+	EXPECT_EQ(eval("last.clipText[2]"), "RESULT_BODY_1");
+
+	play("deadBlocks.glass2 = objects.world.glass2; removeBlocks(); "
+		"scoreTable.blocks.score = scoreTable.blocks.score + 10");
+	EXPECT_EQ(eval("objects.world.glass2"), "nil");
+	EXPECT_EQ(eval("numbersOf()"), "1 300");
+	EXPECT_EQ(eval("scoreTable.blocks.score"), "300");
+	EXPECT_EQ(eval("settings.lastScore"), "300");
+	EXPECT_EQ(eval("settings.blocksBroken"), "1");
+	EXPECT_NE(readSaveFile("highscores.lua").find("level1 = 300"), std::string::npos);
+
+	play("frames(1, 1/60, 'SPACE'); playLevel('wood1')");
+	EXPECT_EQ(eval("loadedObjects.filename"), "level2.lua");
+	EXPECT_EQ(eval("highscores.level2"), "500");
+	EXPECT_EQ(eval("numbersOf()"), "1 500");
+	EXPECT_EQ(eval("last.clipText[2]"), "RESULT_BODY_2");
 }
 
 // The score display shows one icon per bird still to fly, in launch order,

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
 using gamehosttest::GameHostFixture;
@@ -176,6 +177,43 @@ TEST_F(ShippedGame, LevelsRestUntilTheFirstLaunchAndTheTitleStartsClean)
 	EXPECT_EQ(particles->ingame().size(), 0);
 	EXPECT_EQ(particles->level().size(), 0);
 	EXPECT_GT(particles->menu().size(), 0);
+}
+
+// A level that does not load leaves the player on the title and says why on
+// standard error: the host names the file and the reason, the scripts add
+// their own line.
+TEST_F(ShippedGame, ALevelThatDoesNotLoadIsNamedOnStandardError)
+{
+	const std::string file = dataPath("levels/level1.lua");
+	std::string noise;
+	std::mt19937 random(7);
+	for (int i = 0; i < 333; ++i)
+		noise += static_cast<char>(random() & 0xff);
+	struct Case
+	{
+		const char*	note;
+		bool		missing;
+		std::string	reason;
+	};
+	const Case CASES[] = {
+		{"random bytes", false, file + " does not decrypt with the data key"},
+		{"missing", true, "Failed to open " + file + " with errno 2"},
+	};
+	frames(30);
+	for (const Case& c : CASES)
+	{
+		if (c.missing)
+			fs::remove(file);
+		else
+			writeFile(file, noise);
+		testing::internal::CaptureStderr();
+		press(App::KEY_SPACE);
+		frames(10);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(),
+			"Unable to load level levels/level1.lua: " + c.reason + "\nLevel levels/level1 did not load\n") << c.note;
+		EXPECT_EQ(evalGame("_G.type(loadedObjects)"), "nil") << c.note;
+		EXPECT_EQ(GameLuaInspector::objects(host()).size(), 0) << c.note;
+	}
 }
 
 } // namespace

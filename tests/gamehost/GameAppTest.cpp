@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,15 +211,46 @@ TEST_F(GameAppFixture, WithoutBlockTableTheStartUpAssetsFail)
 	EXPECT_EQ(App::get(), nullptr);
 }
 
-TEST_F(GameAppFixture, AFailedCompileDoesNotStopTheLaunch)
+TEST_F(GameAppFixture, AMainScriptThatDoesNotLoadFailsTheLaunchNamingTheFileAndTheReason)
 {
-	writeFile(dataPath("scripts_common/gamelogic.lua"), "plain");
-	// The compile prints its failure; createStartUpAssets is missing then, so
-	// the launch fails there.
-	testing::internal::CaptureStdout();
-	EXPECT_THROW(launch(), lua::LuaException);
-	EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("EXCEPTION: "));
-	EXPECT_EQ(App::get(), nullptr);
+	// The fixture's folder is made anew for each case: the file's name is taken then.
+	std::string file;
+	struct Case
+	{
+		const char*	note;
+		/** Writes the main script (or removes it). */
+		std::function<void()>			write;
+		std::function<std::string()>	reason;
+	};
+	const Case CASES[] = {
+		{"not encrypted", [&] {writeFile(file, "function updateValues() end");},
+			[&] {return file + " does not decrypt with the data key";}},
+		{"missing", [&] {std::filesystem::remove(file);}, [&] {return "Failed to open " + file + " with errno 2";}},
+		{"broken text", [&] {writeDataFile("scripts_common/gamelogic.lua", "function updateValues(\n  x = = 1\n");},
+			[&] {return "Error while compiling Lua: [string \"" + file + "\"]:2: ')' expected near '='";}},
+	};
+	for (const Case& c : CASES)
+	{
+		reset();
+		file = dataPath("scripts_common/gamelogic.lua");
+		c.write();
+		std::string message = "<none>";
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		try
+		{
+			launch();
+		}
+		catch (const lang::Exception& e)
+		{
+			message = e.getMessage().format().c_str();
+		}
+		// Nothing else: no script function that the file would have defined is called.
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.note;
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.note;
+		EXPECT_EQ(message, "Unable to load the main script " + file + ": " + c.reason()) << c.note;
+		EXPECT_EQ(App::get(), nullptr) << c.note;
+	}
 }
 
 TEST_F(GameAppFixture, DestructionReleasesTheHostBeforeResAndSavesTheSettings)

@@ -18,6 +18,7 @@
 
 using gamehosttest::DebugLog;
 using gamehosttest::GameHostFixture;
+using gamehosttest::HostLogCapture;
 
 namespace
 {
@@ -58,11 +59,6 @@ private:
 };
 
 int DecryptCounter::s_decrypts = 0;
-
-bool endsWith( const std::string& text, const std::string& end )
-{
-	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // Makes every encryption fail while it exists.
 class FailingEncryption
@@ -158,20 +154,22 @@ TEST_F(GameLuaFiles, FailingTextKeepsItsAssignmentsOnlyWhenMerged)
 TEST_F(GameLuaFiles, MissingFileIsLoggedAndPrintedAndLeavesTheTarget)
 {
 	run("target = 'before'");
-	DebugLog log;
+	HostLogCapture log;
 	const std::string printed = runPrinting("loadLuaFile('scripts/none.lua', 'target')");
-	EXPECT_TRUE(endsWith(log.text(), "\nUnable to load lua file scripts/none.lua\n")) << log.text();
-	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	const std::string reason = "Failed to open " + dataPath("scripts/none.lua") + " with errno 2";
+	EXPECT_EQ(log.text(), "Unable to load lua file scripts/none.lua: " + reason + "\n");
+	EXPECT_EQ(printed, "EXCEPTION: " + reason + "\n");
 	EXPECT_NE(printed.find("scripts/none.lua"), std::string::npos) << printed;
 	EXPECT_EQ(eval("target"), "before");
 }
 
-TEST_F(GameLuaFiles, UndecryptableFilePrintsAnEmptyException)
+TEST_F(GameLuaFiles, UndecryptableFileIsNamedWithTheReason)
 {
 	writeFile(dataPath("scripts/plain.lua"), "level1 = 3\n");
-	DebugLog log;
-	EXPECT_EQ(runPrinting("loadLuaFile('scripts/plain.lua', 'target')"), "EXCEPTION: \n");
-	EXPECT_EQ(log.text(), "Unable to load lua file scripts/plain.lua\n");
+	HostLogCapture log;
+	const std::string reason = dataPath("scripts/plain.lua") + " does not decrypt with the data key";
+	EXPECT_EQ(runPrinting("loadLuaFile('scripts/plain.lua', 'target')"), "EXCEPTION: " + reason + "\n");
+	EXPECT_EQ(log.text(), "Unable to load lua file scripts/plain.lua: " + reason + "\n");
 	EXPECT_EQ(eval("target"), "nil");
 }
 
@@ -227,11 +225,12 @@ TEST_F(GameLuaFiles, EmptyKeyMergesIntoTheGivenTable)
 
 TEST_F(GameLuaFiles, LoadToObjectReportsFailuresAndChecksItsArguments)
 {
-	DebugLog log;
+	HostLogCapture log;
 	run("holder = {}");
 	const std::string printed = runPrinting("loadLuaFileToObject('scripts/none.lua', holder, 'k')");
-	EXPECT_TRUE(endsWith(log.text(), "\nUnable to load lua file scripts/none.lua\n")) << log.text();
-	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	const std::string reason = "Failed to open " + dataPath("scripts/none.lua") + " with errno 2";
+	EXPECT_EQ(log.text(), "Unable to load lua file scripts/none.lua: " + reason + "\n");
+	EXPECT_EQ(printed, "EXCEPTION: " + reason + "\n");
 	EXPECT_EQ(eval("holder.k"), "nil");
 
 	EXPECT_THROW(run("loadLuaFileToObject(1, holder, 'k')"), lua::LuaException);

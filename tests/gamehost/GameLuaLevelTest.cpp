@@ -4,6 +4,7 @@
 #include "support/gamehost/GameHostFixture.h"
 
 #include "Box2DCompat.h"
+#include "HostLog.h"
 #include "Particles.h"
 
 #include <lang/Debug.h>
@@ -18,6 +19,7 @@
 
 using gamehosttest::DebugLog;
 using gamehosttest::GameHostFixture;
+using gamehosttest::HostLogCapture;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -25,7 +27,8 @@ namespace
 {
 
 const char LOADED[] = "Loading blocks...\nRemoving physics objects...\nLoading level from file...\n";
-const char FAILED[] = "Unable to load level.\n";
+/** The start of the host's log line for levels/level1.lua; the reason follows. */
+const char FAILED[] = "Unable to load level levels/level1.lua: ";
 
 class GameLuaLevel : public GameHostFixture
 {
@@ -99,8 +102,10 @@ TEST_F(GameLuaLevel, AMatchingFileBecomesTheLoadedObjects)
 {
 	makeLevel();
 	DebugLog log;
+	HostLogCapture hostLog;
 	run("loadLevel('levels/level1')");
 	EXPECT_EQ(levelLines(log), LOADED);
+	EXPECT_EQ(hostLog.text(), "");
 	EXPECT_EQ(eval("loadedObjects.theme"), "meadow");
 	EXPECT_EQ(eval("loadedObjects.previous"), "nil");
 	expectLevelRemoved();
@@ -113,17 +118,20 @@ TEST_F(GameLuaLevel, AnyOtherFileKeepsThePreviousLevelTableButNotItsObjects)
 	{
 		const char*	content;
 		const char*	note;
+		/** The reason in the host's log line (its start, for a Lua error). */
+		std::string	reason;
 	};
+	const std::string OTHER_NAME = "its filename entry is not \"level1.lua\"";
 	const Case CASES[] = {
-		{"filename = 'level2.lua' theme = 'x'", "another name"},
-		{"filename = 'Level1.lua' theme = 'x'", "another letter case"},
-		{"filename = 'level1' theme = 'x'", "no suffix"},
-		{"filename = 'levels/level1.lua' theme = 'x'", "with its folder"},
-		{"filename = 'level1.lua\\0' theme = 'x'", "a longer byte string"},
-		{"filename = 5 theme = 'x'", "not a string"},
-		{"theme = 'x'", "no filename"},
-		{"theme = ", "broken text"},
-		{nullptr, "no file"},
+		{"filename = 'level2.lua' theme = 'x'", "another name", OTHER_NAME},
+		{"filename = 'Level1.lua' theme = 'x'", "another letter case", OTHER_NAME},
+		{"filename = 'level1' theme = 'x'", "no suffix", OTHER_NAME},
+		{"filename = 'levels/level1.lua' theme = 'x'", "with its folder", OTHER_NAME},
+		{"filename = 'level1.lua\\0' theme = 'x'", "a longer byte string", OTHER_NAME},
+		{"filename = 5 theme = 'x'", "not a string", OTHER_NAME},
+		{"theme = 'x'", "no filename", OTHER_NAME},
+		{"theme = ", "broken text", "Error while compiling Lua: "},
+		{nullptr, "no file", "(the file's name, taken in the fixture's new folder)"},
 	};
 	for (const Case& c : CASES)
 	{
@@ -134,8 +142,14 @@ TEST_F(GameLuaLevel, AnyOtherFileKeepsThePreviousLevelTableButNotItsObjects)
 			std::filesystem::remove(dataPath("levels/level1.lua"));
 		makeLevel();
 		DebugLog log;
+		HostLogCapture hostLog;
 		run("loadLevel('levels/level1')");
-		EXPECT_EQ(levelLines(log), std::string(LOADED) + FAILED) << c.note;
+		EXPECT_EQ(levelLines(log), LOADED) << c.note;
+		// One line that names the file and says why.
+		const std::string reason = c.content ? c.reason :
+			"Failed to open " + dataPath("levels/level1.lua") + " with errno 2\n";
+		EXPECT_THAT(hostLog.text(), StartsWith(FAILED + reason)) << c.note;
+		EXPECT_EQ(hostLog.text().find('\n'), hostLog.text().size() - 1) << c.note << ": " << hostLog.text();
 		EXPECT_EQ(eval("loadedObjects.previous"), "true") << c.note;
 		expectLevelRemoved();
 		EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host)) << c.note;
@@ -145,8 +159,10 @@ TEST_F(GameLuaLevel, AnyOtherFileKeepsThePreviousLevelTableButNotItsObjects)
 TEST_F(GameLuaLevel, APlainTextFileIsRefused)
 {
 	writeFile(dataPath("levels/level1.lua"), "filename = 'level1.lua'");
+	HostLogCapture log;
 	run("loadLevel('levels/level1')");
 	EXPECT_EQ(eval("loadedObjects.previous"), "true");
+	EXPECT_EQ(log.text(), FAILED + dataPath("levels/level1.lua") + " does not decrypt with the data key\n");
 }
 
 TEST_F(GameLuaLevel, ResetsTheClockTheStepsAndTheTables)
@@ -201,21 +217,25 @@ TEST_F(GameLuaLevel, MissingBlockAndDeadTablesLeaveTheirHandlesUnbound)
 
 TEST_F(GameLuaLevel, TheLoadingFlagIsUpWhileTheLevelChanges)
 {
-	// The debug log's lines come from inside loadLevel: each sees the flag.
+	// The lines of the debug log and of the host's log come from inside
+	// loadLevel: each sees the flag.
 	struct Seen
 	{
 		GameLua*			host;
 		std::vector<bool>	flags;
 	} seen = {m_host, {}};
-	lang::Debug::setSink([]( const char* text, void* user )
+	const auto sink = []( const char* text, void* user )
 	{
 		Seen* s = static_cast<Seen*>(user);
 		if (std::string(text).rfind("Created Throwable", 0) != 0)
 			s->flags.push_back(GameLuaInspector::loadingLevel(*s->host));
-	}, &seen);
+	};
+	lang::Debug::setSink(sink, &seen);
+	HostLog::setSink(sink, &seen);
 	writeDataFile("levels/level2.lua", "filename = 'other.lua'");
 	run("loadLevel('levels/level1') loadLevel('levels/level2')");
 	lang::Debug::setSink(nullptr, nullptr);
+	HostLog::setSink(nullptr, nullptr);
 	EXPECT_EQ(seen.flags, std::vector<bool>(7, true));
 	EXPECT_FALSE(GameLuaInspector::loadingLevel(*m_host));
 }

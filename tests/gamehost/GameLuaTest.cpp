@@ -3,6 +3,7 @@
 #include <audio/AudioMixer.h>
 #include <audio/common/AudioOutput.h>
 #include <audio/common/AudioOutputImpl.h>
+#include <lang/Exception.h>
 #include <lua/LuaException.h>
 
 #include <gtest/gtest.h>
@@ -22,12 +23,30 @@ namespace
 class GameLuaTest : public GameHostFixture
 {
 protected:
-	/** Compiles scripts_common/gamelogic.lua and returns what it printed. */
+	/**
+	 * Compiles scripts_common/gamelogic.lua: "" when it loaded, else the
+	 * message of the exception. Fails when it printed anything.
+	 */
 	std::string compile()
 	{
+		std::string failure;
 		testing::internal::CaptureStdout();
-		m_host->compile(dataPath("scripts_common/gamelogic.lua").c_str());
-		return testing::internal::GetCapturedStdout();
+		try
+		{
+			m_host->compile(dataPath("scripts_common/gamelogic.lua").c_str());
+		}
+		catch (const lang::Exception& e)
+		{
+			failure = e.getMessage().format().c_str();
+		}
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		return failure;
+	}
+
+	/** The start of compile's failure: the main script's file. */
+	std::string unableToLoad() const
+	{
+		return "Unable to load the main script " + dataPath("scripts_common/gamelogic.lua") + ": ";
 	}
 
 	/** Destroys the host and returns what it printed. */
@@ -68,8 +87,8 @@ TEST_F(GameLuaTest, FieldsExistBeforeCompile)
 TEST_F(GameLuaTest, FieldsExistWhenTheMainScriptIsMissing)
 {
 	makeHost();
-	const std::string printed = compile();
-	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	EXPECT_EQ(compile(), unableToLoad() + "Failed to open " + dataPath("scripts_common/gamelogic.lua") +
+		" with errno 2");
 	EXPECT_EQ(publishedFields(), PUBLISHED);
 	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
 }
@@ -78,7 +97,8 @@ TEST_F(GameLuaTest, FieldsExistWhenTheMainScriptDoesNotDecrypt)
 {
 	writeFile(dataPath("scripts_common/gamelogic.lua"), "function updateValues() end\n");
 	makeHost();
-	EXPECT_EQ(compile(), "EXCEPTION: \n");
+	EXPECT_EQ(compile(), unableToLoad() + dataPath("scripts_common/gamelogic.lua") +
+		" does not decrypt with the data key");
 	EXPECT_EQ(publishedFields(), PUBLISHED);
 	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
 }
@@ -104,11 +124,33 @@ TEST_F(GameLuaTest, ScriptErrorLeavesTheHostNotCompiled)
 		"function gameResumed() resumed = true end\n"
 		"function updateValues() _G.error('no values') end\n");
 	makeHost();
-	const std::string printed = compile();
-	EXPECT_NE(printed.find("EXCEPTION: no values"), std::string::npos) << printed;
+	const std::string failure = compile();
+	EXPECT_EQ(failure.rfind(unableToLoad(), 0), 0u) << failure;
+	EXPECT_NE(failure.find("no values"), std::string::npos) << failure;
 	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
 	m_host->activate(true);
 	EXPECT_EQ(eval("resumed"), "nil");
+}
+
+TEST_F(GameLuaTest, BrokenTextNamesTheFileAndTheLuaError)
+{
+	writeDataFile("scripts_common/gamelogic.lua", "function updateValues(\n  x = = 1\n");
+	makeHost();
+	EXPECT_EQ(compile(), unableToLoad() + "Error while compiling Lua: [string \"" +
+		dataPath("scripts_common/gamelogic.lua") + "\"]:2: ')' expected near '='");
+	EXPECT_FALSE(GameLuaInspector::compiled(*m_host));
+}
+
+TEST_F(GameLuaTest, AfterAFailedCompileTheDestructorCallsNoScriptButSaves)
+{
+	writeFile(dataPath("scripts_common/gamelogic.lua"), "plain");
+	makeHost();
+	run("function calculatePlaytime() played = true end\nsettings.kept = 1\n");
+	EXPECT_NE(compile(), "");
+	lua::LuaTable game = *m_host;
+	EXPECT_EQ(destroy(), "");
+	EXPECT_FALSE(game.isBoolean("played"));
+	EXPECT_NE(readSaveFile("settings.lua").find("kept = 1"), std::string::npos);
 }
 
 TEST_F(GameLuaTest, ActivateCallsTheScriptsOnlyOnceCompiled)

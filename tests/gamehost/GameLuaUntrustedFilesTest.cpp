@@ -1,6 +1,9 @@
 // What the host's files may be and where scripts' names may lead: data and
 // save files are read only as regular files within their size limits, and
-// every name a script gives stays inside its folder. Refusals name the file.
+// every name a script gives stays inside its folder, also through links.
+// Refusals name the file.
+#include "ScriptFilePath.h"
+
 #include "support/gamehost/GameHostFixture.h"
 
 #include <io/ByteArrayOutputStream.h>
@@ -12,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using gamehosttest::GameHostFixture;
 
@@ -30,12 +34,18 @@ protected:
 		makeFileHost();
 	}
 
-	/** What the host prints while it compiles the script at path. */
-	std::string compilePrinting( const std::string& path )
+	/** The message of compile's refusal of the script at path, or "<none>". */
+	std::string compileRefusal( const std::string& path )
 	{
-		testing::internal::CaptureStdout();
-		m_host->compile(path.c_str());
-		return testing::internal::GetCapturedStdout();
+		try
+		{
+			m_host->compile(path.c_str());
+		}
+		catch (const lang::Exception& e)
+		{
+			return e.getMessage().format().c_str();
+		}
+		return "<none>";
 	}
 
 	/** The message of the io::IOException of chunk, or "<none>". */
@@ -91,11 +101,13 @@ TEST_F(UntrustedFiles, DataFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
 	for (const std::string kind : KINDS)
 	{
 		plant(path, kind, DATA_LIMIT);
-		const std::string printed = "EXCEPTION: " + path +
-			(kind == "beyond the limit" ? " is larger than 16777216 bytes\n" : " is not a regular file\n");
-		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), printed) << kind;
+		const std::string reason = path +
+			(kind == "beyond the limit" ? " is larger than 16777216 bytes" : " is not a regular file");
+		// The device is a link to /dev/zero: a script's name is refused before the file is opened.
+		EXPECT_EQ(runPrinting("loadLuaFile('scripts/t.lua', 'target')"), kind != "device" ? "EXCEPTION: " + reason + "\n" :
+			"EXCEPTION: Refused file name \"scripts/t.lua\": a link in its path leads out of its folder\n") << kind;
 		EXPECT_EQ(eval("target"), "nil") << kind;
-		EXPECT_EQ(compilePrinting(path), printed) << kind;
+		EXPECT_EQ(compileRefusal(path), "Unable to load the main script " + path + ": " + reason) << kind;
 		EXPECT_FALSE(GameLuaInspector::compiled(*m_host)) << kind;
 	}
 
@@ -245,4 +257,96 @@ TEST_F(UntrustedFiles, NamesThatStayInsideAndAbsoluteNamesNameFilesOfTheFolder)
 	EXPECT_EQ(readSaveFile("ju-saves-test-abs.lua"), "b = 2\n");
 	EXPECT_FALSE(std::filesystem::exists("/ju-saves-test-abs.lua"));
 	std::filesystem::remove("/ju-saves-test-abs.lua");
+}
+
+// Links ----------------------------------------------------------------------
+
+TEST_F(UntrustedFiles, NamesThroughLinksThatLeadOutAreRefusedAndLinksThatStayInsideAreFollowed)
+{
+	const std::string outside = m_root + "/outside";
+	writeFile(outside + "/secret.lua", gamehosttest::encrypted("secret = 1\n", getStaticKey()));
+	writeDataFile("scripts/inside.lua", "a = 1\n");
+	std::filesystem::create_symlink(outside, dataPath("evil"));
+	std::filesystem::create_symlink("../../outside", dataPath("climbing"));
+	std::filesystem::create_symlink(outside + "/secret.lua", dataPath("last.lua"));
+	std::filesystem::create_symlink(outside, savePath("evil"));
+	std::filesystem::create_symlink("scripts", dataPath("alias"));
+	std::filesystem::create_symlink("scripts/..", dataPath("here"));
+	const std::string LINK = "\": a link in its path leads out of its folder";
+
+	const char* const LOADS[] = {"evil/secret.lua", "climbing/secret.lua", "last.lua", "here/evil/secret.lua"};
+	for (const char* name : LOADS)
+	{
+		EXPECT_EQ(runPrinting(std::string("loadLuaFile('") + name + "', 'target')"),
+			std::string("EXCEPTION: Refused file name \"") + name + LINK + "\n") << name;
+		EXPECT_EQ(eval("target"), "nil") << name;
+	}
+	run("t = { a = 1 }");
+	const struct
+	{
+		std::string	chunk;
+		std::string	name;
+	} SAVES[] = {
+		{"saveLevel('evil/lvl')", "evil/lvl"},
+		{"saveLuaFile('evil/p.lua', 't', true)", "evil/p.lua"},
+		{"saveLuaFile('evil/p.lua', 't', false)", "evil/p.lua"},
+		{"saveLuaFile('climbing/p.lua', 't', false)", "climbing/p.lua"},
+	};
+	for (const auto& c : SAVES)
+		EXPECT_EQ(refusal(c.chunk), "Refused file name \"" + c.name + LINK) << c.chunk;
+	std::vector<std::string> written;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(outside))
+		written.push_back(e.path().filename().string());
+	EXPECT_EQ(written, std::vector<std::string>{"secret.lua"});
+
+	// Links whose targets stay inside lead where they point.
+	run("loadLuaFile('alias/inside.lua', 'first')\n"
+		"loadLuaFile('here/scripts/inside.lua', 'second')\n"
+		"saveLuaFile('alias/saved.lua', 't', false)");
+	EXPECT_EQ(eval("first.a"), "1");
+	EXPECT_EQ(eval("second.a"), "1");
+	EXPECT_EQ(readFile(dataPath("scripts/saved.lua")), "a = 1\n");
+}
+
+TEST_F(UntrustedFiles, TheSystemsResolutionAndTheOneNameByNameAgree)
+{
+	// folder/a/b, folder/file, and links of every kind below folder.
+	const std::string folder = m_root + "/resolve";
+	writeFile(folder + "/a/b", "b");
+	writeFile(folder + "/file", "f");
+	writeFile(m_root + "/x", "x");
+	const struct
+	{
+		const char*	link;
+		std::string	target;
+	} LINKS[] = {
+		{"in", "a"}, {"up", "a/.."}, {"out", "../x"}, {"deep", "a/../../x"}, {"chain", "a/../out"},
+		{"absolute", folder + "/a"}, {"loop", "loop"}, {"dangling", "missing/../../x"}, {"danglingOut", "../missing"},
+	};
+	for (const auto& l : LINKS)
+		std::filesystem::create_symlink(l.target, folder + "/" + l.link);
+	const struct
+	{
+		const char*	relative;
+		bool		out;
+	} CASES[] = {
+		{"a/b", false}, {"a/missing", false}, {"missing/x", false}, {"file/x", false}, {"in/b", false},
+		{"in", false}, {"up/a/b", false}, {"up/up/in/b", false}, {"loop/x", false}, {"dangling", false},
+		{"a/../a/b", false}, {"..", true}, {"a/../..", true}, {"out", true}, {"deep", true}, {"chain", true},
+		{"up/out", true}, {"in/../out", true}, {"absolute", true}, {"absolute/b", true}, {"danglingOut", true},
+		{"danglingOut/x", true},
+	};
+	for (const bool byComponents : {false, true})
+	{
+		for (const auto& c : CASES)
+			EXPECT_EQ(leadsOutOfFolder(folder.c_str(), c.relative, byComponents), c.out)
+				<< c.relative << (byComponents ? " by components" : " by the system");
+	}
+	// The working directory as the folder.
+	const std::filesystem::path cwd = std::filesystem::current_path();
+	std::filesystem::current_path(folder);
+	const bool inside = leadsOutOfFolder("", "in/b"), out = leadsOutOfFolder("", "out", true);
+	std::filesystem::current_path(cwd);
+	EXPECT_FALSE(inside);
+	EXPECT_TRUE(out);
 }

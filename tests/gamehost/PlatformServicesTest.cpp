@@ -19,6 +19,7 @@
 #include <vector>
 
 using gamehosttest::DebugLog;
+using gamehosttest::HostLogCapture;
 using gamehosttest::GameHostFixture;
 
 namespace
@@ -185,11 +186,20 @@ TEST_F(PlatformServices, CurrentTimeIsTheLocalTimeNow)
 
 // --- debug output -------------------------------------------------------------
 
-TEST_F(PlatformServices, PrintWritesTheTextUnchanged)
+TEST_F(PlatformServices, PrintWritesTheTextUnchangedToTheHostsLog)
 {
-	DebugLog log;
+	DebugLog debug;
+	HostLogCapture log;
 	run("print('%s%n{0}') print('second\\n')");
 	EXPECT_EQ(log.text(), "%s%n{0}second\n");
+	EXPECT_EQ(debug.text(), "");
+}
+
+TEST_F(PlatformServices, TheHostsLogIsStandardError)
+{
+	testing::internal::CaptureStderr();
+	run("print('to standard error\\n')");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "to standard error\n");
 }
 
 TEST_F(PlatformServices, PrintGlobalsNamesTheEntriesThatAreNotFunctions)

@@ -1,15 +1,22 @@
 // One copy of the game per save folder: the host locks the folder for its
 // life; a second host on it refuses to start, saying why, and leaves the
-// first one's files alone.
+// first one's files alone. A folder that cannot be locked stops the start
+// too, and the holder of the lock clears the leftovers of killed saves.
 #include "SaveFolderLock.h"
 
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/OrdinaryUser.h"
 
 #include <lang/Exception.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using gamehosttest::GameHostFixture;
 
@@ -57,24 +64,127 @@ TEST_F(SaveFolderLockTest, ASecondHostOnTheSaveFolderRefusesToStart)
 	EXPECT_EQ(eval("settings.kept"), "1");
 }
 
-TEST_F(SaveFolderLockTest, WithoutASaveFolderNothingIsLocked)
+TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 {
+	writeFile(savePath("plainfile"), "x");
 	const struct
 	{
 		const char*	name;
 		std::string	folder;
+		int			error;
 	} CASES[] = {
-		{"no save folder", ""},
-		{"a folder that does not exist", savePath("missing")},
+		{"a folder that does not exist", savePath("missing"), ENOENT},
+		{"a file", savePath("plainfile"), ENOTDIR},
 	};
 	for (const auto& c : CASES)
 	{
-		SaveFolderLock first(c.folder.c_str());
-		SaveFolderLock second(c.folder.c_str());
-		EXPECT_FALSE(first.locked()) << c.name;
-		EXPECT_FALSE(second.locked()) << c.name;
+		const std::string message = "Failed to lock the save folder " + c.folder + " with errno " +
+			std::to_string(c.error) + ": without the lock a second copy of the game could use the same saves.";
+		setSaveRoot(c.folder);
+		EXPECT_EQ(secondHost(), message) << c.name;
 	}
-	SaveFolderLock folder(savePath("").c_str());
-	EXPECT_TRUE(folder.locked());
-	EXPECT_THROW(SaveFolderLock again(savePath("").c_str()), lang::Exception);
+	setSaveRoot(savePath(""));
+}
+
+TEST_F(SaveFolderLockTest, AFolderThatCanBeWrittenButNotReadStopsTheStartSayingWhy)
+{
+	const testprocess::OrdinaryUser user;
+	if (!user.found)
+		GTEST_SKIP() << "no user without root's privileges (\"nobody\") to run the case as";
+	// The user's folder, which it may write but not list, below folders it may pass.
+	const std::string folder = m_root + "/writeonly";
+	ASSERT_EQ(::chmod(m_root.c_str(), 0711), 0);
+	std::filesystem::create_directory(folder);
+	ASSERT_EQ(::chown(folder.c_str(), user.uid, user.gid), 0);
+	ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+
+	const std::string message = user.run([&]
+	{
+		try
+		{
+			SaveFolderLock lock(folder.c_str());
+			return std::string("<locked>");
+		}
+		catch (const lang::Exception& e)
+		{
+			return std::string(e.getMessage().format().c_str());
+		}
+	});
+	EXPECT_EQ(message, "Failed to lock the save folder " + folder + " with errno " + std::to_string(EACCES) +
+		": without the lock a second copy of the game could use the same saves.");
+}
+
+TEST_F(SaveFolderLockTest, AnEmptySaveFolderLocksTheWorkingDirectoryWhereItsFilesGo)
+{
+	const std::filesystem::path cwd = std::filesystem::current_path();
+	std::filesystem::current_path(savePath(""));
+	const std::string here = std::filesystem::current_path().string();
+	std::string second, third;
+	{
+		SaveFolderLock first("");
+		try
+		{
+			SaveFolderLock again("");
+		}
+		catch (const lang::Exception& e)
+		{
+			second = e.getMessage().format().c_str();
+		}
+		try
+		{
+			SaveFolderLock named(here.c_str());
+		}
+		catch (const lang::Exception& e)
+		{
+			third = e.getMessage().format().c_str();
+		}
+	}
+	SaveFolderLock afterwards("");
+	std::filesystem::current_path(cwd);
+	EXPECT_EQ(second, "The game is already running: another copy uses the save folder " + here +
+		". Only one copy can run at a time.");
+	EXPECT_EQ(third, "The game is already running: another copy uses the save folder " + here +
+		". Only one copy can run at a time.");
+}
+
+TEST_F(SaveFolderLockTest, TheHolderRemovesTheTemporaryFilesOfKilledSavesAndNothingElse)
+{
+	// What killed saves leave, and names and kinds that are not theirs.
+	const std::vector<std::string> LEFTOVERS = {
+		"settings.lua.0123456789abcdef.tmp", "highscores.lua.fedcba9876543210.tmp", "x.0000000000000000.tmp",
+	};
+	const std::vector<std::string> OTHERS = {
+		"x.0123456789ABCDEF.tmp", "x.0123456789abcde.tmp", "x.0123456789abcdef0.tmp",
+		".0123456789abcdef.tmp", "x.0123456789abcdef.tmp.bak", "x.0123456789abcdefxtmp", "x-0123456789abcdef.tmp",
+		"x.0123456789abcdeg.tmp", "settings.lua.tmp",
+	};
+	for (const std::string& name : LEFTOVERS)
+		writeFile(savePath(name), "partial");
+	for (const std::string& name : OTHERS)
+		writeFile(savePath(name), "kept");
+	writeSaveFile("settings.lua", "kept = true\n", getVariableKey());
+	const std::string settings = readFile(savePath("settings.lua"));
+	writeFile(savePath("sub/y.0123456789abcdef.tmp"), "kept");
+	writeFile(m_root + "/outside", "kept");
+	writeFile(m_root + "/z.0123456789abcdef.tmp", "kept");
+	std::filesystem::create_symlink(m_root + "/outside", savePath("link.0123456789abcdef.tmp"));
+	std::filesystem::create_directory(savePath("folder.0123456789abcdef.tmp"));
+
+	makeHost();
+	for (const std::string& name : LEFTOVERS)
+		EXPECT_FALSE(std::filesystem::exists(savePath(name))) << name;
+	for (const std::string& name : OTHERS)
+		EXPECT_EQ(readFile(savePath(name)), "kept") << name;
+	EXPECT_EQ(readFile(savePath("settings.lua")), settings);
+	EXPECT_EQ(readFile(savePath("sub/y.0123456789abcdef.tmp")), "kept");
+	EXPECT_EQ(readFile(m_root + "/z.0123456789abcdef.tmp"), "kept");
+	EXPECT_TRUE(std::filesystem::is_symlink(savePath("link.0123456789abcdef.tmp")));
+	EXPECT_EQ(readFile(m_root + "/outside"), "kept");
+	EXPECT_TRUE(std::filesystem::is_directory(savePath("folder.0123456789abcdef.tmp")));
+
+	// A host refused by the lock removes nothing: the file may be the holder's save in progress.
+	writeFile(savePath("settings.lua.00000000000000ff.tmp"), "in progress");
+	run("function calculatePlaytime() end");
+	EXPECT_NE(secondHost(), "<started>");
+	EXPECT_EQ(readFile(savePath("settings.lua.00000000000000ff.tmp")), "in progress");
 }

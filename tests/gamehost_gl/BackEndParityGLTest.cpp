@@ -1,9 +1,7 @@
 // One frame of the demo's first level, drawn by the game application on each
 // OpenGL back end from the built data folder (run under xvfb-run), with the
 // same frames, keys and random numbers: the two pictures agree pixel by pixel
-// within a small tolerance. (They differ where textures are filtered before a
-// back end's own arithmetic: the fixed-function back end shows the stone's
-// square-root copy squared, a few steps darker between two texels.)
+// within a small tolerance.
 #include "GameLua.h"
 
 #include "support/gamehost/GameAppRun.h"

@@ -2,8 +2,9 @@
 // by their pixels (run under xvfb-run): the material shows only inside the
 // mask's alpha, neighbouring blocks show one continuous material, culled and
 // repeated renders draw nothing, the fixed-function back end draws with its
-// straight-alpha sprite shader, and a material read from a file shows its own
-// colours on both back ends.
+// straight-alpha sprite shader, and both back ends show a translucent
+// material's own colour with the product of its alpha, the mask's and the 2D
+// alpha.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 
 #include "support/framework/FakeApp.h"
 #include "support/framework/FakeOSInterface.h"
-
-#include <content/RgbaCanvas.h>
 
 #include <game/LuaResources.h>
 #include <game/Sprite.h>
@@ -111,40 +110,39 @@ protected:
 	}
 
 	/**
-	 * A material read from a PNG file, stripes of 16 pixels in two colours
-	 * that are neither black nor white (0xRRGGBB in COLOURS), drawn through
-	 * an opaque 32 x 16 block at (0, 20); the pixels in the middle of both
-	 * stripes are the stripes' colours, give or take one step of a channel.
+	 * A translucent material, 0xCC8040C0, drawn through an opaque 32 x 16
+	 * block (left half) and a translucent one of alpha 0xBF and a reddish
+	 * colour (right half) at a 2D alpha of 0.75, over black and over white:
+	 * the material's own colour with the product of the three alphas, as
+	 * straight alpha (colour × alpha + background × (1 − alpha)), within two
+	 * steps.
 	 */
-	void expectFileMaterialsColours()
+	void expectMaterialColourAndMaskedAlpha()
 	{
-		const uint32_t COLOURS[2] = {0x806040u, 0x50A0C8u};
-		char pattern[] = "/tmp/gamehost-gl-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		const std::string file = std::string(pattern) + "/material.png";
-		content::RgbaCanvas canvas(64, 64);
-		for (int i = 0; i < 4; ++i)
-			canvas.fillRect(16 * i, 0, 16, 64, (COLOURS[i % 2] << 8) | 0xFFu);
-		canvas.savePng(file);
+		const int COLOUR[3] = {0x80, 0x40, 0xC0};
+		lang::Ptr<gr::Image> material = image(64, 64, [](int, int) {return 0xCC8040C0u;});
+		lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(
+			image(32, 16, [](int x, int) {return x < 16 ? WHITE : 0xBFC83C28u;}));
+		game::Sprite* block = sheet->createSprite("BLOCK", 0, 0, 32, 16, 0, 0);
+		lang::Ptr<MaskedImage> masked = new MaskedImage(m_context);
+		m_context->getRenderState2D().m_alpha = 0.75f;
+		for (const int background : {0x00, 0xFF})
 		{
-			lang::Ptr<gr::Image> material = m_context->createImage(file.c_str());
-			lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(image(32, 16, [](int, int) {return WHITE;}));
-			game::Sprite* block = sheet->createSprite("BLOCK", 0, 0, 32, 16, 0, 0);
-			lang::Ptr<MaskedImage> masked = new MaskedImage(m_context);
-			m_context->clear(0xFF000000u, true, true, false);
+			m_context->clear(0xFF000000u | uint32_t(background) * 0x010101u, true, true, false);
 			masked->add(0.f, 20.f, material, block);
 			masked->render();
 			m_context->clear(0, false, false, false);
+			const int maskAlpha[2] = {0xFF, 0xBF};
+			for (int half = 0; half < 2; ++half)
+			{
+				const float alpha = 204.f / 255.f * float(maskAlpha[half]) / 255.f * 0.75f;
+				const uint32_t got = pixel(8 + 16 * half, 28);
+				for (int c = 0; c < 3; ++c)
+					EXPECT_NEAR(float((got >> (16 - 8 * c)) & 0xFF),
+						float(COLOUR[c]) * alpha + float(background) * (1.f - alpha), 2.f)
+						<< std::hex << "half " << half << ", channel " << c << ", over " << background << ": " << got;
+			}
 		}
-		for (int i = 0; i < 2; ++i)
-		{
-			const uint32_t got = pixel(8 + 16 * i, 28);
-			for (int shift = 0; shift <= 16; shift += 8)
-				EXPECT_NEAR(int((got >> shift) & 0xFF), int((COLOURS[i] >> shift) & 0xFF), 1)
-					<< std::hex << "stripe " << i << ": " << got << " for " << COLOURS[i];
-		}
-		std::error_code ignored;
-		std::filesystem::remove_all(pattern, ignored);
 	}
 
 	void expectHalfMask()
@@ -177,16 +175,16 @@ TEST_F(GameHostGLTest, FixedFunctionDrawsWithStraightAlpha)
 	expectHalfMask();
 }
 
-TEST_F(GameHostGLTest, AMaterialFromAFileShowsItsOwnColoursOnOpenGL2)
+TEST_F(GameHostGLTest, MaterialColourAndMaskedAlphaOnOpenGL2)
 {
 	openGL2();
-	expectFileMaterialsColours();
+	expectMaterialColourAndMaskedAlpha();
 }
 
-TEST_F(GameHostGLTest, AMaterialFromAFileShowsItsOwnColoursOnTheFixedFunctionBackEnd)
+TEST_F(GameHostGLTest, MaterialColourAndMaskedAlphaOnTheFixedFunctionBackEnd)
 {
 	openGL1();
-	expectFileMaterialsColours();
+	expectMaterialColourAndMaskedAlpha();
 }
 
 TEST_F(GameHostGLTest, NeighbouringBlocksShowOneContinuousMaterial)

@@ -1,9 +1,9 @@
 // The game's launch failing in-process: the real game hooks and the shell on
 // the Linux platform (under xvfb-run), with a copy of the built data folder
 // that lacks the main script and the save folders in a folder of the test.
-// The host prints the failed compile ("EXCEPTION:"), the script error of the
-// start-up assets reaches the player as one alert, no frame runs and
-// everything is torn down (AddressSanitizer checks for leaks).
+// The missing main script reaches the player as one alert that names the
+// file and the reason, nothing else is printed, no frame runs and everything
+// is torn down (AddressSanitizer checks for leaks).
 #include "support/platform/RedirectedPlatform.h"
 
 #include <framework/App.h>
@@ -114,12 +114,13 @@ TEST(GameLaunch, DataWithoutTheMainScriptFailsWithOneAlertAndNoFrame)
 	pf::AlertBoxImpl::setPresenter( pf::AlertBoxImpl::Presenter() );
 
 	EXPECT_EQ( 1, status );
-	EXPECT_NE( std::string::npos, output.find("EXCEPTION:") ) << output;
+	// No script function that the missing file would have defined is called.
+	EXPECT_EQ( std::string::npos, output.find("EXCEPTION:") ) << output;
 	ASSERT_EQ( 1u, alerts.size() );
 	EXPECT_EQ( "Error while initializing", alerts[0].title );
-	// The text of the script error: the host calls the start-up callback that
-	// the missing script would have defined.
-	EXPECT_EQ( 0u, alerts[0].text.find("attempt to call a nil value") ) << alerts[0].text;
+	const std::string script = (bundle / "data/scripts_common/gamelogic.lua").string();
+	EXPECT_EQ( "Unable to load the main script " + script + ": Failed to open " + script + " with errno 2",
+		alerts[0].text );
 	lang::Array<lang::String> names;
 	lang::Array<int> results;
 	pf::AlertBoxImpl::getButtons( 0, &names, &results );

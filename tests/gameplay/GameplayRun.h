@@ -2,8 +2,8 @@
 #define TESTS_GAMEPLAY_GAMEPLAYRUN_H
 
 // Running the autoplay bundle's program as a child process: the machine-wide
-// lock of these runs, the emptied save folder, the child with its output,
-// and the reading of the encrypted save files.
+// lock of these runs, the emptied save folder in a private data folder, the
+// child with its output, and the reading of the encrypted save files.
 #include "support/process/ChildEnvironment.h"
 
 #include <Cipher.h>
@@ -39,9 +39,8 @@ namespace gameplaytest
 namespace fs = std::filesystem;
 
 /**
- * One run of the game at a time on this machine: the save folder and the
- * games server's address are the machine's, not the test's. Held while the
- * object lives.
+ * One run of the game at a time on this machine: the games server's
+ * address is the machine's, not the test's. Held while the object lives.
  */
 class MachineLock
 {
@@ -68,11 +67,42 @@ private:
 	MachineLock& operator=( const MachineLock& ) = delete;
 };
 
-/** The autoplay program's save folder, made and emptied; empty when the user has no home. */
+/**
+ * The user's data folder of the game's runs: a private XDG_DATA_HOME in a
+ * temporary folder, set in this process's environment on first use (the
+ * runs inherit it) and removed when the process ends, so that the runs
+ * leave the user's own saves alone. Empty when it cannot be made.
+ */
+inline fs::path privateDataHome()
+{
+	struct Home
+	{
+		fs::path	path;
+
+		Home()
+		{
+			char pattern[] = "/tmp/ju-gameplay-data-XXXXXX";
+			if (::mkdtemp(pattern) && ::setenv("XDG_DATA_HOME", pattern, 1) == 0)
+				path = pattern;
+		}
+		~Home()
+		{
+			std::error_code ignored;
+			if (!path.empty())
+				fs::remove_all( path, ignored );
+		}
+	};
+	static Home home;
+	return home.path;
+}
+
+/** The autoplay program's save folder in the private data folder, made and emptied; empty when there is none. */
 inline fs::path emptySaveFolder()
 {
+	if (privateDataHome().empty())
+		return fs::path();
 	const std::string userData = platform::SdlPlatform::userDataFolder().c_str();
-	if (userData.empty())
+	if (userData != privateDataHome().string())
 		return fs::path();
 	const fs::path folder = fs::path(userData) / JU_GAME_AUTOPLAY_IDENTIFIER;
 	fs::create_directories( folder );

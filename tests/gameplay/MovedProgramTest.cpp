@@ -2,7 +2,7 @@
 // copied or moved anywhere and run there: the program reads the data folder
 // beside itself, not the one it was built beside. Its window bears the
 // program's name, and a launch that fails says why on standard error.
-#include <platform/linux/SdlPlatform.h>
+#include "gameplay/GameplayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ private:
 class MovedProgram : public ::testing::Test
 {
 protected:
-	int			m_lock = -1;
+	gameplaytest::MachineLock	m_lock;
 	fs::path	m_work;
 	fs::path	m_saveFolder;
 
@@ -165,14 +165,10 @@ protected:
 	{
 		if (!std::getenv("DISPLAY"))
 			GTEST_SKIP() << "no X display";
-		// The save folder is the program's, shared with the other gameplay runs.
-		m_lock = ::open( "/tmp/ju-gameplay-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666 );
-		ASSERT_GE( m_lock, 0 );
-		ASSERT_EQ( 0, ::flock(m_lock, LOCK_EX) );
-		m_saveFolder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_AUTOPLAY_IDENTIFIER;
-		fs::create_directories( m_saveFolder );
-		for (const fs::directory_entry& e : fs::directory_iterator(m_saveFolder))
-			fs::remove_all( e.path() );
+		// One game at a time on the machine, as the other gameplay runs.
+		ASSERT_TRUE( m_lock.held() );
+		m_saveFolder = gameplaytest::emptySaveFolder();
+		ASSERT_FALSE( m_saveFolder.empty() );
 		char pattern[] = "/tmp/ju-moved-program-XXXXXX";
 		ASSERT_NE( nullptr, ::mkdtemp(pattern) );
 		m_work = pattern;
@@ -188,11 +184,6 @@ protected:
 		std::error_code ignored;
 		if (!m_work.empty())
 			fs::remove_all( m_work, ignored );
-		if (m_lock >= 0)
-		{
-			::flock( m_lock, LOCK_UN );
-			::close( m_lock );
-		}
 	}
 
 	/** A copy of the built program's folder (program and data) at folder. */
@@ -246,7 +237,7 @@ TEST_F(MovedProgram, ACopyWithoutItsDataFolderSaysWhyOnStandardError)
 		"/data/shaders/GL2/2d-sprite-alpha-masked.fx with errno 2\n";
 	std::string text;
 	{
-		// The alert then waits for a click: the run is killed once the line is there.
+		// The program plays by itself: it ends once the line is there (a run still going is killed).
 		ProgramRun game( folder / PROGRAM.filename(), output );
 		ASSERT_GT( game.pid(), 0 );
 		game.waitUntil( Clock::now() + TIME_LIMIT, [&]

@@ -12,7 +12,7 @@
 
 namespace {
 
-// An opaque image of one colour (bytes r, g, b, a) in the A8R8G8B8 request format.
+// An image of one colour (0xAARRGGBB) in the A8R8G8B8 request format.
 lang::Ptr<gr::Image> solidImage(gr::Context* ctx, int w, int h, uint32_t argb) {
   lang::Ptr<gr::Image> image = ctx->createImage(w, h, 0, gr::SurfaceFormat::A8R8G8B8, nullptr);
   std::vector<uint32_t> src(size_t(w) * h, argb);
@@ -281,20 +281,66 @@ TEST_F(GL1Test, IndexedUnblendedSpritesMatchABlendedTriangleList) {
   shader->setFloat("ALPHA_FACTOR", 1.f);
   shader->setTexture("BASEMAP", image->getTexture());
   list->setShader(shader);
-  const int passes = shader->begin();
   const math::float4x4 identity(1.f);
   shader->setMatrix(gr::Shader::WORLDTM, identity);
   shader->setMatrix(gr::Shader::VIEWTM, identity);
-  for (int i = 0; i < passes; ++i) {
-    shader->beginPass(i);
-    list->render();
-    shader->endPass();
-  }
-  shader->end();
+  renderPasses(shader, list);
   std::vector<unsigned char> unbatched(W * H * 4);
   glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, unbatched.data());
   int differing = 0;
   for (size_t i = 0; i < batched.size(); i += 4)
     differing += std::memcmp(&batched[i], &unbatched[i], 4) != 0;
   EXPECT_EQ(0, differing);
+}
+
+// The straight-alpha sprite template with a second texture draws as the
+// programmable back end's masked effect: the first texture's own colour with
+// the product of its alpha, the mask's alpha and the alpha factor, the mask's
+// colour playing no part. Seen over black (colour × alpha) and over white
+// (colour × alpha + 1 − alpha).
+TEST_F(GL1Test, StraightAlphaTemplateMasksTheAlphaAndKeepsTheColour) {
+  const int colour[3] = {128, 64, 192};
+  const int imageAlpha = 204, maskAlpha = 191;
+  const float alphaFactor = 0.75f;
+  lang::Ptr<gr::Image> image = solidImage(ctx, 4, 4, 0xCC8040C0u);
+  lang::Ptr<gr::Image> mask = solidImage(ctx, 4, 4, 0xBF28C85Au);
+
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::V3_32);
+  format.addTextureCoordinate(gr::VertexFormat::V2_32);
+  format.addTextureCoordinate(gr::VertexFormat::V2_32);
+  lang::Ptr<gr::Primitive> quad = ctx->createPrimitive(gr::Primitive::PRIM_TRI, format, 6, 0, gr::Context::USAGE_DYNAMIC);
+  {
+    const math::float4 corners[6] = {{-1.f, 1.f, 0.f, 1.f}, {1.f, 1.f, 0.f, 1.f},  {-1.f, -1.f, 0.f, 1.f},
+                                     {-1.f, -1.f, 0.f, 1.f}, {1.f, 1.f, 0.f, 1.f}, {1.f, -1.f, 0.f, 1.f}};
+    const math::float4 uv[6] = {{0.f, 0.f, 0.f, 0.f}, {1.f, 0.f, 0.f, 0.f}, {0.f, 1.f, 0.f, 0.f},
+                                {0.f, 1.f, 0.f, 0.f}, {1.f, 0.f, 0.f, 0.f}, {1.f, 1.f, 0.f, 0.f}};
+    gr::ContextObject::Lock lock(quad, gr::ContextObject::LOCK_WRITE);
+    quad->setVertexPositions(0, corners, 6);
+    quad->setVertexTextureCoordinates(0, 0, uv, 6);
+    quad->setVertexTextureCoordinates(1, 0, uv, 6);
+  }
+  lang::Ptr<gr::Shader> shader = ctx->createShader("sprite-straightalpha", 0);
+  shader->setTexture("BASEMAP", image->getTexture());
+  shader->setTexture("BASEMAP1", mask->getTexture());
+  shader->setFloat("ALPHA_FACTOR", alphaFactor);
+  quad->setShader(shader);
+
+  const float alpha = float(imageAlpha) / 255.f * float(maskAlpha) / 255.f * alphaFactor;
+  for (const int background : {0, 255}) {
+    ctx->clear(0xFF000000u | uint32_t(background) * 0x010101u, true, true, false);
+    ctx->setOrthographicProjection();
+    shader->setMatrix(gr::Shader::PROJTM, ctx->projectionTransform());
+    const math::float4x4 identity(1.f);
+    shader->setMatrix(gr::Shader::WORLDTM, identity);
+    shader->setMatrix(gr::Shader::VIEWTM, identity);
+    renderPasses(shader, quad);
+
+    unsigned char px[4];
+    readPixel(W / 2, H / 2, px);
+    for (int c = 0; c < 3; ++c) {
+      const float expected = float(colour[c]) * alpha + float(background) * (1.f - alpha);
+      EXPECT_NEAR(float(px[c]), expected, 2.f) << "channel " << c << " over " << background;
+    }
+  }
 }

@@ -148,13 +148,7 @@ TEST_F(GL1Test, SortedTriangleListDrawsBackToFront) {
   s->setMatrix(gr::Shader::WORLDTM, world);
   s->setMatrix(gr::Shader::VIEWTM, math::float4x4(1.f));
   ctx->clear(0xFF000000u, true, true, false);
-  const int passes = s->begin();
-  for (int i = 0; i < passes; ++i) {
-    s->beginPass(i);
-    p->render();
-    s->endPass();
-  }
-  s->end();
+  renderPasses(s, p);
   int out[6];
   p->getIndices(0, out, 6);
   EXPECT_EQ(3, out[0]);  // the farther triangle first

@@ -196,11 +196,20 @@ TEST_F(GL1Test, SecondTextureUnitCombines) {
   s->begin();
   s->beginPass(0);
   EXPECT_TRUE(on(GL_TEXTURE_2D));  // unit 1 is active
-  GLint v = 0;
-  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &v);
-  EXPECT_EQ(GL_COMBINE, v);
-  glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &v);
-  EXPECT_EQ(GL_MODULATE, v);
+  // Unit 1 passes unit 0's colour on and multiplies its alpha by the mask's.
+  const struct {
+    GLenum name;
+    GLint value;
+  } env[] = {
+      {GL_TEXTURE_ENV_MODE, GL_COMBINE},  {GL_COMBINE_RGB, GL_REPLACE},      {GL_SOURCE0_RGB, GL_PREVIOUS},
+      {GL_OPERAND0_RGB, GL_SRC_COLOR},    {GL_COMBINE_ALPHA, GL_MODULATE},   {GL_SOURCE0_ALPHA, GL_PREVIOUS},
+      {GL_OPERAND0_ALPHA, GL_SRC_ALPHA},  {GL_SOURCE1_ALPHA, GL_TEXTURE},    {GL_OPERAND1_ALPHA, GL_SRC_ALPHA},
+  };
+  for (const auto& e : env) {
+    GLint v = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, e.name, &v);
+    EXPECT_EQ(e.value, v) << std::hex << e.name;
+  }
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(GLint(static_cast<gr::GL1_Texture*>(t1.ptr())->glTexture()), bound);

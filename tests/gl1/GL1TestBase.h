@@ -7,6 +7,8 @@
 #include <gr/gl1/GL1_Context.h>
 #include <gr/gl1/GL1_State.h>
 #include <gr/gl1/GL1_createContext.h>
+#include <gr/Primitive.h>
+#include <gr/Shader.h>
 #include <gl/GLCallCounter.h>
 #include <gl/GLTestWindow.h>
 #include <lang/Ptr.h>
@@ -62,6 +64,17 @@ class GL1Test : public ::testing::Test {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClientActiveTexture(GL_TEXTURE0);
+  }
+
+  // Draws the primitive with every pass of the shader.
+  static void renderPasses(gr::Shader* shader, gr::Primitive* primitive) {
+    const int passes = shader->begin();
+    for (int pass = 0; pass < passes; ++pass) {
+      shader->beginPass(pass);
+      primitive->render();
+      shader->endPass();
+    }
+    shader->end();
   }
 
   // RGBA bytes of the frame buffer pixel (x, y), y counted from the top.

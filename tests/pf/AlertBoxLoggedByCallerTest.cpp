@@ -43,3 +43,25 @@ TEST(AlertBox, WithoutADisplayAnAlertTheCallerLoggedIsNotWrittenAgain)
 		},
 		::testing::ExitedWithCode(0), "^$");
 }
+
+TEST(AlertBox, UnattendedNoBoxShowsAndTheAlertGoesToStandardErrorOnce)
+{
+	// A program that plays by itself: nobody would answer a box, also where
+	// a display could show one; the answer comes at once, as a box closed
+	// without a button.
+	const struct
+	{
+		bool loggedByCaller;
+		const char* written;
+	} cases[] = {{false, "^Error while initializing\nFailed to open\n$"}, {true, "^$"}};
+	for (const auto& c : cases)
+		EXPECT_EXIT(
+			{
+				AlertBoxImpl::setAttended(false);
+				AlertBox box;
+				box.impl()->setLoggedByCaller(c.loggedByCaller);
+				const int result = box.show("Error while initializing", "Failed to open", 1);
+				std::exit(result == AlertBox::RESULT_OK ? 0 : 1);
+			},
+			::testing::ExitedWithCode(0), c.written) << "logged by the caller: " << c.loggedByCaller;
+}

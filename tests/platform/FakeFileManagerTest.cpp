@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 using platformtest::FakeFileManager;
 
 namespace
@@ -69,4 +76,43 @@ TEST(FakeFileManager, FoldersRenameAndRemove)
 	EXPECT_TRUE(f.remove("/a"));
 	EXPECT_FALSE(f.remove("/a"));
 	EXPECT_TRUE(f.paths().empty());
+}
+
+TEST(FakeFileManager, AFolderLockWaitsForTheOneHeld)
+{
+	FakeFileManager f;
+	f.addFolder("/old");
+	EXPECT_EQ(nullptr, f.lockFolder("/missing"));
+	std::unique_ptr<platform::FileManager::Lock> first = f.lockFolder("/old");
+	ASSERT_NE(nullptr, first);
+	std::atomic<bool> taken(false);
+	std::thread second([&]
+	{
+		std::unique_ptr<platform::FileManager::Lock> lock = f.lockFolder("/old/");
+		taken = lock != nullptr;
+	});
+	// The second has asked; it cannot have the lock while the first holds it.
+	while (f.operations().size() < 3)
+		std::this_thread::yield();
+	EXPECT_FALSE(taken);
+	EXPECT_EQ(std::set<std::string>{"/old"}, f.lockedFolders());
+	first.reset();
+	second.join();
+	EXPECT_TRUE(taken);
+	EXPECT_TRUE(f.lockedFolders().empty());
+	EXPECT_EQ((std::vector<std::string>{"lockFolder /missing", "lockFolder /old", "lockFolder /old", "unlock /old",
+		"unlock /old"}), f.operations());
+}
+
+TEST(FakeFileManager, ACrashLeavesWhatWasDone)
+{
+	FakeFileManager f;
+	addSaveFolder(f);
+	f.crashAt(3);
+	EXPECT_THROW(f.copy("/old", "/save"), FakeFileManager::Crash);
+	EXPECT_EQ((std::vector<std::string>{"/old", "/old/a.lua", "/old/empty", "/old/sub", "/old/sub/b.lua", "/save",
+		"/save/a.lua"}), f.paths());
+	f.crashAt(1);
+	EXPECT_THROW(f.lockFolder("/old"), FakeFileManager::Crash);
+	EXPECT_TRUE(f.lockedFolders().empty());
 }

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,46 @@ TEST(SdlRunLoop, InterruptAndTerminateSignalsTerminateWithZero)
 	}
 }
 
+namespace
+{
+
+/** The process's open eventfd descriptors. */
+std::set<int> eventFds()
+{
+	std::set<int> fds;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc/self/fd"))
+	{
+		std::error_code error;
+		const std::filesystem::path target = std::filesystem::read_symlink(e.path(), error);
+		if (!error && target.string() == "anon_inode:[eventfd]")
+			fds.insert(std::stoi(e.path().filename().string()));
+	}
+	return fds;
+}
+
+} // namespace
+
+TEST(SdlRunLoop, TheDescriptorThatSigtermWakesOutlivesTheApplication)
+{
+	// SIGTERM's handler may run on another thread while the application
+	// goes: what it writes to must not be closed under it, and its number
+	// taken by a file opened next.
+	const std::set<int> before = eventFds();
+	std::vector<int> made;
+	{
+		platform::SdlPlatform p(sdltest::options());
+		for (int fd : eventFds())
+			if (!before.count(fd))
+				made.push_back(fd);
+		Delegate d;
+		EXPECT_EQ(0, sdltest::runWith(p, d, [&] {p.terminate(0);}));
+	}
+	ASSERT_FALSE(made.empty());
+	const std::set<int> after = eventFds();
+	for (int fd : made)
+		EXPECT_EQ(1u, after.count(fd)) << "descriptor " << fd << " was closed with the application";
+}
+
 TEST(SdlRunLoop, ClosingTheLastVisibleWindowAsksTheDelegate)
 {
 	struct Closed : platform::WindowListener
@@ -176,7 +218,7 @@ TEST(SdlRunLoop, ClosingTheLastVisibleWindowAsksTheDelegate)
 	}
 }
 
-TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildTheProgramAndThePasswordDatabase)
+TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildTheProgramAndTheDesktopsDataFolder)
 {
 	EXPECT_STREQ("org.example.platform-test", platform::BundleSettings::identifier);
 	EXPECT_STREQ("test_platform_linux", platform::BundleSettings::displayName) << "the target's name by default";
@@ -193,12 +235,49 @@ TEST(SdlRunLoop, BundleSettingsAndFoldersComeFromTheBuildTheProgramAndThePasswor
 	EXPECT_STREQ("/resources", p.resourceFolder().c_str());
 	EXPECT_STREQ("org.example.platform-test", p.bundleIdentifier().c_str());
 	EXPECT_STREQ("Platform Test", p.bundleDisplayName().c_str());
+	// The data folder as the desktop names it (this case runs in a process of its own).
 	const passwd* pw = ::getpwuid(::getuid());
 	ASSERT_NE(nullptr, pw);
 	std::string home = pw->pw_dir;
 	if (home == "/")
 		home = "";
+	::unsetenv("XDG_DATA_HOME");
+	::unsetenv("HOME");
 	EXPECT_EQ(home + "/.local/share", std::string(p.applicationSupportFolder().c_str()));
+	::setenv("HOME", "/some/folder", 1);
+	EXPECT_STREQ("/some/folder/.local/share", p.applicationSupportFolder().c_str());
+	::setenv("XDG_DATA_HOME", "/some/data", 1);
+	EXPECT_STREQ("/some/data", p.applicationSupportFolder().c_str());
+}
+
+TEST(SdlRunLoop, TheUserDataFolderFollowsXdgDataHomeThenHomeThenThePasswordDatabase)
+{
+	const passwd* pw = ::getpwuid(::getuid());
+	ASSERT_NE(nullptr, pw);
+	const std::string home = std::string(pw->pw_dir) == "/" ? "" : pw->pw_dir;
+	const std::string database = home + "/.local/share";
+	const struct
+	{
+		const char*	dataHome;
+		const char*	home;
+		std::string	folder;
+	} CASES[] = {
+		{"/x/data", "/h", "/x/data"},
+		{"/x/data//", "/h", "/x/data"},
+		{"/x/data", nullptr, "/x/data"},
+		{"relative/data", "/h", "/h/.local/share"},
+		{"", "/h/", "/h/.local/share"},
+		{"/", "/h", "/h/.local/share"},
+		{nullptr, "/h", "/h/.local/share"},
+		{nullptr, "/", "/.local/share"},
+		{nullptr, "relative", database},
+		{nullptr, "", database},
+		{"", nullptr, database},
+		{nullptr, nullptr, database},
+	};
+	for (const auto& c : CASES)
+		EXPECT_EQ(c.folder, platform::SdlPlatform::userDataFolder(c.dataHome, c.home).c_str())
+			<< (c.dataHome ? c.dataHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
 }
 
 TEST(SdlRunLoop, ADisplayLinkAfterTheWindowSystemTicksAtSixtyHertzUnderXvfb)

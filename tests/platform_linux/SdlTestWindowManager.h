@@ -9,6 +9,14 @@
 #include <platform/Rect.h>
 #include <platform/Window.h>
 
+#include <memory>
+#include <string>
+
+namespace testprocess
+{
+class XServer;
+}
+
 namespace sdltest
 {
 
@@ -21,6 +29,57 @@ bool windowManagerSetsContent(const platform::Window& window, const platform::Re
 
 /** The window's content as the X server has it, asked on a connection of its own. */
 platform::Rect serverContent(const platform::Window& window);
+
+/**
+ * A window manager's announcement on the display of $DISPLAY, as a running
+ * one makes it: the root window's _NET_SUPPORTING_WM_CHECK names a window
+ * (on a connection of the object's own) that names itself. Withdrawn when
+ * the object goes. The root window is the whole display's: only where no
+ * other test runs at the same time (a test that runs alone, or on a server
+ * of its own: ManagedDisplay).
+ */
+class WindowManagerMark
+{
+public:
+	WindowManagerMark();
+	~WindowManagerMark();
+	bool made() const {return m_window != 0;}
+
+private:
+	void* m_display = nullptr;
+	unsigned long m_window = 0;
+
+	WindowManagerMark(const WindowManagerMark&) = delete;
+	WindowManagerMark& operator=(const WindowManagerMark&) = delete;
+};
+
+/**
+ * A display of the test's own ($DISPLAY points at it while the object
+ * lives), with a window manager announced when managed: full-screen
+ * requests are granted there by the test (windowManagerSetsContent), and
+ * pointer moves disturb no other test.
+ */
+class ManagedDisplay
+{
+public:
+	explicit ManagedDisplay(bool managed = true);
+	~ManagedDisplay();
+	/** The server started (and the announcement was made when managed). */
+	bool ready() const;
+
+private:
+	std::unique_ptr<testprocess::XServer> m_server;
+	std::string m_previous;
+	bool m_hadDisplay;
+	std::unique_ptr<WindowManagerMark> m_mark;
+	bool m_managed;
+
+	ManagedDisplay(const ManagedDisplay&) = delete;
+	ManagedDisplay& operator=(const ManagedDisplay&) = delete;
+};
+
+/** Moves the X server's pointer to (x, y) on the screen of $DISPLAY, on a connection of its own. */
+bool movePointer(int x, int y);
 
 } // sdltest
 

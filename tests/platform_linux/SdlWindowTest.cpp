@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using sdltest::Delegate;
 
@@ -84,11 +87,18 @@ void showMainWindow(platform::Platform& p, WindowEvents& events, std::unique_ptr
  */
 struct FullScreenRun
 {
+	/** A display of the run's own with a window manager announced, when one grants the request. */
+	std::unique_ptr<sdltest::ManagedDisplay> display;
 	platform::SdlPlatform p{sdltest::options()};
 	Delegate d;
 	WindowEvents events;
 	std::unique_ptr<platform::Window> w;
 	std::unique_ptr<platform::GLView> v;
+
+	explicit FullScreenRun(bool managed) :
+		display(managed ? new sdltest::ManagedDisplay : nullptr)
+	{
+	}
 
 	~FullScreenRun()
 	{
@@ -211,8 +221,66 @@ TEST(SdlWindow, MiniaturisedStateFollowsTheEventsOnce)
 	w.reset();
 }
 
+/** What the code under test writes to standard error meanwhile. */
+class StandardError
+{
+public:
+	StandardError() : m_file(std::tmpfile()), m_saved(::dup(2))
+	{
+		std::fflush(stderr);
+		if (m_file)
+			::dup2(::fileno(m_file), 2);
+	}
+
+	~StandardError()
+	{
+		restore();
+		if (m_file)
+			std::fclose(m_file);
+	}
+
+	/** Stops capturing; the text written so far. */
+	std::string text()
+	{
+		restore();
+		std::string all;
+		if (!m_file)
+			return all;
+		std::rewind(m_file);
+		char buffer[512];
+		size_t n;
+		while ((n = std::fread(buffer, 1, sizeof(buffer), m_file)) > 0)
+			all.append(buffer, n);
+		return all;
+	}
+
+private:
+	std::FILE* m_file;
+	int m_saved;
+
+	void restore()
+	{
+		if (m_saved < 0)
+			return;
+		std::fflush(stderr);
+		::dup2(m_saved, 2);
+		::close(m_saved);
+		m_saved = -1;
+	}
+};
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+	size_t count = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+		++count;
+	return count;
+}
+
 TEST(SdlWindow, SystemFullScreenThereAndBack)
 {
+	sdltest::ManagedDisplay display;
+	ASSERT_TRUE(display.ready());
 	platform::SdlPlatform p(sdltest::options());
 	Delegate d;
 	WindowEvents events;
@@ -298,28 +366,34 @@ TEST(SdlWindow, TheWindowManagersOwnFullScreenChangesAreFollowed)
 	w.reset();
 }
 
-TEST(SdlWindow, WithoutAWindowManagerFullScreenKeepsTheSizeTheWindowHas)
+TEST(SdlWindow, WithoutAWindowManagerFullScreenIsRefusedAndSaidOncePerRequest)
 {
-	// Nothing grants the request: SDL tells the screen's size, the window
-	// keeps its own, and the view must tell the window's.
-	FullScreenRun r;
-	std::vector<std::string> sizes;
-	const auto sizeNow = [&r] {return sizeText(r.w->contentSize()) + " " + sizeText(sdltest::serverContent(*r.w).size());};
-	r.events.onDidEnter = [&]
+	// Nothing would grant the request (Xvfb has no window manager): it ends
+	// at once, the window keeps its size and the user learns why, once for
+	// each request.
+	FullScreenRun r(false);
+	std::vector<std::string> states;
+	const auto stateNow = [&r]
 	{
-		sizes.push_back(sizeNow());
-		// Some turns of the run loop with SDL's events, then back.
-		r.p.post([&] {r.p.post([&] {r.p.post([&] {r.w->toggleFullScreen();});});});
+		return sizeText(r.w->contentSize()) + " " + sizeText(sdltest::serverContent(*r.w).size()) +
+			(r.w->isInFullScreen() ? " full" : " windowed");
 	};
+	r.events.onDidEnter = [&] {r.p.terminate(1);};
 	r.events.onDidExit = [&]
 	{
-		sizes.push_back(sizeNow());
-		r.p.terminate(0);
+		states.push_back(stateNow());
+		if (states.size() == 2)
+			r.p.terminate(0);
+		else
+			r.p.post([&] {r.w->toggleFullScreen();});
 	};
+	StandardError error;
 	EXPECT_EQ(0, r.run());
-	EXPECT_EQ((std::vector<std::string>{"will-enter in", "did-enter 1024x819", "will-exit", "did-exit 1024x819"}),
+	const std::string said = error.text();
+	EXPECT_EQ((std::vector<std::string>{"will-enter in", "did-exit 1024x819", "will-enter in", "did-exit 1024x819"}),
 		r.events.events);
-	EXPECT_EQ((std::vector<std::string>{"1024x819 1024x819", "1024x819 1024x819"}), sizes);
+	EXPECT_EQ((std::vector<std::string>{"1024x819 1024x819 windowed", "1024x819 1024x819 windowed"}), states);
+	EXPECT_EQ(2u, occurrences(said, "Full screen is not available: no window manager is running to grant it\n")) << said;
 }
 
 TEST(SdlWindow, AWindowManagersLateGrantReachesTheView)
@@ -327,7 +401,8 @@ TEST(SdlWindow, AWindowManagersLateGrantReachesTheView)
 	// The window becomes the screen's size after SDL has taken that size for
 	// granted: SDL reports no change, the window's frame change must come all
 	// the same.
-	FullScreenRun r;
+	FullScreenRun r(true);
+	ASSERT_TRUE(r.display->ready());
 	platform::Size viewSize;
 	r.events.onDidEnter = [&] {sdltest::windowManagerSetsContent(*r.w, r.p.screenFrame());};
 	r.events.onViewFrame = [&]
@@ -339,6 +414,39 @@ TEST(SdlWindow, AWindowManagersLateGrantReachesTheView)
 	EXPECT_EQ((std::vector<std::string>{"will-enter in", "did-enter 1024x819", "frame 1280x1024", "view frame"}),
 		r.events.events);
 	EXPECT_EQ(platform::Size(1280, 1024), viewSize);
+}
+
+TEST(SdlWindow, TheViewHasThePointerWhereTheServerHasItAfterTheWindowChangesUnderIt)
+{
+	// The pointer stays put while the window moves and grows under it (as a
+	// full-screen switch does): no motion event tells, the view must know.
+	sdltest::ManagedDisplay display(false);
+	ASSERT_TRUE(display.ready());
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> v;
+	std::vector<platform::Point> pointer;
+	events.onViewFrame = [&]
+	{
+		if (v->drawableSize() != platform::Size(1280, 1024))
+			return;
+		pointer.push_back(v->pointerLocation());
+		p.terminate(0);
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		// While SDL's connection keeps the server from resetting.
+		EXPECT_TRUE(sdltest::movePointer(300, 250));
+		showMainWindow(p, events, w, v);
+		pointer.push_back(v->pointerLocation());
+		p.post([&] {sdltest::windowManagerSetsContent(*w, platform::Rect(0, 0, 1280, 1024));});
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_EQ((std::vector<platform::Point>{platform::Point(300 - 128, 250 - 102), platform::Point(300, 250)}), pointer);
+	v.reset();
+	w.reset();
 }
 
 TEST(SdlWindow, ATestOptionTakesTheSystemFullScreenAway)

@@ -90,6 +90,32 @@ TEST_F(SystemFullScreenTest, ToggleTwiceReturnsToTheWindow)
 	EXPECT_TRUE( link()->isRunning() );
 }
 
+TEST_F(SystemFullScreenTest, TheGameSeesThePointerInTheNewGeometryWithoutAMovement)
+{
+	// The pointer stays put on the screen while the view changes under it:
+	// the game's cursor (and its aim) takes the pointer's place in the new
+	// geometry at the next frame, not at the pointer's next movement.
+	launchActive();
+	ASSERT_TRUE( tick() );
+	const struct
+	{
+		bool full;
+		platform::Point pointer;
+	} steps[] = {{true, platform::Point(228, 202)}, {false, platform::Point(100, 100)}};
+	for (const auto& step : steps)
+	{
+		// Where the platform has the pointer once the window changed.
+		mainView()->setPointerLocation( step.pointer );
+		delegate->toggleFullScreenAction();
+		platform.runPosted();
+		ASSERT_EQ( step.full, delegate->isInFullscreen() );
+		app->clear();
+		ASSERT_TRUE( tick() );
+		EXPECT_EQ( (Texts{"mouseMove(" + std::to_string(step.pointer.x) + ", " + std::to_string(step.pointer.y) + ")",
+			"update(3)"}), app->texts() ) << (step.full ? "into full screen" : "back to the window");
+	}
+}
+
 TEST_F(SystemFullScreenTest, GoWindowed1024WhileWindowedDoesNothing)
 {
 	launchActive();

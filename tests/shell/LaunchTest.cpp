@@ -376,9 +376,13 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		{"no old folder: created", "Pub", "Prod", false, false, 0, false},
 		{"empty publisher: created", "", "Prod", true, false, 0, false},
 		{"empty product: created", "Pub", "", true, false, 0, false},
-		{"copy failing at the first file: created empty", "Pub", "Prod", true, false, 2, false},
-		{"copy failing at the third file: created empty", "Pub", "Prod", true, false, 4, false},
-		{"rename failing: created empty", "Pub", "Prod", true, false, 6, false},
+		// Steps: the old folder's lock, the folder the copy is made in, the
+		// copy's five items, the rename into place, the removal of that folder.
+		{"lock failing: created empty", "Pub", "Prod", true, false, 1, false},
+		{"copy's folder failing: created empty", "Pub", "Prod", true, false, 2, false},
+		{"copy failing at the first file: created empty", "Pub", "Prod", true, false, 4, false},
+		{"copy failing at the third file: created empty", "Pub", "Prod", true, false, 6, false},
+		{"rename failing: created empty", "Pub", "Prod", true, false, 8, false},
 	};
 	for (const SaveCase& c : cases)
 	{
@@ -412,9 +416,10 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 			for (const std::string& p : files.paths())
 				EXPECT_NE( 0u, p.find(save + "/") ) << p << " is inside the new save folder";
 		}
-		// Nothing half-copied is left beside it.
+		// Nothing half-copied is left beside it, and nothing stays locked.
 		for (const std::string& p : files.paths())
 			EXPECT_EQ( std::string::npos, p.find(".copying") ) << p;
+		EXPECT_TRUE( files.lockedFolders().empty() );
 		if (c.oldFolder)
 		{
 			EXPECT_EQ( "old settings", files.fileData(old + "/settings.lua") );

@@ -406,18 +406,31 @@ TEST_F(ShellLinux, SetFullscreenFromUpdateGoesThereAndBack)
 {
 	int phase = 0, framesInPhase = 0;
 	fullScreenThereAndBack( shared, phase, framesInPhase );
+	// A window manager announced (these tests run alone) once the window has
+	// the keyboard focus (SDL would ask it for the focus): the request goes
+	// to it.
+	std::unique_ptr<sdltest::WindowManagerMark> windowManager;
+	const std::function<void(ColourApp&, int)> script = shared.script;
+	shared.script = [&windowManager, script]( ColourApp& a, int frame )
+	{
+		if (!windowManager)
+			windowManager.reset( new sdltest::WindowManagerMark );
+		script( a, frame );
+	};
 	EXPECT_EQ( 0, runShell() );
 	EXPECT_EQ( 4, phase );
 	ASSERT_FALSE( shared.resolutions.empty() );
 	EXPECT_EQ( "1280x1024 full", shared.resolutions.front() );
 	EXPECT_EQ( "1024x819 window", shared.resolutions.back() );
 	EXPECT_TRUE( alerts.empty() );
+	ASSERT_TRUE( windowManager && windowManager->made() );
 }
 
 TEST_F(ShellLinux, WithoutAWindowManagerFullScreenLeavesTheGameAtTheWindowsSize)
 {
 	// Nothing grants the request: the window keeps its size, and so must the
-	// game (SDL takes the screen's size for granted).
+	// game (SDL would take the screen's size for granted); the game learns
+	// that it is not in full screen.
 	int phase = 0, framesInPhase = 0;
 	shared.script = [&]( ColourApp& a, int )
 	{
@@ -429,8 +442,9 @@ TEST_F(ShellLinux, WithoutAWindowManagerFullScreenLeavesTheGameAtTheWindowsSize)
 			phase = 1;
 			framesInPhase = 0;
 		}
-		else if (phase == 1 && os.isFullscreen() && framesInPhase > 30)
+		else if (phase == 1 && framesInPhase > 30)
 		{
+			EXPECT_FALSE( os.isFullscreen() );
 			os.setFullscreen( false );
 			phase = 2;
 			framesInPhase = 0;

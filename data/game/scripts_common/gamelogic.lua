@@ -22,10 +22,11 @@ local LAUNCH_POWER = 8.5
 local GROUND_ON_SCREEN = 0.82
 -- The installed-games list checked offline at start (JSON text).
 local OFFLINE_GAMES = '{"ttl": 86400, "gameCount": 2, "game_0": {"name": "Kitefold"}, "game_1": {"name": "Tumbleweed Rally"}}'
--- Levels in play order: the data path without ".lua", the key of its high score, the text id of its name.
+-- Levels in play order: the data path without ".lua", the key of its high
+-- score, the text ids of its name and of its result's words.
 local LEVELS = {
-	{file = "levels/level1", key = "level1", title = "LEVEL_1", assets = "level1"},
-	{file = "levels/level2", key = "level2", title = "LEVEL_2", assets = "level2"},
+	{file = "levels/level1", key = "level1", title = "LEVEL_1", body = "RESULT_BODY_1", assets = "level1"},
+	{file = "levels/level2", key = "level2", title = "LEVEL_2", body = "RESULT_BODY_2", assets = "level2"},
 }
 -- The frame of the result box.
 local BOX_STYLE = {
@@ -73,10 +74,18 @@ local function playSound( clip, volume, track )
 	end
 end
 
--- Text with a dark shadow; group "" draws the text itself.
+-- Where the dark copies of a text go around it: a font pixel's width all round.
+local SHADOW_OFFSETS = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}}
+
+-- White text with a dark shadow all round it, which keeps it readable over
+-- the sky, the sun and the clouds alike; group "" draws the text itself. It
+-- goes to whole pixels: between two, the filtering would blur its edges.
 local function shadowText( group, id, x, y, horizontal, vertical )
+	x, y = math.floor(x + 0.5), math.floor(y + 0.5)
 	res.useFont("FONT_DARK")
-	res.drawString(group, id, x + 2, y + 2, vertical, horizontal)
+	for _, d in ipairs(SHADOW_OFFSETS) do
+		res.drawString(group, id, x + d[1], y + d[2], vertical, horizontal)
+	end
 	res.useFont("FONT_BASIC")
 	res.drawString(group, id, x, y, vertical, horizontal)
 end
@@ -182,7 +191,7 @@ local function createObject( e )
 		t.halfHeight = bird.radius
 		t.startNumber = e.startNumber or 99
 	else
-		print("Unknown definition " .. tostring(e.definition) .. " for " .. tostring(e.name))
+		print("Unknown definition " .. tostring(e.definition) .. " for " .. tostring(e.name) .. "\n")
 		return nil
 	end
 	t.definition = e.definition
@@ -271,11 +280,12 @@ local function startLevel( index )
 	clearTable(objects.joints)
 	loadLevel(info.file)
 	if type(loadedObjects) ~= "table" or loadedObjects.filename ~= info.key .. ".lua" then
-		print("Level " .. info.file .. " did not load")
+		print("Level " .. info.file .. " did not load\n")
 		startTitle()
 		return
 	end
 	local data = loadedObjects
+	result = nil
 	level = {index = index, info = info, data = data, water = data.waterLevel, birdsUsed = 0, broken = 0,
 		sling = {x = 6, y = 0}}
 	objects.theme = data.theme
@@ -522,7 +532,7 @@ local function drawResult()
 	for i = 1, 3 do
 		res.drawSprite(i <= result.stars and "STAR_FULL" or "STAR_EMPTY", x + (i - 2) * 34, top + 44)
 	end
-	clipText("TEXTS_BASIC", "RESULT_BODY", w - 48)
+	clipText("TEXTS_BASIC", level.info.body, w - 48)
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
 	local ly = top + 70
 	for _, line in ipairs(clippedText.lines) do
@@ -694,7 +704,8 @@ function waterUpdate()
 	end
 end
 
--- Broken blocks: debris, a knock, points, and the object goes.
+-- Broken blocks: debris, a knock, points, and the object goes. Once the
+-- result shows, what still breaks counts no more: the result stands.
 function removeBlocks()
 	local name, t = next(deadBlocks)
 	while name ~= nil do
@@ -703,10 +714,10 @@ function removeBlocks()
 			local kind = t.materialName == "glass" and "DEBRIS_GLASS" or "DEBRIS_WOOD"
 			particles.addParticles(kind, 12, t.x * P2W, t.y * P2W, 30, 30, t.angle or 0, false, false)
 			playSound("hit", 0.9, 1)
-			if level then
+			if level and not result then
 				level.broken = level.broken + 1
+				scoreTable.blocks.score = scoreTable.blocks.score + (t.points or 0)
 			end
-			scoreTable.blocks.score = scoreTable.blocks.score + (t.points or 0)
 			removeWorldObject(name)
 		end
 		name, t = next(deadBlocks)
@@ -755,6 +766,9 @@ function update( dt, frameTime )
 	elseif state == "settle" then
 		updateSettle(dt)
 	elseif state == "result" then
+		-- The host adds the damage of the blocks that still collide: the score
+		-- shown stays the one of the result, which the high score saved.
+		scoreTable.blocks.score = result.score
 		if autoplay and stateTime >= (autoplay.exitAfterResult or 3) then
 			requestExit()
 		elseif keyPressedNow("SPACE") or keyPressedNow("LBUTTON") or keyPressedNow("RETURN") then

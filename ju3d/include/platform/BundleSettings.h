@@ -17,6 +17,12 @@ struct BundleSettings
 	static const char* const identifier;
 	/** The program's name as the user sees it (the target's name by default). */
 	static const char* const displayName;
+	/**
+	 * Nobody answers the program's alerts (UNATTENDED; false by default): a
+	 * program that plays by itself, which must end on an error rather than
+	 * wait for a click.
+	 */
+	static const bool unattended;
 };
 
 } // platform

@@ -3,6 +3,8 @@
 
 #include <lang/String.h>
 
+#include <memory>
+
 namespace platform
 {
 
@@ -37,6 +39,22 @@ public:
 
 	/** Removes the file or folder with everything in it. False when it did not exist. */
 	virtual bool remove(const lang::String& path) = 0;
+
+	/** An exclusive lock of a folder, held while the object lives (lockFolder). */
+	class Lock
+	{
+	public:
+		virtual ~Lock() {}
+	};
+
+	/**
+	 * Takes the exclusive lock of the existing folder at path, waiting while
+	 * another lock of it is held, in this process or in another. The lock
+	 * ends with the returned object, or with the process however it ends.
+	 * Null when the folder cannot be locked. Advisory: it keeps other
+	 * lockFolder calls waiting, nothing else.
+	 */
+	virtual std::unique_ptr<Lock> lockFolder(const lang::String& path) = 0;
 };
 
 } // platform

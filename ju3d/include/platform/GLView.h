@@ -75,7 +75,10 @@ public:
 
 	/**
 	 * The pointer's last known position in the view, in pixels from the top
-	 * left (any thread). It may lie outside the view when the pointer left it.
+	 * left (any thread): from its last movement, or where it was when the
+	 * view last moved, changed size or showed (a full-screen switch) under
+	 * a pointer that stayed put. It may lie outside the view when the
+	 * pointer left it.
 	 */
 	virtual Point pointerLocation() const = 0;
 

@@ -2,12 +2,15 @@
 #define TESTS_SUPPORT_GAMEHOST_GAMEAPPRUN_H
 
 #include "GameApp.h"
+#include "GameLua.h"
 
 #include "support/framework/FakeOSInterface.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <lang/Throwable.h>
+#include <lua/LuaState.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@ namespace gamehosttest
  *   GameAppRun run(context, JU_GAME_BUNDLE);
  *   run.frames(3);
  *   run.press(framework::App::KEY_SPACE);
+ *   run.lua("highscores.level1 = 100");
  */
 class GameAppRun
 {
@@ -76,6 +80,20 @@ public:
 	{
 		for (int i = 0; i < count; ++i)
 			m_app->update(dt, m_context, 3);
+	}
+
+	/** Runs a Lua chunk in the game table; a script error fails the test with its text. */
+	void lua( const std::string& chunk )
+	{
+		GameLua* host = m_app->getGameLua();
+		try
+		{
+			host->luaState()->compile(chunk.c_str(), int(chunk.size()), "test.lua", host);
+		}
+		catch (const lang::Throwable& e)
+		{
+			ADD_FAILURE() << e.getMessage().format().c_str() << "\n" << chunk;
+		}
 	}
 
 	/** Presses the key for one frame: down, a frame, up. */

@@ -6,6 +6,7 @@
 #include "GameAppState.h"
 #include "GameKeys.h"
 #include "GameLua.h"
+#include "HostLog.h"
 #include "InstalledGamesReply.h"
 
 #include "gr/FakeContext.h"
@@ -207,24 +208,34 @@ inline lang::Array<unsigned char> legacyKey()
 }
 
 /**
- * Collects the debug log's lines while it exists (lang::Debug's sink).
+ * Collects the texts of a log with a sink (lang::Debug, HostLog) while it
+ * exists; the log writes where it did before once the object goes.
  *
- *   DebugLog log;
+ *   HostLogCapture log;
  *   ...
- *   EXPECT_EQ(log.text(), "Unable to load lua file x.lua\n");
+ *   EXPECT_EQ(log.text(), "Unable to load lua file scripts/x.lua: ...\n");
  */
-class DebugLog
+template <class Log>
+class LogCapture
 {
 public:
-	DebugLog()				{lang::Debug::setSink(&DebugLog::sink, this);}
-	~DebugLog()				{lang::Debug::setSink(nullptr, nullptr);}
+	LogCapture()			{Log::setSink(&LogCapture::sink, this);}
+	~LogCapture()			{Log::setSink(nullptr, nullptr);}
 	const std::string& text() const	{return m_text;}
 
 private:
 	std::string	m_text;
 
-	static void sink( const char* text, void* user )	{static_cast<DebugLog*>(user)->m_text += text;}
+	static void sink( const char* text, void* user )	{static_cast<LogCapture*>(user)->m_text += text;}
+
+	LogCapture( const LogCapture& ) = delete;
+	LogCapture& operator=( const LogCapture& ) = delete;
 };
+
+/** The engine's debug log, which otherwise writes nothing. */
+typedef LogCapture<lang::Debug>	DebugLog;
+/** The script host's log, which otherwise writes to standard error. */
+typedef LogCapture<HostLog>		HostLogCapture;
 
 /**
  * The script host on a fake application and context with the real resource

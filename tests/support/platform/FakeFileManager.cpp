@@ -3,9 +3,29 @@
 namespace platformtest
 {
 
+/** Unlocks its folder when it goes. */
+class FakeFileManager::FolderLock : public platform::FileManager::Lock
+{
+public:
+	FolderLock(FakeFileManager& files, const std::string& path) : m_files(files), m_path(path) {}
+
+	~FolderLock() override
+	{
+		std::lock_guard<std::mutex> lock(m_files.m_mutex);
+		m_files.m_operations.push_back("unlock " + m_path);
+		m_files.m_locked.erase(m_path);
+		m_files.m_unlocked.notify_all();
+	}
+
+private:
+	FakeFileManager& m_files;
+	std::string m_path;
+};
+
 FakeFileManager::FakeFileManager() :
 	m_steps(0),
-	m_failAt(0)
+	m_failAt(0),
+	m_crashAt(0)
 {
 	m_nodes["/"] = Node{true, std::string()};
 }
@@ -29,6 +49,8 @@ std::string FakeFileManager::parentOf(const std::string& path)
 bool FakeFileManager::step()
 {
 	++m_steps;
+	if (m_steps == m_crashAt)
+		throw Crash();
 	return m_steps != m_failAt;
 }
 
@@ -150,6 +172,18 @@ bool FakeFileManager::remove(const lang::String& path)
 	return true;
 }
 
+std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const lang::String& path)
+{
+	std::unique_lock<std::mutex> lock(m_mutex);
+	const std::string p = normalize(path.c_str());
+	m_operations.push_back("lockFolder " + p);
+	m_unlocked.wait(lock, [&] {return m_locked.count(p) == 0;});
+	if (p.empty() || !has(p) || !m_nodes[p].folder || !step())
+		return nullptr;
+	m_locked.insert(p);
+	return std::unique_ptr<Lock>(new FolderLock(*this, p));
+}
+
 void FakeFileManager::addFile(const std::string& path, const std::string& data)
 {
 	const std::string p = normalize(path);
@@ -200,6 +234,18 @@ void FakeFileManager::failAt(int n)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_failAt = n > 0 ? m_steps + n : 0;
+}
+
+void FakeFileManager::crashAt(int n)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_crashAt = n > 0 ? m_steps + n : 0;
+}
+
+std::set<std::string> FakeFileManager::lockedFolders() const
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_locked;
 }
 
 int FakeFileManager::steps() const

@@ -3,8 +3,11 @@
 
 #include <platform/FileManager.h>
 
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,13 @@ namespace platformtest
  *
  * Failures on demand: each step that changes something counts (a folder or
  * file that copy makes, a folder that createFolder makes, a rename, an item
- * that remove deletes); failAt(n) makes the n-th step from then on fail, with
- * the operation it belongs to. Any thread.
+ * that remove deletes, a folder lock taken); failAt(n) makes the n-th step
+ * from then on fail, with the operation it belongs to. crashAt(n) makes it
+ * throw Crash instead, leaving everything as it is at that point, as when
+ * the process is killed there (its locks go as the exception unwinds).
+ *
+ * Folder locks: lockFolder waits while another lock of the folder lives
+ * (any thread); the folder must exist. Any thread.
  */
 class FakeFileManager : public platform::FileManager
 {
@@ -32,6 +40,12 @@ public:
 	bool createFolder(const lang::String& path, bool intermediates) override;
 	bool rename(const lang::String& from, const lang::String& to) override;
 	bool remove(const lang::String& path) override;
+	std::unique_ptr<Lock> lockFolder(const lang::String& path) override;
+
+	/** What a step that crashAt chose throws. */
+	struct Crash
+	{
+	};
 
 	/** Makes a file with data, and its folders (not counted as steps). */
 	void addFile(const std::string& path, const std::string& data);
@@ -45,6 +59,10 @@ public:
 	std::vector<std::string> paths() const;
 	/** The n-th counted step from now (1: the next) fails; 0: none. */
 	void failAt(int n);
+	/** The n-th counted step from now (1: the next) throws Crash; 0: none. */
+	void crashAt(int n);
+	/** The folders locked now. */
+	std::set<std::string> lockedFolders() const;
 	/** Counted steps so far. */
 	int steps() const;
 	/** The operations asked, in order ("copy /a /b", "exists /a", ...). */
@@ -59,9 +77,14 @@ private:
 
 	mutable std::mutex m_mutex;
 	std::map<std::string, Node> m_nodes;
+	std::condition_variable m_unlocked;
+	std::set<std::string> m_locked;
 	int m_steps;
 	int m_failAt;
+	int m_crashAt;
 	std::vector<std::string> m_operations;
+
+	class FolderLock;
 
 	static std::string normalize(const std::string& path);
 	static std::string parentOf(const std::string& path);

@@ -3,7 +3,9 @@
 
 // Running part of a test in a child process of its own, for what must not
 // touch the test's process: limits and signals that end a process, and file
-// access as a user that mode bits hold for, also when the tests run as root.
+// access that mode bits hold for also when the tests run as root, here as
+// the same user without the capabilities that pass over them (which the
+// programs it starts do not get either; OrdinaryUser.h runs as another user).
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>

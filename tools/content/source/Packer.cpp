@@ -14,12 +14,14 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace content
 {
@@ -175,6 +177,57 @@ bool otherForm( const cJSON* entry, const char* other )
 	if (form == other)
 		return true;
 	fail( "\"form\" must be \"container\" or \"" + std::string(other) + "\"" );
+}
+
+/** The smallest power of two that is at least n (n from 1 to 16384). */
+int powerOfTwo( int n )
+{
+	int p = 1;
+	while (p < n)
+		p *= 2;
+	return p;
+}
+
+/**
+ * Lays the sprites out anew for an image in which each has a border of
+ * `border` pixels: left to right in rows, in the order given. The image is
+ * as wide as the canvas or the widest sprite with its border, and as high as
+ * the rows, each rounded up to a power of two. Moves the sprites' rectangles
+ * there; returns the image's size.
+ */
+std::pair<int, int> layOutWithBorders( std::vector<SheetData::Sprite>& sprites, int border, int canvasWidth )
+{
+	const int LIMIT = 16384;
+	int widest = canvasWidth;
+	for (const SheetData::Sprite& s : sprites)
+	{
+		if (s.width < 1 || s.height < 1 || s.width > LIMIT - 2 * border || s.height > LIMIT - 2 * border)
+			fail( "sprite \"" + s.name + "\" must be 1 to " + std::to_string(LIMIT - 2 * border) +
+				" pixels wide and high to be extruded" );
+		widest = std::max( widest, s.width + 2 * border );
+	}
+	const int width = powerOfTwo( std::min(widest, LIMIT) );
+	int x = 0;
+	int y = 0;
+	int rowHeight = 0;
+	for (SheetData::Sprite& s : sprites)
+	{
+		const int w = s.width + 2 * border;
+		const int h = s.height + 2 * border;
+		if (x + w > width)
+		{
+			x = 0;
+			y += rowHeight;
+			rowHeight = 0;
+		}
+		if (y + h > LIMIT)
+			fail( "the extruded sprites need an image higher than " + std::to_string(LIMIT) + " pixels" );
+		s.x = x + border;
+		s.y = y + border;
+		x += w;
+		rowHeight = std::max( rowHeight, h );
+	}
+	return std::make_pair( width, powerOfTwo(std::max(1, y + rowHeight)) );
 }
 
 struct JsonDeleter
@@ -393,6 +446,19 @@ void Packer::packSheet( const cJSON* entry )
 		sheet.sprites.push_back( sprite );
 	}
 
+	// With "extrude", the sprites drawn on the canvas go to an image of their
+	// own, laid out anew with their edges repeated around them.
+	const std::vector<int> size = getInts( entry, "canvas", 2, false );
+	const int extrude = getInt( entry, "extrude", 0 );
+	if (extrude < 0 || extrude > 64)
+		fail( "\"extrude\" lies in 0 to 64" );
+	if (extrude > 0 && size.empty())
+		fail( "\"extrude\" needs a \"canvas\" to draw the sprites on" );
+	const std::vector<SheetData::Sprite> drawn = sheet.sprites;
+	std::pair<int, int> imageSize;
+	if (extrude > 0)
+		imageSize = layOutWithBorders( sheet.sprites, extrude, size[0] );
+
 	// Encoded first: nothing is written for an entry that cannot be.
 	io::ByteArrayOutputStream bytes;
 	if (headerless)
@@ -401,14 +467,13 @@ void Packer::packSheet( const cJSON* entry )
 		sheet.writeContainer( bytes );
 	const std::string path = outputPath( out );
 
-	const std::vector<int> size = getInts( entry, "canvas", 2, false );
 	if (!size.empty())
 	{
 		RgbaCanvas canvas( size[0], size[1], getColour(entry, "background", 0u) );
 		size_t i = 0;
 		for (const cJSON* s = sprites ? sprites->child : nullptr; s; s = s->next, ++i)
 		{
-			const SheetData::Sprite& sprite = sheet.sprites[i];
+			const SheetData::Sprite& sprite = drawn[i];
 			if (member(s, "color"))
 				canvas.fillRect( sprite.x, sprite.y, sprite.width, sprite.height, getColour(s, "color", 0u) );
 			const std::string label = getString( s, "label", false );
@@ -422,7 +487,18 @@ void Packer::packSheet( const cJSON* entry )
 		const cJSON* ops = getArray( entry, "draw", false );
 		for (const cJSON* op = ops ? ops->child : nullptr; op; op = op->next)
 			drawOperation( canvas, op );
-		saveCanvas( canvas, siblingPath(out, sheet.image) );
+		if (extrude > 0)
+		{
+			RgbaCanvas image( imageSize.first, imageSize.second, getColour(entry, "background", 0u) );
+			for (size_t k = 0; k < drawn.size(); ++k)
+				image.copyExtruded( canvas, drawn[k].x, drawn[k].y, drawn[k].width, drawn[k].height, sheet.sprites[k].x,
+					sheet.sprites[k].y, extrude );
+			saveCanvas( image, siblingPath(out, sheet.image) );
+		}
+		else
+		{
+			saveCanvas( canvas, siblingPath(out, sheet.image) );
+		}
 	}
 
 	saveBytes( bytes, path );

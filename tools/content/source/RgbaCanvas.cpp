@@ -239,6 +239,19 @@ void RgbaCanvas::shadeNoise( int x, int y, int width, int height, int amount, in
 		}
 }
 
+void RgbaCanvas::copyExtruded( const RgbaCanvas& source, int sx, int sy, int width, int height, int x, int y,
+	int border )
+{
+	if (width <= 0 || height <= 0 || border < 0)
+		return;
+	for (int dy = -border; dy < height + border; ++dy)
+	{
+		const int fromY = sy + std::min( height - 1, std::max(0, dy) );
+		for (int dx = -border; dx < width + border; ++dx)
+			setPixel( x + dx, y + dy, source.pixel(sx + std::min(width - 1, std::max(0, dx)), fromY) );
+	}
+}
+
 int RgbaCanvas::drawGlyph( unsigned code, int x, int y, int scale, uint32_t rgba )
 {
 	if (!BuiltinFont::has(code) || scale <= 0)

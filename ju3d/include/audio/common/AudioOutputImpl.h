@@ -26,7 +26,10 @@ namespace audio
  * buffers, refilled from the mixer by a thread of its own.
  *
  * Without a device or context no OpenAL call is made: output is silent,
- * started and stopped like any other, and plays no voice.
+ * started and stopped like any other, and plays no voice. Standard error
+ * then gets "no sound device, playing without sound: " and the reason, once
+ * per process, in place of the lines that OpenAL Soft and ALSA write while
+ * they look for a device (see SoundDevice).
  *
  * The refill thread asks the source for played buffers around the time it
  * will have played two more (RefillTimer), and sleeps in between (OpenAL

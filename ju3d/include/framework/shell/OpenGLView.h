@@ -127,7 +127,8 @@ public:
 	 * Main thread, on every frame change: under the update and context locks
 	 * lets the context follow; when the controller has an engine context whose
 	 * size differs from the drawable's, resets it and tells the App
-	 * resolutionChanged() and update(0, context, 1).
+	 * resolutionChanged() and update(0, context, 1), then (unless the mouse
+	 * is captured) queues the pointer's position in the new geometry.
 	 */
 	void						reshape();
 

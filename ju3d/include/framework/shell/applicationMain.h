@@ -12,8 +12,9 @@ namespace framework
  * or a window system that could not start). The arguments are not read.
  *
  * Defined by the platform library (on Linux, ju-platform-linux); the program
- * gives its bundle identifier and display name with ju_bundle_settings, and
- * its resources are the folder it sits in.
+ * gives its bundle identifier and display name with ju_bundle_settings
+ * (UNATTENDED: its error alerts go to standard error and it ends at once),
+ * and its resources are the folder it sits in.
  */
 int applicationMain( int argc, char** argv );
 

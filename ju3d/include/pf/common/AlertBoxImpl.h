@@ -66,7 +66,20 @@ public:
 	/** Replaces the presenter of every box; an empty function restores the platform's own. */
 	static void			setPresenter( const Presenter& presenter );
 
-	/** The platform's own presenter. */
+	/**
+	 * Whether anybody is there to answer (true at first). Unattended (a
+	 * program that plays by itself), the platform's own presenter shows no
+	 * box: it writes the alert to standard error, unless the caller logged
+	 * it, and answers at once as a box closed without a button.
+	 */
+	static void			setAttended( bool attended );
+
+	/**
+	 * The platform's own presenter. On Linux, SIGTERM while the box shows
+	 * closes it (as without a button) and then goes to the signal's own
+	 * handling: the program ends as the signal would end it, with the status
+	 * that the caller's error gives where the handling leaves that to it.
+	 */
 	static int			presentWithSystem( const Request& request );
 
 private:

@@ -10,7 +10,8 @@ namespace platform
  * FileManager on POSIX file systems. Copies keep the files' permission bits
  * and copy symbolic links as links; other special files make a copy fail.
  * A folder is never copied into itself. New folders get mode 0755 less the
- * process's umask.
+ * process's umask. A folder's lock is the exclusive flock of the open
+ * folder (it needs the folder to be readable).
  */
 class PosixFileManager : public FileManager
 {
@@ -20,6 +21,7 @@ public:
 	bool createFolder(const lang::String& path, bool intermediates) override;
 	bool rename(const lang::String& from, const lang::String& to) override;
 	bool remove(const lang::String& path) override;
+	std::unique_ptr<Lock> lockFolder(const lang::String& path) override;
 };
 
 } // platform

@@ -13,7 +13,8 @@ class SdlApplication;
 
 /**
  * The platform on Linux: SDL2 on its X11 video driver (forced; OpenGL goes
- * through GLX), POSIX files, the user's data under ~/.local/share.
+ * through GLX), POSIX files, the user's data under $XDG_DATA_HOME or
+ * ~/.local/share.
  *
  * SDL's window, event, cursor and mouse-mode calls are made on the main thread
  * only. Other threads touch SDL only to wake the run loop (SDL_PushEvent,
@@ -66,11 +67,20 @@ public:
 	static unsigned windowID(const Window& window);
 
 	/**
-	 * The user's folder for application data: the home folder of the user's
-	 * entry in the password database plus "/.local/share"; "" when the entry
-	 * has no absolute home folder. No environment variable is read.
+	 * The user's folder for application data, as the desktop's convention
+	 * has it: userDataFolder(getenv("XDG_DATA_HOME"), getenv("HOME")).
 	 */
 	static lang::String userDataFolder();
+
+	/**
+	 * The user's folder for application data from these values (null: not
+	 * set): dataHome when it is absolute; else home plus "/.local/share"
+	 * when home is absolute; else the home folder of the user's entry in
+	 * the password database plus "/.local/share". Trailing slashes are
+	 * dropped; a dataHome of "/" alone is passed over. "" when no source
+	 * names an absolute folder.
+	 */
+	static lang::String userDataFolder(const char* dataHome, const char* home);
 
 	/**
 	 * The folder of the running program's file (/proc/self/exe, symbolic

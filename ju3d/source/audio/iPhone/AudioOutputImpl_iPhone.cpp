@@ -2,6 +2,7 @@
 
 #include "../AudioFormatCheck.h"
 #include "../ScopedLock.h"
+#include "../SoundDevice.h"
 
 #include <lang/Functor.h>
 
@@ -85,10 +86,17 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
 	else
 		m_bufferFormat = format.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 
-	m_device = alcOpenDevice(nullptr);
+	// Without a device the output plays on in silence (see hasDevice).
+	lang::String reason;
+	m_device = SoundDevice::openDefault(reason);
 	if (!m_device)
+	{
+		SoundDevice::reportSilence(reason);
 		return;
+	}
 	m_context = alcCreateContext(m_device, nullptr);
+	if (!m_context)
+		SoundDevice::reportSilence("OpenAL made no context on the default device");
 
 	OpenDevices& open = openDevices();
 	ScopedLock lock(open.mutex);

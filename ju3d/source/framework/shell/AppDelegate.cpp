@@ -1,6 +1,7 @@
 #include <framework/shell/AppDelegate.h>
 
 #include <framework/shell/OpenGLView.h>
+#include <framework/shell/SaveFolder.h>
 #include <framework/shell/ShellOSInterface.h>
 #include <gr/GraphicsException.h>
 #include <gr/gl/GL_Context.h>
@@ -16,7 +17,6 @@
 #include <lang/throwError.h>
 #include <pf/AlertBox.h>
 #include <pf/common/AlertBoxImpl.h>
-#include <platform/FileManager.h>
 #include <platform/GLView.h>
 #include <platform/PixelFormat.h>
 #include <platform/Platform.h>
@@ -242,33 +242,10 @@ gr::Context* AppDelegate::createContext( int width, int height )
 
 void AppDelegate::prepareSaveFolder()
 {
-	const lang::String support = m_platform.applicationSupportFolder();
-	if (support.length() == 0)
+	const lang::String saveFolder = SaveFolder::prepare( m_platform.fileManager(), m_platform.applicationSupportFolder(),
+		m_platform.bundleIdentifier(), m_config.publisher, m_config.product );
+	if (saveFolder.length() == 0)
 		return;
-	platform::FileManager& files = m_platform.fileManager();
-	const lang::String saveFolder = support + "/" + m_platform.bundleIdentifier();
-	if (!files.exists( saveFolder ))
-	{
-		bool copied = false;
-		const lang::String& publisher = m_config.publisher;
-		const lang::String& product = m_config.product;
-		if (publisher.length() > 0 && product.length() > 0)
-		{
-			const lang::String oldFolder = support + "/" + publisher + "/" + product;
-			if (files.exists( oldFolder ))
-			{
-				// Copied beside the new folder and renamed into place: a copy
-				// that fails half-way never becomes the save folder.
-				const lang::String temporary = saveFolder + ".copying";
-				files.remove( temporary );
-				copied = files.copy( oldFolder, temporary ) && files.rename( temporary, saveFolder );
-				if (!copied)
-					files.remove( temporary );
-			}
-		}
-		if (!copied)
-			files.createFolder( saveFolder, true );
-	}
 	io::AppDataInputStream::setRootPath( saveFolder );
 	io::AppDataOutputStream::setRootPath( saveFolder );
 }

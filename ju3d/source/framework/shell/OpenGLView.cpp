@@ -177,6 +177,14 @@ void OpenGLView::reshape()
 	{
 		app->resolutionChanged();
 		app->update( 0.f, context, 1 );
+		// The pointer stayed put while the view changed under it (a full-screen
+		// switch): the game's cursor follows at the next frame, not at the
+		// next movement.
+		if (!mouseCaptured())
+		{
+			const platform::Point p = m_glView->pointerLocation();
+			queueEvent( MyEvent(KIND_MOVE, p.x, p.y, App::KEY_NONE, 0) );
+		}
 	}
 }
 

@@ -10,6 +10,31 @@ namespace gr
 
 static const float ZERO_FLOAT4[4] = { 0.f, 0.f, 0.f, 0.f };
 
+struct TexEnvSetting
+{
+	GLenum	name;
+	GLint	value;
+};
+
+// Unit 1 masks what unit 0 made: the colour passes through unchanged and the
+// alpha is multiplied by BASEMAP1's alpha (the mask's colour plays no part),
+// as the programmable back end's masked effect draws. Every combiner input is
+// set, so no default or earlier setting of the unit takes part.
+static const TexEnvSetting MASK_COMBINE[] =
+{
+	{ GL_TEXTURE_ENV_MODE,	GL_COMBINE },
+	{ GL_COMBINE_RGB,		GL_REPLACE },
+	{ GL_SOURCE0_RGB,		GL_PREVIOUS },
+	{ GL_OPERAND0_RGB,		GL_SRC_COLOR },
+	{ GL_COMBINE_ALPHA,		GL_MODULATE },
+	{ GL_SOURCE0_ALPHA,		GL_PREVIOUS },
+	{ GL_OPERAND0_ALPHA,	GL_SRC_ALPHA },
+	{ GL_SOURCE1_ALPHA,		GL_TEXTURE },
+	{ GL_OPERAND1_ALPHA,	GL_SRC_ALPHA },
+	{ GL_RGB_SCALE,			1 },
+	{ GL_ALPHA_SCALE,		1 },
+};
+
 GL1_Shader_Default::Shared::Shared( GL1_Context* context, int flags ) :
 	m_context(context),
 	m_flags(flags),
@@ -169,10 +194,8 @@ void GL1_Shader_Default::beginPass( int )
 	{
 		s.setTextureEnabled( true );
 		s.bindTexture( glName(m_baseMap1) );
-		glTexEnvi( GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE );
-		glTexEnvi( GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE );
-		glTexEnvi( GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS );
-		glTexEnvi( GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR );
+		for (const TexEnvSetting& e : MASK_COMBINE)
+			glTexEnvi( GL_TEXTURE_ENV, e.name, e.value );
 	}
 	else
 	{

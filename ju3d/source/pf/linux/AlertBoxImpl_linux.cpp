@@ -2,8 +2,18 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
 #include <vector>
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace pf
 {
@@ -41,6 +51,102 @@ const TypeInfo TYPES[] =
 
 // What the system shows when a type adds no button of its own.
 const char* const SYSTEM_DEFAULT_BUTTON = "OK";
+
+std::atomic<bool> s_attended(true);
+
+/**
+ * SDL shows its box in a child process of its own and waits for it: the
+ * box's process, as the handler of SIGTERM sees it. In memory shared with
+ * that child, which writes its id there as it starts.
+ */
+struct BoxProcess
+{
+	std::atomic<pid_t> pid;
+	/** SIGTERM came while the box was asked for. */
+	std::atomic<bool> ended;
+};
+
+BoxProcess* s_box = nullptr;
+/** The program's own process id while a box shows (the child's handler tells them apart). */
+std::atomic<pid_t> s_program(0);
+/** The thread that asks for a box: its fork is the box's. */
+thread_local bool t_askingForBox = false;
+
+/** In every child forked while the program runs; only the box's acts. */
+void boxProcessStarts()
+{
+	if (!t_askingForBox || !s_box)
+		return;
+	s_box->pid.store(::getpid());
+	// SIGTERM came before its handler could know the process: end at once.
+	if (s_box->ended.load())
+		::_exit(1);
+}
+
+/** SIGTERM while a box shows: ends the box's process; the signal's own handling follows the box. */
+void onTerminateDuringBox(int)
+{
+	const int savedErrno = errno;
+	if (::getpid() != s_program.load())
+		::_exit(1); // the box's process itself (a signal to the process group)
+	s_box->ended.store(true);
+	const pid_t box = s_box->pid.load();
+	if (box > 0)
+		::kill(box, SIGKILL);
+	errno = savedErrno;
+}
+
+/**
+ * SIGTERM's handling while the box shows (main thread, one box at a time):
+ * the box closes; once it has, the signal goes to the handling it had.
+ */
+class TerminationDuringBox
+{
+public:
+	TerminationDuringBox() : m_installed(false)
+	{
+		static std::once_flag once;
+		std::call_once(once, []
+		{
+			void* shared = ::mmap(nullptr, sizeof(BoxProcess), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+				-1, 0);
+			if (shared == MAP_FAILED)
+				return;
+			s_box = new (shared) BoxProcess();
+			::pthread_atfork(nullptr, nullptr, &boxProcessStarts);
+		});
+		if (!s_box)
+			return;
+		s_box->pid.store(0);
+		s_box->ended.store(false);
+		s_program.store(::getpid());
+		struct sigaction action;
+		std::memset(&action, 0, sizeof(action));
+		action.sa_handler = &onTerminateDuringBox;
+		sigemptyset(&action.sa_mask);
+		m_installed = ::sigaction(SIGTERM, &action, &m_previous) == 0;
+		t_askingForBox = m_installed;
+	}
+
+	~TerminationDuringBox()
+	{
+		if (!m_installed)
+			return;
+		t_askingForBox = false;
+		// The box's process is gone (SDL waited for it): its id is no one's.
+		s_box->pid.store(0);
+		::sigaction(SIGTERM, &m_previous, nullptr);
+		if (s_box->ended.load())
+			::raise(SIGTERM);
+	}
+
+	/** SIGTERM came while the box showed. */
+	bool ended() const {return m_installed && s_box->ended.load();}
+
+private:
+	bool m_installed;
+	struct sigaction m_previous;
+};
 
 } // namespace
 
@@ -91,6 +197,11 @@ void AlertBoxImpl::setLoggedByCaller( bool logged )
 	m_loggedByCaller = logged;
 }
 
+void AlertBoxImpl::setAttended( bool attended )
+{
+	s_attended = attended;
+}
+
 void AlertBoxImpl::setPresenter( const Presenter& presenter )
 {
 	replacement() = presenter;
@@ -134,10 +245,18 @@ int AlertBoxImpl::presentWithSystem( const Request& request )
 	data.colorScheme = nullptr;
 
 	int pressed = -1;
-	if (SDL_ShowMessageBox(&data, &pressed) < 0)
+	bool shown = false;
+	if (s_attended.load())
 	{
-		// No display to show it on: the message must not be lost, and the
-		// caller's log has it when the caller says so.
+		TerminationDuringBox termination;
+		shown = SDL_ShowMessageBox(&data, &pressed) >= 0;
+		if (termination.ended())
+			return -1; // closed by SIGTERM: its handling follows
+	}
+	if (!shown)
+	{
+		// No display to show it on, or nobody to answer: the message must
+		// not be lost, and the caller's log has it when the caller says so.
 		if (!request.loggedByCaller)
 		{
 			std::fprintf(stderr, "%s\n%s\n", request.title.c_str(), request.text.c_str());

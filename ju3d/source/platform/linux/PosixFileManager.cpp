@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,20 @@ bool removeTree(const std::string& path)
 	return ::rmdir(path.c_str()) == 0 && ok;
 }
 
+/** The flock of an open folder; closing the folder unlocks it. */
+class FolderLock : public FileManager::Lock
+{
+public:
+	explicit FolderLock(int fd) : m_fd(fd) {}
+	~FolderLock() override {::close(m_fd);}
+
+private:
+	int m_fd;
+
+	FolderLock(const FolderLock&) = delete;
+	FolderLock& operator=(const FolderLock&) = delete;
+};
+
 /** The canonical form of path when it exists; otherwise that of its folder plus its last name. */
 std::string canonical(const std::string& path)
 {
@@ -234,6 +249,25 @@ bool PosixFileManager::rename(const lang::String& from, const lang::String& to)
 bool PosixFileManager::remove(const lang::String& path)
 {
 	return !path.empty() && removeTree(path.c_str());
+}
+
+std::unique_ptr<FileManager::Lock> PosixFileManager::lockFolder(const lang::String& path)
+{
+	if (path.empty())
+		return nullptr;
+	const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return nullptr;
+	int result;
+	do
+		result = ::flock(fd, LOCK_EX);
+	while (result != 0 && errno == EINTR);
+	if (result != 0)
+	{
+		::close(fd);
+		return nullptr;
+	}
+	return std::unique_ptr<Lock>(new FolderLock(fd));
 }
 
 } // platform

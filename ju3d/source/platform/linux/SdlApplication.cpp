@@ -39,9 +39,8 @@ const Uint32 START_RETRY_MS = 100;
 /** The arrow cursor's square at the view's bottom-right corner. */
 const int CURSOR_CORNER = 15;
 
-// What SIGTERM's handler reaches: the running application's flag and wake-up.
-std::atomic<std::atomic<bool>*> s_termLeft(nullptr);
-std::atomic<int> s_termWakeFd(-1);
+// SIGTERMs that the handler received, in the process's life.
+std::atomic<unsigned> s_termSignals(0);
 
 void wakeFd(int fd)
 {
@@ -70,13 +69,24 @@ bool replaceDefaultAction(int signal, void (*handler)(int), struct sigaction* pr
 void onTerminateSignal(int)
 {
 	const int savedErrno = errno;
-	if (std::atomic<bool>* left = s_termLeft.load())
-		left->store(true);
-	wakeFd(s_termWakeFd.load());
+	s_termSignals.fetch_add(1);
+	wakeFd(SdlApplication::signalWakeFd());
 	errno = savedErrno;
 }
 
 } // namespace
+
+bool SdlApplication::termSignalledSince(unsigned base)
+{
+	return s_termSignals.load() != base;
+}
+
+int SdlApplication::signalWakeFd()
+{
+	// Made before any handler can run (by the first application), never closed.
+	static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	return fd;
+}
 
 SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_systemFullScreen(systemFullScreen),
@@ -84,9 +94,10 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_ran(false),
 	m_terminateRequested(false),
 	m_status(0),
-	m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+	m_wakeFd(signalWakeFd()),
 	m_terminating(false),
 	m_windowSystemLeft(std::make_shared<std::atomic<bool>>(false)),
+	m_termBase(s_termSignals.load()),
 	m_videoStarted(false),
 	m_termHandled(false),
 	m_pipeHandled(false),
@@ -112,10 +123,8 @@ SdlApplication::~SdlApplication()
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
 		dropped.swap(m_tasks);
-		if (m_wakeFd >= 0)
-			::close(m_wakeFd);
-		m_wakeFd = -1;
 	}
+	// The wake-up descriptor stays open: SIGTERM's handler may hold its number.
 }
 
 bool SdlApplication::startVideo()
@@ -156,6 +165,7 @@ void SdlApplication::stopVideo()
 	// SDL keeps to it and that nothing watches (the X library would end the
 	// process there): once the window system is left, SDL's video stays as
 	// it is until the process ends.
+	std::lock_guard<std::recursive_mutex> server(m_serverLock);
 	const bool closing = !windowSystemLeft();
 	m_x11.stop(closing);
 	if (closing)
@@ -169,8 +179,7 @@ void SdlApplication::stopVideo()
 
 void SdlApplication::handleSignals()
 {
-	s_termLeft = m_windowSystemLeft.get();
-	s_termWakeFd = m_wakeFd;
+	m_termBase = s_termSignals.load();
 	m_termHandled = replaceDefaultAction(SIGTERM, &onTerminateSignal, &m_previousTerm);
 	m_pipeHandled = replaceDefaultAction(SIGPIPE, SIG_IGN, &m_previousPipe);
 }
@@ -180,8 +189,6 @@ void SdlApplication::restoreSignals(bool pipeToo)
 	if (m_termHandled)
 		::sigaction(SIGTERM, &m_previousTerm, nullptr);
 	m_termHandled = false;
-	s_termLeft = nullptr;
-	s_termWakeFd = -1;
 	if (m_pipeHandled && pipeToo)
 		::sigaction(SIGPIPE, &m_previousPipe, nullptr);
 	m_pipeHandled = false;
@@ -253,8 +260,6 @@ bool SdlApplication::requestTermination(int status)
 
 void SdlApplication::wake()
 {
-	// The lock keeps the descriptor from closing under it (destructor).
-	std::lock_guard<std::mutex> lock(m_mutex);
 	wakeFd(m_wakeFd);
 }
 
@@ -269,7 +274,8 @@ void SdlApplication::connectionLost()
 void SdlApplication::pumpEvents()
 {
 	SDL_Event event;
-	while (!terminateRequested() && !windowSystemLeft() && SDL_PollEvent(&event))
+	bool polled = false;
+	while (!terminateRequested() && serverCall([&] {polled = SDL_PollEvent(&event) != 0;}) && polled)
 		handleEvent(event);
 	// Left after SIGTERM or a lost connection: the application ends as SDL's
 	// quit ends it.
@@ -283,12 +289,12 @@ void SdlApplication::waitForEvents(Uint32 timeoutMs)
 	// call the server again once SIGTERM woke it. Events that calls since the
 	// last pump read off the connection (into the X library's queue or SDL's)
 	// would not wake the poll: they are pumped first.
-	if (!windowSystemLeft())
+	serverCall([&]
 	{
 		SDL_PumpEvents();
 		if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
 			timeoutMs = 0;
-	}
+	});
 	pollfd fds[2];
 	nfds_t count = 0;
 	fds[count++] = {m_wakeFd, POLLIN, 0};
@@ -331,16 +337,25 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 	const int h = std::max(content.height, 1);
 	// X11 fixes the pixel format with the window's visual.
 	SdlWindow::applyPixelFormat(format);
-	SDL_Window* window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags | SDL_WINDOW_OPENGL);
-	const bool openGL = window != nullptr;
-	if (!window)
+	SDL_Window* window = nullptr;
+	bool openGL = false;
+	lang::String error = "the window system is gone";
+	serverCall([&]
 	{
-		log("No OpenGL pixel format");
-		window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags);
-	}
+		window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags | SDL_WINDOW_OPENGL);
+		openGL = window != nullptr;
+		if (!window)
+		{
+			log("No OpenGL pixel format");
+			window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags);
+		}
+		if (window)
+			m_x11.watch(window);
+		else
+			error = SDL_GetError();
+	});
 	if (!window)
-		lang::throwError(lang::Exception(lang::Format("Creating a window failed: {0}", SDL_GetError())));
-	m_x11.watch(window);
+		lang::throwError(lang::Exception(lang::Format("Creating a window failed: {0}", error)));
 	return std::unique_ptr<Window>(new SdlWindow(*this, window, openGL, format));
 }
 
@@ -352,9 +367,10 @@ std::unique_ptr<DisplayLink> SdlApplication::createDisplayLink(std::function<voi
 		hz = mode.refresh_rate;
 	// A frame draws into the window system: none once it is left.
 	const std::shared_ptr<std::atomic<bool>> left = m_windowSystemLeft;
-	std::function<void()> frame = [left, callback]
+	const unsigned termBase = m_termBase;
+	std::function<void()> frame = [left, termBase, callback]
 	{
-		if (!left->load())
+		if (!left->load() && !termSignalledSince(termBase))
 			callback();
 	};
 	return std::unique_ptr<DisplayLink>(new SdlDisplayLink(std::move(frame), hz));
@@ -362,7 +378,10 @@ std::unique_ptr<DisplayLink> SdlApplication::createDisplayLink(std::function<voi
 
 bool SdlApplication::captureMouse(bool capture)
 {
-	return m_videoStarted && !windowSystemLeft() && SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE) == 0;
+	bool done = false;
+	if (m_videoStarted)
+		serverCall([&] {done = SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE) == 0;});
+	return done;
 }
 
 void SdlApplication::addWindow(SdlWindow* window)
@@ -405,11 +424,8 @@ void SdlApplication::updateCursor(SdlWindow& window, int x, int y)
 		show = !view->fullScreenCursor() && x >= size.width - CURSOR_CORNER && y >= size.height - CURSOR_CORNER;
 	}
 	const int state = show ? SDL_ENABLE : SDL_DISABLE;
-	if (state != m_cursorShown && !windowSystemLeft())
-	{
-		SDL_ShowCursor(state);
+	if (state != m_cursorShown && serverCall([state] {SDL_ShowCursor(state);}))
 		m_cursorShown = state;
-	}
 }
 
 void SdlApplication::handleEvent(const SDL_Event& event)

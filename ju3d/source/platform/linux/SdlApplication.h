@@ -63,7 +63,41 @@ public:
 	static void log(const char* message);
 
 	/** True once the application ended its use of the window system (any thread). */
-	bool windowSystemLeft() const {return m_windowSystemLeft->load();}
+	bool windowSystemLeft() const {return m_windowSystemLeft->load() || termSignalledSince(m_termBase);}
+
+	/**
+	 * The X server's lock (any thread, recursive): held around every call
+	 * that may talk to the server, so that one thread at a time does. A
+	 * connection that breaks leaves the X library's display locked for the
+	 * thread that met the error, and any other thread that called would wait
+	 * for ever: once the window system is left, nobody calls (serverCall).
+	 * A view's context lock holds it while the context is current (drawing
+	 * may ask the server too).
+	 */
+	void lockServer() {m_serverLock.lock();}
+	void unlockServer() {m_serverLock.unlock();}
+
+	/**
+	 * Runs call under the server lock unless the window system is left
+	 * (SIGTERM, or a connection that broke); true when it ran.
+	 */
+	template <class Call>
+	bool serverCall(Call&& call)
+	{
+		std::lock_guard<std::recursive_mutex> lock(m_serverLock);
+		if (windowSystemLeft())
+			return false;
+		call();
+		return true;
+	}
+
+	/**
+	 * The descriptor that SIGTERM's handler writes to to wake the run loop:
+	 * an eventfd of the process, open until it ends, so that a handler that
+	 * runs while an application goes never writes into a descriptor that
+	 * was closed and reused.
+	 */
+	static int signalWakeFd();
 
 	// For the windows and views (main thread).
 
@@ -86,12 +120,15 @@ private:
 	std::deque<std::function<void()>> m_tasks;
 	bool m_terminateRequested;
 	int m_status;
-	/** Wakes the run loop's wait (an eventfd): posted tasks, termination, SIGTERM. */
-	int m_wakeFd;
+	/** Wakes the run loop's wait: posted tasks, termination, SIGTERM (signalWakeFd). */
+	const int m_wakeFd;
+	std::recursive_mutex m_serverLock;
 
 	std::atomic<bool> m_terminating;
-	/** Shared with the display links' callbacks, which may outlive the application. */
+	/** Set once the connection broke; shared with the display links' callbacks, which may outlive the application. */
 	const std::shared_ptr<std::atomic<bool>> m_windowSystemLeft;
+	/** The count of SIGTERMs before this application's handler (see termSignalledSince). */
+	unsigned m_termBase;
 	bool m_videoStarted;
 	/** Whether SIGTERM and SIGPIPE are this application's, and the actions they replaced. */
 	bool m_termHandled;
@@ -108,6 +145,13 @@ private:
 	int m_cursorShown;
 	std::map<std::pair<Sint64, Sint64>, std::uintptr_t> m_fingers;
 	std::uintptr_t m_nextFinger;
+
+	/**
+	 * Whether SIGTERM came since the count was base (any thread). The handler
+	 * only counts and wakes, in objects of the process: an application that
+	 * goes while it runs leaves it nothing to write into.
+	 */
+	static bool termSignalledSince(unsigned base);
 
 	bool startVideo();
 	void stopVideo();

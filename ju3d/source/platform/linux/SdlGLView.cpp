@@ -2,6 +2,7 @@
 
 #include "SdlApplication.h"
 #include "SdlWindow.h"
+#include "SdlX11Geometry.h"
 
 namespace platform
 {
@@ -30,14 +31,14 @@ void SdlGLView::detach()
 	std::lock_guard<std::recursive_mutex> lock(m_lock);
 	if (!m_context)
 		return;
-	if (!serverCalls())
+	// Once the window system is left, the context goes with the process.
+	const SDL_GLContext context = m_context;
+	m_window.application().serverCall([context]
 	{
-		m_context = nullptr; // goes with the process
-		return;
-	}
-	if (SDL_GL_GetCurrentContext() == m_context)
-		SDL_GL_MakeCurrent(nullptr, nullptr);
-	SDL_GL_DeleteContext(m_context);
+		if (SDL_GL_GetCurrentContext() == context)
+			SDL_GL_MakeCurrent(nullptr, nullptr);
+		SDL_GL_DeleteContext(context);
+	});
 	m_context = nullptr;
 }
 
@@ -51,10 +52,12 @@ bool SdlGLView::heldByCaller() const
 	return m_owner.load() == std::this_thread::get_id();
 }
 
-bool SdlGLView::serverCalls() const
+bool SdlGLView::serverCall(const std::function<bool()>& call) const
 {
-	// Making a context current and swapping talk to the X server.
-	return !m_window.application().windowSystemLeft();
+	// Making a context current and swapping talk to the X server; the
+	// caller holds the server's lock with the context's.
+	bool result = false;
+	return m_window.application().serverCall([&] {result = call();}) && result;
 }
 
 void SdlGLView::lockContext()
@@ -63,8 +66,11 @@ void SdlGLView::lockContext()
 	if (m_depth++ == 0)
 	{
 		m_owner = std::this_thread::get_id();
-		if (m_context && serverCalls())
-			SDL_GL_MakeCurrent(m_window.sdlWindow(), m_context);
+		// While the context is current the server's lock is held: drawing
+		// may talk to the server too (the driver asks it about the drawable).
+		m_window.application().lockServer();
+		if (m_context)
+			serverCall([this] {return SDL_GL_MakeCurrent(m_window.sdlWindow(), m_context) == 0;});
 	}
 }
 
@@ -74,8 +80,9 @@ void SdlGLView::unlockContext()
 		return; // not the holder: there is nothing of its own to release
 	if (--m_depth == 0)
 	{
-		if (m_context && serverCalls())
-			SDL_GL_MakeCurrent(nullptr, nullptr);
+		if (m_context)
+			serverCall([] {return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;});
+		m_window.application().unlockServer();
 		m_owner = std::thread::id();
 	}
 	m_lock.unlock();
@@ -83,18 +90,19 @@ void SdlGLView::unlockContext()
 
 bool SdlGLView::makeCurrent()
 {
-	return m_context && heldByCaller() && serverCalls() && SDL_GL_MakeCurrent(m_window.sdlWindow(), m_context) == 0;
+	return m_context && heldByCaller() &&
+		serverCall([this] {return SDL_GL_MakeCurrent(m_window.sdlWindow(), m_context) == 0;});
 }
 
 bool SdlGLView::setSwapInterval(int interval)
 {
-	return m_context && heldByCaller() && serverCalls() && SDL_GL_SetSwapInterval(interval) == 0;
+	return m_context && heldByCaller() && serverCall([interval] {return SDL_GL_SetSwapInterval(interval) == 0;});
 }
 
 void SdlGLView::flush()
 {
-	if (m_context && heldByCaller() && serverCalls())
-		SDL_GL_SwapWindow(m_window.sdlWindow());
+	if (m_context && heldByCaller())
+		serverCall([this] {SDL_GL_SwapWindow(m_window.sdlWindow()); return true;});
 }
 
 void SdlGLView::update()
@@ -113,6 +121,17 @@ Size SdlGLView::drawableSize() const
 Point SdlGLView::pointerLocation() const
 {
 	return Point(m_pointerX.load(), m_pointerY.load());
+}
+
+void SdlGLView::refreshPointerLocation()
+{
+	SDL_Window* window = m_window.sdlWindow();
+	Point p;
+	bool asked = false;
+	if (window)
+		m_window.application().serverCall([&] {asked = SdlX11Geometry::pointerPosition(window, &p);});
+	if (asked)
+		setPointerLocation(p.x, p.y);
 }
 
 void SdlGLView::setPointerLocation(int x, int y)

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +45,13 @@ public:
 	ViewListener* listener() const {return m_listener;}
 	bool fullScreenCursor() const {return m_fullScreenCursor;}
 	void setPointerLocation(int x, int y);
+	/**
+	 * Sets the pointer's location to where the X server has it now: motion
+	 * events tell it only when the pointer moves, not when the window moves,
+	 * changes size or shows under a pointer that stayed put (a full-screen
+	 * switch).
+	 */
+	void refreshPointerLocation();
 	/** The window goes away with the platform: deletes the context. */
 	void detach();
 
@@ -60,8 +68,8 @@ private:
 	std::atomic<int> m_pointerY;
 
 	bool heldByCaller() const;
-	/** Whether the view may still call the X server (not once the window system is left). */
-	bool serverCalls() const;
+	/** Runs call on the X server (SdlApplication::serverCall): false when it did not run or failed. */
+	bool serverCall(const std::function<bool()>& call) const;
 
 	SdlGLView(const SdlGLView&) = delete;
 	SdlGLView& operator=(const SdlGLView&) = delete;

@@ -6,6 +6,7 @@
 #include <platform/DisplayLink.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ void keepFreedMemory()
 {
 	static std::once_flag once;
 	std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, KEEP_FREED_BYTES); });
+}
+
+/** An absolute folder without its trailing slashes; "" for the root, so that a name appended with "/" stays absolute. */
+lang::String withoutTrailingSlashes(const char* folder)
+{
+	lang::String result(folder);
+	while (result.length() > 0 && result[result.length() - 1] == '/')
+		result.resize(result.length() - 1);
+	return result;
 }
 
 } // namespace
@@ -126,6 +136,20 @@ unsigned SdlPlatform::windowID(const Window& window)
 
 lang::String SdlPlatform::userDataFolder()
 {
+	return userDataFolder(::getenv("XDG_DATA_HOME"), ::getenv("HOME"));
+}
+
+lang::String SdlPlatform::userDataFolder(const char* dataHome, const char* home)
+{
+	if (dataHome && dataHome[0] == '/')
+	{
+		// The root itself is passed over: the next source answers.
+		const lang::String folder = withoutTrailingSlashes(dataHome);
+		if (folder.length() > 0)
+			return folder;
+	}
+	if (home && home[0] == '/')
+		return withoutTrailingSlashes(home) + "/.local/share";
 	long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
 	if (size < 1024)
 		size = 1024;
@@ -146,13 +170,7 @@ lang::String SdlPlatform::userDataFolder()
 	}
 	if (!found || !found->pw_dir || found->pw_dir[0] != '/')
 		return lang::String();
-	lang::String folder(found->pw_dir);
-	while (folder.length() > 1 && folder[folder.length() - 1] == '/')
-		folder.resize(folder.length() - 1);
-	if (folder.length() == 1)
-		folder = "";
-	folder += "/.local/share";
-	return folder;
+	return withoutTrailingSlashes(found->pw_dir) + "/.local/share";
 }
 
 lang::String SdlPlatform::executableFolder()

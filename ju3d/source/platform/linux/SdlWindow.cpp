@@ -3,6 +3,7 @@
 #include "SdlApplication.h"
 #include "SdlGLView.h"
 #include "SdlX11Geometry.h"
+#include "SdlX11WindowManager.h"
 
 #include <platform/ViewListener.h>
 #include <platform/WindowListener.h>
@@ -86,15 +87,16 @@ void SdlWindow::detach()
 void SdlWindow::destroySdlWindow()
 {
 	// Once the window system is left, the window goes with the process.
-	if (!m_app.windowSystemLeft())
-		SDL_DestroyWindow(m_window);
+	SDL_Window* window = m_window;
+	m_app.serverCall([window] {SDL_DestroyWindow(window);});
 }
 
-bool SdlWindow::mayWaitForServer() const
+bool SdlWindow::serverCall(const std::function<void()>& call) const
 {
-	// SDL waits for the server's event when it shows or hides a window: a
-	// wait that never ends once the connection broke.
-	return m_window && !m_app.windowSystemLeft();
+	// Not once the window system is left: SDL waits for the server's event
+	// when it shows or hides a window, a wait that never ends once the
+	// connection broke.
+	return m_window && m_app.serverCall(call);
 }
 
 void SdlWindow::setListener(WindowListener* listener)
@@ -116,30 +118,29 @@ std::unique_ptr<GLView> SdlWindow::createGLView(GLView* share)
 		// what it had current before (nothing, or a context it holds the lock of).
 		SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
 		SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+		// The shared view's lock first: it takes the server's lock after its own.
 		if (shareView)
 			shareView->lockContext();
-		applyPixelFormat(m_format);
-		SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareView ? 1 : 0);
-		context = SDL_GL_CreateContext(m_window);
-		if (!context)
-			SdlApplication::log(lang::Format("Creating the OpenGL context failed: {0}", SDL_GetError()).format().c_str());
-		SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+		serverCall([&]
+		{
+			applyPixelFormat(m_format);
+			SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareView ? 1 : 0);
+			context = SDL_GL_CreateContext(m_window);
+			if (!context)
+				SdlApplication::log(lang::Format("Creating the OpenGL context failed: {0}", SDL_GetError()).format().c_str());
+			SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+			if (!shareView)
+				SDL_GL_MakeCurrent(previousWindow, previousContext);
+		});
 		if (shareView)
+		{
 			shareView->makeCurrent();
-		else
-			SDL_GL_MakeCurrent(previousWindow, previousContext);
-		if (shareView)
 			shareView->unlockContext();
+		}
 	}
 	SdlGLView* view = new SdlGLView(*this, context);
 	m_view = view;
-	if (m_window)
-	{
-		int gx = 0, gy = 0, wx = 0, wy = 0;
-		SDL_GetGlobalMouseState(&gx, &gy);
-		SDL_GetWindowPosition(m_window, &wx, &wy);
-		view->setPointerLocation(gx - wx, gy - wy);
-	}
+	view->refreshPointerLocation(); // where it is now, before any motion
 	return std::unique_ptr<GLView>(view);
 }
 
@@ -155,7 +156,9 @@ Rect SdlWindow::contentRect() const
 		return Rect();
 	// What the window has, not what SDL asked for (see SdlX11Geometry).
 	Rect content;
-	if (!m_app.windowSystemLeft() && SdlX11Geometry::contentRect(m_window, &content))
+	bool asked = false;
+	serverCall([&] {asked = SdlX11Geometry::contentRect(m_window, &content);});
+	if (asked)
 		return content;
 	int x = 0, y = 0, w = 0, h = 0;
 	SDL_GetWindowPosition(m_window, &x, &y);
@@ -181,9 +184,12 @@ void SdlWindow::setFrame(const Rect& rect)
 	int top = 0, left = 0, bottom = 0, right = 0;
 	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
 		top = left = bottom = right = 0;
-	SDL_SetWindowPosition(m_window, rect.x + left, rect.y + top);
 	const Size content = atLeastOne(Size(rect.width - left - right, rect.height - top - bottom));
-	SDL_SetWindowSize(m_window, content.width, content.height);
+	serverCall([&]
+	{
+		SDL_SetWindowPosition(m_window, rect.x + left, rect.y + top);
+		SDL_SetWindowSize(m_window, content.width, content.height);
+	});
 	refreshDrawableSize();
 }
 
@@ -197,7 +203,7 @@ void SdlWindow::setContentSize(const Size& size)
 	if (!m_window)
 		return;
 	const Size s = atLeastOne(size);
-	SDL_SetWindowSize(m_window, s.width, s.height);
+	serverCall([&] {SDL_SetWindowSize(m_window, s.width, s.height);});
 	refreshDrawableSize();
 }
 
@@ -206,7 +212,7 @@ void SdlWindow::setMinContentSize(const Size& size)
 	if (!m_window)
 		return;
 	const Size s = atLeastOne(size);
-	SDL_SetWindowMinimumSize(m_window, s.width, s.height);
+	serverCall([&] {SDL_SetWindowMinimumSize(m_window, s.width, s.height);});
 	refreshDrawableSize();
 }
 
@@ -215,12 +221,15 @@ void SdlWindow::showAsKey()
 	if (!m_window)
 		return;
 	m_hiddenForDeactivation = false;
-	if (!mayWaitForServer())
-		return;
-	if (m_miniaturized)
-		SDL_RestoreWindow(m_window);
-	SDL_ShowWindow(m_window);
-	SDL_RaiseWindow(m_window);
+	serverCall([this]
+	{
+		if (m_miniaturized)
+			SDL_RestoreWindow(m_window);
+		SDL_ShowWindow(m_window);
+		SDL_RaiseWindow(m_window);
+	});
+	if (m_view)
+		m_view->refreshPointerLocation();
 }
 
 void SdlWindow::orderOut()
@@ -228,8 +237,7 @@ void SdlWindow::orderOut()
 	if (!m_window)
 		return;
 	m_hiddenForDeactivation = false;
-	if (mayWaitForServer())
-		SDL_HideWindow(m_window);
+	serverCall([this] {SDL_HideWindow(m_window);});
 }
 
 bool SdlWindow::isVisible() const
@@ -244,8 +252,7 @@ void SdlWindow::setAcceptsMouseMovedEvents(bool accept)
 
 void SdlWindow::setAlwaysOnTop(bool onTop)
 {
-	if (m_window)
-		SDL_SetWindowAlwaysOnTop(m_window, onTop ? SDL_TRUE : SDL_FALSE);
+	serverCall([this, onTop] {SDL_SetWindowAlwaysOnTop(m_window, onTop ? SDL_TRUE : SDL_FALSE);});
 }
 
 void SdlWindow::setHidesOnDeactivate(bool hides)
@@ -308,6 +315,8 @@ void SdlWindow::reportFrame()
 	if (f == m_reportedFrame)
 		return;
 	m_reportedFrame = f;
+	if (m_view)
+		m_view->refreshPointerLocation();
 	if (!notify(&WindowListener::windowFrameChanged))
 		return;
 	if (m_view && m_view->listener())
@@ -394,9 +403,22 @@ void SdlWindow::enterFullScreen()
 	if (!notify(&WindowListener::windowWillEnterFullScreen))
 		return;
 	m_windowedSize = contentSize();
-	if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+	// SDL asks the window manager and takes the full screen for granted;
+	// without a manager nothing grants it, and nothing would tell.
+	bool managed = false;
+	int result = 0;
+	const bool asked = serverCall([this, &managed, &result]
 	{
-		SdlApplication::log(lang::Format("Entering full screen failed: {0}", SDL_GetError()).format().c_str());
+		managed = SdlX11WindowManager::running(m_window);
+		if (managed)
+			result = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+	});
+	if (!asked || !managed || result != 0)
+	{
+		if (asked)
+			SdlApplication::log(managed ?
+				lang::Format("Entering full screen failed: {0}", SDL_GetError()).format().c_str() :
+				"Full screen is not available: no window manager is running to grant it");
 		m_fullScreen = WINDOWED;
 		m_toggleQueued = false;
 		notify(&WindowListener::windowDidExitFullScreen);
@@ -418,9 +440,12 @@ void SdlWindow::exitFullScreen()
 {
 	if (!notify(&WindowListener::windowWillExitFullScreen))
 		return;
-	SDL_SetWindowFullscreen(m_window, 0);
-	// Without a window manager the window keeps the screen's size.
-	SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);
+	serverCall([this]
+	{
+		SDL_SetWindowFullscreen(m_window, 0);
+		// Without a window manager the window keeps the screen's size.
+		SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);
+	});
 	postStep(&SdlWindow::didExitFullScreen);
 }
 
@@ -475,7 +500,7 @@ void SdlWindow::checkFullScreen()
 		if (!notify(&WindowListener::windowWillExitFullScreen))
 			return;
 		if (contentSize() != m_windowedSize)
-			SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);
+			serverCall([this] {SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);});
 		reportFrame();
 		notify(&WindowListener::windowDidExitFullScreen);
 	}
@@ -483,20 +508,14 @@ void SdlWindow::checkFullScreen()
 
 void SdlWindow::hideForDeactivation()
 {
-	if (m_hidesOnDeactivate && isVisible() && mayWaitForServer())
-	{
-		SDL_HideWindow(m_window);
+	if (m_hidesOnDeactivate && isVisible() && serverCall([this] {SDL_HideWindow(m_window);}))
 		m_hiddenForDeactivation = true;
-	}
 }
 
 void SdlWindow::showAfterActivation()
 {
-	if (m_hiddenForDeactivation && mayWaitForServer())
-	{
+	if (m_hiddenForDeactivation && serverCall([this] {SDL_ShowWindow(m_window);}))
 		m_hiddenForDeactivation = false;
-		SDL_ShowWindow(m_window);
-	}
 }
 
 } // platform

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace platform
@@ -116,8 +117,8 @@ private:
 	Size refreshDrawableSize() const;
 	/** Destroys the SDL window (not once the window system is left). */
 	void destroySdlWindow();
-	/** Whether SDL may wait for the X server's events: not once the window system is left. */
-	bool mayWaitForServer() const;
+	/** Runs call on the X server (SdlApplication::serverCall); false when it did not run. */
+	bool serverCall(const std::function<void()>& call) const;
 	/** Tells the listeners when the frame differs from the one they last heard of. */
 	void reportFrame();
 	/** Starts entering or leaving the system full screen: its steps run from the run loop. */

@@ -1,12 +1,14 @@
 #include "SdlX11Connection.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <SDL2/SDL_syswm.h>
-// Last: it defines min and max as macros.
-#include <X11/Xlibint.h>
 
 namespace platform
 {
@@ -28,6 +30,8 @@ struct Watchers
 	std::mutex mutex;
 	std::vector<Watched> displays;
 	bool installed = false;
+	/** A watched connection broke: the process ends without the X library (endAtExit). */
+	std::atomic<bool> broke{false};
 	/** The X library's I/O error handler before ours: the one of the displays not watched. */
 	XIOErrorHandler previous = nullptr;
 };
@@ -68,36 +72,38 @@ int ioError(Display* display)
 }
 
 /**
- * The X library leaves a broken display as it is for an exit that does not
- * come here; made fit for calls that fail:
- * - While XCB owns the socket, the output buffer has no room, and after the
- *   error a request gets none: a null request that its caller (the OpenGL
- *   library's swap, for one) writes through. Requests get room again; the
- *   library drops whatever is sent on a broken connection.
- * - The library keeps the display's user lock for the thread that met the
- *   error, and every other thread's next call (the frame thread's, the
- *   OpenGL library's at process exit) would wait for it for ever: released.
+ * Runs at the process's exit, before the libraries' own clean-up: once a
+ * watched connection broke, ends the process at once with the same status
+ * (standard streams flushed). The thread that met the error keeps the
+ * broken display's lock for good, and the OpenGL library's clean-up at exit
+ * takes that lock: it would wait for ever.
  */
-void keepBrokenDisplayUsable(Display* display)
+void endAtExit(int status, void*)
 {
-	LockDisplay(display);
-	if (display->bufmax == display->buffer && display->bufptr == display->buffer)
-		display->bufmax = display->buffer + BUFSIZE;
-	UnlockDisplay(display);
-	XUnlockDisplay(display);
+	if (!watchers().broke.load())
+		return;
+	std::fflush(nullptr);
+	::_exit(status);
 }
 
-/** The exit handler of a watched display: the connection is broken for good. */
+/**
+ * The exit handler of a watched display: the connection is broken for good.
+ * The X library's own would end the process; this one returns, and the
+ * library leaves the display unusable: no call may touch it again. The
+ * thread that met the error keeps the display's lock, so any other thread
+ * that called would wait for ever: the owner learns of it here, on that
+ * thread, while it holds the application's server lock, and lets no thread
+ * call again (SdlApplication); at exit the process ends before the libraries
+ * call (endAtExit).
+ */
 void connectionBroke(Display* display, void*)
 {
-	{
-		Watchers& w = watchers();
-		std::lock_guard<std::mutex> lock(w.mutex);
-		Watched* d = watched(w, display);
-		if (d && d->lost && !d->lost->exchange(true))
-			(*d->onLost)();
-	}
-	keepBrokenDisplayUsable(display);
+	Watchers& w = watchers();
+	std::lock_guard<std::mutex> lock(w.mutex);
+	w.broke = true;
+	Watched* d = watched(w, display);
+	if (d && d->lost && !d->lost->exchange(true))
+		(*d->onLost)();
 }
 
 /** SDL's X11 information of window; false when it is not an X11 window. */
@@ -136,6 +142,7 @@ bool SdlX11Connection::watch(SDL_Window* window)
 		if (!w.installed)
 		{
 			w.previous = XSetIOErrorHandler(&ioError);
+			::on_exit(&endAtExit, nullptr);
 			w.installed = true;
 		}
 		Watched* d = watched(w, display);

@@ -14,16 +14,18 @@ namespace platform
  * goes (the user logs out, a virtual server is stopped together with the
  * program) the X library would print its message and end the process at
  * once, from whichever thread noticed first, with the sound still playing
- * and nothing saved. On a watched connection it stays quiet instead: the
- * connection is marked broken, calls on it fail, and the owner is told (once,
- * on the thread that noticed) so that it ends without the window system.
- * Connections nobody watches keep the X library's own handling. Kept apart
- * from the other classes, as Xlib's headers define names as macros.
+ * and nothing saved. On a watched connection it stays quiet instead (the
+ * library's public exit handler of a display): the owner is told (once, on
+ * the thread that noticed, inside the X library's call) and the call returns.
+ * The display is then unusable and keeps its lock for that thread: the owner
+ * makes no call on it again, from any thread, and ends without the window
+ * system. Connections nobody watches keep the X library's own handling. Kept
+ * apart from the other classes, as Xlib's headers define names as macros.
  */
 class SdlX11Connection
 {
 public:
-	/** lost is called (once) when the watched connection breaks; it must not call into X. */
+	/** lost is called (once) when the watched connection breaks; it must not call into X, nor wait. */
 	explicit SdlX11Connection(std::function<void()> lost);
 	~SdlX11Connection();
 

@@ -5,18 +5,33 @@
 namespace platform
 {
 
-bool SdlX11Geometry::contentRect(SDL_Window* window, Rect* rect)
+namespace
+{
+
+/** SDL's X11 information of window; false when it is not an X11 window. */
+bool x11Window(SDL_Window* window, Display** display, ::Window* xWindow)
 {
 	if (!window)
 		return false;
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
-	if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+	if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
 		return false;
-	Display* display = info.info.x11.display;
-	const ::Window xWindow = info.info.x11.window;
+	*display = info.info.x11.display;
+	*xWindow = info.info.x11.window;
+	return true;
+}
+
+} // namespace
+
+bool SdlX11Geometry::contentRect(SDL_Window* window, Rect* rect)
+{
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	if (!x11Window(window, &display, &xWindow))
+		return false;
 	XWindowAttributes attributes;
-	if (!display || XGetWindowAttributes(display, xWindow, &attributes) == 0)
+	if (XGetWindowAttributes(display, xWindow, &attributes) == 0)
 		return false;
 	// The content's origin on the root window, through any frame that a
 	// window manager put around it.
@@ -25,6 +40,21 @@ bool SdlX11Geometry::contentRect(SDL_Window* window, Rect* rect)
 	if (!XTranslateCoordinates(display, xWindow, attributes.root, 0, 0, &x, &y, &child))
 		return false;
 	*rect = Rect(x, y, attributes.width, attributes.height);
+	return true;
+}
+
+bool SdlX11Geometry::pointerPosition(SDL_Window* window, Point* position)
+{
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	if (!x11Window(window, &display, &xWindow))
+		return false;
+	::Window root = 0, child = 0;
+	int rootX = 0, rootY = 0, x = 0, y = 0;
+	unsigned buttons = 0;
+	if (!XQueryPointer(display, xWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons))
+		return false;
+	*position = Point(x, y);
 	return true;
 }
 

@@ -1,6 +1,7 @@
 #ifndef PLATFORM_LINUX_SDLX11GEOMETRY_H
 #define PLATFORM_LINUX_SDLX11GEOMETRY_H
 
+#include <platform/Point.h>
 #include <platform/Rect.h>
 
 #include <SDL2/SDL_video.h>
@@ -24,6 +25,15 @@ public:
 	 * when the window is not an X11 window or the server does not answer.
 	 */
 	static bool contentRect(SDL_Window* window, Rect* rect);
+
+	/**
+	 * Where the pointer is now, in pixels from the content's top left (it
+	 * may lie outside); main thread (one round trip). Motion events tell it
+	 * only when the pointer moves, not when the window moves or changes size
+	 * under it (a full-screen switch). False when the window is not an X11
+	 * window or the pointer is on another screen.
+	 */
+	static bool pointerPosition(SDL_Window* window, Point* position);
 };
 
 } // platform

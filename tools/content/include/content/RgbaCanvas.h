@@ -70,6 +70,16 @@ public:
 	void				shadeNoise( int x, int y, int width, int height, int amount, int cell, unsigned seed );
 
 	/**
+	 * Copies the rectangle (sx, sy, width, height) of source (pixels outside
+	 * it read as transparent black) to (x, y), and repeats the copy's edge
+	 * pixels outwards into a border of `border` pixels around it, its corners
+	 * taking the corner pixels: a sprite drawn with linear filtering then
+	 * samples its own colours at its edges, not its neighbours' in the sheet.
+	 */
+	void				copyExtruded( const RgbaCanvas& source, int sx, int sy, int width, int height, int x, int y,
+							int border );
+
+	/**
 	 * Draws a glyph of the built-in font with its top-left corner at (x, y),
 	 * each cell as a scale x scale block. Returns the glyph's width in pixels
 	 * (0 for a code the font lacks, which draws nothing).

@@ -1,6 +1,7 @@
 #include <framework/shell/applicationMain.h>
 
 #include <framework/shell/AppDelegate.h>
+#include <pf/common/AlertBoxImpl.h>
 #include <platform/BundleSettings.h>
 #include <platform/linux/SdlPlatform.h>
 
@@ -14,6 +15,8 @@ int applicationMain( int, char** )
 	options.resourceFolder = platform::SdlPlatform::executableFolder();
 	options.bundleIdentifier = platform::BundleSettings::identifier;
 	options.displayName = platform::BundleSettings::displayName;
+	// A program that plays by itself ends on an error instead of waiting for a click.
+	pf::AlertBoxImpl::setAttended( !platform::BundleSettings::unattended );
 	platform::SdlPlatform platform( options );
 	int status;
 	{
