@@ -2,6 +2,7 @@
 
 #include <io/FileNotFoundException.h>
 #include <io/IOException.h>
+#include <lang/Debug.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
@@ -11,8 +12,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,9 +56,35 @@ lang::String folderOf( const lang::String& path )
 	return path.substring(0, slash);
 }
 
+/** The system's words for an error number. */
+lang::String errorText( int err )
+{
+	char buffer[256];
+	return lang::String(::strerror_r(err, buffer, sizeof(buffer)));
+}
+
+/** A failure of the system: the path, the error number and its words, as {0}, {1} and {2} of pattern. */
+lang::Format failure( const char* pattern, const lang::String& path, int err )
+{
+	return lang::Format(pattern, path, err, errorText(err));
+}
+
 [[noreturn]] void fail( const char* pattern, const lang::String& path, int err )
 {
-	lang::throwError(io::IOException(lang::Format(pattern, path, err)));
+	lang::throwError(io::IOException(failure(pattern, path, err)));
+}
+
+/**
+ * A write beyond the process's file-size limit raises SIGXFSZ, whose default
+ * ends the process: ignored, the write fails with EFBIG instead. A handler
+ * of the program's own stays.
+ */
+void ignoreFileSizeSignal()
+{
+	struct sigaction current;
+	if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+		current.sa_handler == SIG_DFL)
+		::signal(SIGXFSZ, SIG_IGN);
 }
 
 /** The temporary file, removed again unless it was renamed. */
@@ -75,7 +104,7 @@ public:
 		}
 		if (m_fd < 0)
 			lang::throwError(io::FileNotFoundException(
-				lang::Format("Failed to open a temporary file for {0} with errno {1}", path, err)));
+				failure("Failed to open a temporary file for {0} with errno {1} ({2})", path, err)));
 	}
 
 	~Temporary()
@@ -96,21 +125,25 @@ public:
 			if (written < 0 && errno == EINTR)
 				continue;
 			if (written <= 0)
-				lang::throwError(io::IOException(lang::Format("Failed to write {1} bytes to {0}", path, size)));
+			{
+				const int err = written < 0 ? errno : EIO;
+				lang::throwError(io::IOException(lang::Format("Failed to write {3} bytes to {0} with errno {1} ({2})",
+					path, err, errorText(err), size)));
+			}
 			done += static_cast<int>(written);
 		}
 		if (::fsync(m_fd) != 0)
-			fail("Failed to flush {0} with errno {1}", path, errno);
+			fail("Failed to flush {0} with errno {1} ({2})", path, errno);
 		const int fd = m_fd;
 		m_fd = -1;
 		if (::close(fd) != 0)
-			fail("Failed to close {0} with errno {1}", path, errno);
+			fail("Failed to close {0} with errno {1} ({2})", path, errno);
 	}
 
 	void renameTo( const lang::String& path )
 	{
 		if (::rename(m_name.c_str(), path.c_str()) != 0)
-			fail("Failed to replace {0} with errno {1}", path, errno);
+			fail("Failed to replace {0} with errno {1} ({2})", path, errno);
 		m_name = "";
 	}
 
@@ -122,24 +155,33 @@ private:
 	Temporary& operator=( const Temporary& );
 };
 
-/** Makes a rename in the folder of path last; a file system that cannot flush folders is left as it is. */
+/**
+ * Makes a rename in the folder of path last. The file is already replaced:
+ * a folder that cannot be opened or flushed is logged, and a file system
+ * that cannot flush folders is left as it is.
+ */
 void flushFolder( const lang::String& path )
 {
 	const lang::String folder = folderOf(path);
 	const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (fd < 0)
-		fail("Failed to flush the folder of {0} with errno {1}", path, errno);
-	const int result = ::fsync(fd);
-	const int err = errno;
-	::close(fd);
-	if (result != 0 && err != EINVAL)
-		fail("Failed to flush the folder of {0} with errno {1}", path, err);
+	int err = errno;
+	if (fd >= 0)
+	{
+		err = ::fsync(fd) == 0 ? 0 : errno;
+		::close(fd);
+	}
+	if (err != 0 && err != EINVAL)
+	{
+		const lang::String message = failure("Failed to flush the folder of {0} with errno {1} ({2})", path, err).format();
+		lang::Debug::printf("%s\n", message.c_str());
+	}
 }
 
 } // namespace
 
 void writeFileAtomically( const lang::String& path, const void* data, int size )
 {
+	ignoreFileSizeSignal();
 	{
 		Temporary temporary(path);
 		temporary.write(path, data, size);

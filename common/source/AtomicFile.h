@@ -18,7 +18,16 @@
  *
  * A failure before the rename removes the temporary file and throws
  * io::IOException naming path (io::FileNotFoundException when the
- * temporary file cannot be created).
+ * temporary file cannot be created). Each names the failure of the system
+ * too: the message's arguments are path ({0}), the error number ({1}) and
+ * the system's words for it ({2}), as in "Failed to open a temporary file
+ * for {0} with errno {1} ({2})". Once the file is replaced nothing throws:
+ * a folder that cannot be flushed is written to the debug log ("Failed to
+ * flush the folder of {0} with errno {1} ({2})").
+ *
+ * SIGXFSZ is ignored from the first call on (unless the program handles it
+ * itself), so a write beyond the process's file-size limit fails with EFBIG
+ * like any other write instead of ending the process.
  */
 void	writeFileAtomically( const lang::String& path, const void* data, int size );
 

@@ -47,6 +47,7 @@ class Image;
 namespace io
 {
 class InputStream;
+class IOException;
 }
 namespace lua
 {
@@ -69,10 +70,11 @@ class Particles;
  * Script functions are called unprotected in the sense that their errors are
  * not caught here: a lua::LuaException leaves the calling operation. Only
  * the file loaders catch and report their failures (to the host's log,
- * HostLog, naming the file and the reason), and the destructor, which must
- * not throw, prints what the final script call or the final save throws and
- * goes on. A main script that does not load leaves compile() as an
- * exception naming the file and the reason.
+ * HostLog, naming the file and the reason), saves to the save folder report
+ * theirs (saveLuaFile, to the same log), and the destructor, which must not
+ * throw, prints what the final script call throws and goes on. A main
+ * script that does not load leaves compile() as an exception naming the
+ * file and the reason.
  *
  * One object per application, made by the game application during its
  * construction. Every operation runs under the shell's update lock on one
@@ -179,9 +181,9 @@ public:
 	/**
 	 * Calls the scripts' calculatePlaytime (not after a main script that did
 	 * not load), saves the settings encrypted to "settings.lua" of the save
-	 * folder, and frees the records, the world and everything else. Never
-	 * throws: a failure of the script call or of the save is printed as
-	 * "EXCEPTION: %s\n" and the remaining steps run.
+	 * folder (saveLuaFile: a save that fails is reported there), and frees the
+	 * records, the world and everything else. Never throws: a failure of the
+	 * script call is printed as "EXCEPTION: %s\n" and the remaining steps run.
 	 */
 	~GameLua() override;
 
@@ -256,7 +258,20 @@ public:
 	 */
 	void			saveLevel( lang::String name );
 
-	/** When the game table's key holds a table, saveLuaTable(file, it, encrypted); else nothing. */
+	/**
+	 * When the game table's key holds a table, saveLuaTable(file, it,
+	 * encrypted); else nothing. A save to the save folder (encrypted) that
+	 * fails does not reach the caller, and the file keeps what it had: the
+	 * player is told on standard error, "Could not save in {folder}:
+	 * {message}", and by the game table's saveError, the short line "Could
+	 * not save in {folder}: {reason}" (the system's words for the error)
+	 * that the scripts show. A failure of the same reason in the same folder
+	 * is told once: neither the same file failing again nor another file
+	 * failing that way prints again while a failure is told. A save of a
+	 * file that goes through forgets its failure; once none is left,
+	 * saveError is removed. A refused name and plain saves (the data
+	 * folder) throw as saveLuaTable does.
+	 */
 	void			saveLuaFile( lang::String file, lang::String key, bool encrypted );
 
 	/** Does nothing. */
@@ -267,9 +282,16 @@ public:
 
 	/**
 	 * A new table with what the persistent file name of the save folder
-	 * holds: its text decrypted with the current key, or with the legacy key
-	 * when that fails or the text does not run. Empty when nothing could be
-	 * read. Never throws.
+	 * holds (readPersistentData, then the types of the values the game
+	 * reads, see data/game/README.md). Empty, in silence, when there is no
+	 * such file. A file that is there but cannot be read whole, does not
+	 * decrypt, whose text fails or holds a value of another type is kept:
+	 * renamed to a name beside it that no later run takes,
+	 * "<name>.unreadable-<YYYYMMDD-HHMMSS>" (with "-2", "-3", ... when taken),
+	 * one line on standard error names both files, and the result is empty
+	 * (the defaults). A file that cannot be renamed either stays where it
+	 * is, and saveLuaTable refuses to replace it for the host's life. Never
+	 * throws.
 	 */
 	lua::LuaTable	loadPersistentFile( const lang::String& name );
 
@@ -278,15 +300,12 @@ public:
 	 * key to name in the save folder, or plain to the data path name. The
 	 * old file is replaced only once the new one was written whole.
 	 * @exception io::IOException when the text cannot be encrypted (naming
-	 *            the file) or the file cannot be written.
+	 *            the file) or the file cannot be written; "{0} is not
+	 *            replaced: it could not be read nor kept aside" for a file
+	 *            that loadPersistentFile left in place.
 	 */
 	void			saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted );
 
-	/**
-	 * Reads persistent-file bytes into result as loadPersistentFile does:
-	 * decrypted with key and, when that fails or its text fails, with
-	 * legacyKey. Throws nothing but allocation failures.
-	 */
 	/**
 	 * The legacy key of the persistent files: 32 bytes, byte i the XOR of
 	 * byte i of uniqueID and of staticKey while both have one, else 0.
@@ -294,7 +313,15 @@ public:
 	static lang::Array<unsigned char>	makeLegacyKey( const lang::String& uniqueID,
 											const lang::Array<unsigned char>& staticKey );
 
-	static void		readPersistentData( lua::LuaTable& result, const lang::Array<unsigned char>& data,
+	/**
+	 * Reads persistent-file bytes as loadPersistentFile does: decrypted with
+	 * key and, when that fails or its text fails, with legacyKey; each text
+	 * runs into a new table of result's state, and result is set to the
+	 * table of the text that ran whole. Returns "" then; else the reason in
+	 * words ("it does not decrypt", "its text fails: {error}"), result
+	 * unchanged. Throws nothing but allocation failures.
+	 */
+	static lang::String	readPersistentData( lua::LuaTable& result, const lang::Array<unsigned char>& data,
 						const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& legacyKey );
 
 	// Game application (GameLuaApplication.cpp) -----------------------------
@@ -938,8 +965,24 @@ private:
 	 */
 	static const int	MAX_SAVE_FILE_BYTES = 4 << 20;
 
-	/** Up to size bytes of a stream from its position on (fewer at its end). */
+	/**
+	 * The next size bytes of a stream.
+	 * @exception io::IOException "Read {1} of {2} bytes from {0}: the file
+	 *            ended early" when the stream ends before; the stream's own.
+	 */
 	static lang::Array<unsigned char>	readAll( io::InputStream& in, int size );
+
+	/** Reports a save to path that failed with e (see saveLuaFile). */
+	void			saveFailed( const lang::String& path, const io::IOException& e );
+	/** Forgets the failure of path; removes saveError once none is left. */
+	void			saveSucceeded( const lang::String& path );
+	/** Renames the unreadable file at path aside and says so (see loadPersistentFile). */
+	void			keepAside( const lang::String& path, const lang::String& reason );
+	/**
+	 * "" when the values of the persistent file name that the game reads
+	 * have their types; else what is wrong ("{key} is a {type}, not a {type}").
+	 */
+	lang::String	persistentValueProblem( const lang::String& name, const lua::LuaTable& table );
 
 	/**
 	 * The plain text of the encrypted data file at path (a full path),
@@ -1027,6 +1070,10 @@ private:
 	lang::Array<lang::String>						m_trailSprites[2];
 	int												m_levelLimitLeft;
 	int												m_levelLimitRight;
+	/** The encrypted saves that failed and are told: path to the line told (saveError's text). */
+	lang::Hashtable<lang::String, lang::String>		m_saveFailures;
+	/** Unreadable persistent files that could not be kept aside: never replaced. */
+	lang::Array<lang::String>						m_keptInPlace;
 	/** Fallback key of the persistent files. */
 	lang::Array<unsigned char>						m_legacyKey;
 	/** Key of the persistent files. */

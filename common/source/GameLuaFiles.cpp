@@ -14,6 +14,7 @@
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
+#include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -21,6 +22,14 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+
+#include <errno.h>
+#include <exception>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace
 {
@@ -30,20 +39,113 @@ const unsigned char* bytesOf( const lang::Array<unsigned char>& a )
 	return a.size() > 0 ? &a[0] : nullptr;
 }
 
-// Runs Lua-table text into table; false when the text fails (what it
-// assigned before the failure stays).
-bool readTableText( lua::LuaTable& table, const lang::Array<unsigned char>& text )
+// Runs Lua-table text into a new table of state and sets result to it;
+// false with the error in failure when the text fails (result unchanged).
+bool readTableText( lua::LuaState* state, lua::LuaTable& result, const lang::Array<unsigned char>& text,
+	lang::String& failure )
 {
 	io::ByteArrayInputStream in(bytesOf(text), text.size());
+	lua::LuaTable table(state);
 	try
 	{
 		table.read(&in);
-		return true;
 	}
-	catch (const lua::LuaException&)
+	catch (const lua::LuaException& e)
 	{
+		// The error's first line: the call stack that may follow says nothing of the file.
+		failure = e.getMessage().format();
+		const int end = failure.indexOf('\n');
+		if (end >= 0)
+			failure = failure.substring(0, end);
 		return false;
 	}
+	result = table;
+	return true;
+}
+
+// The values of the persistent files that the game reads, by type: the
+// scripts add to the counters of the settings, and a value of another type
+// anywhere here stops them or is taken for no value. A key of nullptr
+// stands for every entry (the high scores: a score by level key).
+const struct
+{
+	const char*	file;
+	const char*	key;
+	int			type;
+} PERSISTENT_VALUES[] =
+{
+	{"settings.lua", "audioEnabled", LUA_TBOOLEAN},
+	{"settings.lua", "volume", LUA_TNUMBER},
+	{"settings.lua", "birdsLaunched", LUA_TNUMBER},
+	{"settings.lua", "blocksBroken", LUA_TNUMBER},
+	{"settings.lua", "lastScore", LUA_TNUMBER},
+	{"settings.lua", "playSeconds", LUA_TNUMBER},
+	{"settings.lua", "installedAppsTtl", LUA_TNUMBER},
+	{"highscores.lua", nullptr, LUA_TNUMBER},
+};
+
+// "" when the value at the top of the stack has the type, else what is wrong
+// with the value named name.
+lang::String typeProblem( lua_State* L, const lang::String& name, int type )
+{
+	const int found = lua_type(L, -1);
+	if (found == LUA_TNIL || found == type)
+		return lang::String();
+	return lang::Format("{0} is a {1}, not a {2}", name, lua_typename(L, found), lua_typename(L, type)).format();
+}
+
+// The folder part of path ("." for a bare name).
+lang::String folderOf( const lang::String& path )
+{
+	const int slash = path.lastIndexOf('/');
+	return slash < 0 ? lang::String(".") : slash == 0 ? lang::String("/") : path.substring(0, slash);
+}
+
+// The reason of a failed save in words: the system's words for the error of
+// a file that was not replaced ({2} after the error number {1} of the
+// message, see writeFileAtomically), else the whole message.
+lang::String failureReason( const lang::Throwable& e )
+{
+	const lang::Format& message = e.getMessage();
+	if (message.arguments() >= 3 && message.getArgument(1).type() == lang::Formattable::TYPE_NUMBER &&
+		message.getArgument(2).type() == lang::Formattable::TYPE_STRING)
+		return message.getArgument(2).stringValue();
+	return message.format();
+}
+
+// Renames path to a new name beside it that names nothing yet:
+// path.unreadable-<date>-<time>, with -2, -3, ... after it when that is
+// taken. Returns the new name, or "" with the error number in err.
+lang::String renameAside( const lang::String& path, int& err )
+{
+	char stamp[32];
+	const time_t now = ::time(nullptr);
+	struct tm local;
+	if (!::localtime_r(&now, &local) || ::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local) == 0)
+		stamp[0] = 0;
+	const lang::String base = path + ".unreadable-" + stamp;
+	for (int n = 1; n <= 1000; ++n)
+	{
+		const lang::String aside = n == 1 ? base : base + lang::Format("-{0}", n).format();
+		if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+			return aside;
+		err = errno;
+		if (err == EINVAL || err == ENOSYS)
+		{
+			// A file system that cannot refuse to replace: the game's own
+			// lock keeps other copies out, so looking first is enough.
+			struct stat info;
+			if (::lstat(aside.c_str(), &info) == 0)
+				err = EEXIST;
+			else if (::rename(path.c_str(), aside.c_str()) == 0)
+				return aside;
+			else
+				err = errno;
+		}
+		if (err != EEXIST)
+			return lang::String();
+	}
+	return lang::String();
 }
 
 // Copies the value under key of the table at src into the table at dst
@@ -111,10 +213,10 @@ lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
 	{
 		const int got = in.read(&bytes[done], size - done);
 		if (got <= 0)
-			break;
+			lang::throwError(io::IOException(lang::Format("Read {1} of {2} bytes from {0}: the file ended early",
+				in.toString(), done, size)));
 		done += got;
 	}
-	bytes.resize(done, 0);
 	return bytes;
 }
 
@@ -280,7 +382,44 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 	if (!isTable(key))
 		return;
 	lua::LuaTable table = getTable(key);
-	saveLuaTable(file, table, encrypted);
+	if (!encrypted)
+	{
+		saveLuaTable(file, table, false);
+		return;
+	}
+	// A name that leads out of the save folder is the script's error.
+	const lang::String path = saveFilePath(file);
+	try
+	{
+		saveLuaTable(file, table, true);
+	}
+	catch (const io::IOException& e)
+	{
+		saveFailed(path, e);
+		return;
+	}
+	saveSucceeded(path);
+}
+
+void GameLua::saveFailed( const lang::String& path, const io::IOException& e )
+{
+	const lang::String folder = folderOf(path);
+	const lang::String line = lang::Format("Could not save in {0}: {1}", folder, failureReason(e)).format();
+	bool told = false;
+	for (lang::Hashtable<lang::String, lang::String>::Iterator it = m_saveFailures.begin(); it; ++it)
+		told = told || it.value() == line;
+	m_saveFailures.put(path, line);
+	if (told)
+		return;
+	HostLog::write(lang::Format("Could not save in {0}: {1}\n", folder, e.getMessage().format()).format());
+	setString("saveError", line);
+}
+
+void GameLua::saveSucceeded( const lang::String& path )
+{
+	m_saveFailures.remove(path);
+	if (m_saveFailures.size() == 0 && isString("saveError"))
+		remove("saveError");
 }
 
 void GameLua::createDirectory( lang::String name )
@@ -295,17 +434,88 @@ bool GameLua::checkDirectory( lang::String name )
 lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 {
 	lua::LuaTable result(m_state);
+	lang::String path;
+	lang::String reason;
 	try
 	{
+		path = io::PathName(io::AppDataInputStream::m_rootPath, name).toString();
+		struct stat info;
+		if (::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+			return result;
 		io::AppDataInputStream in(name);
 		const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_SAVE_FILE_BYTES));
-		readPersistentData(result, data, m_persistentKey, m_legacyKey);
+		reason = readPersistentData(result, data, m_persistentKey, m_legacyKey);
+		if (reason.length() == 0)
+			reason = persistentValueProblem(name, result);
 	}
-	catch (...)
+	catch (const lang::Throwable& e)
 	{
-		// A missing or unreadable file reads as what was read so far.
+		reason = e.getMessage().format();
 	}
-	return result;
+	catch (const std::exception& e)
+	{
+		reason = e.what();
+	}
+	if (reason.length() == 0)
+		return result;
+	if (path.length() > 0)
+		keepAside(path, reason);
+	return lua::LuaTable(m_state);
+}
+
+void GameLua::keepAside( const lang::String& path, const lang::String& reason )
+{
+	int err = 0;
+	const lang::String aside = renameAside(path, err);
+	if (aside.length() > 0)
+	{
+		HostLog::write(lang::Format("Could not read {0} ({1}): it is kept as {2}, and the game starts without it\n",
+			path, reason, aside).format());
+		return;
+	}
+	m_keptInPlace.add(path);
+	char buffer[256];
+	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside (errno {2}, {3}): the game starts "
+		"without it and leaves it as it is\n", path, reason, err, lang::String(::strerror_r(err, buffer, sizeof(buffer))))
+		.format());
+}
+
+lang::String GameLua::persistentValueProblem( const lang::String& name, const lua::LuaTable& table )
+{
+	lua_State* L = m_state->getState();
+	lua::LuaStackRestore restore(L);
+	lua::LuaState::pushTable(L, &table);
+	const int index = lua_gettop(L);
+	for (size_t i = 0; i < sizeof(PERSISTENT_VALUES) / sizeof(PERSISTENT_VALUES[0]); ++i)
+	{
+		if (name != PERSISTENT_VALUES[i].file)
+			continue;
+		const int type = PERSISTENT_VALUES[i].type;
+		if (PERSISTENT_VALUES[i].key)
+		{
+			lua_pushstring(L, PERSISTENT_VALUES[i].key);
+			lua_rawget(L, index);
+			const lang::String problem = typeProblem(L, PERSISTENT_VALUES[i].key, type);
+			lua_pop(L, 1);
+			if (problem.length() > 0)
+				return problem;
+			continue;
+		}
+		lua_pushnil(L);
+		while (lua_next(L, index))
+		{
+			// The key's text from a copy: converting the key itself would confuse lua_next.
+			lua_pushvalue(L, -2);
+			const char* key = lua_tostring(L, -1);
+			const lang::String keyText = key ? lang::String(key) : lang::String(lua_typename(L, lua_type(L, -1)));
+			lua_pop(L, 1);
+			const lang::String problem = typeProblem(L, keyText, type);
+			if (problem.length() > 0)
+				return problem;
+			lua_pop(L, 1);
+		}
+	}
+	return lang::String();
 }
 
 lang::Array<unsigned char> GameLua::makeLegacyKey( const lang::String& uniqueID,
@@ -318,23 +528,31 @@ lang::Array<unsigned char> GameLua::makeLegacyKey( const lang::String& uniqueID,
 	return key;
 }
 
-void GameLua::readPersistentData( lua::LuaTable& result, const lang::Array<unsigned char>& data,
+lang::String GameLua::readPersistentData( lua::LuaTable& result, const lang::Array<unsigned char>& data,
 	const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& legacyKey )
 {
+	lua::LuaState* state = result.luaState();
 	lang::Array<unsigned char> plain;
+	lang::String failure;
 	if (decrypt(key, data, plain))
 	{
-		if (readTableText(result, plain))
-			return;
+		if (readTableText(state, result, plain, failure))
+			return lang::String();
 		// The current key decrypted the file but its text failed: an older
 		// file that the legacy key may read.
-		if (decrypt(legacyKey, data, plain))
-			readTableText(result, plain);
+		lang::String ignored;
+		if (decrypt(legacyKey, data, plain) && readTableText(state, result, plain, ignored))
+			return lang::String();
 	}
-	else if (decrypt(legacyKey, data, plain))
+	else if (!decrypt(legacyKey, data, plain))
 	{
-		readTableText(result, plain);
+		return "it does not decrypt";
 	}
+	else if (readTableText(state, result, plain, failure))
+	{
+		return lang::String();
+	}
+	return "its text fails: " + failure;
 }
 
 void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted )
@@ -343,6 +561,10 @@ void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool
 	const lang::Array<unsigned char> text = tableText(table);
 	if (encrypted)
 	{
+		for (int i = 0; i < m_keptInPlace.size(); ++i)
+			if (m_keptInPlace[i] == path)
+				lang::throwError(io::IOException(lang::Format(
+					"{0} is not replaced: it could not be read nor kept aside", path)));
 		lang::Array<unsigned char> cipher;
 		if (!encrypt(m_persistentKey, text, cipher))
 			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", path)));

@@ -446,6 +446,33 @@ TEST_F(ScriptFlow, AutoplayLaunchesByItselfAndQuitsAfterTheResult)
 	EXPECT_TRUE(m_app->quitRequested());
 }
 
+// A save folder that cannot be written: the level ends in its result as
+// ever, the failure is told once on standard error and shown as one line at
+// the foot of the result, and the next level starts.
+TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
+{
+	start(JU_GAME_DATA, false);
+	writeFile(m_root + "/plainfile", "x");
+	const std::string folder = m_root + "/plainfile/save";
+	setSaveRoot(folder);
+	testing::internal::CaptureStderr();
+	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); frames(80, 1/60); frames(1, 1/60, 'SPACE')");
+	play("objects.world.bird1.frozen = true; hasMovingObjects = false; frames(120, 1/60)");
+	play("frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(120, 1/60)");
+	play("gamePaused(); frames(1, 1/60)");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + folder +
+		": Failed to open a temporary file for " + folder + "/highscores.lua with errno 20 (Not a directory)\n");
+	EXPECT_EQ(eval("highscores.level1"), "0");
+	EXPECT_EQ(eval("last.drawBoxNative ~= nil"), "true");
+	const std::string line = "Could not save in " + folder + ": Not a directory";
+	EXPECT_EQ(eval("saveError"), line);
+	EXPECT_EQ(eval("last.clipText[1] .. ' ' .. last.clipText[2] .. ' ' .. last.clipText[3]"), " " + line + " 984");
+	EXPECT_EQ(eval("last['res.drawString'][1] .. ' ' .. last['res.drawString'][2]"), " second line");
+
+	play("frames(1, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
+}
+
 // The same start-up and a level, drawing through the resource library itself:
 // the fonts, texts, sheets and sounds load from the built folder, and every
 // call of res that the scripts make is one the library takes.

@@ -1,8 +1,11 @@
 // Replacing a file whole: writers racing on one file, names planted beside
-// it, leftovers of killed writers.
+// it, leftovers of killed writers, failures and what they say.
 #include "AtomicFile.h"
 
+#include "support/process/ChildCall.h"
+
 #include <io/FileNotFoundException.h>
+#include <lang/Debug.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <set>
 #include <stdlib.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -158,4 +162,75 @@ TEST_F(AtomicFile, AnUncreatableTemporaryFileLeavesTheFileAsItWas)
 	}
 	EXPECT_EQ(read(target), "old");
 	EXPECT_EQ(names().size(), 1u);
+}
+
+TEST_F(AtomicFile, FailuresNameTheReasonInWordsAndLeaveTheFileAsItWas)
+{
+	const std::string target = path("settings.lua");
+	std::ofstream(target) << "old";
+	std::filesystem::create_directories(path("folder.lua/inside"));
+
+	// The message of a write of 16 bytes, or "<none>".
+	const auto message = [] (const std::string& file)
+	{
+		try
+		{
+			write(file, std::string(16, 'x'));
+		}
+		catch (const io::IOException& e)
+		{
+			return std::string(e.getMessage().format().c_str());
+		}
+		return std::string("<none>");
+	};
+	// Beyond a file-size limit of 8 bytes, with SIGXFSZ at its default, which
+	// ends the process: in a process of its own.
+	const std::string beyondLimit = testprocess::inChild([&]
+	{
+		struct rlimit limit;
+		getrlimit(RLIMIT_FSIZE, &limit);
+		limit.rlim_cur = 8;
+		setrlimit(RLIMIT_FSIZE, &limit);
+		signal(SIGXFSZ, SIG_DFL);
+		return message(target);
+	});
+	EXPECT_EQ(beyondLimit, "Failed to write 16 bytes to " + target + " with errno 27 (File too large)");
+	EXPECT_EQ(message(path("folder.lua")), "Failed to replace " + path("folder.lua") + " with errno 21 (Is a directory)");
+	EXPECT_EQ(message(path("none/x.lua")),
+		"Failed to open a temporary file for " + path("none/x.lua") + " with errno 2 (No such file or directory)");
+
+	EXPECT_EQ(read(target), "old");
+	EXPECT_TRUE(std::filesystem::is_directory(path("folder.lua/inside")));
+	EXPECT_EQ(names(), (std::set<std::string>{"folder.lua", "settings.lua"}));
+}
+
+TEST_F(AtomicFile, AFolderThatCannotBeReadStillTakesTheFileAndOnlyTheLogSaysSo)
+{
+	// A folder that may be written but not read (mode 0300): the file is
+	// replaced, and flushing the folder fails. As a user that mode bits hold for.
+	const std::string target = path("settings.lua");
+	std::ofstream(target) << "old";
+	ASSERT_EQ(chmod(m_dir.c_str(), 0300), 0);
+	const std::string outcome = testprocess::inChild([&]
+	{
+		if (!testprocess::giveUpFileAccessOverride())
+			return std::string("<cannot give up file access override>");
+		static std::string log;
+		lang::Debug::setSink([] (const char* text, void*) {log += text;}, nullptr);
+		try
+		{
+			write(target, "new");
+		}
+		catch (const io::IOException& e)
+		{
+			return std::string("thrown: ") + e.getMessage().format().c_str();
+		}
+		return "log: " + log;
+	});
+	chmod(m_dir.c_str(), 0700);
+	if (outcome == "<cannot give up file access override>")
+		GTEST_SKIP() << "this process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
+	EXPECT_EQ(outcome, "log: Failed to flush the folder of " + target + " with errno 13 (Permission denied)\n");
+	EXPECT_EQ(read(target), "new");
+	EXPECT_EQ(names(), std::set<std::string>{"settings.lua"});
 }

@@ -1,14 +1,20 @@
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/ChildCall.h"
 
+#include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using gamehosttest::DebugLog;
 using gamehosttest::GameHostFixture;
@@ -329,11 +335,60 @@ TEST_F(GameLuaFiles, SaveLuaFileOfANonTableWritesNothing)
 	EXPECT_EQ(readFile(dataPath("c.lua")), "<missing>");
 }
 
-TEST_F(GameLuaFiles, SaveErrorsReachTheScript)
+TEST_F(GameLuaFiles, PlainSaveErrorsReachTheScript)
 {
 	run("t = { a = 1 }");
-	EXPECT_THROW(run("saveLuaFile('no/such/folder/t.lua', 't', true)"), io::IOException);
 	EXPECT_THROW(run("saveLuaFile('no/such/folder/t.lua', 't', false)"), io::IOException);
+}
+
+TEST_F(GameLuaFiles, EncryptedSavesThatFailAreToldOnceAndTheScriptGoesOn)
+{
+	writeSaveFile("settings.lua", "volume = 0.5\n", getVariableKey());
+	const std::string old = readFile(savePath("settings.lua"));
+	const std::string folder = savePath("");
+	const std::string save = folder.substr(0, folder.size() - 1);
+	run("t = { long = _G.string.rep('x', 2000) }");
+	std::string told;
+	{
+		// Writes fail past 1000 bytes, as on a full disk (the line told is shorter).
+		FileSizeLimit limit(1000);
+		testing::internal::CaptureStderr();
+		run("saveLuaFile('settings.lua', 't', true)\n"
+			"saveLuaFile('highscores.lua', 't', true)\n"
+			"saveLuaFile('settings.lua', 't', true)\n"
+			"after = true");
+		told = testing::internal::GetCapturedStderr();
+	}
+	EXPECT_EQ(eval("after"), "true");
+	EXPECT_EQ(told, "Could not save in " + save + ": Failed to write 2016 bytes to " + save +
+		"/settings.lua with errno 27 (File too large)\n");
+	EXPECT_EQ(eval("saveError"), "Could not save in " + save + ": File too large");
+	EXPECT_EQ(readFile(savePath("settings.lua")), old);
+	EXPECT_EQ(readFile(savePath("highscores.lua")), "<missing>");
+	EXPECT_TRUE(temporaryFiles(folder).empty());
+
+	// The line stays until every file that failed saved again.
+	testing::internal::CaptureStderr();
+	run("saveLuaFile('highscores.lua', 't', true)");
+	EXPECT_EQ(eval("saveError"), "Could not save in " + save + ": File too large");
+	run("saveLuaFile('settings.lua', 't', true)");
+	EXPECT_EQ(eval("saveError"), "nil");
+	EXPECT_NE(readSaveFile("settings.lua").find(std::string(2000, 'x')), std::string::npos);
+
+	// Another reason is told, and so is the same one again after the saves went through.
+	writeFile(m_root + "/plainfile", "x");
+	setSaveRoot(m_root + "/plainfile/save");
+	run("saveLuaFile('settings.lua', 't', true)");
+	setSaveRoot(folder);
+	{
+		FileSizeLimit limit(1000);
+		run("saveLuaFile('settings.lua', 't', true)");
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+		"Could not save in " + m_root + "/plainfile/save: Failed to open a temporary file for " + m_root +
+		"/plainfile/save/settings.lua with errno 20 (Not a directory)\n"
+		"Could not save in " + save + ": Failed to write 2016 bytes to " + save +
+		"/settings.lua with errno 27 (File too large)\n");
 }
 
 TEST_F(GameLuaFiles, EncryptionFailureThrowsNamingTheFileAndKeepsTheOldOne)
@@ -427,7 +482,9 @@ TEST_F(GameLuaFiles, PersistentFileMatrix)
 		if (c.present)
 			writeFile(savePath("p.lua"), c.content);
 		DecryptCounter counter;
+		testing::internal::CaptureStderr();
 		lua::LuaTable table = m_host->loadPersistentFile("p.lua");
+		testing::internal::GetCapturedStderr();
 		EXPECT_TRUE(table.isValid()) << c.name;
 		m_host->setTable("p", table);
 		EXPECT_EQ(eval("p.volume"), c.volume) << c.name;
@@ -439,9 +496,193 @@ TEST_F(GameLuaFiles, PersistentFileWithBrokenTextTriesTheLegacyKey)
 {
 	writeSaveFile("p.lua", "a = 1\nb = nil + 1\nc = 3\n", getVariableKey());
 	DecryptCounter counter;
+	testing::internal::CaptureStderr();
 	lua::LuaTable table = m_host->loadPersistentFile("p.lua");
+	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(counter.decrypts(), 2);
-	// What ran before the error stays.
-	EXPECT_EQ(table.getNumber("a"), 1.f);
-	EXPECT_TRUE(table.isNil("c"));
+	// Nothing of a text that failed: the defaults.
+	m_host->setTable("p", table);
+	EXPECT_EQ(eval("_G.next(p)"), "nil");
+}
+
+// What a save file found unreadable became: the lines on standard error and
+// the names of the save folder beside the file.
+struct KeptAside
+{
+	std::string					printed;
+	std::vector<std::string>	asides;
+};
+
+/** The names of folder that start with prefix. */
+std::vector<std::string> namesStartingWith( const std::string& folder, const std::string& prefix )
+{
+	std::vector<std::string> found;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+	{
+		const std::string name = e.path().filename().string();
+		if (name.compare(0, prefix.size(), prefix) == 0)
+			found.push_back(name);
+	}
+	std::sort(found.begin(), found.end());
+	return found;
+}
+
+/** The kept-aside name's stamp: "-YYYYMMDD-HHMMSS", maybe "-N" after it. */
+bool isStamp( const std::string& text )
+{
+	const std::string form = "-dddddddd-dddddd";
+	if (text.size() < form.size())
+		return false;
+	for (size_t i = 0; i < text.size(); ++i)
+	{
+		const char want = i < form.size() ? form[i] : (i == form.size() ? '-' : 'd');
+		if (want == 'd' ? !isdigit(static_cast<unsigned char>(text[i])) : text[i] != want)
+			return false;
+	}
+	return text.size() != form.size() + 1;
+}
+
+TEST_F(GameLuaFiles, UnreadableSaveFilesAreKeptAsideAndReadAsDefaults)
+{
+	const lang::Array<unsigned char>& key = getVariableKey();
+	const struct
+	{
+		const char*	file;
+		std::string	content;
+		std::string	reason;
+	} CASES[] = {
+		{"settings.lua", gamehosttest::encrypted("volume = 0.5\n", getStaticKey()), "it does not decrypt"},
+		{"settings.lua", "volume = 0.5\n", "it does not decrypt"},
+		{"settings.lua", "", "it does not decrypt"},
+		{"settings.lua", gamehosttest::encrypted("volume = 0.5\nb = nil + 1\n", key),
+			"its text fails: [string \"ByteArrayInputStream\"]:2: attempt to perform arithmetic on a nil value"},
+		{"settings.lua", gamehosttest::encrypted("volume = 0.5\nbirdsLaunched = 'many'\n", key),
+			"birdsLaunched is a string, not a number"},
+		{"settings.lua", gamehosttest::encrypted("audioEnabled = 1\n", key), "audioEnabled is a number, not a boolean"},
+		{"highscores.lua", gamehosttest::encrypted("level1 = 300\nlevel2 = { 500 }\n", key),
+			"level2 is a table, not a number"},
+		{"highscores.lua", gamehosttest::encrypted("level1 = '300'\n", key), "level1 is a string, not a number"},
+	};
+	for (const auto& c : CASES)
+	{
+		writeFile(savePath(c.file), c.content);
+		testing::internal::CaptureStderr();
+		lua::LuaTable table = m_host->loadPersistentFile(c.file);
+		const std::string printed = testing::internal::GetCapturedStderr();
+		m_host->setTable("p", table);
+		EXPECT_EQ(eval("_G.next(p)"), "nil") << c.reason;
+		EXPECT_EQ(readFile(savePath(c.file)), "<missing>") << c.reason;
+		const std::vector<std::string> asides = namesStartingWith(savePath(""), std::string(c.file) + ".unreadable");
+		ASSERT_EQ(asides.size(), 1u) << c.reason;
+		const std::string aside = asides[0];
+		EXPECT_TRUE(isStamp(aside.substr(std::string(c.file).size() + 11))) << aside;
+		EXPECT_EQ(readFile(savePath(aside)), c.content) << c.reason;
+		EXPECT_EQ(printed, "Could not read " + savePath(c.file) + " (" + c.reason + "): it is kept as " + savePath(aside) +
+			", and the game starts without it\n");
+		std::filesystem::remove(savePath(aside));
+	}
+
+	// Values of the right types, and other values, read as they are.
+	writeSaveFile("settings.lua", "audioEnabled = false\nvolume = 0.5\nbirdsLaunched = 3\nname = 'x'\nt = {}\n", key);
+	writeSaveFile("highscores.lua", "level1 = 300\n", key);
+	writeSaveFile("other.lua", "level1 = 'x'\n", key);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(m_host->loadPersistentFile("settings.lua").getNumber("birdsLaunched"), 3.f);
+	EXPECT_EQ(m_host->loadPersistentFile("highscores.lua").getNumber("level1"), 300.f);
+	EXPECT_EQ(m_host->loadPersistentFile("other.lua").getString("level1"), "x");
+	// No file is no file: nothing said, nothing made.
+	m_host->setTable("p", m_host->loadPersistentFile("missing.lua"));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(eval("_G.next(p)"), "nil");
+	EXPECT_EQ(namesStartingWith(savePath(""), "missing"), std::vector<std::string>());
+}
+
+TEST_F(GameLuaFiles, KeptAsideNamesAreNeverTaken)
+{
+	// The names of this second and the next few are taken already, and two
+	// unreadable files come one after the other.
+	const time_t now = time(nullptr);
+	std::vector<std::string> planted;
+	for (time_t t = now - 1; t <= now + 3; ++t)
+	{
+		char stamp[32];
+		struct tm local;
+		localtime_r(&t, &local);
+		strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+		planted.push_back(std::string("settings.lua.unreadable-") + stamp);
+		writeFile(savePath(planted.back()), "planted " + planted.back());
+	}
+	testing::internal::CaptureStderr();
+	writeFile(savePath("settings.lua"), "first");
+	m_host->loadPersistentFile("settings.lua");
+	writeFile(savePath("settings.lua"), "second");
+	m_host->loadPersistentFile("settings.lua");
+	testing::internal::GetCapturedStderr();
+
+	std::vector<std::string> contents;
+	for (const std::string& name : namesStartingWith(savePath(""), "settings.lua"))
+		contents.push_back(readFile(savePath(name)));
+	std::sort(contents.begin(), contents.end());
+	std::vector<std::string> expected = {"first", "second"};
+	for (const std::string& name : planted)
+		expected.push_back("planted " + name);
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(contents, expected);
+}
+
+TEST_F(GameLuaFiles, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced)
+{
+	writeFile(savePath("settings.lua"), "unreadable");
+	const std::string save = savePath("").substr(0, savePath("").size() - 1);
+	// The folder may be read but not written while the file is read, and
+	// written again after: in a process that mode bits hold for.
+	const std::string outcome = testprocess::inChild([&]
+	{
+		if (!testprocess::giveUpFileAccessOverride())
+			return std::string("<cannot give up file access override>");
+		chmod(save.c_str(), 0500);
+		testing::internal::CaptureStderr();
+		m_host->setTable("p", m_host->loadPersistentFile("settings.lua"));
+		chmod(save.c_str(), 0700);
+		run("p.a = 1\nsaveLuaFile('settings.lua', 'p', true)");
+		lua::LuaTable table(m_state);
+		bool thrown = false;
+		try
+		{
+			m_host->saveLuaTable("settings.lua", table, true);
+		}
+		catch (const io::IOException&)
+		{
+			thrown = true;
+		}
+		return testing::internal::GetCapturedStderr() + eval("_G.next(p)") + (thrown ? " thrown" : " not thrown");
+	});
+	chmod(save.c_str(), 0700);
+	if (outcome == "<cannot give up file access override>")
+		GTEST_SKIP() << "this process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
+	EXPECT_EQ(outcome, "Could not read " + savePath("settings.lua") + " (it does not decrypt) nor keep it aside (errno 13, "
+		"Permission denied): the game starts without it and leaves it as it is\n"
+		"Could not save in " + save + ": " + savePath("settings.lua") + " is not replaced: it could not be read nor kept "
+		"aside\na thrown");
+	EXPECT_EQ(readFile(savePath("settings.lua")), "unreadable");
+	EXPECT_EQ(namesStartingWith(savePath(""), ""), std::vector<std::string>{"settings.lua"});
+}
+
+TEST_F(GameLuaFiles, AShortReadIsAnError)
+{
+	// A stream that ends before the size it gave.
+	const unsigned char bytes[10] = {};
+	io::ByteArrayInputStream in(bytes, 10);
+	try
+	{
+		GameLuaInspector::readAll(in, 20);
+		FAIL() << "no exception";
+	}
+	catch (const io::IOException& e)
+	{
+		EXPECT_EQ(std::string(e.getMessage().format().c_str()), "Read 10 of 20 bytes from " +
+			std::string(in.toString().c_str()) + ": the file ended early");
+	}
+	io::ByteArrayInputStream whole(bytes, 10);
+	EXPECT_EQ(GameLuaInspector::readAll(whole, 10).size(), 10);
 }

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 using gamehosttest::GameHostFixture;
 
@@ -229,9 +232,63 @@ TEST_F(GameLuaTest, UnwritableSaveFolderDoesNotThrowOutOfTheDestructor)
 	// A save folder below a plain file cannot be written, whoever runs the test.
 	writeFile(m_root + "/plainfile", "x");
 	setSaveRoot(m_root + "/plainfile/save");
+	testing::internal::CaptureStderr();
 	const std::string printed = destroy();
-	EXPECT_EQ(printed.rfind("EXCEPTION: Failed to open ", 0), 0u) << printed;
+	EXPECT_EQ(printed, "");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + m_root + "/plainfile/save: Failed to open "
+		"a temporary file for " + m_root + "/plainfile/save/settings.lua with errno 20 (Not a directory)\n");
 	EXPECT_TRUE(!m_host);
+}
+
+TEST_F(GameLuaTest, AFailureToldDuringPlayIsNotToldAgainAtShutdown)
+{
+	makeHost();
+	run("function calculatePlaytime() end\n");
+	writeFile(m_root + "/plainfile", "x");
+	setSaveRoot(m_root + "/plainfile/save");
+	testing::internal::CaptureStderr();
+	run("saveLuaFile('settings.lua', 'settings', true)");
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_NE(told, "");
+	testing::internal::CaptureStderr();
+	destroy();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(GameLuaTest, AnUnreadableSettingsFileIsKeptAndTheGameStartsWithDefaults)
+{
+	// Settings of another key's file, and high scores with a value the scripts cannot use.
+	const std::string settings = gamehosttest::encrypted("birdsLaunched = 12\n", getStaticKey());
+	const std::string highscores = gamehosttest::encrypted("level1 = 'lots'\n", getVariableKey());
+	writeFile(savePath("settings.lua"), settings);
+	writeFile(savePath("highscores.lua"), highscores);
+	testing::internal::CaptureStderr();
+	makeHost();
+	const std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(eval("_G.next(settings)"), "nil");
+	EXPECT_EQ(eval("_G.next(highscores)"), "nil");
+	run("function calculatePlaytime() end\n");
+	destroy();
+
+	// The shutdown's save wrote new settings; the old files are kept beside them.
+	EXPECT_NE(readSaveFile("settings.lua"), "<no decrypt>");
+	std::vector<std::string> kept;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(savePath("")))
+	{
+		const std::string name = e.path().filename().string();
+		if (name.find(".unreadable-") != std::string::npos)
+			kept.push_back(name);
+	}
+	std::sort(kept.begin(), kept.end());
+	ASSERT_EQ(kept.size(), 2u);
+	EXPECT_EQ(kept[0].rfind("highscores.lua.unreadable-", 0), 0u);
+	EXPECT_EQ(kept[1].rfind("settings.lua.unreadable-", 0), 0u);
+	EXPECT_EQ(readFile(savePath(kept[0])), highscores);
+	EXPECT_EQ(readFile(savePath(kept[1])), settings);
+	EXPECT_EQ(told, "Could not read " + savePath("highscores.lua") + " (level1 is a string, not a number): it is kept as " +
+		savePath(kept[0]) + ", and the game starts without it\n"
+		"Could not read " + savePath("settings.lua") + " (it does not decrypt): it is kept as " + savePath(kept[1]) +
+		", and the game starts without it\n");
 }
 
 TEST_F(GameLuaTest, NotifyCallsTheEventManager)

@@ -130,14 +130,21 @@ TEST_F(UntrustedFiles, SaveFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
 	m_host->setTable("p", m_host->loadPersistentFile("settings.lua"));
 	EXPECT_EQ(eval("p.volume"), "0.5");
 
-	// The others read as nothing, at once.
+	// The others read as nothing, at once, and are kept aside: the name is free for the next save.
 	for (const std::string kind : KINDS)
 	{
 		plant(savePath("settings.lua"), kind, SAVE_LIMIT);
+		testing::internal::CaptureStderr();
 		lua::LuaTable table = m_host->loadPersistentFile("settings.lua");
+		const std::string told = testing::internal::GetCapturedStderr();
 		EXPECT_TRUE(table.isValid()) << kind;
 		m_host->setTable("p", table);
 		EXPECT_EQ(eval("_G.next(p)"), "nil") << kind;
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(savePath("settings.lua")))) << kind;
+		EXPECT_EQ(told.rfind("Could not read " + savePath("settings.lua") + " (", 0), 0u) << told;
+		const bool why = told.find(" is not a regular file): it is kept as ") != std::string::npos ||
+			told.find(" is larger than 4194304 bytes): it is kept as ") != std::string::npos;
+		EXPECT_TRUE(why) << told;
 	}
 }
 

@@ -154,7 +154,7 @@ TEST_F(SaveFolderLockTest, TheHolderRemovesTheTemporaryFilesOfKilledSavesAndNoth
 		"settings.lua.0123456789abcdef.tmp", "highscores.lua.fedcba9876543210.tmp", "x.0000000000000000.tmp",
 	};
 	const std::vector<std::string> OTHERS = {
-		"settings.lua", "x.0123456789ABCDEF.tmp", "x.0123456789abcde.tmp", "x.0123456789abcdef0.tmp",
+		"x.0123456789ABCDEF.tmp", "x.0123456789abcde.tmp", "x.0123456789abcdef0.tmp",
 		".0123456789abcdef.tmp", "x.0123456789abcdef.tmp.bak", "x.0123456789abcdefxtmp", "x-0123456789abcdef.tmp",
 		"x.0123456789abcdeg.tmp", "settings.lua.tmp",
 	};
@@ -162,6 +162,8 @@ TEST_F(SaveFolderLockTest, TheHolderRemovesTheTemporaryFilesOfKilledSavesAndNoth
 		writeFile(savePath(name), "partial");
 	for (const std::string& name : OTHERS)
 		writeFile(savePath(name), "kept");
+	writeSaveFile("settings.lua", "kept = true\n", getVariableKey());
+	const std::string settings = readFile(savePath("settings.lua"));
 	writeFile(savePath("sub/y.0123456789abcdef.tmp"), "kept");
 	writeFile(m_root + "/outside", "kept");
 	writeFile(m_root + "/z.0123456789abcdef.tmp", "kept");
@@ -173,6 +175,7 @@ TEST_F(SaveFolderLockTest, TheHolderRemovesTheTemporaryFilesOfKilledSavesAndNoth
 		EXPECT_FALSE(std::filesystem::exists(savePath(name))) << name;
 	for (const std::string& name : OTHERS)
 		EXPECT_EQ(readFile(savePath(name)), "kept") << name;
+	EXPECT_EQ(readFile(savePath("settings.lua")), settings);
 	EXPECT_EQ(readFile(savePath("sub/y.0123456789abcdef.tmp")), "kept");
 	EXPECT_EQ(readFile(m_root + "/z.0123456789abcdef.tmp"), "kept");
 	EXPECT_TRUE(std::filesystem::is_symlink(savePath("link.0123456789abcdef.tmp")));

@@ -127,16 +127,26 @@ protected:
 	fs::path	m_saveFolder;
 };
 
-/** The plain text of cipher under the variable key, or "<no decrypt>". */
-inline std::string decrypted( const std::string& cipher )
+/**
+ * text through the cipher with the variable key, as the game saves (encrypt)
+ * and reads (decrypt) its files; failed when the cipher fails.
+ */
+inline std::string ciphered( bool (*cipher)(const lang::Array<unsigned char>&, const lang::Array<unsigned char>&,
+	lang::Array<unsigned char>&), const std::string& text, const char* failed )
 {
 	lang::Array<unsigned char> in, out;
-	for (char c : cipher)
+	for (char c : text)
 		in.add( static_cast<unsigned char>(c) );
-	if (!decrypt(getVariableKey(), in, out))
-		return "<no decrypt>";
+	if (!cipher(getVariableKey(), in, out))
+		return failed;
 	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
 }
+
+/** The plain text of cipher under the variable key, or "<no decrypt>". */
+inline std::string decrypted( const std::string& cipher )	{return ciphered( &decrypt, cipher, "<no decrypt>" );}
+
+/** text encrypted with the variable key, as the game saves it. */
+inline std::string encrypted( const std::string& text )		{return ciphered( &encrypt, text, "<no encrypt>" );}
 
 inline std::string readFile( const fs::path& path )
 {
@@ -146,10 +156,15 @@ inline std::string readFile( const fs::path& path )
 	return std::string( std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() );
 }
 
+/** The exit status of a child whose inChild step (see Child) failed before the program ran. */
+const int NOT_PREPARED = 125;
+
 /**
  * A program run as a child process with its standard output and error
  * collected together, in the test's environment with the given variables
  * (NAME=value) set over it. A child still running at the end is killed.
+ * inChild, when given, runs in the child before the program (system calls
+ * only); false ends the child with NOT_PREPARED.
  *
  * The child runs with AddressSanitizer's checks but without the leak check
  * at exit: the system libraries of a whole program run (OpenAL Soft's D-Bus
@@ -160,7 +175,8 @@ inline std::string readFile( const fs::path& path )
 class Child
 {
 public:
-	explicit Child( const std::string& program, const std::vector<std::string>& variables = {} )
+	explicit Child( const std::string& program, const std::vector<std::string>& variables = {},
+		const std::function<bool()>& inChild = nullptr )
 	{
 		std::string asan = "ASAN_OPTIONS=detect_leaks=0";
 		if (const char* options = std::getenv("ASAN_OPTIONS"))
@@ -178,6 +194,8 @@ public:
 		{
 			::dup2( out[1], 1 );
 			::dup2( out[1], 2 );
+			if (inChild && !inChild())
+				::_exit( NOT_PREPARED );
 			::execve( program.c_str(), argv, environment.envp() );
 			::_exit( 127 );
 		}
@@ -282,17 +300,29 @@ struct Ending
 	std::string	output;
 };
 
+/** What a run changes before the game starts: its save folder, and its process before the program runs. */
+struct RunSetUp
+{
+	/** Called with the emptied save folder. */
+	std::function<void(const fs::path&)>	saveFolder;
+	/** The child's step before the program (see Child). */
+	std::function<bool()>					inChild;
+};
+
 /**
  * Runs the autoplay program on its emptied save folder, with the variables
  * set over the test's environment; once the result shows (the high scores
  * are written; the result stays for seconds), calls atResult with the game.
  * Returns when the game ended or ran out of time.
  */
-inline Ending play( const std::function<void(Child&)>& atResult, const std::vector<std::string>& variables = {} )
+inline Ending play( const std::function<void(Child&)>& atResult, const std::vector<std::string>& variables = {},
+	const RunSetUp& setUp = RunSetUp() )
 {
 	Ending ending;
 	const fs::path saveFolder = emptySaveFolder();
-	Child game( JU_GAME_AUTOPLAY_PROGRAM, variables );
+	if (setUp.saveFolder)
+		setUp.saveFolder( saveFolder );
+	Child game( JU_GAME_AUTOPLAY_PROGRAM, variables, setUp.inChild );
 	if (!game.started())
 		return ending;
 	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + TIME_LIMIT;

@@ -578,6 +578,22 @@ local function drawTitle()
 	end
 end
 
+-- A save that failed: the host's line (saveError) at the foot of the screen.
+local function drawSaveError()
+	if type(saveError) ~= "string" then
+		return
+	end
+	screenState()
+	res.useFont("FONT_BASIC")
+	clipText("", saveError, screenWidth - 40)
+	local lineHeight = res.getFontHeight() + res.getFontLeading()
+	local y = screenHeight - 12 - #clippedText.lines * lineHeight
+	for _, line in ipairs(clippedText.lines) do
+		shadowText("", line, screenWidth * 0.5, y, "HCENTER", "TOP")
+		y = y + lineHeight
+	end
+end
+
 local function drawCursor()
 	if type(cursor.x) == "number" and type(cursor.y) == "number" and not autoplay then
 		screenState()
@@ -777,6 +793,9 @@ function update( dt, frameTime )
 		if state == "result" then
 			drawResult()
 		end
+	end
+	if state == "title" or state == "result" then
+		drawSaveError()
 	end
 	drawCursor()
 end

@@ -71,6 +71,7 @@ struct GameLuaInspector
 	static int64_t							playStartMs( const GameLua& host )			{return host.m_playStartMs;}
 	static int64_t							pauseStartMs( const GameLua& host )			{return host.m_pauseStartMs;}
 	static int64_t							pausedMs( const GameLua& host )				{return host.m_pausedMs;}
+	static lang::Array<unsigned char>		readAll( io::InputStream& in, int size )	{return GameLua::readAll(in, size);}
 
 	// Physics objects, joints and contacts.
 	typedef GameLua::RenderObjectData	Record;

@@ -3,10 +3,11 @@
 
 // Running part of a test as a user whom file permissions bind: the tests
 // run as root in CI, and root reads and writes whatever the modes say.
+#include "support/process/ChildCall.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -50,52 +51,22 @@ struct OrdinaryUser
 	{
 		if (!found)
 			return "<no ordinary user>";
-		int fds[2];
-		if (::pipe(fds) != 0)
-			return "<no pipe>";
-		const pid_t pid = ::fork();
-		if (pid == 0)
+		const std::string text = inChild( [&]
 		{
-			::close( fds[0] );
-			std::string text = "<could not become the user>";
 			if (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0))
 			{
 				try
 				{
-					text = body();
+					return body();
 				}
 				catch (...)
 				{
-					text = "<exception>";
+					return std::string( "<exception>" );
 				}
 			}
-			const char* p = text.data();
-			size_t left = text.size();
-			while (left > 0)
-			{
-				const ssize_t n = ::write( fds[1], p, left );
-				if (n <= 0)
-					break;
-				p += n;
-				left -= static_cast<size_t>(n);
-			}
-			::_exit( 0 );
-		}
-		::close( fds[1] );
-		if (pid < 0)
-		{
-			::close( fds[0] );
-			return "<no child>";
-		}
-		std::string text;
-		char buffer[512];
-		ssize_t n;
-		while ((n = ::read(fds[0], buffer, sizeof(buffer))) > 0)
-			text.append( buffer, static_cast<size_t>(n) );
-		::close( fds[0] );
-		int status = 0;
-		::waitpid( pid, &status, 0 );
-		return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "<child failed>";
+			return std::string( "<could not become the user>" );
+		} );
+		return text.rfind("<killed by signal ", 0) == 0 || text.rfind("<exit status ", 0) == 0 ? "<child failed>" : text;
 	}
 };
 
