@@ -21,6 +21,8 @@ namespace net
  * name server that does not answer nor a peer that answers a byte now and
  * then can hold the socket's user for longer. Without a time limit the
  * host name is left to the system resolver and its own time-outs.
+ *
+ * The descriptor is closed on exec: a program started later does not get it.
  */
 class InetSocket :
 	public lang::Object

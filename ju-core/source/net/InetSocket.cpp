@@ -162,7 +162,7 @@ void InetSocket::setResolver( Resolver resolver )
 }
 
 InetSocket::InetSocket() :
-	m_socket( ::socket(AF_INET, SOCK_STREAM, 0) ),
+	m_socket( ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) ),
 	m_connected( false ),
 	m_timeout( 0 ),
 	m_deadline( 0 )
@@ -186,7 +186,7 @@ void InetSocket::connect( const lang::String& host, unsigned short port )
 
 	if ( m_socket >= 0 )
 		::close( m_socket );
-	m_socket = ::socket( list->ai_family, list->ai_socktype, list->ai_protocol );
+	m_socket = ::socket( list->ai_family, list->ai_socktype | SOCK_CLOEXEC, list->ai_protocol );
 	if ( m_socket < 0 )
 	{
 		::freeaddrinfo( list );
@@ -203,7 +203,7 @@ void InetSocket::connect( const lang::String& host, unsigned short port )
 		if ( a != list )
 		{
 			::close( m_socket );
-			m_socket = ::socket( a->ai_family, a->ai_socktype, a->ai_protocol );
+			m_socket = ::socket( a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol );
 			if ( m_socket < 0 )
 				break;
 		}
