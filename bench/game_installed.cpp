@@ -20,9 +20,10 @@ const std::string& reply()
 	static std::string text;
 	if (text.empty())
 	{
-		text = "{\"ttl\": 3600, \"gameCount\": " + std::to_string(ENTRIES);
+		// compact, with one-letter names: about 1,000,000 bytes
+		text = "{\"ttl\":3600,\"gameCount\":" + std::to_string(ENTRIES);
 		for (int i = ENTRIES - 1; i >= 0; --i)
-			text += ", \"game_" + std::to_string(i) + "\": {\"name\": \"com.example.game" + std::to_string(i) + "\"}";
+			text += ",\"game_" + std::to_string(i) + "\":{\"name\":\"" + char('a' + i % 26) + "\"}";
 		text += "}";
 	}
 	return text;
