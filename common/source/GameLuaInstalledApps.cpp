@@ -46,16 +46,29 @@ void GameLua::checkInstalledAppsOffline( lang::String json )
 	call("setInstalledAppsOffline", names);
 }
 
+namespace
+{
+
+bool launcherCanOpen( const lang::String& name )
+{
+	lang::Ptr<pf::Launcher> launcher = new pf::Launcher;
+	return launcher->canOpenProgram(name);
+}
+
+/** The answer for a parsed list; stores the list's ttl in *ttl when it parsed. */
+lang::String installedNames( const util::JSONObject& list, int* ttl )
+{
+	const InstalledGamesAnswer answer = evaluateInstalledGames(list, launcherCanOpen);
+	if (answer.parsed)
+		*ttl = answer.ttl;
+	return answer.names;
+}
+
+} // namespace
+
 lang::String GameLua::determineInstalledApps( lang::String json )
 {
-	const InstalledGamesAnswer answer = evaluateInstalledGames(json, []( const lang::String& name )
-	{
-		lang::Ptr<pf::Launcher> launcher = new pf::Launcher;
-		return launcher->canOpenProgram(name);
-	});
-	if (answer.parsed)
-		m_installedAppsTtl = answer.ttl;
-	return answer.names;
+	return installedNames(util::JSONObject(json.c_str()), &m_installedAppsTtl);
 }
 
 void GameLua::collectInstalledApps()
@@ -69,10 +82,13 @@ void GameLua::collectInstalledApps()
 
 	try
 	{
+		// Parsed once; the evaluation takes a time linear in the reply's
+		// size, so a reply of the largest size costs this frame little.
 		const lang::String& text = reply->text();
-		if (util::JSONObject(text.c_str()).isNull())
+		const util::JSONObject list(text.c_str());
+		if (list.isNull())
 			lang::throwError(lang::Exception(lang::Format("Malformed response")));
-		const lang::String names = determineInstalledApps(text);
+		const lang::String names = installedNames(list, &m_installedAppsTtl);
 		call("setInstalledApps", names, m_installedAppsTtl, text);
 	}
 	catch (...)

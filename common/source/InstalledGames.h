@@ -5,6 +5,11 @@
 
 #include <functional>
 
+namespace util
+{
+class JSONObject;
+}
+
 /**
  * Whether the program of a listed game can be opened; it receives the
  * game's name as data (never as a command line).
@@ -25,8 +30,13 @@ struct InstalledGamesAnswer
 	bool			parsed;
 	/** Every one of the "gameCount" entries was an object with a string "name". */
 	bool			wellFormed;
+	/**
+	 * Members of the list looked at to find the entries: the evaluation's
+	 * cost, which grows with the list's size alone (twice its members at most).
+	 */
+	long long		membersVisited;
 
-	InstalledGamesAnswer() : ttl(0), parsed(false), wellFormed(false) {}
+	InstalledGamesAnswer() : ttl(0), parsed(false), wellFormed(false), membersVisited(0) {}
 };
 
 /**
@@ -38,7 +48,15 @@ struct InstalledGamesAnswer
  * writes "Failed to parse possible installed games JSON\n" to the debug log
  * (a ttl read before stays in the answer). Never throws: an exception out of
  * canOpen counts as a malformed list.
+ *
+ * Keys are matched as util::JSONObject looks members up (in any letter case,
+ * the first of equal keys), but the entries are found in one walk over the
+ * list's members: the time grows with the size of the list, not with the
+ * square of its entries.
  */
 InstalledGamesAnswer	evaluateInstalledGames( const lang::String& json, const CanOpenGame& canOpen );
+
+/** The same for a text already parsed; a null list is a text that does not parse. */
+InstalledGamesAnswer	evaluateInstalledGames( const util::JSONObject& list, const CanOpenGame& canOpen );
 
 #endif

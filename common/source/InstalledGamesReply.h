@@ -22,10 +22,10 @@ public:
 	static constexpr int	MAX_BODY = 1024 * 1024;
 
 	/**
-	 * Milliseconds that one check may take in all: connecting (itself
-	 * limited to net::InetSocket::CONNECT_TIME_LIMIT), the request, the
-	 * reply's head and its body. A check that runs out of time ends like a
-	 * read failure.
+	 * Milliseconds that one check may take in all: the host name's lookup,
+	 * connecting (itself limited to net::InetSocket::connectTimeLimit()),
+	 * the request, the reply's head and its body. A check that runs out of
+	 * time ends like a read failure.
 	 */
 	static constexpr int	TIME_LIMIT = 30000;
 

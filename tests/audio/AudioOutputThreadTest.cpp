@@ -55,9 +55,11 @@ TEST(AudioOutput, PollPeriodIsAnEighthOfABuffer)
 }
 
 // The thread sleeps until a period before a refill is due, then until it is
-// due, then a whole poll period at a time until it is done: at most two
-// sleeps per refill are shorter than a period. A thread that only yields
-// polls hundreds of thousands of times a second.
+// due, then a whole poll period at a time until it is done: about three
+// looks a refill (two to four on the null device, which reports its play
+// position in steps), and a few before the first. A thread that
+// only yields polls hundreds of thousands of times a second; one that sleeps
+// a fixed quarter buffer looks about eight times a refill.
 TEST(AudioOutput, RefillThreadSleepsBetweenPolls)
 {
 	typedef std::chrono::steady_clock Clock;
@@ -73,8 +75,7 @@ TEST(AudioOutput, RefillThreadSleepsBetweenPolls)
 
 	const int refills = out.impl()->refills();
 	EXPECT_GE(refills, 6);
-	const double period = double(AudioOutputImpl::pollPeriodFor(STEREO16).count()) * 1e-6;
-	EXPECT_LE(out.impl()->polls(), int(seconds / period) + 2 * refills + 2) << "in " << seconds << " s";
+	EXPECT_LE(out.impl()->polls(), 4 * refills + 4) << "in " << seconds << " s";
 	EXPECT_GE(out.impl()->polls(), refills);
 }
 

@@ -7,10 +7,12 @@
 #include "InstalledGamesReply.h"
 
 #include "support/gamehost/GameHostFixture.h"
+#include "support/net/FakeResolver.h"
 #include "support/net/LoopbackServer.h"
 
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <util/JSONObject.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,146 @@ TEST(InstalledGamesList, ALauncherFailureCountsAsAMalformedList)
 	EXPECT_EQ(answer.ttl, 3600);
 	EXPECT_FALSE(answer.wellFormed);
 	EXPECT_EQ(messages(log), "Failed to parse possible installed games JSON\n");
+}
+
+namespace
+{
+
+/**
+ * The list evaluation as it was first written, one look-up by key per
+ * entry (a walk over the list's members each): the answer the evaluation
+ * must keep giving.
+ */
+InstalledGamesAnswer evaluateByKey( const char* json, const CanOpenGame& canOpen )
+{
+	InstalledGamesAnswer answer;
+	try
+	{
+		const util::JSONObject list(json);
+		if (list.isNull())
+			throw lang::Exception(lang::Format("Malformed response"));
+		answer.ttl = list.getInt("ttl", 0);
+		answer.parsed = true;
+		const int count = list.getInt("gameCount", 0);
+		lang::String names;
+		for (int i = 0; i < count; ++i)
+		{
+			const util::JSONObject game = list.getObject(lang::Format("game_{0,d}", i).format().c_str());
+			if (game.isNull() || !game.getString("name"))
+				throw lang::Exception(lang::Format("Malformed response"));
+			const lang::String name(game.getString("name"));
+			if (canOpen(name))
+			{
+				if (names.length() > 0)
+					names.append(",");
+				names.append(name);
+			}
+		}
+		answer.names = names;
+		answer.wellFormed = true;
+	}
+	catch (...)
+	{
+		lang::Debug::printf("Failed to parse possible installed games JSON\n");
+		answer.names = "";
+		answer.wellFormed = false;
+	}
+	return answer;
+}
+
+} // namespace
+
+TEST(InstalledGamesList, TheSameAnswersAsALookUpOfEachKey)
+{
+	const char* const lists[] =
+	{
+		"{}",
+		TWO_GAMES,
+		// keys out of order, and entries beyond the count
+		"{\"game_2\": {\"name\": \"C\"}, \"gameCount\": 3, \"game_0\": {\"name\": \"A\"}, \"game_1\": {\"name\": \"B\"}, "
+			"\"game_3\": {\"name\": \"D\"}, \"ttl\": 9}",
+		// equal keys, also in other letter cases: the first counts
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_0\": {\"name\": \"X\"}, \"GAME_1\": {\"name\": \"B\"}, "
+			"\"game_1\": {\"name\": \"Y\"}}",
+		"{\"gameCount\": 1, \"Game_0\": {\"name\": 5}, \"game_0\": {\"name\": \"A\"}}",
+		"{\"gameCount\": 1, \"game_0\": {\"NAME\": 5, \"name\": \"A\"}}",
+		"{\"gameCount\": 1, \"game_0\": {\"Name\": \"A\", \"name\": 5}}",
+		// gaps, and keys that only look like an index
+		"{\"gameCount\": 3, \"game_0\": {\"name\": \"A\"}, \"game_2\": {\"name\": \"C\"}}",
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_01\": {\"name\": \"B\"}}",
+		"{\"gameCount\": 2, \"game_00\": {\"name\": \"A\"}, \"game_1\": {\"name\": \"B\"}}",
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_+1\": {\"name\": \"B\"}}",
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_ 1\": {\"name\": \"B\"}, \"game_1 \": {\"name\": \"B\"}}",
+		"{\"gameCount\": 1, \"game_-0\": {\"name\": \"A\"}, \"game_\": {\"name\": \"A\"}, \"game\": {\"name\": \"A\"}}",
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1x\": {\"name\": \"B\"}, \"game_1\": {\"name\": \"B\"}}",
+		"{\"gameCount\": 2147483647, \"game_0\": {\"name\": \"A\"}, \"game_2147483646\": {\"name\": \"Z\"}, "
+			"\"game_99999999999999999999\": {\"name\": \"Z\"}}",
+		"{\"gameCount\": 0, \"game_0\": {\"name\": \"A\"}}",
+		"{\"gameCount\": -3, \"game_0\": {\"name\": \"A\"}}",
+		// missing names, names of other types, entries that are no objects
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1\": {}}",
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1\": {\"name\": null}}",
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1\": [\"name\", \"B\"]}",
+		"{\"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1\": \"B\"}",
+		// counts that are no whole numbers, or no numbers
+		"{\"gameCount\": 2.9, \"game_0\": {\"name\": \"A\"}, \"game_1\": {\"name\": \"B\"}, \"game_2\": {\"name\": \"C\"}}",
+		"{\"gameCount\": \"2\", \"game_0\": {\"name\": \"A\"}}",
+		"{\"GameCount\": 1, \"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1\": {\"name\": \"B\"}}",
+		// lists that are no objects
+		"[{\"name\": \"A\"}]",
+		"[]",
+		"\"game_0\"",
+		"12",
+		"{\"gameCount\": 1, \"game_0\": {\"name\": \"A\"}",
+	};
+	for (const char* json : lists)
+	{
+		// every name but "B" can be opened
+		FakeLauncher expectedLauncher, launcher;
+		for (const char* name : {"A", "C", "D", "X", "Y", "Z"})
+		{
+			expectedLauncher.openable.insert(name);
+			launcher.openable.insert(name);
+		}
+		DebugLog expectedLog;
+		const InstalledGamesAnswer expected = evaluateByKey(json, expectedLauncher.check());
+		const std::string expectedMessages = messages(expectedLog);
+		DebugLog log;
+		const InstalledGamesAnswer answer = evaluateInstalledGames(json, launcher.check());
+		EXPECT_EQ(std::string(answer.names.c_str()), std::string(expected.names.c_str())) << json;
+		EXPECT_EQ(answer.ttl, expected.ttl) << json;
+		EXPECT_EQ(answer.parsed, expected.parsed) << json;
+		EXPECT_EQ(answer.wellFormed, expected.wellFormed) << json;
+		EXPECT_EQ(launcher.asked, expectedLauncher.asked) << json;
+		EXPECT_EQ(messages(log), expectedMessages) << json;
+	}
+}
+
+TEST(InstalledGamesList, TheEvaluationLooksAtEachMemberOfALargeListOnce)
+{
+	// 40,000 entries in reverse order, about as many as a reply of the
+	// largest size holds: a look-up of each key would walk the list for
+	// every entry, 800 million members in all.
+	const int count = 40000;
+	std::string json = "{\"ttl\":60,\"gameCount\":" + std::to_string(count);
+	for (int i = count - 1; i >= 0; --i)
+		json += ",\"game_" + std::to_string(i) + "\":{\"name\":\"g" + std::to_string(i) + "\"}";
+	json += "}";
+
+	std::vector<std::string> asked;
+	const InstalledGamesAnswer answer = evaluateInstalledGames(json.c_str(), [&asked]( const lang::String& name )
+	{
+		asked.push_back(name.c_str());
+		return name == "g0" || name == "g12345" || name == "g39999";
+	});
+	EXPECT_TRUE(answer.wellFormed);
+	EXPECT_EQ(std::string(answer.names.c_str()), "g0,g12345,g39999");
+	ASSERT_EQ(asked.size(), size_t(count));
+	EXPECT_EQ(asked[1], "g1");
+	EXPECT_EQ(asked[count - 1], "g39999");
+	const long long members = count + 2;
+	EXPECT_GE(answer.membersVisited, members);
+	EXPECT_LE(answer.membersVisited, 2 * members);
 }
 
 // --- the host ----------------------------------------------------------------------
@@ -417,9 +559,10 @@ TEST_F(InstalledGames, OneCheckEndsWithinItsTimeLimit)
 	}
 
 	// A server that sends its reply a byte every tenth of a second (which
-	// would take a minute), one that never answers the connection, and one
-	// that trickles only the body: with a limit of 2 s the worker gives up
-	// within it.
+	// would take a minute), one that never answers the connection, one
+	// that trickles only the body, and a host name asked of a name server
+	// that never answers: with a limit of 2 s the worker gives up within it
+	// (and so it no longer holds off the next check).
 	const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
 	const std::string slowReply = head + "{\"ttl\": 1, \"pad\": \"" + std::string(560, ' ') + "\"}";
 	LoopbackServer trickling("127.0.0.86", slowReply, LoopbackServer::Trickle{100, 0});
@@ -428,7 +571,9 @@ TEST_F(InstalledGames, OneCheckEndsWithinItsTimeLimit)
 	REQUIRE_LOOPBACK_SERVER(trickling);
 	REQUIRE_LOOPBACK_SERVER(unanswered);
 	REQUIRE_LOOPBACK_SERVER(slowBody);
-	for (const char* url : {"http://127.0.0.86/list", "http://127.0.0.87/list", "http://127.0.0.88/list"})
+	nettest::FakeResolver resolver;
+	for (const char* url : {"http://127.0.0.86/list", "http://127.0.0.87/list", "http://127.0.0.88/list",
+		"http://games.example.test/list"})
 	{
 		std::shared_ptr<InstalledGamesReply> record = std::make_shared<InstalledGamesReply>(url, 2000);
 		DebugLog log;
@@ -437,11 +582,13 @@ TEST_F(InstalledGames, OneCheckEndsWithinItsTimeLimit)
 		// 2 s, with a wide margin for a loaded machine
 		EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << url;
 		EXPECT_TRUE(record->finished()) << url;
+		EXPECT_FALSE(record->pending()) << url;
 		EXPECT_FALSE(record->ready()) << url;
 		EXPECT_EQ(messages(log), "Failed to load possible installed apps\n") << url;
 	}
 	EXPECT_LT(trickling.sent(), slowReply.size());
 	EXPECT_LT(slowBody.sent(), slowReply.size());
+	EXPECT_EQ(resolver.asked(), std::vector<std::string>{"games.example.test"});
 }
 
 TEST_F(InstalledGames, TheHostMayGoWhileAWorkerWaits)

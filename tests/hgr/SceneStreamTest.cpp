@@ -73,10 +73,12 @@ std::vector<uint8_t> header( int version, int platform = 7 )
 	return bytes;
 }
 
-/** pattern with value as the system's messages print numbers ("%g": 1000001 is "1e+06"). */
-std::string number( const char* pattern, double value )
+/** pattern with {0} replaced by count in decimal digits, as the messages print counts (1000001, not 1e+06). */
+std::string number( const char* pattern, int count )
 {
-	return lang::Format( pattern, value ).format().c_str();
+	std::string text = pattern;
+	text.replace( text.find( "{0}" ), 3, std::to_string( count ) );
+	return text;
 }
 
 std::string messageOf( const std::vector<uint8_t>& bytes, void (*read)(hgr::SceneInputStream&) )

@@ -10,6 +10,7 @@
 #include <io/DataOutputStream.h>
 #include <lang/Format.h>
 #include <lang/Ptr.h>
+#include <string>
 
 #include "hgr/ParticleTestSupport.h"
 #include "hgr/SceneFileBuilder.h"
@@ -61,7 +62,7 @@ std::string messageOf( const UnknownSize& file, const std::function<void(hgr::Sc
 
 std::string tooMany( int count )
 {
-	return lang::Format( "Failed to load scene \"anim\". Invalid record count ({0}).", count ).format().c_str();
+	return "Failed to load scene \"anim\". Invalid record count (" + std::to_string( count ) + ").";
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +32,61 @@ struct FakeSize {
   }
 };
 
+/**
+ * A UTF-16 text of more units than fit an int count of bytes, in memory that
+ * repeats one block of 'a' units (16 MiB resident for more than 2 GiB) and
+ * ends with a zero unit. valid() is false where the memory cannot be mapped.
+ */
+class RepeatedText {
+public:
+  static const size_t BLOCK = 16 << 20;
+  static const size_t BLOCKS = 129; // 1,082,130,432 units: more than 0x40000000
+
+  RepeatedText() : m_base(MAP_FAILED), m_size(BLOCKS * BLOCK + size_t(sysconf(_SC_PAGESIZE))), m_valid(false) {
+    const int fd = memfd_create("utf16-block", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, off_t(BLOCK)) != 0) {
+      if (fd >= 0)
+        close(fd);
+      return;
+    }
+    // The block's units, then the whole range reserved and the block mapped over it again and again;
+    // the last page stays zero.
+    void* block = mmap(nullptr, BLOCK, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (block != MAP_FAILED) {
+      uint16_t* units = static_cast<uint16_t*>(block);
+      for (size_t i = 0; i < BLOCK / 2; ++i)
+        units[i] = 'a';
+      munmap(block, BLOCK);
+      m_base = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    }
+    m_valid = m_base != MAP_FAILED;
+    for (size_t i = 0; m_valid && i < BLOCKS; ++i)
+      m_valid = mmap(static_cast<char*>(m_base) + i * BLOCK, BLOCK, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+    close(fd);
+  }
+
+  ~RepeatedText() {
+    if (m_base != MAP_FAILED)
+      munmap(m_base, m_size);
+  }
+
+  bool valid() const { return m_valid; }
+  const short* text() const { return static_cast<const short*>(m_base); }
+
+private:
+  void* m_base;
+  size_t m_size;
+  bool m_valid;
+};
+
 } // namespace
+
+TEST(SizeLimit, UTF16TextsBeyondTheLargestLengthAreRefused) {
+  RepeatedText text;
+  if (!text.valid())
+    GTEST_SKIP() << "cannot map a repeated block of memory";
+  EXPECT_THROW(lang::String::fromUTF16(text.text()), lang::OutOfMemoryException);
+}
 
 TEST(SizeLimit, ArrayAtTheLargestCountRefusesToGrow) {
   lang::Array<char> a;

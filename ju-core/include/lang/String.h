@@ -53,7 +53,10 @@ public:
   String& operator=(String&& other) noexcept;
   String& operator=(const char* text);
 
-  /** The UTF-16 text up to its zero unit, in the machine's byte order. */
+  /**
+   * The UTF-16 text up to its zero unit, in the machine's byte order.
+   * @exception lang::OutOfMemoryException If its bytes do not fit an int count.
+   */
   static String fromUTF16(const short* text);
 
   /** The string becomes count bytes of text (text may point into this string). */

@@ -36,10 +36,12 @@ public:
 	 * Connects, sends the request and reads the response head.
 	 * @param userAgent User-Agent header value; none is sent when empty.
 	 * @param timeLimit When above 0, milliseconds within which the whole
-	 *            exchange (connection, request, head and every read of the
-	 *            body) must be over, counted from the connection's start: a
-	 *            server that keeps sending a byte now and then cannot make it
-	 *            last longer. A receive that would wait beyond it fails.
+	 *            exchange (host name lookup, connection, request, head and
+	 *            every read of the body) must be over, counted from the
+	 *            connection's start: neither a name server that does not
+	 *            answer nor a server that keeps sending a byte now and then
+	 *            can make it last longer. A receive that would wait beyond
+	 *            it fails.
 	 * @exception lang::Exception If the URL is malformed, the host cannot be
 	 *            reached or the exchange fails or runs out of time.
 	 * @exception io::IOException If the response head is too long or malformed.

@@ -40,6 +40,39 @@ bool isSpace(char c) { return Character::isWhitespace(static_cast<unsigned char>
 
 bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
 
+/** Eight bytes read at once, as any type may be (no aliasing assumptions). */
+typedef std::uint64_t __attribute__((may_alias)) Word;
+
+/**
+ * The units of text before its zero unit, or the first count above limit
+ * that the scan reaches. Like the C library's strlen it reads whole aligned
+ * words, which never cross a page boundary, and so may read past the zero
+ * unit within its word: the address sanitizer would take that for an
+ * overflow and does not check this scan.
+ */
+__attribute__((no_sanitize_address)) long long unitsBeforeZero(const short* text, long long limit) {
+  const short* p = text;
+  while (reinterpret_cast<std::uintptr_t>(p) % sizeof(Word) != 0) {
+    if (*p == 0)
+      return p - text;
+    ++p;
+  }
+  // A word holds a zero unit where a unit's top bit goes from clear to set when one is taken from each.
+  const std::uint64_t ones = 0x0001000100010001ULL;
+  const std::uint64_t tops = 0x8000800080008000ULL;
+  for (;;) {
+    const std::uint64_t w = *reinterpret_cast<const Word*>(p);
+    if ((w - ones) & ~w & tops)
+      break;
+    p += sizeof(Word) / sizeof(short);
+    if (p - text > limit)
+      return p - text;
+  }
+  while (*p != 0)
+    ++p;
+  return p - text;
+}
+
 } // namespace
 
 String::String() : m_size(0), m_capacity(INLINE_CAPACITY) { m_data.m_buf[0] = 0; }
@@ -147,11 +180,10 @@ String& String::operator=(const char* text) {
 String String::fromUTF16(const short* text) {
   if (!text)
     return String();
-  int n = 0;
-  while (text[n] != 0)
-    ++n;
+  // The units' bytes must fit an int count, as every text's do.
+  const long long n = unitsBeforeZero(text, MAX_LENGTH / 2);
   const UTFConverter conv(UTFConverter::ENCODING_UTF16);
-  return String(text, n * 2, conv);
+  return String(text, lengthOf(n, n), conv);
 }
 
 void String::grow(int n) {

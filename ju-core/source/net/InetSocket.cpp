@@ -14,11 +14,22 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace net
 {
 
 namespace
 {
+
+std::atomic<int>					s_connectTimeLimit( InetSocket::CONNECT_TIME_LIMIT );
+std::atomic<InetSocket::Resolver>	s_resolver( nullptr );
 
 // Milliseconds on the monotonic clock (unaffected by changes of the wall clock).
 int64_t monotonicMillis()
@@ -61,10 +72,97 @@ bool connectUntil( int fd, const struct sockaddr* addr, socklen_t length, int64_
 	return connected;
 }
 
+// One host name lookup, shared by the thread that runs it and the socket
+// that waits for it. The socket may stop waiting (abandoned): the thread
+// then drops the answer when it comes.
+struct Lookup
+{
+	std::string				host;
+	std::string				service;
+	struct addrinfo			hints;
+	InetSocket::Resolver	resolver;
+	// guards the members below
+	std::mutex				mutex;
+	std::condition_variable	answered;
+	bool					finished = false;
+	bool					abandoned = false;
+	struct addrinfo*		list = nullptr;
+
+	void run()
+	{
+		struct addrinfo* found = 0;
+		const int rc = resolver( host.c_str(), service.c_str(), &hints, &found );
+		if ( rc != 0 )
+			found = 0;
+		std::lock_guard<std::mutex> lock( mutex );
+		if ( abandoned )
+		{
+			if ( found )
+				::freeaddrinfo( found );
+			return;
+		}
+		list = found;
+		finished = true;
+		answered.notify_all();
+	}
+};
+
+// Looks host up on a thread of its own and waits for the answer until
+// deadline (monotonic milliseconds). The addresses, or null when the
+// resolver found none or did not answer in time.
+struct addrinfo* lookUpUntil( InetSocket::Resolver resolver, const char* host, const char* service,
+	const struct addrinfo& hints, int64_t deadline )
+{
+	if ( deadline - monotonicMillis() <= 0 )
+		return 0;
+	std::shared_ptr<Lookup> lookup;
+	try
+	{
+		lookup = std::make_shared<Lookup>();
+		lookup->host = host;
+		lookup->service = service;
+		lookup->hints = hints;
+		lookup->resolver = resolver;
+		std::thread( [lookup] { lookup->run(); } ).detach();
+	}
+	catch ( ... )
+	{
+		// no memory or no thread: no answer
+		return 0;
+	}
+	std::unique_lock<std::mutex> lock( lookup->mutex );
+	while ( !lookup->finished )
+	{
+		const int64_t left = deadline - monotonicMillis();
+		if ( left <= 0 )
+		{
+			lookup->abandoned = true;
+			return 0;
+		}
+		lookup->answered.wait_for( lock, std::chrono::milliseconds(left) );
+	}
+	return lookup->list;
+}
+
 } // namespace
 
+void InetSocket::setConnectTimeLimit( int ms )
+{
+	s_connectTimeLimit.store( ms > 0 ? ms : CONNECT_TIME_LIMIT );
+}
+
+int InetSocket::connectTimeLimit()
+{
+	return s_connectTimeLimit.load();
+}
+
+void InetSocket::setResolver( Resolver resolver )
+{
+	s_resolver.store( resolver );
+}
+
 InetSocket::InetSocket() :
-	m_socket( ::socket(AF_INET, SOCK_STREAM, 0) ),
+	m_socket( ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) ),
 	m_connected( false ),
 	m_timeout( 0 ),
 	m_deadline( 0 )
@@ -82,22 +180,13 @@ void InetSocket::connect( const lang::String& host, unsigned short port )
 	char service[16];
 	snprintf( service, sizeof(service), "%d", int(port) );
 
-	struct addrinfo hints;
-	memset( &hints, 0, sizeof(hints) );
-	hints.ai_family = AF_UNSPEC;
-	hints.ai_socktype = SOCK_STREAM;
-
-	struct addrinfo* list = 0;
-	if ( ::getaddrinfo( host.c_str(), service, &hints, &list ) != 0 || !list )
-	{
-		if ( list )
-			::freeaddrinfo( list );
+	struct addrinfo* list = resolve( host, service );
+	if ( !list )
 		lang::throwError( lang::Exception( lang::Format("Failed to resolve address for {0}", host) ) );
-	}
 
 	if ( m_socket >= 0 )
 		::close( m_socket );
-	m_socket = ::socket( list->ai_family, list->ai_socktype, list->ai_protocol );
+	m_socket = ::socket( list->ai_family, list->ai_socktype | SOCK_CLOEXEC, list->ai_protocol );
 	if ( m_socket < 0 )
 	{
 		::freeaddrinfo( list );
@@ -105,7 +194,7 @@ void InetSocket::connect( const lang::String& host, unsigned short port )
 	}
 
 	// The addresses share one connection time limit, cut short by the socket's own.
-	int64_t deadline = monotonicMillis() + CONNECT_TIME_LIMIT;
+	int64_t deadline = monotonicMillis() + connectTimeLimit();
 	if ( m_deadline != 0 && m_deadline < deadline )
 		deadline = m_deadline;
 	for ( struct addrinfo* a = list ; a ; a = a->ai_next )
@@ -114,7 +203,7 @@ void InetSocket::connect( const lang::String& host, unsigned short port )
 		if ( a != list )
 		{
 			::close( m_socket );
-			m_socket = ::socket( a->ai_family, a->ai_socktype, a->ai_protocol );
+			m_socket = ::socket( a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol );
 			if ( m_socket < 0 )
 				break;
 		}
@@ -130,6 +219,34 @@ void InetSocket::connect( const lang::String& host, unsigned short port )
 	}
 	::freeaddrinfo( list );
 	lang::throwError( lang::Exception( lang::Format("Could not connect to host {0}", host) ) );
+}
+
+struct addrinfo* InetSocket::resolve( const lang::String& host, const char* service ) const
+{
+	struct addrinfo hints;
+	memset( &hints, 0, sizeof(hints) );
+	hints.ai_family = AF_UNSPEC;
+	hints.ai_socktype = SOCK_STREAM;
+
+	// A numeric address needs no lookup.
+	struct addrinfo* list = 0;
+	hints.ai_flags = AI_NUMERICHOST;
+	if ( ::getaddrinfo( host.c_str(), service, &hints, &list ) == 0 && list )
+		return list;
+	hints.ai_flags = 0;
+
+	// Under a time limit a name server that does not answer must not hold
+	// the socket's user beyond it: the resolver's own time-outs add up to
+	// minutes with several servers.
+	Resolver resolver = s_resolver.load();
+	if ( !resolver )
+		resolver = &::getaddrinfo;
+	if ( m_deadline != 0 )
+		return lookUpUntil( resolver, host.c_str(), service, hints, m_deadline );
+	list = 0;
+	if ( resolver( host.c_str(), service, &hints, &list ) != 0 )
+		return 0;
+	return list;
 }
 
 void InetSocket::setTimeout( int ms )

@@ -79,7 +79,7 @@ void SceneInputStream::checkCount( int count, int bytesEach ) const
 void SceneInputStream::throwRecordCount( int count ) const
 {
 	lang::throwError( io::DataCorruptedException(lang::Format(
-		"Failed to load scene \"{0}\". Invalid record count ({1}).", toString(), count)) );
+		"Failed to load scene \"{0}\". Invalid record count ({1,d}).", toString(), count)) );
 }
 
 void SceneInputStream::checkArray16( int count, int dim ) const
@@ -178,12 +178,12 @@ lang::Ptr<gr::Primitive> SceneInputStream::readPrimitive( gr::Context* context, 
 	const int vertices = wide ? readInt() : (readShort() & 0xFFFF);
 	if (vertices < 0 || vertices > 65535)
 		lang::throwError( io::DataCorruptedException(lang::Format(
-			"Failed to load scene \"{0}\". Invalid vertex count ({1}).", toString(), vertices)) );
+			"Failed to load scene \"{0}\". Invalid vertex count ({1,d}).", toString(), vertices)) );
 	const int indices = wide ? readInt() : (readShort() & 0xFFFF);
 	// The primitives keep a 16-bit index count.
 	if (indices < 0 || indices > 65535)
 		lang::throwError( io::DataCorruptedException(lang::Format(
-			"Failed to load scene \"{0}\". Invalid face index count ({1}).", toString(), indices)) );
+			"Failed to load scene \"{0}\". Invalid face index count ({1,d}).", toString(), indices)) );
 
 	gr::VertexFormat format;
 	readVertexFormat( &format );
@@ -191,7 +191,7 @@ lang::Ptr<gr::Primitive> SceneInputStream::readPrimitive( gr::Context* context, 
 	const int type = readShort();
 	if (type < 0 || type > 6)
 		lang::throwError( io::DataCorruptedException(lang::Format(
-			"Failed to load scene \"{0}\". Primitive type ({1}) invalid", toString(), type)) );
+			"Failed to load scene \"{0}\". Primitive type ({1,d}) invalid", toString(), type)) );
 
 	math::float4 posScaleBias( 1.f, 0.f, 0.f, 0.f );
 	math::float4 texScaleBias( 1.f, 0.f, 0.f, 0.f );
@@ -211,10 +211,10 @@ lang::Ptr<gr::Primitive> SceneInputStream::readPrimitive( gr::Context* context, 
 	}
 	if (!canHold(1, vertexBytes))
 		lang::throwError( io::DataCorruptedException(lang::Format(
-			"Failed to load scene \"{0}\". Invalid vertex count ({1}).", toString(), vertices)) );
+			"Failed to load scene \"{0}\". Invalid vertex count ({1,d}).", toString(), vertices)) );
 	if (!canHold(indices, 2, vertexBytes + 1))
 		lang::throwError( io::DataCorruptedException(lang::Format(
-			"Failed to load scene \"{0}\". Invalid face index count ({1}).", toString(), indices)) );
+			"Failed to load scene \"{0}\". Invalid face index count ({1,d}).", toString(), indices)) );
 
 	lang::Ptr<gr::Primitive> primitive = context->createPrimitive( gr::Primitive::PrimType(type), format,
 		vertices, indices, gr::Context::USAGE_STATIC );
@@ -264,13 +264,13 @@ lang::Ptr<gr::Primitive> SceneInputStream::readPrimitive( gr::Context* context, 
 		const int indexSize = primitive->getIndexDataPtr( &indexData, &pitch );
 		if (indexSize != 2 || !indexData)
 			lang::throwError( io::DataCorruptedException(lang::Format(
-				"Failed to load scene \"{0}\". Invalid face index size ({1}).", toString(), indexSize)) );
+				"Failed to load scene \"{0}\". Invalid face index size ({1,d}).", toString(), indexSize)) );
 		readFully( indexData, indices * 2 );
 		for (int i = 0; i < indices; ++i)
 		{
 			if (int(indexData[i]) >= vertices)
 				lang::throwError( io::DataCorruptedException(lang::Format(
-					"Failed to load scene \"{0}\". Invalid face vertex index (face {1}).", toString(), i)) );
+					"Failed to load scene \"{0}\". Invalid face vertex index (face {1,d}).", toString(), i)) );
 		}
 	}
 
@@ -337,7 +337,7 @@ lang::Ptr<KeyframeSequence> SceneInputStream::readKeyframeSequence()
 		const int dim = readInt();
 		if (dim != 3 && dim != 4)
 			lang::throwError( io::DataCorruptedException(lang::Format(
-				"Keyframe sequence in {0} dimension invalid ({1})", toString(), dim)) );
+				"Keyframe sequence in {0} dimension invalid ({1,d})", toString(), dim)) );
 		checkArray16( keys, dim );
 		lang::Ptr<KeyframeSequence> seq = new KeyframeSequence( keys,
 			dim == 3 ? gr::VertexFormat::V3_32 : gr::VertexFormat::V4_32 );
@@ -383,7 +383,7 @@ lang::Ptr<TransformAnimation> SceneInputStream::readTransformAnimation()
 	const int endBehaviour = readByte();
 	if (endBehaviour > 3)
 		lang::throwError( io::DataCorruptedException(lang::Format(
-			"Failed to load scene \"{0}\". Invalid transform animation end behaviour ({1}).", toString(),
+			"Failed to load scene \"{0}\". Invalid transform animation end behaviour ({1,d}).", toString(),
 			endBehaviour)) );
 	const TransformAnimation::BehaviourType behaviour = TransformAnimation::BehaviourType( endBehaviour );
 
@@ -416,7 +416,7 @@ lang::Ptr<UserPropertySet> SceneInputStream::readUserPropertySet()
 	// Each entry holds at least two string lengths.
 	if (count < 0 || count > MAX_USER_PROPERTIES || !canHold(count, 4))
 		lang::throwError( io::DataCorruptedException(lang::Format(
-			"Failed to load scene \"{0}\". Invalid user property set size ({1}).", toString(), count)) );
+			"Failed to load scene \"{0}\". Invalid user property set size ({1,d}).", toString(), count)) );
 	if (count == 0)
 		return nullptr;
 	lang::Ptr<UserPropertySet> set = new UserPropertySet( count );

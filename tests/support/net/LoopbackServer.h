@@ -16,7 +16,7 @@
 //
 // For clients' time limits it can also send its reply slowly (Trickle: one
 // byte at a time with a pause after each) or never answer a connection at all
-// (Unanswered).
+// (Unanswered). Its descriptors are closed on exec, as the clients' are.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -79,7 +79,7 @@ public:
 	{
 		sockaddr_in addr = {};
 		m_ok = listenOn(address, 0, &addr);
-		m_client = ::socket(AF_INET, SOCK_STREAM, 0);
+		m_client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 		m_ok = m_ok && m_client >= 0 && ::connect(m_client, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
 	}
 
@@ -166,7 +166,7 @@ private:
 
 	bool listenOn( const char* address, int backlog, sockaddr_in* addr )
 	{
-		m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+		m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 		int one = 1;
 		::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
 		addr->sin_family = AF_INET;
@@ -212,7 +212,7 @@ private:
 
 	void serve()
 	{
-		const int c = ::accept(m_listen, nullptr, nullptr);
+		const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
 		if (c < 0)
 			return;
 		{

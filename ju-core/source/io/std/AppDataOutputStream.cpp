@@ -15,7 +15,7 @@ void AppDataOutputStream::setRootPath(const lang::String& path) { m_rootPath = p
 
 AppDataOutputStream::AppDataOutputStream(const lang::String& name) : m_file(nullptr) {
   m_path = PathName(m_rootPath, name).toString();
-  m_file = std::fopen(m_path.c_str(), "wb");
+  m_file = std::fopen(m_path.c_str(), "wbe");
   if (!m_file) {
     int err = errno;
     lang::throwError(IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_path, err)));

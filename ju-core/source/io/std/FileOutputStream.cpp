@@ -8,7 +8,7 @@
 namespace io {
 
 FileOutputStream::FileOutputStream(const lang::String& name) : m_file(nullptr), m_name(name) {
-  m_file = std::fopen(name.c_str(), "wb");
+  m_file = std::fopen(name.c_str(), "wbe");
   if (!m_file)
     lang::throwError(FileNotFoundException(lang::Format("Failed to open {0} for writing", name)));
 }

@@ -9,8 +9,9 @@ namespace io {
 
 /**
  * Opens path for reading ("rb") without waiting: a pipe without a writer
- * opens at once (and reads as empty) instead of blocking the open. Null
- * with errno set when the file cannot be opened.
+ * opens at once (and reads as empty) instead of blocking the open. The
+ * descriptor is closed on exec: a program started later does not get it.
+ * Null with errno set when the file cannot be opened.
  */
 FILE* openReadableFile(const char* path);
 
