@@ -40,37 +40,12 @@ bool isSpace(char c) { return Character::isWhitespace(static_cast<unsigned char>
 
 bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
 
-/** Eight bytes read at once, as any type may be (no aliasing assumptions). */
-typedef std::uint64_t __attribute__((may_alias)) Word;
-
-/**
- * The units of text before its zero unit, or the first count above limit
- * that the scan reaches. Like the C library's strlen it reads whole aligned
- * words, which never cross a page boundary, and so may read past the zero
- * unit within its word: the address sanitizer would take that for an
- * overflow and does not check this scan.
- */
-__attribute__((no_sanitize_address)) long long unitsBeforeZero(const short* text, long long limit) {
-  const short* p = text;
-  while (reinterpret_cast<std::uintptr_t>(p) % sizeof(Word) != 0) {
-    if (*p == 0)
-      return p - text;
-    ++p;
-  }
-  // A word holds a zero unit where a unit's top bit goes from clear to set when one is taken from each.
-  const std::uint64_t ones = 0x0001000100010001ULL;
-  const std::uint64_t tops = 0x8000800080008000ULL;
-  for (;;) {
-    const std::uint64_t w = *reinterpret_cast<const Word*>(p);
-    if ((w - ones) & ~w & tops)
-      break;
-    p += sizeof(Word) / sizeof(short);
-    if (p - text > limit)
-      return p - text;
-  }
-  while (*p != 0)
-    ++p;
-  return p - text;
+/** The units of text before its zero unit, or the first count above limit. */
+long long unitsBeforeZero(const short* text, long long limit) {
+  long long n = 0;
+  while (text[n] != 0 && n <= limit)
+    ++n;
+  return n;
 }
 
 } // namespace
