@@ -45,17 +45,6 @@ lang::String temporaryName( const lang::String& path )
 	return path + suffix;
 }
 
-/** The folder that holds path ("." for a bare name). */
-lang::String folderOf( const lang::String& path )
-{
-	const int slash = path.lastIndexOf('/');
-	if (slash < 0)
-		return ".";
-	if (slash == 0)
-		return "/";
-	return path.substring(0, slash);
-}
-
 /** The system's words for an error number. */
 lang::String errorText( int err )
 {
@@ -178,6 +167,16 @@ void flushFolder( const lang::String& path )
 }
 
 } // namespace
+
+lang::String folderOf( const lang::String& path )
+{
+	const int slash = path.lastIndexOf('/');
+	if (slash < 0)
+		return ".";
+	if (slash == 0)
+		return "/";
+	return path.substring(0, slash);
+}
 
 void writeFileAtomically( const lang::String& path, const void* data, int size )
 {

@@ -48,4 +48,7 @@ bool	isAtomicTemporaryName( const char* name );
  */
 int		removeAtomicTemporaryFiles( const lang::String& folder );
 
+/** The folder that holds path, as writeFileAtomically flushes it ("." for a bare name). */
+lang::String	folderOf( const lang::String& path );
+
 #endif

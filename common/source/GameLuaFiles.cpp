@@ -94,13 +94,6 @@ lang::String typeProblem( lua_State* L, const lang::String& name, int type )
 	return lang::Format("{0} is a {1}, not a {2}", name, lua_typename(L, found), lua_typename(L, type)).format();
 }
 
-// The folder part of path ("." for a bare name).
-lang::String folderOf( const lang::String& path )
-{
-	const int slash = path.lastIndexOf('/');
-	return slash < 0 ? lang::String(".") : slash == 0 ? lang::String("/") : path.substring(0, slash);
-}
-
 // The reason of a failed save in words: the system's words for the error of
 // a file that was not replaced ({2} after the error number {1} of the
 // message, see writeFileAtomically), else the whole message.
