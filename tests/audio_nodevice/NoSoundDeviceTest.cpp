@@ -29,7 +29,13 @@ TEST(NoSoundDevice, OneLineSaysSoAndTheOutputPlaysOnInSilence)
 	}
 	setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
 	setenv("ALSOFT_DRIVERS", "alsa", 1);
-	unsetenv("ALSOFT_LOGLEVEL");
+	// OpenAL Soft's own lines are kept back by a log level set before the
+	// program's first thread, not when the first device opens, when other
+	// threads may be reading the environment (ctest starts this program
+	// without a level of its own).
+	const char* level = getenv("ALSOFT_LOGLEVEL");
+	ASSERT_NE(level, nullptr);
+	EXPECT_STREQ(level, "0");
 
 	testing::internal::CaptureStderr();
 	{

@@ -41,20 +41,20 @@ void keepAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/,
 /**
  * OpenAL Soft (1.19) reads its log level once, when the first device of the
  * process opens, not when the library loads: set before that, it keeps its
- * own error lines back. A level the user set stays.
+ * own error lines back. A level the user set stays. It is set as the
+ * program loads, before main, while the process has its first thread only:
+ * setenv is not safe beside threads that read the environment.
  */
-void quietOpenAL()
+struct QuietOpenAL
 {
-	static std::once_flag once;
-	std::call_once(once, [] {::setenv("ALSOFT_LOGLEVEL", "0", 0);});
-}
+	QuietOpenAL() {::setenv("ALSOFT_LOGLEVEL", "0", 0);}
+} s_quietOpenAL;
 
 } // namespace
 
 ALCdevice* SoundDevice::openDefault(lang::String& reason)
 {
 	std::lock_guard<std::mutex> open(s_openMutex);
-	quietOpenAL();
 	{
 		std::lock_guard<std::mutex> lock(s_errorMutex);
 		s_capturing = true;
