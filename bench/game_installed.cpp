@@ -43,7 +43,7 @@ static void BM_EvaluateLargeReply( benchmark::State& state )
 	{
 		const util::JSONObject list(text.c_str());
 		const InstalledGamesAnswer answer = evaluateInstalledGames(list, noneInstalled);
-		benchmark::DoNotOptimize(answer.membersVisited);
+		benchmark::DoNotOptimize(answer.names.length());
 	}
 	state.counters["bytes"] = double(text.size());
 	state.counters["cap"] = double(InstalledGamesReply::MAX_BODY);

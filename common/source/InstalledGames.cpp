@@ -56,22 +56,19 @@ int entryIndex( const char* key, int count )
  * The entries game_0 .. game_<count - 1> of list, each the first member
  * with its key, as a look-up by key finds it (which stops at a member
  * without a key, as an array's elements are); null where there is none.
- * Holds fewer than count when the list has fewer members. Counts the
- * members looked at into *visited.
+ * Holds fewer than count when the list has fewer members.
  */
-std::vector<cJSON*> entriesOf( const util::JSONObject& list, int count, long long* visited )
+std::vector<cJSON*> entriesOf( const util::JSONObject& list, int count )
 {
 	const cJSON* node = list.node();
 	long long members = 0;
 	for (const cJSON* m = node ? node->child : nullptr; m && m->string; m = m->next)
 		++members;
-	*visited += members;
 
 	const long long wanted = count > 0 ? count : 0;
 	std::vector<cJSON*> entries(size_t(members < wanted ? members : wanted), nullptr);
 	for (cJSON* m = node ? node->child : nullptr; m && m->string; m = m->next)
 	{
-		++*visited;
 		const int index = entryIndex(m->string, int(entries.size()));
 		if (index >= 0 && !entries[size_t(index)])
 			entries[size_t(index)] = m;
@@ -100,7 +97,7 @@ InstalledGamesAnswer evaluateInstalledGames( const util::JSONObject& list, const
 
 		// Every entry up to the count must be there, so the loop never runs
 		// past the entries the text holds, whatever the count says.
-		const std::vector<cJSON*> entries = entriesOf(list, count, &answer.membersVisited);
+		const std::vector<cJSON*> entries = entriesOf(list, count);
 		lang::String names;
 		for (int i = 0; i < count; ++i)
 		{

@@ -30,13 +30,8 @@ struct InstalledGamesAnswer
 	bool			parsed;
 	/** Every one of the "gameCount" entries was an object with a string "name". */
 	bool			wellFormed;
-	/**
-	 * Members of the list looked at to find the entries: the evaluation's
-	 * cost, which grows with the list's size alone (twice its members at most).
-	 */
-	long long		membersVisited;
 
-	InstalledGamesAnswer() : ttl(0), parsed(false), wellFormed(false), membersVisited(0) {}
+	InstalledGamesAnswer() : ttl(0), parsed(false), wellFormed(false) {}
 };
 
 /**

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
@@ -44,6 +47,46 @@ struct FakeLauncher
 		};
 	}
 };
+
+/**
+ * The members that look-ups into JSON objects compare before they find their
+ * key (all of them when it is missing), counted in this program around
+ * cJSON's look-ups, which util::JSONObject makes (the program links with
+ * --wrap for them): the work of an evaluation, measured outside it.
+ */
+std::atomic<long long> s_membersCompared(0);
+
+} // namespace
+
+extern "C" cJSON* __real_cJSON_GetObjectItem( const cJSON* object, const char* key );
+extern "C" cJSON* __real_cJSON_GetArrayItem( const cJSON* array, int index );
+
+extern "C" cJSON* __wrap_cJSON_GetObjectItem( const cJSON* object, const char* key )
+{
+	cJSON* found = __real_cJSON_GetObjectItem(object, key);
+	long long compared = 0;
+	for (const cJSON* m = object ? object->child : nullptr; m && m->string; m = m->next)
+	{
+		++compared;
+		if (m == found)
+			break;
+	}
+	s_membersCompared += compared;
+	return found;
+}
+
+extern "C" cJSON* __wrap_cJSON_GetArrayItem( const cJSON* array, int index )
+{
+	cJSON* found = __real_cJSON_GetArrayItem(array, index);
+	long long walked = 0;
+	for (const cJSON* m = array ? array->child : nullptr; m && walked <= index; m = m->next)
+		++walked;
+	s_membersCompared += walked;
+	return found;
+}
+
+namespace
+{
 
 const char* const TWO_GAMES = "{\"ttl\": 3600, \"gameCount\": 2, \"game_0\": {\"name\": \"A\"}, \"game_1\": {\"name\": \"B\"}}";
 
@@ -285,20 +328,25 @@ TEST(InstalledGamesList, TheEvaluationLooksAtEachMemberOfALargeListOnce)
 		json += ",\"game_" + std::to_string(i) + "\":{\"name\":\"g" + std::to_string(i) + "\"}";
 	json += "}";
 
+	const util::JSONObject list(json.c_str());
+	ASSERT_FALSE(list.isNull());
 	std::vector<std::string> asked;
-	const InstalledGamesAnswer answer = evaluateInstalledGames(json.c_str(), [&asked]( const lang::String& name )
+	const long long before = s_membersCompared.load();
+	const InstalledGamesAnswer answer = evaluateInstalledGames(list, [&asked]( const lang::String& name )
 	{
 		asked.push_back(name.c_str());
 		return name == "g0" || name == "g12345" || name == "g39999";
 	});
+	const long long compared = s_membersCompared.load() - before;
 	EXPECT_TRUE(answer.wellFormed);
 	EXPECT_EQ(std::string(answer.names.c_str()), "g0,g12345,g39999");
 	ASSERT_EQ(asked.size(), size_t(count));
 	EXPECT_EQ(asked[1], "g1");
 	EXPECT_EQ(asked[count - 1], "g39999");
-	const long long members = count + 2;
-	EXPECT_GE(answer.membersVisited, members);
-	EXPECT_LE(answer.membersVisited, 2 * members);
+	// "ttl", "gameCount" and each entry's "name": a few members each, where
+	// finding each entry by its key would compare 800 million.
+	EXPECT_GE(compared, count);
+	EXPECT_LE(compared, 2 * (count + 2));
 }
 
 // --- the host ----------------------------------------------------------------------
