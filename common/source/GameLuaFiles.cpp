@@ -7,6 +7,7 @@
 #include "GameKeys.h"
 #include "HostLog.h"
 #include "ScriptFilePath.h"
+#include "SystemErrorText.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
@@ -467,10 +468,8 @@ void GameLua::keepAside( const lang::String& path, const lang::String& reason )
 		return;
 	}
 	m_keptInPlace.add(path);
-	char buffer[256];
 	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside (errno {2}, {3}): the game starts "
-		"without it and leaves it as it is\n", path, reason, err, lang::String(::strerror_r(err, buffer, sizeof(buffer))))
-		.format());
+		"without it and leaves it as it is\n", path, reason, err, systemErrorText(err)).format());
 }
 
 lang::String GameLua::persistentValueProblem( const lang::String& name, const lua::LuaTable& table )
