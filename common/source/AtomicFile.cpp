@@ -42,11 +42,11 @@ uint64_t uniqueBits()
 	return bits;
 }
 
-lang::String temporaryName( const lang::String& path )
+lang::String temporaryName( const lang::String& name )
 {
 	char suffix[32];
 	::snprintf(suffix, sizeof(suffix), ".%016llx.tmp", static_cast<unsigned long long>(uniqueBits()));
-	return path + suffix;
+	return name + suffix;
 }
 
 /** A failure of the system: the path, the error number and its words, as {0}, {1} and {2} of pattern. */
@@ -112,24 +112,27 @@ private:
 	FileSizeSignalBlock& operator=( const FileSizeSignalBlock& );
 };
 
-/** The temporary file, removed again unless it was renamed. */
+/** The temporary file in the folder open as folderFd, removed again unless it was renamed. */
 class Temporary
 {
 public:
-	explicit Temporary( const lang::String& path ) : m_fd(-1)
+	Temporary( int folderFd, const lang::String& name, const lang::String& path ) : m_folderFd(folderFd), m_fd(-1)
 	{
 		int err = 0;
 		for (int attempt = 0; attempt < NAME_ATTEMPTS && m_fd < 0; ++attempt)
 		{
-			m_name = temporaryName(path);
-			m_fd = ::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+			m_name = temporaryName(name);
+			m_fd = ::openat(m_folderFd, m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 			err = errno;
 			if (m_fd < 0 && err != EEXIST && err != EINTR)
 				break;
 		}
 		if (m_fd < 0)
+		{
+			m_name = "";
 			lang::throwError(io::FileNotFoundException(
 				failure("Failed to open a temporary file for {0} with errno {1} ({2})", path, err)));
+		}
 	}
 
 	~Temporary()
@@ -137,7 +140,7 @@ public:
 		if (m_fd >= 0)
 			::close(m_fd);
 		if (m_name.length() > 0)
-			::unlink(m_name.c_str());
+			::unlinkat(m_folderFd, m_name.c_str(), 0);
 	}
 
 	void write( const lang::String& path, const void* data, int size )
@@ -170,14 +173,15 @@ public:
 			fail("Failed to close {0} with errno {1} ({2})", path, errno);
 	}
 
-	void renameTo( const lang::String& path )
+	void renameTo( const lang::String& name, const lang::String& path )
 	{
-		if (::rename(m_name.c_str(), path.c_str()) != 0)
+		if (::renameat(m_folderFd, m_name.c_str(), m_folderFd, name.c_str()) != 0)
 			fail("Failed to replace {0} with errno {1} ({2})", path, errno);
 		m_name = "";
 	}
 
 private:
+	int				m_folderFd;
 	lang::String	m_name;
 	int				m_fd;
 
@@ -186,14 +190,13 @@ private:
 };
 
 /**
- * Makes a rename in the folder of path last. The file is already replaced:
- * a folder that cannot be opened or flushed is logged, and a file system
- * that cannot flush folders is left as it is.
+ * Makes a rename in the folder open as folderFd last. The file is already
+ * replaced: a folder that cannot be opened for reading or flushed is
+ * logged, and a file system that cannot flush folders is left as it is.
  */
-void flushFolder( const lang::String& path )
+void flushFolder( int folderFd, const lang::String& path )
 {
-	const lang::String folder = folderOf(path);
-	const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	int err = errno;
 	if (fd >= 0)
 	{
@@ -221,12 +224,32 @@ lang::String folderOf( const lang::String& path )
 
 void writeFileAtomically( const lang::String& path, const void* data, int size )
 {
+	const int slash = path.lastIndexOf('/');
+	const lang::String name = slash < 0 ? path : path.substring(slash + 1);
+	const int folderFd = ::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	if (folderFd < 0)
+		lang::throwError(io::FileNotFoundException(
+			failure("Failed to open a temporary file for {0} with errno {1} ({2})", path, errno)));
+	try
 	{
-		Temporary temporary(path);
-		temporary.write(path, data, size);
-		temporary.renameTo(path);
+		writeFileAtomically(folderFd, name, path, data, size);
 	}
-	flushFolder(path);
+	catch (...)
+	{
+		::close(folderFd);
+		throw;
+	}
+	::close(folderFd);
+}
+
+void writeFileAtomically( int folderFd, const lang::String& name, const lang::String& path, const void* data, int size )
+{
+	{
+		Temporary temporary(folderFd, name, path);
+		temporary.write(path, data, size);
+		temporary.renameTo(name, path);
+	}
+	flushFolder(folderFd, path);
 }
 
 bool isAtomicTemporaryName( const char* name )

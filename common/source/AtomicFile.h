@@ -34,6 +34,16 @@
 void	writeFileAtomically( const lang::String& path, const void* data, int size );
 
 /**
+ * The same for the file name (a name without a folder) of the folder open
+ * as folderFd (a descriptor of the folder, O_PATH will do): the temporary
+ * file, the rename and the folder's flush all go through that descriptor,
+ * whatever becomes of the folder's path meanwhile. path names the file in
+ * messages.
+ */
+void	writeFileAtomically( int folderFd, const lang::String& name, const lang::String& path, const void* data,
+			int size );
+
+/**
  * True when name (a file name without its folder) has the form of the
  * temporary files of writeFileAtomically: a name of at least one
  * character, a dot, exactly 16 lower-case hexadecimal digits and ".tmp".

@@ -57,6 +57,7 @@ class DynamicHandler;
 class GameAppState;
 class InstalledGamesReply;
 class Particles;
+class ScriptFilePath;
 
 /**
  * The host of the game scripts. Towards the scripts it is a lua::LuaObject:
@@ -992,6 +993,8 @@ private:
 	 *            or is larger than MAX_DATA_FILE_BYTES.
 	 */
 	static lang::Array<unsigned char>	readDataFile( const lang::String& path );
+	/** The same for a file that a script named, opened through its checked resolution (ScriptFilePath). */
+	static lang::Array<unsigned char>	readDataFile( const ScriptFilePath& file );
 
 	/** The message of the exception being handled ("" for one that has none); only inside a catch. */
 	static lang::String	currentExceptionText();

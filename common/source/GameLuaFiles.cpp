@@ -188,6 +188,15 @@ lang::String stringField( lua_State* L, int index, const char* key )
 	return value;
 }
 
+// The plain text of an encrypted data file's bytes.
+lang::Array<unsigned char> decryptDataFile( const lang::Array<unsigned char>& data, const lang::String& path )
+{
+	lang::Array<unsigned char> plain;
+	if (!decrypt(getStaticKey(), data, plain))
+		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", path)));
+	return plain;
+}
+
 // A table file that did not load: its data path and the reason to the
 // host's log, the reason printed as the loaders print their exceptions.
 void reportLoadFailure( const lang::String& path, const lang::Exception& e )
@@ -217,11 +226,20 @@ lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
 lang::Array<unsigned char> GameLua::readDataFile( const lang::String& path )
 {
 	io::FileInputStream in(path);
-	const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
-	lang::Array<unsigned char> plain;
-	if (!decrypt(getStaticKey(), data, plain))
-		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", path)));
-	return plain;
+	return decryptDataFile(readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES)), path);
+}
+
+lang::Array<unsigned char> GameLua::readDataFile( const ScriptFilePath& file )
+{
+	const int fd = file.openForReading();
+	if (fd < 0)
+	{
+		const int err = errno;
+		lang::throwError(io::IOException(lang::Format("Failed to open {0} with errno {1}",
+			io::FileInputStream::messageName(file.path()), err)));
+	}
+	io::FileInputStream in(fd, file.path());
+	return decryptDataFile(readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES)), file.path());
 }
 
 lang::Array<unsigned char> GameLua::tableText( const lua::LuaTable& table )
@@ -295,7 +313,7 @@ void GameLua::loadParticleFile()
 void GameLua::saveLevel( lang::String name )
 {
 	lang::Debug::printf(" --- saving level [%s]\n", name.c_str());
-	const lang::String path = dataFilePath(*m_app, name, ".lua");
+	const ScriptFilePath file = dataFilePath(*m_app, name, ".lua");
 
 	lua::LuaTable level(m_state);
 	lua::LuaTable world(m_state);
@@ -368,7 +386,7 @@ void GameLua::saveLevel( lang::String name )
 	level.setTable("world", world);
 
 	const lang::Array<unsigned char> text = tableText(level);
-	writeFileAtomically(path, bytesOf(text), text.size());
+	file.replace(bytesOf(text), text.size());
 }
 
 void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
@@ -382,7 +400,7 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 		return;
 	}
 	// A name that leads out of the save folder is the script's error.
-	const lang::String path = saveFilePath(file);
+	const lang::String path = saveFilePath(file).path();
 	try
 	{
 		saveLuaTable(file, table, true);
@@ -549,25 +567,26 @@ lang::String GameLua::readPersistentData( lua::LuaTable& result, const lang::Arr
 
 void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted )
 {
-	const lang::String path = encrypted ? saveFilePath(name) : dataFilePath(*m_app, name);
+	const ScriptFilePath file = encrypted ? saveFilePath(name) : dataFilePath(*m_app, name);
 	const lang::Array<unsigned char> text = tableText(table);
 	if (encrypted)
 	{
 		for (int i = 0; i < m_keptInPlace.size(); ++i)
-			if (m_keptInPlace[i] == path)
+			if (m_keptInPlace[i] == file.path())
 				lang::throwError(io::IOException(lang::Format(
-					"{0} is not replaced: it could not be read nor kept aside", path)));
+					"{0} is not replaced: it could not be read nor kept aside", file.path())));
 		lang::Array<unsigned char> cipher;
 		if (!encrypt(m_persistentKey, text, cipher))
-			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", path)));
+			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", file.path())));
 		// What could not be read back is not written: the old file stays.
 		if (cipher.size() > MAX_SAVE_FILE_BYTES)
-			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", path, MAX_SAVE_FILE_BYTES)));
-		writeFileAtomically(path, bytesOf(cipher), cipher.size());
+			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", file.path(),
+				MAX_SAVE_FILE_BYTES)));
+		file.replace(bytesOf(cipher), cipher.size());
 	}
 	else
 	{
-		writeFileAtomically(path, bytesOf(text), text.size());
+		file.replace(bytesOf(text), text.size());
 	}
 }
 
