@@ -385,6 +385,13 @@ TEST_F(UntrustedFiles, NoFolderSwappedForALinkLeadsASaveOrALoadOut)
 		const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 		if (watch < 0 || inotify_add_watch(watch, outside.c_str(), IN_ALL_EVENTS) < 0)
 			return std::string("<no inotify>");
+		const auto swap = [&] (const std::string& folder)
+		{
+			return renameat2(AT_FDCWD, (folder + "sub").c_str(), AT_FDCWD, (folder + "swap").c_str(), RENAME_EXCHANGE) == 0;
+		};
+		for (const std::string& folder : {savePath(""), dataPath("")})
+			if (!swap(folder) || !swap(folder))
+				return std::string("<no RENAME_EXCHANGE>");
 		std::atomic<bool> stop(false);
 		std::atomic<int> swaps(0);
 		std::thread swapper([&]
@@ -392,13 +399,9 @@ TEST_F(UntrustedFiles, NoFolderSwappedForALinkLeadsASaveOrALoadOut)
 			while (!stop)
 			{
 				for (const std::string& folder : {savePath(""), dataPath("")})
-					if (renameat2(AT_FDCWD, (folder + "sub").c_str(), AT_FDCWD, (folder + "swap").c_str(),
-						RENAME_EXCHANGE) == 0)
-						++swaps;
+					swaps += swap(folder);
 			}
 		});
-		while (swaps == 0)
-			std::this_thread::yield();
 		int saved = 0, loaded = 0;
 		{
 			HostLogCapture log;
@@ -436,6 +439,8 @@ TEST_F(UntrustedFiles, NoFolderSwappedForALinkLeadsASaveOrALoadOut)
 				return std::string("<no filter>");
 			return raceSavesAndLoads();
 		});
+		if (outcome == "<no RENAME_EXCHANGE>")
+			GTEST_SKIP() << "the file system cannot exchange two names";
 		ASSERT_NE(outcome, "<no inotify>");
 		ASSERT_NE(outcome, "<no filter>");
 		EXPECT_EQ(outcome.substr(0, outcome.find(" (")), "events outside: 0, escaped: nil")
