@@ -74,14 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* folder : {"/bundle/data", "bundle/data", ""}) {
     app->setDataPath(folder);
     try {
-      checkBelow(folder, dataFilePath(*app, name, ".lua"));
+      checkBelow(folder, dataFilePath(*app, name, ".lua").path());
     } catch (const io::IOException&) {
     }
   }
   for (const char* root : {"/save/root", "save/root/", ""}) {
     io::AppDataOutputStream::setRootPath(root);
     try {
-      checkBelow(root, saveFilePath(name));
+      checkBelow(root, saveFilePath(name).path());
     } catch (const io::IOException&) {
     }
   }

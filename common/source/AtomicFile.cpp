@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "SystemErrorText.h"
+
 #include <io/FileNotFoundException.h>
 #include <io/IOException.h>
 #include <lang/Debug.h>
@@ -12,10 +14,12 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,24 +42,17 @@ uint64_t uniqueBits()
 	return bits;
 }
 
-lang::String temporaryName( const lang::String& path )
+lang::String temporaryName( const lang::String& name )
 {
 	char suffix[32];
 	::snprintf(suffix, sizeof(suffix), ".%016llx.tmp", static_cast<unsigned long long>(uniqueBits()));
-	return path + suffix;
-}
-
-/** The system's words for an error number. */
-lang::String errorText( int err )
-{
-	char buffer[256];
-	return lang::String(::strerror_r(err, buffer, sizeof(buffer)));
+	return name + suffix;
 }
 
 /** A failure of the system: the path, the error number and its words, as {0}, {1} and {2} of pattern. */
 lang::Format failure( const char* pattern, const lang::String& path, int err )
 {
-	return lang::Format(pattern, path, err, errorText(err));
+	return lang::Format(pattern, path, err, systemErrorText(err));
 }
 
 [[noreturn]] void fail( const char* pattern, const lang::String& path, int err )
@@ -64,36 +61,78 @@ lang::Format failure( const char* pattern, const lang::String& path, int err )
 }
 
 /**
- * A write beyond the process's file-size limit raises SIGXFSZ, whose default
- * ends the process: ignored, the write fails with EFBIG instead. A handler
- * of the program's own stays.
+ * Keeps SIGXFSZ from the writes of this thread while it exists: a write
+ * beyond the process's file-size limit raises it, and its default ends the
+ * process. Blocked, the write fails with EFBIG instead, and the signal that
+ * it raised stays pending on this thread alone, where it is taken before
+ * the thread's mask is put back. The disposition, which is the whole
+ * process's and which the programs the process starts inherit, is never
+ * touched; other threads, and a SIGXFSZ that was pending before, are left
+ * as they are.
  */
-void ignoreFileSizeSignal()
+class FileSizeSignalBlock
 {
-	struct sigaction current;
-	if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-		current.sa_handler == SIG_DFL)
-		::signal(SIGXFSZ, SIG_IGN);
-}
+public:
+	FileSizeSignalBlock() : m_blocked(false), m_pendingBefore(true), m_raised(false)
+	{
+		sigemptyset(&m_signal);
+		sigaddset(&m_signal, SIGXFSZ);
+		if (::pthread_sigmask(SIG_BLOCK, &m_signal, &m_previous) != 0)
+			return;
+		m_blocked = true;
+		sigset_t pending;
+		m_pendingBefore = ::sigpending(&pending) != 0 || sigismember(&pending, SIGXFSZ) == 1;
+	}
 
-/** The temporary file, removed again unless it was renamed. */
+	~FileSizeSignalBlock()
+	{
+		if (!m_blocked)
+			return;
+		if (m_raised && !m_pendingBefore)
+		{
+			const struct timespec now = {0, 0};
+			while (::sigtimedwait(&m_signal, nullptr, &now) < 0 && errno == EINTR)
+			{
+			}
+		}
+		::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+	}
+
+	/** A write failed with EFBIG: it may have raised the signal. */
+	void	raised()	{m_raised = true;}
+
+private:
+	sigset_t	m_signal;
+	sigset_t	m_previous;
+	bool		m_blocked;
+	bool		m_pendingBefore;
+	bool		m_raised;
+
+	FileSizeSignalBlock( const FileSizeSignalBlock& );
+	FileSizeSignalBlock& operator=( const FileSizeSignalBlock& );
+};
+
+/** The temporary file in the folder open as folderFd, removed again unless it was renamed. */
 class Temporary
 {
 public:
-	explicit Temporary( const lang::String& path ) : m_fd(-1)
+	Temporary( int folderFd, const lang::String& name, const lang::String& path ) : m_folderFd(folderFd), m_fd(-1)
 	{
 		int err = 0;
 		for (int attempt = 0; attempt < NAME_ATTEMPTS && m_fd < 0; ++attempt)
 		{
-			m_name = temporaryName(path);
-			m_fd = ::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+			m_name = temporaryName(name);
+			m_fd = ::openat(m_folderFd, m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 			err = errno;
 			if (m_fd < 0 && err != EEXIST && err != EINTR)
 				break;
 		}
 		if (m_fd < 0)
+		{
+			m_name = "";
 			lang::throwError(io::FileNotFoundException(
 				failure("Failed to open a temporary file for {0} with errno {1} ({2})", path, err)));
+		}
 	}
 
 	~Temporary()
@@ -101,25 +140,30 @@ public:
 		if (m_fd >= 0)
 			::close(m_fd);
 		if (m_name.length() > 0)
-			::unlink(m_name.c_str());
+			::unlinkat(m_folderFd, m_name.c_str(), 0);
 	}
 
 	void write( const lang::String& path, const void* data, int size )
 	{
 		const char* bytes = static_cast<const char*>(data);
 		int done = 0;
-		while (done < size)
 		{
-			const ssize_t written = ::write(m_fd, bytes + done, static_cast<size_t>(size - done));
-			if (written < 0 && errno == EINTR)
-				continue;
-			if (written <= 0)
+			FileSizeSignalBlock block;
+			while (done < size)
 			{
-				const int err = written < 0 ? errno : EIO;
-				lang::throwError(io::IOException(lang::Format("Failed to write {3} bytes to {0} with errno {1} ({2})",
-					path, err, errorText(err), size)));
+				const ssize_t written = ::write(m_fd, bytes + done, static_cast<size_t>(size - done));
+				if (written < 0 && errno == EINTR)
+					continue;
+				if (written <= 0)
+				{
+					const int err = written < 0 ? errno : EIO;
+					if (err == EFBIG)
+						block.raised();
+					lang::throwError(io::IOException(lang::Format("Failed to write {3} bytes to {0} with errno {1} ({2})",
+						path, err, systemErrorText(err), size)));
+				}
+				done += static_cast<int>(written);
 			}
-			done += static_cast<int>(written);
 		}
 		if (::fsync(m_fd) != 0)
 			fail("Failed to flush {0} with errno {1} ({2})", path, errno);
@@ -129,14 +173,15 @@ public:
 			fail("Failed to close {0} with errno {1} ({2})", path, errno);
 	}
 
-	void renameTo( const lang::String& path )
+	void renameTo( const lang::String& name, const lang::String& path )
 	{
-		if (::rename(m_name.c_str(), path.c_str()) != 0)
+		if (::renameat(m_folderFd, m_name.c_str(), m_folderFd, name.c_str()) != 0)
 			fail("Failed to replace {0} with errno {1} ({2})", path, errno);
 		m_name = "";
 	}
 
 private:
+	int				m_folderFd;
 	lang::String	m_name;
 	int				m_fd;
 
@@ -145,14 +190,13 @@ private:
 };
 
 /**
- * Makes a rename in the folder of path last. The file is already replaced:
- * a folder that cannot be opened or flushed is logged, and a file system
- * that cannot flush folders is left as it is.
+ * Makes a rename in the folder open as folderFd last. The file is already
+ * replaced: a folder that cannot be opened for reading or flushed is
+ * logged, and a file system that cannot flush folders is left as it is.
  */
-void flushFolder( const lang::String& path )
+void flushFolder( int folderFd, const lang::String& path )
 {
-	const lang::String folder = folderOf(path);
-	const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	int err = errno;
 	if (fd >= 0)
 	{
@@ -180,13 +224,32 @@ lang::String folderOf( const lang::String& path )
 
 void writeFileAtomically( const lang::String& path, const void* data, int size )
 {
-	ignoreFileSizeSignal();
+	const int slash = path.lastIndexOf('/');
+	const lang::String name = slash < 0 ? path : path.substring(slash + 1);
+	const int folderFd = ::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	if (folderFd < 0)
+		lang::throwError(io::FileNotFoundException(
+			failure("Failed to open a temporary file for {0} with errno {1} ({2})", path, errno)));
+	try
 	{
-		Temporary temporary(path);
-		temporary.write(path, data, size);
-		temporary.renameTo(path);
+		writeFileAtomically(folderFd, name, path, data, size);
 	}
-	flushFolder(path);
+	catch (...)
+	{
+		::close(folderFd);
+		throw;
+	}
+	::close(folderFd);
+}
+
+void writeFileAtomically( int folderFd, const lang::String& name, const lang::String& path, const void* data, int size )
+{
+	{
+		Temporary temporary(folderFd, name, path);
+		temporary.write(path, data, size);
+		temporary.renameTo(name, path);
+	}
+	flushFolder(folderFd, path);
 }
 
 bool isAtomicTemporaryName( const char* name )

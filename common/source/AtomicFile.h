@@ -25,11 +25,23 @@
  * a folder that cannot be flushed is written to the debug log ("Failed to
  * flush the folder of {0} with errno {1} ({2})").
  *
- * SIGXFSZ is ignored from the first call on (unless the program handles it
- * itself), so a write beyond the process's file-size limit fails with EFBIG
- * like any other write instead of ending the process.
+ * While the bytes are written, SIGXFSZ is blocked in the writing thread, so
+ * a write beyond the process's file-size limit fails with EFBIG like any
+ * other write instead of ending the process; the signal that write raised is
+ * taken before the thread's mask is put back. The signal's disposition is
+ * left alone: other threads, and the programs the process starts, keep it.
  */
 void	writeFileAtomically( const lang::String& path, const void* data, int size );
+
+/**
+ * The same for the file name (a name without a folder) of the folder open
+ * as folderFd (a descriptor of the folder, O_PATH will do): the temporary
+ * file, the rename and the folder's flush all go through that descriptor,
+ * whatever becomes of the folder's path meanwhile. path names the file in
+ * messages.
+ */
+void	writeFileAtomically( int folderFd, const lang::String& name, const lang::String& path, const void* data,
+			int size );
 
 /**
  * True when name (a file name without its folder) has the form of the

@@ -57,6 +57,7 @@ class DynamicHandler;
 class GameAppState;
 class InstalledGamesReply;
 class Particles;
+class ScriptFilePath;
 
 /**
  * The host of the game scripts. Towards the scripts it is a lua::LuaObject:
@@ -284,14 +285,18 @@ public:
 	 * A new table with what the persistent file name of the save folder
 	 * holds (readPersistentData, then the types of the values the game
 	 * reads, see data/game/README.md). Empty, in silence, when there is no
-	 * such file. A file that is there but cannot be read whole, does not
-	 * decrypt, whose text fails or holds a value of another type is kept:
-	 * renamed to a name beside it that no later run takes,
+	 * such file. A file that is wrong in itself (not a regular file or a
+	 * link to one, larger than MAX_SAVE_FILE_BYTES, does not decrypt, its
+	 * text fails or holds a value of another type) is kept: renamed to a
+	 * name beside it that no later run takes,
 	 * "<name>.unreadable-<YYYYMMDD-HHMMSS>" (with "-2", "-3", ... when taken),
 	 * one line on standard error names both files, and the result is empty
-	 * (the defaults). A file that cannot be renamed either stays where it
-	 * is, and saveLuaTable refuses to replace it for the host's life. Never
-	 * throws.
+	 * (the defaults). A file that the system cannot open or read at the
+	 * moment (no access, no descriptor left, an error of the disk) says
+	 * nothing of its bytes: it stays where it is, untouched, one line on
+	 * standard error says why, and the result is empty. Such a file, and one
+	 * that cannot be renamed, is never replaced for the host's life:
+	 * saveLuaTable refuses to. Never throws.
 	 */
 	lua::LuaTable	loadPersistentFile( const lang::String& name );
 
@@ -301,7 +306,8 @@ public:
 	 * old file is replaced only once the new one was written whole.
 	 * @exception io::IOException when the text cannot be encrypted (naming
 	 *            the file) or the file cannot be written; "{0} is not
-	 *            replaced: it could not be read nor kept aside" for a file
+	 *            replaced: it could not be read" (the system could not read
+	 *            it) or "...: it could not be read nor kept aside" for a file
 	 *            that loadPersistentFile left in place.
 	 */
 	void			saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted );
@@ -978,6 +984,8 @@ private:
 	void			saveSucceeded( const lang::String& path );
 	/** Renames the unreadable file at path aside and says so (see loadPersistentFile). */
 	void			keepAside( const lang::String& path, const lang::String& reason );
+	/** Leaves the file at path, which the system could not read, as it is and says so (see loadPersistentFile). */
+	void			leaveInPlace( const lang::String& path, const lang::String& reason );
 	/**
 	 * "" when the values of the persistent file name that the game reads
 	 * have their types; else what is wrong ("{key} is a {type}, not a {type}").
@@ -992,6 +1000,8 @@ private:
 	 *            or is larger than MAX_DATA_FILE_BYTES.
 	 */
 	static lang::Array<unsigned char>	readDataFile( const lang::String& path );
+	/** The same for a file that a script named, opened through its checked resolution (ScriptFilePath). */
+	static lang::Array<unsigned char>	readDataFile( const ScriptFilePath& file );
 
 	/** The message of the exception being handled ("" for one that has none); only inside a catch. */
 	static lang::String	currentExceptionText();
@@ -1072,8 +1082,12 @@ private:
 	int												m_levelLimitRight;
 	/** The encrypted saves that failed and are told: path to the line told (saveError's text). */
 	lang::Hashtable<lang::String, lang::String>		m_saveFailures;
-	/** Unreadable persistent files that could not be kept aside: never replaced. */
-	lang::Array<lang::String>						m_keptInPlace;
+	/**
+	 * Unreadable persistent files left where they are (the system could not
+	 * read them, or they could not be kept aside): never replaced. Path to
+	 * why, as the refusal says it.
+	 */
+	lang::Hashtable<lang::String, lang::String>		m_keptInPlace;
 	/** Fallback key of the persistent files. */
 	lang::Array<unsigned char>						m_legacyKey;
 	/** Key of the persistent files. */

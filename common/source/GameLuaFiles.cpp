@@ -7,6 +7,7 @@
 #include "GameKeys.h"
 #include "HostLog.h"
 #include "ScriptFilePath.h"
+#include "SystemErrorText.h"
 
 #include <framework/App.h>
 #include <io/AppDataInputStream.h>
@@ -30,6 +31,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -187,6 +189,87 @@ lang::String stringField( lua_State* L, int index, const char* key )
 	return value;
 }
 
+// An error of the system in words: "errno 13, Permission denied".
+lang::String errnoText( int err )
+{
+	return lang::Format("errno {0}, {1}", err, systemErrorText(err)).format();
+}
+
+// Reads the save file at path whole into data, when it is a regular file of
+// at most limit bytes. False when there is no file: nothing to read and
+// nothing to say. Otherwise true, and when the file cannot be read, one of
+// two reasons in words: fault, for what is wrong in the file itself (a
+// file of another kind, too large, a link that leads to no file), or
+// systemReason, for what kept the system from opening or reading it (no
+// access, no descriptor left, an error of the disk), which says nothing of
+// the file.
+bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned char>& data, lang::String& fault,
+	lang::String& systemReason )
+{
+	struct stat info;
+	if (::lstat(path.c_str(), &info) != 0)
+	{
+		const int err = errno;
+		if (err == ENOENT || err == ENOTDIR)
+			return false;
+		systemReason = errnoText(err);
+		return true;
+	}
+	const lang::String notRegular = lang::Format("{0} is not a regular file", path).format();
+	if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+	{
+		// Never opened: a pipe or a device may do something when it is.
+		fault = notRegular;
+		return true;
+	}
+	// A pipe behind a link opens at once instead of waiting for a writer.
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+	{
+		const int err = errno;
+		if (S_ISLNK(info.st_mode) && (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == ENODEV))
+			fault = lang::Format("{0} is a link that leads to no file it can read ({1})", path, errnoText(err)).format();
+		else
+			systemReason = errnoText(err);
+		return true;
+	}
+	struct stat opened;
+	int size = 0;
+	if (::fstat(fd, &opened) != 0)
+		systemReason = errnoText(errno);
+	else if (!S_ISREG(opened.st_mode))
+		fault = notRegular;
+	else if (opened.st_size > limit)
+		fault = lang::Format("{0} is larger than {1d} bytes", path, limit).format();
+	else
+		size = static_cast<int>(opened.st_size);
+	data.resize(size, 0);
+	int done = 0;
+	while (fault.length() == 0 && systemReason.length() == 0 && done < size)
+	{
+		const ssize_t got = ::read(fd, &data[done], static_cast<size_t>(size - done));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			systemReason = errnoText(errno);
+		else if (got == 0)
+			systemReason = lang::Format("it ended after {0} of {1} bytes, while it was read", done, size).format();
+		else
+			done += static_cast<int>(got);
+	}
+	::close(fd);
+	return true;
+}
+
+// The plain text of an encrypted data file's bytes.
+lang::Array<unsigned char> decryptDataFile( const lang::Array<unsigned char>& data, const lang::String& path )
+{
+	lang::Array<unsigned char> plain;
+	if (!decrypt(getStaticKey(), data, plain))
+		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", path)));
+	return plain;
+}
+
 // A table file that did not load: its data path and the reason to the
 // host's log, the reason printed as the loaders print their exceptions.
 void reportLoadFailure( const lang::String& path, const lang::Exception& e )
@@ -216,11 +299,20 @@ lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
 lang::Array<unsigned char> GameLua::readDataFile( const lang::String& path )
 {
 	io::FileInputStream in(path);
-	const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES));
-	lang::Array<unsigned char> plain;
-	if (!decrypt(getStaticKey(), data, plain))
-		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", path)));
-	return plain;
+	return decryptDataFile(readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES)), path);
+}
+
+lang::Array<unsigned char> GameLua::readDataFile( const ScriptFilePath& file )
+{
+	const int fd = file.openForReading();
+	if (fd < 0)
+	{
+		const int err = errno;
+		lang::throwError(io::IOException(lang::Format("Failed to open {0} with errno {1}",
+			io::FileInputStream::messageName(file.path()), err)));
+	}
+	io::FileInputStream in(fd, file.path());
+	return decryptDataFile(readAll(in, in.regularFileSize(MAX_DATA_FILE_BYTES)), file.path());
 }
 
 lang::Array<unsigned char> GameLua::tableText( const lua::LuaTable& table )
@@ -294,7 +386,7 @@ void GameLua::loadParticleFile()
 void GameLua::saveLevel( lang::String name )
 {
 	lang::Debug::printf(" --- saving level [%s]\n", name.c_str());
-	const lang::String path = dataFilePath(*m_app, name, ".lua");
+	const ScriptFilePath file = dataFilePath(*m_app, name, ".lua");
 
 	lua::LuaTable level(m_state);
 	lua::LuaTable world(m_state);
@@ -367,7 +459,7 @@ void GameLua::saveLevel( lang::String name )
 	level.setTable("world", world);
 
 	const lang::Array<unsigned char> text = tableText(level);
-	writeFileAtomically(path, bytesOf(text), text.size());
+	file.replace(bytesOf(text), text.size());
 }
 
 void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
@@ -381,7 +473,7 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 		return;
 	}
 	// A name that leads out of the save folder is the script's error.
-	const lang::String path = saveFilePath(file);
+	const lang::String path = saveFilePath(file).path();
 	try
 	{
 		saveLuaTable(file, table, true);
@@ -428,32 +520,48 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 {
 	lua::LuaTable result(m_state);
 	lang::String path;
-	lang::String reason;
+	// What is wrong in the file itself: it is kept aside.
+	lang::String fault;
+	// Why the system could not read it: it stays as it is.
+	lang::String systemReason;
 	try
 	{
 		path = io::PathName(io::AppDataInputStream::m_rootPath, name).toString();
-		struct stat info;
-		if (::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+		lang::Array<unsigned char> data;
+		if (!readSaveFile(path, MAX_SAVE_FILE_BYTES, data, fault, systemReason))
 			return result;
-		io::AppDataInputStream in(name);
-		const lang::Array<unsigned char> data = readAll(in, in.regularFileSize(MAX_SAVE_FILE_BYTES));
-		reason = readPersistentData(result, data, m_persistentKey, m_legacyKey);
-		if (reason.length() == 0)
-			reason = persistentValueProblem(name, result);
+		if (fault.length() == 0 && systemReason.length() == 0)
+		{
+			fault = readPersistentData(result, data, m_persistentKey, m_legacyKey);
+			if (fault.length() == 0)
+				fault = persistentValueProblem(name, result);
+		}
 	}
 	catch (const lang::Throwable& e)
 	{
-		reason = e.getMessage().format();
+		systemReason = e.getMessage().format();
 	}
 	catch (const std::exception& e)
 	{
-		reason = e.what();
+		systemReason = e.what();
 	}
-	if (reason.length() == 0)
+	if (fault.length() == 0 && systemReason.length() == 0)
 		return result;
 	if (path.length() > 0)
-		keepAside(path, reason);
+	{
+		if (systemReason.length() > 0)
+			leaveInPlace(path, systemReason);
+		else
+			keepAside(path, fault);
+	}
 	return lua::LuaTable(m_state);
+}
+
+void GameLua::leaveInPlace( const lang::String& path, const lang::String& reason )
+{
+	m_keptInPlace.put(path, "it could not be read");
+	HostLog::write(lang::Format("Could not read {0} ({1}): the game starts without it and leaves it as it is\n", path,
+		reason).format());
 }
 
 void GameLua::keepAside( const lang::String& path, const lang::String& reason )
@@ -466,11 +574,9 @@ void GameLua::keepAside( const lang::String& path, const lang::String& reason )
 			path, reason, aside).format());
 		return;
 	}
-	m_keptInPlace.add(path);
-	char buffer[256];
-	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside (errno {2}, {3}): the game starts "
-		"without it and leaves it as it is\n", path, reason, err, lang::String(::strerror_r(err, buffer, sizeof(buffer))))
-		.format());
+	m_keptInPlace.put(path, "it could not be read nor kept aside");
+	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside ({2}): the game starts "
+		"without it and leaves it as it is\n", path, reason, errnoText(err)).format());
 }
 
 lang::String GameLua::persistentValueProblem( const lang::String& name, const lua::LuaTable& table )
@@ -550,25 +656,25 @@ lang::String GameLua::readPersistentData( lua::LuaTable& result, const lang::Arr
 
 void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted )
 {
-	const lang::String path = encrypted ? saveFilePath(name) : dataFilePath(*m_app, name);
+	const ScriptFilePath file = encrypted ? saveFilePath(name) : dataFilePath(*m_app, name);
 	const lang::Array<unsigned char> text = tableText(table);
 	if (encrypted)
 	{
-		for (int i = 0; i < m_keptInPlace.size(); ++i)
-			if (m_keptInPlace[i] == path)
-				lang::throwError(io::IOException(lang::Format(
-					"{0} is not replaced: it could not be read nor kept aside", path)));
+		if (m_keptInPlace.containsKey(file.path()))
+			lang::throwError(io::IOException(lang::Format("{0} is not replaced: {1}", file.path(),
+				m_keptInPlace.get(file.path()))));
 		lang::Array<unsigned char> cipher;
 		if (!encrypt(m_persistentKey, text, cipher))
-			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", path)));
+			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", file.path())));
 		// What could not be read back is not written: the old file stays.
 		if (cipher.size() > MAX_SAVE_FILE_BYTES)
-			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", path, MAX_SAVE_FILE_BYTES)));
-		writeFileAtomically(path, bytesOf(cipher), cipher.size());
+			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", file.path(),
+				MAX_SAVE_FILE_BYTES)));
+		file.replace(bytesOf(cipher), cipher.size());
 	}
 	else
 	{
-		writeFileAtomically(path, bytesOf(text), text.size());
+		file.replace(bytesOf(text), text.size());
 	}
 }
 

@@ -207,8 +207,9 @@ void GameLua::loadLevel( lang::String name )
 	try
 	{
 		level = lua::LuaTable(m_state);
-		const io::PathName path(dataFilePath(*m_app, name, ".lua"));
-		const lang::Array<unsigned char> plain = readDataFile(path.toString());
+		const ScriptFilePath file = dataFilePath(*m_app, name, ".lua");
+		const io::PathName path(file.path());
+		const lang::Array<unsigned char> plain = readDataFile(file);
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
 		level.read(&text);
 		if (!level.isString("filename") || level.getString("filename") != path.filename())

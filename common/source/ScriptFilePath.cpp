@@ -1,13 +1,19 @@
 #include "ScriptFilePath.h"
 
+#include "AtomicFile.h"
+#include "SystemErrorText.h"
+
 #include <framework/App.h>
 #include <io/AppDataOutputStream.h>
+#include <io/FileNotFoundException.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -28,13 +34,13 @@ const int MAX_LINKS = 40;
 /** How often a resolution that a concurrent rename disturbed is tried again. */
 const int RESOLVE_ATTEMPTS = 8;
 
-enum Resolution
-{
-	STAYS_INSIDE,
-	LEADS_OUT,
-	/** The system cannot tell (no openat2, or a filter refusing it). */
-	UNKNOWN
-};
+/** openBySystem: the system offers no resolution below a folder (no openat2, or a filter refusing it). */
+const int SYSTEM_CANNOT = -2;
+
+/** walkByComponents: the last name changed while it was opened; the walk is made again. */
+const int AGAIN = -3;
+
+const char* const LINK_LEADS_OUT = "a link in its path leads out of its folder";
 
 bool isSeparator( char c )
 {
@@ -60,10 +66,11 @@ lang::String relativeName( const lang::String& name, const char* suffix )
 }
 
 /**
- * path, checked to lie below folder: folder is the folder joined with ""
- * (so it ends in "/"; empty for the working directory), path the joined name.
+ * Refuses path unless it lies below folder, by its names and as the system
+ * resolves it now: folder is the folder joined with "" (so it ends in "/";
+ * empty for the working directory), path the joined name.
  */
-lang::String checkedPath( const lang::String& folder, const lang::String& path, const lang::String& name )
+void checkPath( const lang::String& folder, const lang::String& path, const lang::String& name )
 {
 	const size_t prefix = std::strlen(folder.c_str());
 	const char* full = path.c_str();
@@ -93,8 +100,7 @@ lang::String checkedPath( const lang::String& folder, const lang::String& path, 
 	if (depth == 0)
 		refuse(name, "it names no file");
 	if (leadsOutOfFolder(folder, full + prefix))
-		refuse(name, "a link in its path leads out of its folder");
-	return path;
+		refuse(name, LINK_LEADS_OUT);
 }
 
 /** The folder's path for the system: "." for the working directory. */
@@ -103,41 +109,67 @@ std::string folderForSystem( const lang::String& folder )
 	return folder.length() > 0 ? std::string(folder.c_str()) : std::string(".");
 }
 
-/** The system's own resolution below the folder: openat2 with RESOLVE_BENEATH. */
-Resolution resolveBySystem( const lang::String& folder, const char* relative )
+/** A descriptor of the folder itself (O_PATH), or -1 with errno. */
+int openFolder( const lang::String& folder )
 {
-	const int folderFd = ::open(folderForSystem(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-	if (folderFd < 0)
-		return UNKNOWN;
+	return ::open(folderForSystem(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+/** Closes a descriptor when it goes. */
+class Descriptor
+{
+public:
+	explicit Descriptor( int fd ) : m_fd(fd)	{}
+	~Descriptor()
+	{
+		if (m_fd >= 0)
+		{
+			const int err = errno;
+			::close(m_fd);
+			errno = err;
+		}
+	}
+	int		get() const		{return m_fd;}
+	/** The descriptor, no longer closed here. */
+	int		release()
+	{
+		const int fd = m_fd;
+		m_fd = -1;
+		return fd;
+	}
+
+private:
+	int		m_fd;
+
+	Descriptor( const Descriptor& );
+	Descriptor& operator=( const Descriptor& );
+};
+
+/**
+ * The system's own resolution below the folder (openat2 with
+ * RESOLVE_BENEATH); SYSTEM_CANNOT when the system offers none (no openat2,
+ * or a filter refusing it).
+ */
+int openBySystem( int folderFd, const char* relative, int flags )
+{
 	struct open_how how;
 	std::memset(&how, 0, sizeof(how));
-	how.flags = O_PATH | O_CLOEXEC;
+	how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
 	how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-	Resolution result = UNKNOWN;
-	for (int attempt = 0; attempt < RESOLVE_ATTEMPTS; ++attempt)
+	for (int attempt = 1;; ++attempt)
 	{
 		const long fd = ::syscall(SYS_openat2, folderFd, relative, &how, sizeof(how));
-		const int err = errno;
 		if (fd >= 0)
-		{
-			::close(static_cast<int>(fd));
-			result = STAYS_INSIDE;
-			break;
-		}
-		if (err == EAGAIN || err == EINTR)
+			return static_cast<int>(fd);
+		const int err = errno;
+		// EAGAIN: a rename meanwhile may have moved a ".." of the way.
+		if ((err == EAGAIN || err == EINTR) && attempt < RESOLVE_ATTEMPTS)
 			continue;
-		if (err == EXDEV)
-			result = LEADS_OUT;
-		else if (err == ENOSYS || err == EPERM || err == EINVAL || err == E2BIG)
-			result = UNKNOWN;
-		else
-			// A missing name, a file in the middle, no access, a loop: the
-			// resolution stops inside, and the file operation fails there.
-			result = STAYS_INSIDE;
-		break;
+		if (err == ENOSYS || err == EPERM || err == EINVAL || err == E2BIG)
+			return SYSTEM_CANNOT;
+		errno = err;
+		return -1;
 	}
-	::close(folderFd);
-	return result;
 }
 
 /** The names of a path, in order ("a//b/." gives "a", "", "b", "."). */
@@ -155,22 +187,47 @@ std::deque<std::string> namesOf( const std::string& path )
 	}
 }
 
-/** The target of the link at path; false when it cannot be read. */
-bool readLink( const std::string& path, off_t size, std::string& target )
+/** True when names holds nothing but "" and ".". */
+bool onlyHere( const std::deque<std::string>& names )
 {
-	target.assign(static_cast<size_t>(size > 0 ? size : 255) + 1, '\0');
-	const ssize_t n = ::readlink(path.c_str(), &target[0], target.size());
-	if (n < 0 || static_cast<size_t>(n) >= target.size())
-		return false;
-	target.resize(static_cast<size_t>(n));
+	for (const std::string& name : names)
+		if (!name.empty() && name != ".")
+			return false;
 	return true;
 }
 
-/** The same resolution name by name, with lstat and readlink. */
-Resolution resolveByComponents( const lang::String& folder, const char* relative )
+/** The folders a resolution name by name went through, below its start; closed when it goes. */
+class FolderStack
 {
-	// The place reached so far: names of folders below the folder, none a link.
-	std::vector<std::string> at;
+public:
+	~FolderStack()
+	{
+		const int err = errno;
+		for (int fd : m_fds)
+			::close(fd);
+		errno = err;
+	}
+	bool	empty() const				{return m_fds.empty();}
+	/** The folder reached: the innermost, or start. */
+	int		top( int start ) const		{return m_fds.empty() ? start : m_fds.back();}
+	void	push( int fd )				{m_fds.push_back(fd);}
+	void	pop()
+	{
+		::close(m_fds.back());
+		m_fds.pop_back();
+	}
+
+private:
+	std::vector<int>	m_fds;
+};
+
+/**
+ * One resolution name by name (see openByComponents); AGAIN when the last
+ * name became a link between looking at it and opening it.
+ */
+int walkByComponents( int folderFd, const char* relative, int flags )
+{
+	FolderStack folders;
 	std::deque<std::string> ahead = namesOf(relative);
 	int links = 0;
 	while (!ahead.empty())
@@ -181,54 +238,181 @@ Resolution resolveByComponents( const lang::String& folder, const char* relative
 			continue;
 		if (name == "..")
 		{
-			if (at.empty())
-				return LEADS_OUT;
-			at.pop_back();
+			if (folders.empty())
+			{
+				errno = EXDEV;
+				return -1;
+			}
+			folders.pop();
 			continue;
 		}
-		std::string path = folderForSystem(folder);
-		for (const std::string& n : at)
-			path += "/" + n;
-		path += "/" + name;
+		const int at = folders.top(folderFd);
+		// The name itself, not what it may point to.
+		Descriptor entry(::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 		struct stat info;
-		if (::lstat(path.c_str(), &info) != 0)
-			return STAYS_INSIDE;
-		if (!S_ISLNK(info.st_mode))
+		if (entry.get() < 0 || ::fstat(entry.get(), &info) != 0)
+			return -1;
+		if (S_ISLNK(info.st_mode))
 		{
-			if (!S_ISDIR(info.st_mode))
-				return STAYS_INSIDE;
-			at.push_back(name);
+			char target[PATH_MAX + 1];
+			const ssize_t length = ++links > MAX_LINKS ? -1 : ::readlinkat(entry.get(), "", target, PATH_MAX);
+			if (length < 0)
+			{
+				if (links > MAX_LINKS)
+					errno = ELOOP;
+				return -1;
+			}
+			if (length == 0 || target[0] == '/')
+			{
+				errno = length == 0 ? ENOENT : EXDEV;
+				return -1;
+			}
+			const std::deque<std::string> names = namesOf(std::string(target, static_cast<size_t>(length)));
+			ahead.insert(ahead.begin(), names.begin(), names.end());
 			continue;
 		}
-		std::string target;
-		if (++links > MAX_LINKS || !readLink(path, info.st_size, target) || target.empty())
-			return STAYS_INSIDE;
-		if (target[0] == '/')
-			return LEADS_OUT;
-		const std::deque<std::string> names = namesOf(target);
-		ahead.insert(ahead.begin(), names.begin(), names.end());
+		if (onlyHere(ahead))
+		{
+			// The last name, no link when looked at: opened as it is now,
+			// which a link put in its place meanwhile makes fail.
+			const int fd = ::openat(at, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+			struct stat now;
+			if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISLNK(now.st_mode))
+			{
+				::close(fd);
+				return AGAIN;
+			}
+			if (fd < 0 && (errno == ELOOP || (errno == ENOTDIR && S_ISDIR(info.st_mode))))
+				return AGAIN;
+			return fd;
+		}
+		if (!S_ISDIR(info.st_mode))
+		{
+			errno = ENOTDIR;
+			return -1;
+		}
+		folders.push(entry.release());
 	}
-	return STAYS_INSIDE;
+	// The way ended in a folder ("a/.." or ".").
+	return ::openat(folders.top(folderFd), ".", flags | O_CLOEXEC);
+}
+
+/**
+ * The same resolution name by name, from folderFd: each name opened
+ * without following it (O_PATH, O_NOFOLLOW) from the descriptor of the
+ * folder before it, each link read through its own descriptor and its
+ * target resolved in its place, ".." back to the folder before. No path is
+ * looked up twice, so no rename meanwhile can lead it out.
+ */
+int openByComponents( int folderFd, const char* relative, int flags )
+{
+	for (int attempt = 0; attempt < RESOLVE_ATTEMPTS; ++attempt)
+	{
+		const int fd = walkByComponents(folderFd, relative, flags);
+		if (fd != AGAIN)
+			return fd;
+	}
+	errno = EAGAIN;
+	return -1;
+}
+
+/**
+ * Opens relative below the folder open as folderFd with flags (O_CLOEXEC
+ * added), following links only while they stay below it. Returns the
+ * descriptor, or -1 with errno: EXDEV when the way leads out, else the
+ * system's error where the resolution or the open stopped.
+ */
+int openBelow( int folderFd, const char* relative, int flags, bool byComponents )
+{
+	if (!byComponents)
+	{
+		const int fd = openBySystem(folderFd, relative, flags);
+		if (fd != SYSTEM_CANNOT)
+			return fd;
+	}
+	return openByComponents(folderFd, relative, flags);
 }
 
 } // namespace
 
+ScriptFilePath::ScriptFilePath( const lang::String& folder, const lang::String& path, const lang::String& name ) :
+	m_folder(folder),
+	m_path(path),
+	m_name(name)
+{
+}
+
+const char* ScriptFilePath::relative() const
+{
+	return m_path.c_str() + std::strlen(m_folder.c_str());
+}
+
+int ScriptFilePath::openForReading() const
+{
+	const Descriptor folder(openFolder(m_folder));
+	if (folder.get() < 0)
+		return -1;
+	const int fd = openBelow(folder.get(), relative(), O_RDONLY | O_NONBLOCK, false);
+	if (fd < 0)
+	{
+		if (errno == EXDEV)
+			refuse(m_name, LINK_LEADS_OUT);
+		return -1;
+	}
+	// Only the open must not wait for a writer.
+	const int flags = ::fcntl(fd, F_GETFL);
+	if (flags != -1)
+		::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+	return fd;
+}
+
+void ScriptFilePath::replace( const void* data, int size ) const
+{
+	// The folder that holds the file, found once; the file's name in it.
+	const std::string relative(this->relative());
+	const size_t slash = relative.rfind('/');
+	const std::string holder = slash == std::string::npos ? std::string(".") : relative.substr(0, slash);
+	const lang::String name = slash == std::string::npos ? relative.c_str() : relative.c_str() + slash + 1;
+	int fd = -1;
+	{
+		const Descriptor folder(openFolder(m_folder));
+		if (folder.get() >= 0)
+			fd = openBelow(folder.get(), holder.c_str(), O_PATH | O_DIRECTORY, false);
+	}
+	const Descriptor holderFd(fd);
+	if (holderFd.get() < 0)
+	{
+		const int err = errno;
+		if (err == EXDEV)
+			refuse(m_name, LINK_LEADS_OUT);
+		lang::throwError(io::FileNotFoundException(lang::Format("Failed to open a temporary file for {0} with errno {1} ({2})",
+			m_path, err, systemErrorText(err))));
+	}
+	writeFileAtomically(holderFd.get(), name, m_path, data, size);
+}
+
 bool leadsOutOfFolder( const lang::String& folder, const lang::String& relative, bool byComponents )
 {
-	Resolution result = byComponents ? UNKNOWN : resolveBySystem(folder, relative.c_str());
-	if (result == UNKNOWN)
-		result = resolveByComponents(folder, relative.c_str());
-	return result == LEADS_OUT;
+	const Descriptor folderFd(openFolder(folder));
+	if (folderFd.get() < 0)
+		return false;
+	const Descriptor fd(openBelow(folderFd.get(), relative.c_str(), O_PATH, byComponents));
+	return fd.get() < 0 && errno == EXDEV;
 }
 
-lang::String dataFilePath( const framework::App& app, const lang::String& name, const char* suffix )
+ScriptFilePath dataFilePath( const framework::App& app, const lang::String& name, const char* suffix )
 {
-	return checkedPath(app.path(""), app.path(relativeName(name, suffix)), name);
+	const lang::String folder = app.path("");
+	const lang::String path = app.path(relativeName(name, suffix));
+	checkPath(folder, path, name);
+	return ScriptFilePath(folder, path, name);
 }
 
-lang::String saveFilePath( const lang::String& name )
+ScriptFilePath saveFilePath( const lang::String& name )
 {
 	const lang::String& root = io::AppDataOutputStream::m_rootPath;
-	return checkedPath(io::PathName(root, lang::String()).toString(), io::PathName(root, relativeName(name, "")).toString(),
-		name);
+	const lang::String folder = io::PathName(root, lang::String()).toString();
+	const lang::String path = io::PathName(root, relativeName(name, "")).toString();
+	checkPath(folder, path, name);
+	return ScriptFilePath(folder, path, name);
 }

@@ -9,8 +9,10 @@ class App;
 }
 
 /**
- * The paths of the files that scripts name: each stays inside its folder
- * (the data folder or the save folder) or is refused.
+ * A file that a script names, kept inside its folder (the data folder or
+ * the save folder): made by dataFilePath or saveFilePath, which refuse a
+ * name that leads out, and opened or replaced only through a resolution
+ * of the name below the folder's descriptor that cannot lead out either.
  *
  * The name is followed by suffix and joined onto the folder as the program
  * always joined it (io::PathName: backslashes as "/", "." and ".." segments
@@ -23,18 +25,68 @@ class App;
  * the folder as the system resolves it, following the symbolic links on
  * its way (leadsOutOfFolder).
  *
- * Both throw io::IOException naming the name as given: "Refused file name
- * \"{0}\": it leads out of its folder", "Refused file name \"{0}\": a link
- * in its path leads out of its folder", and "Refused file name \"{0}\": it
- * names no file" for an empty name or one that names the folder itself
- * ("", "/", ".", "a/.."); io::PathName's errors for a name too long.
+ * A check of a path and a later open of the same path are two resolutions,
+ * and whoever may write in the folder can swap a sub-folder for a link in
+ * between. So the file is never opened by its path: openForReading and
+ * replace resolve the name once more, below a descriptor of the folder,
+ * and use what that resolution found (the file itself; for a replacement
+ * the folder that holds it, for the temporary file, the rename and the
+ * flush alike). A link that leads out by then refuses the operation as the
+ * check refuses the name.
+ *
+ * Refusals throw io::IOException naming the name as given: "Refused file
+ * name \"{0}\": it leads out of its folder", "Refused file name \"{0}\": a
+ * link in its path leads out of its folder", and "Refused file name
+ * \"{0}\": it names no file" for an empty name or one that names the folder
+ * itself ("", "/", ".", "a/.."); io::PathName's errors for a name too long.
  */
+class ScriptFilePath
+{
+public:
+	/** The full path: the folder joined with the name. */
+	const lang::String&	path() const	{return m_path;}
 
-/** The full path of a file of the data folder: framework::App::path of the name. */
-lang::String	dataFilePath( const framework::App& app, const lang::String& name, const char* suffix = "" );
+	/**
+	 * Opens the file for reading, close-on-exec; a pipe opens at once
+	 * instead of waiting for a writer (reads wait as they always do).
+	 * Returns the descriptor, or -1 with errno set when the system cannot
+	 * open it (a missing file, no access, no descriptor left).
+	 * @exception io::IOException the refusal of a link that leads out.
+	 */
+	int					openForReading() const;
 
-/** The full path of a file of the save folder, below io::AppDataOutputStream's root path. */
-lang::String	saveFilePath( const lang::String& name );
+	/**
+	 * Replaces the file whole (writeFileAtomically) in the folder that holds
+	 * it as one resolution below the folder finds it.
+	 * @exception io::IOException the refusal of a link that leads out;
+	 *            writeFileAtomically's failures, "Failed to open a temporary
+	 *            file for {0} with errno {1} ({2})" also when the folder that
+	 *            should hold the file is missing or no folder.
+	 */
+	void				replace( const void* data, int size ) const;
+
+private:
+	/** The folder joined with "" (ending in "/"; empty for the working directory). */
+	lang::String	m_folder;
+	/** The folder joined with the name. */
+	lang::String	m_path;
+	/** The name as the script gave it, for refusals. */
+	lang::String	m_name;
+
+	ScriptFilePath( const lang::String& folder, const lang::String& path, const lang::String& name );
+
+	/** The path below the folder. */
+	const char*		relative() const;
+
+	friend ScriptFilePath	dataFilePath( const framework::App& app, const lang::String& name, const char* suffix );
+	friend ScriptFilePath	saveFilePath( const lang::String& name );
+};
+
+/** A file of the data folder: framework::App::path of the name. */
+ScriptFilePath	dataFilePath( const framework::App& app, const lang::String& name, const char* suffix = "" );
+
+/** A file of the save folder, below io::AppDataOutputStream's root path. */
+ScriptFilePath	saveFilePath( const lang::String& name );
 
 /**
  * True when the path relative (names joined by "/") below folder ("" for
@@ -46,8 +98,10 @@ lang::String	saveFilePath( const lang::String& name );
  * links), it stops inside: the file operation then fails there on its own.
  *
  * The system resolves it (openat2 with RESOLVE_BENEATH, from the folder);
- * where it lacks that call, or with byComponents, each name is looked at
- * with lstat and each link read with readlink.
+ * where it lacks that call, or with byComponents, the resolution goes name
+ * by name from the folder's descriptor, each name opened without following
+ * it from the descriptor of the folder before it, each link read through
+ * its own descriptor.
  */
 bool			leadsOutOfFolder( const lang::String& folder, const lang::String& relative, bool byComponents = false );
 

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pthread.h>
 #include <set>
+#include <signal.h>
 #include <stdlib.h>
 #include <string>
 #include <sys/resource.h>
@@ -232,5 +234,66 @@ TEST_F(AtomicFile, AFolderThatCannotBeReadStillTakesTheFileAndOnlyTheLogSaysSo)
 		GTEST_SKIP() << "this process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
 	EXPECT_EQ(outcome, "log: Failed to flush the folder of " + target + " with errno 13 (Permission denied)\n");
 	EXPECT_EQ(read(target), "new");
+	EXPECT_EQ(names(), std::set<std::string>{"settings.lua"});
+}
+
+TEST_F(AtomicFile, SavesLeaveTheFileSizeSignalAsTheyFoundIt)
+{
+	// SIGXFSZ's disposition is the whole process's, and the programs it
+	// starts inherit it: a save may not change it, in any thread. Writes
+	// within and beyond a file-size limit of 8 bytes, from a thread that
+	// lets the signal through and from one that blocks it, with the
+	// signal at its default, which ends the process: in a process of its
+	// own, whose main thread lets the signal through meanwhile, as the
+	// game's main thread does while the frame thread saves. Each line: the
+	// write, the disposition after it, and whether the thread blocks the
+	// signal and one is pending.
+	const std::string target = path("settings.lua");
+	const std::string outcome = testprocess::inChild([&]
+	{
+		struct rlimit limit;
+		getrlimit(RLIMIT_FSIZE, &limit);
+		limit.rlim_cur = 8;
+		setrlimit(RLIMIT_FSIZE, &limit);
+		signal(SIGXFSZ, SIG_DFL);
+		sigset_t fileSize;
+		sigemptyset(&fileSize);
+		sigaddset(&fileSize, SIGXFSZ);
+		pthread_sigmask(SIG_UNBLOCK, &fileSize, nullptr);
+		std::string told;
+		std::thread saver([&]
+		{
+			for (const bool blocked : {false, true})
+			{
+				pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &fileSize, nullptr);
+				for (const size_t size : {4, 16})
+				{
+					try
+					{
+						write(target, std::string(size, 'x'));
+						told += "written";
+					}
+					catch (const io::IOException& e)
+					{
+						told += e.getMessage().format().c_str();
+					}
+					struct sigaction now;
+					sigaction(SIGXFSZ, nullptr, &now);
+					sigset_t mask, pending;
+					pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+					sigpending(&pending);
+					told += std::string(now.sa_handler == SIG_DFL ? ", default" : ", changed") +
+						(sigismember(&mask, SIGXFSZ) ? ", blocked" : "") + (sigismember(&pending, SIGXFSZ) ? ", pending" : "") +
+						"\n";
+				}
+			}
+		});
+		saver.join();
+		return told;
+	});
+	const std::string tooLarge = "Failed to write 16 bytes to " + target + " with errno 27 (File too large)";
+	EXPECT_EQ(outcome, "written, default\n" + tooLarge + ", default\nwritten, default, blocked\n" + tooLarge +
+		", default, blocked\n");
+	EXPECT_EQ(read(target), "xxxx");
 	EXPECT_EQ(names(), std::set<std::string>{"settings.lua"});
 }

@@ -1,5 +1,7 @@
 #include "support/gamehost/GameHostFixture.h"
 #include "support/process/ChildCall.h"
+#include "support/process/OrdinaryUser.h"
+#include "support/process/SystemCallFilter.h"
 
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
@@ -8,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <ctype.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -600,34 +607,68 @@ TEST_F(GameLuaFiles, UnreadableSaveFilesAreKeptAsideAndReadAsDefaults)
 TEST_F(GameLuaFiles, KeptAsideNamesAreNeverTaken)
 {
 	// The names of this second and the next few are taken already, and two
-	// unreadable files come one after the other.
-	const time_t now = time(nullptr);
-	std::vector<std::string> planted;
-	for (time_t t = now - 1; t <= now + 3; ++t)
+	// unreadable files come one after the other: on a system that refuses
+	// to replace a name in the rename itself, and on one that cannot
+	// (renameat2 without RENAME_NOREPLACE, as some file systems and older
+	// kernels, or a filter, refuse it), in a process of its own.
+	const struct
 	{
-		char stamp[32];
-		struct tm local;
-		localtime_r(&t, &local);
-		strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
-		planted.push_back(std::string("settings.lua.unreadable-") + stamp);
-		writeFile(savePath(planted.back()), "planted " + planted.back());
-	}
-	testing::internal::CaptureStderr();
-	writeFile(savePath("settings.lua"), "first");
-	m_host->loadPersistentFile("settings.lua");
-	writeFile(savePath("settings.lua"), "second");
-	m_host->loadPersistentFile("settings.lua");
-	testing::internal::GetCapturedStderr();
+		const char*	system;
+		int			refusal;
+	} SYSTEMS[] = {{"as it is", 0}, {"RENAME_NOREPLACE refused with EINVAL", EINVAL},
+		{"no renameat2 (ENOSYS, which the C library reports as EINVAL)", ENOSYS}};
+	for (const auto& system : SYSTEMS)
+	{
+		for (const std::string& name : namesStartingWith(savePath(""), "settings.lua"))
+			std::filesystem::remove(savePath(name));
+		const time_t now = time(nullptr);
+		std::vector<std::string> planted;
+		for (time_t t = now - 1; t <= now + 3; ++t)
+		{
+			char stamp[32];
+			struct tm local;
+			localtime_r(&t, &local);
+			strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+			planted.push_back(std::string("settings.lua.unreadable-") + stamp);
+			writeFile(savePath(planted.back()), "planted " + planted.back());
+		}
+		const auto readTwo = [&]
+		{
+			HostLogCapture log;
+			writeFile(savePath("settings.lua"), "first");
+			m_host->loadPersistentFile("settings.lua");
+			writeFile(savePath("settings.lua"), "second");
+			m_host->loadPersistentFile("settings.lua");
+			return std::string("read");
+		};
+		const std::string outcome = system.refusal == 0 ? readTwo() : testprocess::inChild([&]
+		{
+			const int refusal = system.refusal;
+			const bool filtered = refusal == EINVAL ? testprocess::failSystemCall(SYS_renameat2, EINVAL, 4, RENAME_NOREPLACE) :
+				testprocess::failSystemCall(SYS_renameat2, ENOSYS);
+			const std::string probe = savePath("probe");
+			if (!filtered || renameat2(AT_FDCWD, probe.c_str(), AT_FDCWD, (probe + "2").c_str(), RENAME_NOREPLACE) == 0 ||
+				errno != EINVAL)
+				return std::string("<no filter>");
+			return readTwo();
+		});
+		if (outcome == "<no filter>")
+		{
+			ADD_FAILURE() << "no seccomp filter in this process: " << system.system;
+			continue;
+		}
+		EXPECT_EQ(outcome, "read") << system.system;
 
-	std::vector<std::string> contents;
-	for (const std::string& name : namesStartingWith(savePath(""), "settings.lua"))
-		contents.push_back(readFile(savePath(name)));
-	std::sort(contents.begin(), contents.end());
-	std::vector<std::string> expected = {"first", "second"};
-	for (const std::string& name : planted)
-		expected.push_back("planted " + name);
-	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(contents, expected);
+		std::vector<std::string> contents;
+		for (const std::string& name : namesStartingWith(savePath(""), "settings.lua"))
+			contents.push_back(readFile(savePath(name)));
+		std::sort(contents.begin(), contents.end());
+		std::vector<std::string> expected = {"first", "second"};
+		for (const std::string& name : planted)
+			expected.push_back("planted " + name);
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(contents, expected) << system.system;
+	}
 }
 
 TEST_F(GameLuaFiles, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced)
@@ -666,6 +707,94 @@ TEST_F(GameLuaFiles, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced)
 		"aside\na thrown");
 	EXPECT_EQ(readFile(savePath("settings.lua")), "unreadable");
 	EXPECT_EQ(namesStartingWith(savePath(""), ""), std::vector<std::string>{"settings.lua"});
+}
+
+TEST_F(GameLuaFiles, ASaveTheSystemCannotReadNowStaysAsItIsAndIsNeverReplaced)
+{
+	// A good save that the game cannot open for a reason of the system:
+	// it belongs to another user and has mode 000 (the game runs as an
+	// ordinary user who owns the save folder and so could rename the file),
+	// or no descriptor is left. The file is not to blame: it stays, is never
+	// replaced while the game runs, and is read at the next start.
+	writeSaveFile("settings.lua", "volume = 0.5\n", getVariableKey());
+	const std::string good = readFile(savePath("settings.lua"));
+	const std::string save = savePath("").substr(0, savePath("").size() - 1);
+	const testprocess::OrdinaryUser user;
+	ASSERT_TRUE(user.found);
+
+	// Reads the settings, with during() in force, then saves them twice:
+	// through the script and through saveLuaTable. What the host said, what
+	// it read, and whether saveLuaTable threw.
+	const auto readThenSave = [&] (const std::function<void()>& during, const std::function<void()>& after)
+	{
+		HostLogCapture log;
+		during();
+		m_host->setTable("p", m_host->loadPersistentFile("settings.lua"));
+		after();
+		run("p.a = 1\nsaveLuaFile('settings.lua', 'p', true)");
+		lua::LuaTable table(m_state);
+		bool thrown = false;
+		try
+		{
+			m_host->saveLuaTable("settings.lua", table, true);
+		}
+		catch (const io::IOException&)
+		{
+			thrown = true;
+		}
+		return log.text() + eval("p.volume") + (thrown ? " thrown" : " not thrown");
+	};
+	const auto nothing = [] {};
+
+	struct rlimit files;
+	getrlimit(RLIMIT_NOFILE, &files);
+	const struct
+	{
+		const char*	name;
+		std::string	reason;
+		std::function<std::string()>	read;
+	} CASES[] = {
+		{"another user's file of mode 000", "errno 13, Permission denied", [&]
+		{
+			return user.run([&] {return readThenSave(nothing, nothing);});
+		}},
+		{"no descriptor left", "errno 24, Too many open files", [&]
+		{
+			return testprocess::inChild([&]
+			{
+				// Every descriptor below the lowest free one is taken.
+				const int lowest = open("/dev/null", O_RDONLY);
+				close(lowest);
+				struct rlimit none = files;
+				none.rlim_cur = static_cast<rlim_t>(lowest);
+				return readThenSave([&] {setrlimit(RLIMIT_NOFILE, &none);}, [&] {setrlimit(RLIMIT_NOFILE, &files);});
+			});
+		}},
+	};
+	for (const auto& c : CASES)
+	{
+		// The folder is the user's; the file another's (root's, when the tests run as root).
+		ASSERT_EQ(chmod(m_root.c_str(), 0711), 0);
+		if (geteuid() == 0)
+		{
+			ASSERT_EQ(chown(save.c_str(), user.uid, user.gid), 0);
+		}
+		ASSERT_EQ(chmod(savePath("settings.lua").c_str(), 0), 0);
+		const std::string outcome = c.read();
+		EXPECT_EQ(outcome, "Could not read " + savePath("settings.lua") + " (" + c.reason + "): the game starts without it "
+			"and leaves it as it is\n"
+			"Could not save in " + save + ": " + savePath("settings.lua") + " is not replaced: it could not be read\n"
+			"nil thrown") << c.name;
+		struct stat info;
+		ASSERT_EQ(stat(savePath("settings.lua").c_str(), &info), 0) << c.name;
+		EXPECT_EQ(info.st_mode & 07777, 0u) << c.name;
+		EXPECT_EQ(readFile(savePath("settings.lua")), good) << c.name;
+		EXPECT_EQ(namesStartingWith(savePath(""), ""), std::vector<std::string>{"settings.lua"}) << c.name;
+
+		// The next start reads it.
+		ASSERT_EQ(chmod(savePath("settings.lua").c_str(), 0600), 0);
+		EXPECT_EQ(m_host->loadPersistentFile("settings.lua").getNumber("volume"), 0.5f) << c.name;
+	}
 }
 
 TEST_F(GameLuaFiles, AShortReadIsAnError)

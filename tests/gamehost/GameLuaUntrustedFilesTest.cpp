@@ -5,19 +5,28 @@
 #include "ScriptFilePath.h"
 
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/ChildCall.h"
+#include "support/process/SystemCallFilter.h"
 
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 using gamehosttest::GameHostFixture;
+using gamehosttest::HostLogCapture;
 
 namespace
 {
@@ -349,4 +358,98 @@ TEST_F(UntrustedFiles, TheSystemsResolutionAndTheOneNameByNameAgree)
 	std::filesystem::current_path(cwd);
 	EXPECT_FALSE(inside);
 	EXPECT_TRUE(out);
+}
+
+TEST_F(UntrustedFiles, NoFolderSwappedForALinkLeadsASaveOrALoadOut)
+{
+	// Whoever may write in a folder can swap a sub-folder and a link to a
+	// folder outside, over and over (renameat2 with RENAME_EXCHANGE), while
+	// the game saves into the sub-folder and loads from it. Whenever a name
+	// is checked and later opened by its path again, some saves and loads
+	// land outside. Nothing may be written, created or opened there: the
+	// outside folder is watched. With the system's resolution below a
+	// folder, and, in a process of its own where the system lacks it
+	// (openat2 refused), with the resolution name by name.
+	const std::string outside = m_root + "/outside";
+	writeFile(outside + "/x.lua", gamehosttest::encrypted("escaped = 1\n", getStaticKey()));
+	writeFile(outside + "/p.lua", "outside");
+	writeDataFile("sub/x.lua", "inside = 1\n");
+	std::filesystem::create_directories(savePath("sub"));
+	for (const std::string& folder : {savePath(""), dataPath("")})
+		std::filesystem::create_symlink(outside, folder + "swap");
+	run("t = { a = 1 }");
+
+	const int TRIES = 2000;
+	const auto raceSavesAndLoads = [&]
+	{
+		const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+		if (watch < 0 || inotify_add_watch(watch, outside.c_str(), IN_ALL_EVENTS) < 0)
+			return std::string("<no inotify>");
+		const auto swap = [&] (const std::string& folder)
+		{
+			return renameat2(AT_FDCWD, (folder + "sub").c_str(), AT_FDCWD, (folder + "swap").c_str(), RENAME_EXCHANGE) == 0;
+		};
+		for (const std::string& folder : {savePath(""), dataPath("")})
+			if (!swap(folder) || !swap(folder))
+				return std::string("<no RENAME_EXCHANGE>");
+		std::atomic<bool> stop(false);
+		std::atomic<int> swaps(0);
+		std::thread swapper([&]
+		{
+			while (!stop)
+			{
+				for (const std::string& folder : {savePath(""), dataPath("")})
+					swaps += swap(folder);
+			}
+		});
+		int saved = 0, loaded = 0;
+		{
+			HostLogCapture log;
+			testing::internal::CaptureStdout();
+			for (int i = 0; i < TRIES; ++i)
+			{
+				try
+				{
+					run("saveLuaFile('sub/p.lua', 't', true)");
+					++saved;
+				}
+				catch (const io::IOException&)
+				{
+				}
+				run("inside = nil\nloadLuaFile('sub/x.lua', '')");
+				loaded += eval("inside") == "1";
+			}
+			testing::internal::GetCapturedStdout();
+		}
+		stop = true;
+		swapper.join();
+		char events[4096];
+		const ssize_t seen = read(watch, events, sizeof(events));
+		close(watch);
+		return "events outside: " + std::to_string(seen > 0 ? seen : 0) + ", escaped: " + eval("escaped") +
+			" (" + std::to_string(saved) + " saves and " + std::to_string(loaded) + " loads inside, " +
+			std::to_string(swaps) + " swaps)";
+	};
+
+	for (const bool bySystem : {true, false})
+	{
+		const std::string outcome = bySystem ? raceSavesAndLoads() : testprocess::inChild([&]
+		{
+			if (!testprocess::failSystemCall(SYS_openat2, ENOSYS))
+				return std::string("<no filter>");
+			return raceSavesAndLoads();
+		});
+		if (outcome == "<no RENAME_EXCHANGE>")
+			GTEST_SKIP() << "the file system cannot exchange two names";
+		ASSERT_NE(outcome, "<no inotify>");
+		ASSERT_NE(outcome, "<no filter>");
+		EXPECT_EQ(outcome.substr(0, outcome.find(" (")), "events outside: 0, escaped: nil")
+			<< outcome << (bySystem ? " by the system" : " name by name");
+	}
+	std::vector<std::string> names;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(outside))
+		names.push_back(e.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"p.lua", "x.lua"}));
+	EXPECT_EQ(readFile(outside + "/p.lua"), "outside");
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -54,6 +55,31 @@ TEST(FileInputStream, ReadSkipSeekAvailable) {
   EXPECT_FALSE(in.seek(0, static_cast<InputStream::SeekMode>(3)));
   EXPECT_EQ(in.skip(0), 0);
   EXPECT_EQ(in.read(buf, 0), 0);
+}
+
+TEST(FileInputStream, ReadsAnOpenDescriptorAndClosesIt) {
+  testfiles::TempDir dir;
+  std::string path = dir / "ten.bin";
+  testfiles::writeFile(path, "0123456789");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+  {
+    FileInputStream in(fd, "the file");
+    EXPECT_EQ(str(in.toString()), "the file");
+    EXPECT_EQ(in.regularFileSize(8), 8);
+    char buf[16];
+    EXPECT_EQ(in.read(buf, 16), 8);
+    EXPECT_EQ(std::string(buf, 8), "23456789");
+  }
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "still open";
+
+  // A descriptor that cannot be read is refused, and closed.
+  const int written = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(written, 0);
+  EXPECT_THROW_MSG(FileInputStream(written, "the file"), io::IOException, "Failed to open the file with errno 22");
+  EXPECT_EQ(::fcntl(written, F_GETFD), -1) << "still open";
+  EXPECT_THROW_MSG(FileInputStream(-1, "the file"), io::IOException, "Failed to open the file with errno 9");
 }
 
 TEST(FileInputStream, ReadErrorIsThrown) {

@@ -27,6 +27,15 @@ class FileBundle;
 class FileInputStream : public InputStream {
 public:
   explicit FileInputStream(const lang::String& name);
+
+  /**
+   * Reads the open descriptor fd, which the stream takes over and closes
+   * (also when this throws); name names it in messages. No bundle entry is
+   * looked up: for a file that the caller opened its own way.
+   * @exception io::IOException "Failed to open {0} with errno {1}" when fd
+   *   cannot be read through C standard I/O.
+   */
+  FileInputStream(int fd, const lang::String& name);
   ~FileInputStream() override;
 
   int read(void* buffer, int size) override;

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <unistd.h>
 
 namespace io {
 
@@ -40,6 +42,17 @@ FileInputStream::FileInputStream(const lang::String& name)
     std::fclose(m_file);
     m_file = nullptr;
     lang::throwError(IOException(lang::Format("Failed to seek {0}", name)));
+  }
+}
+
+FileInputStream::FileInputStream(int fd, const lang::String& name)
+    : m_file(nullptr), m_name(name), m_offset(0), m_size(0), m_remaining(-1) {
+  m_file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!m_file) {
+    const int err = fd >= 0 ? errno : EBADF;
+    if (fd >= 0)
+      ::close(fd);
+    lang::throwError(IOException(lang::Format("Failed to open {0} with errno {1}", messageName(name), err)));
   }
 }
 
