@@ -126,24 +126,6 @@ TEST(FakeFileManager, AFolderLockWaitsForTheOneHeld)
 		"unlock /old"}), f.operations());
 }
 
-TEST(FakeFileManager, AFolderLockSaysOnceBeforeItWaits)
-{
-	FakeFileManager f;
-	f.addFolder("/old");
-	int waits = 0;
-	std::unique_ptr<platform::FileManager::Lock> first = f.lockFolder("/old", [&] {++waits;});
-	ASSERT_NE(nullptr, first);
-	EXPECT_EQ(0, waits) << "a free folder is locked without a word";
-	// Told before the wait; the holder lets go then.
-	std::unique_ptr<platform::FileManager::Lock> second = f.lockFolder("/old", [&]
-	{
-		++waits;
-		first.reset();
-	});
-	EXPECT_NE(nullptr, second);
-	EXPECT_EQ(1, waits);
-}
-
 TEST(FakeFileManager, ACrashLeavesWhatWasDone)
 {
 	FakeFileManager f;

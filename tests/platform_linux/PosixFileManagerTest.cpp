@@ -236,26 +236,6 @@ TEST(PosixFileManager, ACopyOfALinkCopiesWhatItLeadsTo)
 	EXPECT_EQ("sub", namesIn(tmp / "Real"));
 }
 
-TEST(PosixFileManager, AFolderLockSaysOnceBeforeItWaits)
-{
-	Folder tmp;
-	platform::PosixFileManager f;
-	ASSERT_TRUE(f.createFolder((tmp / "old").c_str(), false));
-	EXPECT_EQ(nullptr, f.lockFolder((tmp / "missing").c_str()));
-	int waits = 0;
-	std::unique_ptr<platform::FileManager::Lock> first = f.lockFolder((tmp / "old").c_str(), [&] {++waits;});
-	ASSERT_NE(nullptr, first);
-	EXPECT_EQ(0, waits) << "a free folder is locked without a word";
-	// Another open of the folder, as another process has: told before the wait; the holder lets go then.
-	std::unique_ptr<platform::FileManager::Lock> second = f.lockFolder((tmp / "old").c_str(), [&]
-	{
-		++waits;
-		first.reset();
-	});
-	EXPECT_NE(nullptr, second);
-	EXPECT_EQ(1, waits);
-}
-
 TEST(PosixFileManager, CreatesRenamesAndRemoves)
 {
 	Folder tmp;

@@ -301,6 +301,12 @@ TEST(SaveFolder, AStartThatWaitsForTheOlderFoldersLockSaysOnceWhatItWaitsFor)
 		EXPECT_EQ( (std::vector<std::string>{"Waiting to carry the old saves over from " + old +
 			": another process holds that folder's lock"}), logged.lines() );
 		EXPECT_TRUE( c.files.exists((save + "/settings.lua").c_str()) );
+		// A start that finds the lock free says nothing.
+		c.files.remove( save.c_str() );
+		LogLines again;
+		SaveFolder::prepare( c.files, again.log(), c.data.c_str(), IDENTIFIER, "Pub", "Prod" );
+		EXPECT_EQ( std::vector<std::string>(), again.lines() );
+		EXPECT_TRUE( c.files.exists((save + "/settings.lua").c_str()) );
 	}
 }
 
