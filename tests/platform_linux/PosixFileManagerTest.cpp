@@ -234,6 +234,12 @@ TEST(PosixFileManager, ACopyOfALinkCopiesWhatItLeadsTo)
 	EXPECT_TRUE(S_ISLNK(st.st_mode)) << "links inside stay links";
 	EXPECT_FALSE(f.copy((tmp / "old").c_str(), (tmp / "Real/inside").c_str())) << "into what it leads to";
 	EXPECT_EQ("sub", namesIn(tmp / "Real"));
+	// A link to a file: the file.
+	ASSERT_EQ(0, ::symlink("Real/sub/x", (tmp / "file").c_str()));
+	EXPECT_TRUE(f.copy((tmp / "file").c_str(), (tmp / "copied").c_str()));
+	ASSERT_EQ(0, ::lstat((tmp / "copied").c_str(), &st));
+	EXPECT_TRUE(S_ISREG(st.st_mode));
+	EXPECT_EQ("x", read(tmp / "copied"));
 }
 
 TEST(PosixFileManager, CreatesRenamesAndRemoves)

@@ -62,9 +62,9 @@ private:
 		return false;
 	}
 
-	bool copyFile(const std::string& from, const std::string& to, mode_t mode)
+	bool copyFile(const std::string& from, const std::string& to, mode_t mode, bool follow)
 	{
-		const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+		const int in = ::open(from.c_str(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
 		if (in < 0)
 			return failed(from, errno);
 		const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
@@ -106,7 +106,7 @@ private:
 		if ((follow ? ::stat(from.c_str(), &st) : ::lstat(from.c_str(), &st)) != 0)
 			return failed(from, errno);
 		if (S_ISREG(st.st_mode))
-			return copyFile(from, to, st.st_mode);
+			return copyFile(from, to, st.st_mode, follow);
 		if (S_ISLNK(st.st_mode))
 		{
 			std::string target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
