@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace
 {
@@ -22,8 +25,28 @@ lang::String shownName( const lang::String& folder )
 	return ::getcwd(path, sizeof(path)) ? lang::String(path) : lang::String(".");
 }
 
+/** What the link at path leads to; "" when path is no link. */
+std::string linkTarget( const lang::String& path )
+{
+	struct stat st;
+	if (path.length() == 0 || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+		return std::string();
+	std::string target( PATH_MAX, '\0' );
+	const ssize_t n = ::readlink( path.c_str(), &target[0], target.size() );
+	if (n <= 0)
+		return std::string();
+	target.resize( static_cast<size_t>(n) );
+	return target;
+}
+
 [[noreturn]] void cannotLock( const lang::String& folder, int err )
 {
+	const std::string target = err == ENOENT ? linkTarget( folder ) : std::string();
+	if (!target.empty())
+		lang::throwError(lang::Exception(lang::Format(
+			"The save folder {0} is a link to {1}, which leads nowhere. Remove the link, or make it lead to a "
+			"folder, and start the game again.",
+			folder, lang::String(target.c_str()))));
 	lang::throwError(lang::Exception(lang::Format(
 		"Failed to lock the save folder {0} with errno {1}: without the lock a second copy of the game could "
 		"use the same saves.",

@@ -25,7 +25,11 @@ public:
 	 *            {0} with errno {1}: without the lock a second copy of the
 	 *            game could use the same saves." when it cannot be locked
 	 *            (missing, not readable, a file system without locks). {0}
-	 *            is the folder, the working directory's path for "".
+	 *            is the folder, the working directory's path for "". A
+	 *            folder that is a link leading nowhere throws "The save
+	 *            folder {0} is a link to {1}, which leads nowhere. Remove
+	 *            the link, or make it lead to a folder, and start the game
+	 *            again." ({1}: the link's text).
 	 */
 	explicit SaveFolderLock( const lang::String& folder );
 

@@ -67,21 +67,34 @@ TEST_F(SaveFolderLockTest, ASecondHostOnTheSaveFolderRefusesToStart)
 TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 {
 	writeFile(savePath("plainfile"), "x");
+	// Links that lead nowhere, as the copy of an older save folder that was a link made them.
+	std::filesystem::create_symlink("Real", savePath("relative"));
+	std::filesystem::create_symlink(m_root + "/gone", savePath("absolute"));
+	const auto failed = [](const std::string& folder, int error)
+	{
+		return "Failed to lock the save folder " + folder + " with errno " + std::to_string(error) +
+			": without the lock a second copy of the game could use the same saves.";
+	};
+	const auto nowhere = [](const std::string& folder, const std::string& target)
+	{
+		return "The save folder " + folder + " is a link to " + target + ", which leads nowhere. Remove the link, "
+			"or make it lead to a folder, and start the game again.";
+	};
 	const struct
 	{
 		const char*	name;
 		std::string	folder;
-		int			error;
+		std::string	message;
 	} CASES[] = {
-		{"a folder that does not exist", savePath("missing"), ENOENT},
-		{"a file", savePath("plainfile"), ENOTDIR},
+		{"a folder that does not exist", savePath("missing"), failed(savePath("missing"), ENOENT)},
+		{"a file", savePath("plainfile"), failed(savePath("plainfile"), ENOTDIR)},
+		{"a relative link that leads nowhere", savePath("relative"), nowhere(savePath("relative"), "Real")},
+		{"an absolute link that leads nowhere", savePath("absolute"), nowhere(savePath("absolute"), m_root + "/gone")},
 	};
 	for (const auto& c : CASES)
 	{
-		const std::string message = "Failed to lock the save folder " + c.folder + " with errno " +
-			std::to_string(c.error) + ": without the lock a second copy of the game could use the same saves.";
 		setSaveRoot(c.folder);
-		EXPECT_EQ(secondHost(), message) << c.name;
+		EXPECT_EQ(secondHost(), c.message) << c.name;
 	}
 	setSaveRoot(savePath(""));
 }

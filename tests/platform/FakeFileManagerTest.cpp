@@ -41,19 +41,41 @@ TEST(FakeFileManager, CopiesTreesAndRefusesAnExistingTarget)
 TEST(FakeFileManager, AFailedCopyLeavesNothing)
 {
 	// The tree /old has 5 items (folder, a.lua, empty, sub, sub/b.lua): fail each in turn.
+	const char* const ITEMS[] = {"/old", "/old/a.lua", "/old/empty", "/old/sub", "/old/sub/b.lua"};
 	for (int n = 1; n <= 5; ++n)
 	{
 		FakeFileManager f;
 		addSaveFolder(f);
 		f.failAt(n);
-		EXPECT_FALSE(f.copy("/old", "/save")) << n;
+		platform::FileManager::CopyReport report;
+		EXPECT_FALSE(f.copy("/old", "/save", &report)) << n;
 		EXPECT_FALSE(f.exists("/save")) << n;
 		EXPECT_EQ(n, f.steps()) << n;
+		EXPECT_EQ(std::string("copying ") + ITEMS[n - 1] + ": failed on demand", report.failure.c_str());
 	}
 	FakeFileManager f;
 	addSaveFolder(f);
 	f.failAt(6);
 	EXPECT_TRUE(f.copy("/old", "/save"));
+}
+
+TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsNeitherAFileNorAFolder)
+{
+	FakeFileManager f;
+	addSaveFolder(f);
+	f.addSpecial("/old/pipe");
+	f.addSpecial("/old/sub/socket");
+	EXPECT_TRUE(f.exists("/old/pipe"));
+	EXPECT_FALSE(f.isFile("/old/pipe"));
+	EXPECT_FALSE(f.isFolder("/old/pipe"));
+	platform::FileManager::CopyReport report;
+	EXPECT_TRUE(f.copy("/old", "/save", &report));
+	EXPECT_EQ((std::vector<std::string>{"/old", "/old/a.lua", "/old/empty", "/old/pipe", "/old/sub", "/old/sub/b.lua",
+		"/old/sub/socket", "/save", "/save/a.lua", "/save/empty", "/save/sub", "/save/sub/b.lua"}), f.paths());
+	ASSERT_EQ(2u, report.skipped.size());
+	EXPECT_STREQ("/old/pipe", report.skipped[0].c_str());
+	EXPECT_STREQ("/old/sub/socket", report.skipped[1].c_str());
+	EXPECT_STREQ("", report.failure.c_str());
 }
 
 TEST(FakeFileManager, FoldersRenameAndRemove)

@@ -363,6 +363,8 @@ struct SaveCase
 	int				failAt;
 	/** Expected: the save folder holds the old file. */
 	bool			copied;
+	/** Expected: the one log line's reason why the old saves are not carried over ("": no line). */
+	std::string		reason;
 };
 
 TEST_F(LaunchTest, SaveFolderMatrix)
@@ -371,18 +373,22 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 	const std::string save = support + "/org.example.test";
 	const std::string old = support + "/Pub/Prod";
 	const std::vector<SaveCase> cases = {
-		{"old folder copied", "Pub", "Prod", true, false, 0, true},
-		{"both present: untouched", "Pub", "Prod", true, true, 0, false},
-		{"no old folder: created", "Pub", "Prod", false, false, 0, false},
-		{"empty publisher: created", "", "Prod", true, false, 0, false},
-		{"empty product: created", "Pub", "", true, false, 0, false},
+		{"old folder copied", "Pub", "Prod", true, false, 0, true, ""},
+		{"both present: untouched", "Pub", "Prod", true, true, 0, false, ""},
+		{"no old folder: created", "Pub", "Prod", false, false, 0, false, ""},
+		{"empty publisher: created", "", "Prod", true, false, 0, false, ""},
+		{"empty product: created", "Pub", "", true, false, 0, false, ""},
 		// Steps: the old folder's lock, the folder the copy is made in, the
-		// copy's five items, the rename into place, the removal of that folder.
-		{"lock failing: created empty", "Pub", "Prod", true, false, 1, false},
-		{"copy's folder failing: created empty", "Pub", "Prod", true, false, 2, false},
-		{"copy failing at the first file: created empty", "Pub", "Prod", true, false, 4, false},
-		{"copy failing at the third file: created empty", "Pub", "Prod", true, false, 6, false},
-		{"rename failing: created empty", "Pub", "Prod", true, false, 8, false},
+		// copy's five items (sorted by path), the rename into place, the
+		// removal of that folder.
+		{"lock failing: created empty", "Pub", "Prod", true, false, 1, false, "that folder could not be locked"},
+		{"copy's folder failing: created empty", "Pub", "Prod", true, false, 2, false,
+			"the folder " + save + ".copying could not be made"},
+		{"copy failing at the first file: created empty", "Pub", "Prod", true, false, 4, false,
+			"copying " + old + "/highscores.lua: failed on demand"},
+		{"copy failing at the third file: created empty", "Pub", "Prod", true, false, 6, false,
+			"copying " + old + "/more/x: failed on demand"},
+		{"rename failing: created empty", "Pub", "Prod", true, false, 8, false, "the copy " + save + ".copying/"},
 	};
 	for (const SaveCase& c : cases)
 	{
@@ -407,8 +413,28 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		};
 		if (c.failAt)
 			files.failAt( c.failAt );
+		const auto linesSince = [this]( size_t n )
+		{
+			const std::vector<std::string> lines = platform.logLines();
+			return std::vector<std::string>( lines.begin() + std::min(n, lines.size()), lines.end() );
+		};
+		const size_t linesBefore = platform.logLines().size();
 		launch();
 		EXPECT_TRUE( alerts().empty() );
+		// Told once why the old saves are not there, naming the old folder.
+		const std::vector<std::string> logged = linesSince( linesBefore );
+		if (c.reason.empty())
+			EXPECT_EQ( Texts(), logged );
+		else
+		{
+			ASSERT_EQ( 1u, logged.size() );
+			const std::string told = "Could not carry the old saves over from " + old + " (left as it was) to " + save +
+				": " + c.reason;
+			EXPECT_EQ( 0u, logged[0].find(told) ) << logged[0];
+			const std::string after = ". The game starts without them; to carry them over, mend that, remove " + save +
+				" and start the game again.";
+			EXPECT_EQ( logged[0].size() - after.size(), logged[0].rfind(after) ) << logged[0];
+		}
 		EXPECT_TRUE( files.isFolder(save) );
 		EXPECT_EQ( c.copied ? "old settings" : (c.newFolder ? "new settings" : ""), files.fileData(save + "/settings.lua") );
 		if (!c.copied && !c.newFolder)
@@ -427,10 +453,12 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		EXPECT_STREQ( save.c_str(), io::AppDataInputStream::m_rootPath.c_str() );
 		delegate.reset();
 
-		// A later launch leaves both alone.
+		// A later launch leaves both alone, and says nothing.
 		const std::vector<std::string> before = files.paths();
+		const size_t linesLater = platform.logLines().size();
 		launch();
 		EXPECT_EQ( before, files.paths() );
+		EXPECT_EQ( Texts(), linesSince(linesLater) );
 		delegate.reset();
 	}
 }

@@ -1,6 +1,9 @@
 // Carrying the older save folder over: starts that run at once copy it
 // whole, one at a time, and a start cut short anywhere is made good by the
-// next one; the older folder itself is only ever read.
+// next one; the older folder itself is only ever read. A folder that is a
+// link is copied as the folder it leads to; what is neither a file, a
+// folder nor a link is left out; a copy that fails, and a start that waits
+// for the older folder's lock, say so once.
 #include "platform/FakeFileManager.h"
 
 #include <framework/shell/SaveFolder.h>
@@ -9,11 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +34,61 @@ namespace fs = std::filesystem;
 using platformtest::FakeFileManager;
 
 const char* const IDENTIFIER = "org.example.test";
+
+/** The lines a preparation logs, as it logs them (any thread). */
+class LogLines
+{
+public:
+	SaveFolder::Log log()
+	{
+		return [this]( const lang::String& line )
+		{
+			std::lock_guard<std::mutex> lock( m_mutex );
+			m_lines.push_back( line.c_str() );
+			m_added.notify_all();
+		};
+	}
+
+	std::vector<std::string> lines() const
+	{
+		std::lock_guard<std::mutex> lock( m_mutex );
+		return m_lines;
+	}
+
+	/** Waits until there are n lines (at most a minute); false when there are not. */
+	bool waitFor( size_t n )
+	{
+		std::unique_lock<std::mutex> lock( m_mutex );
+		return m_added.wait_for( lock, std::chrono::minutes(1), [&] {return m_lines.size() >= n;} );
+	}
+
+private:
+	mutable std::mutex			m_mutex;
+	std::condition_variable		m_added;
+	std::vector<std::string>	m_lines;
+};
+
+/** A folder of its own below /tmp, removed with everything in it when the object goes. */
+class TempFolder
+{
+public:
+	TempFolder()
+	{
+		char pattern[] = "/tmp/ju-save-folder-XXXXXX";
+		if (::mkdtemp(pattern))
+			m_path = pattern;
+	}
+	~TempFolder()
+	{
+		std::error_code ignored;
+		if (!m_path.empty())
+			fs::remove_all( m_path, ignored );
+	}
+	const fs::path& path() const	{return m_path;}
+
+private:
+	fs::path	m_path;
+};
 
 /** Every file below folder with its bytes, by path relative to it. */
 std::map<std::string, std::string> filesBelow( const fs::path& folder )
@@ -42,11 +105,21 @@ std::map<std::string, std::string> filesBelow( const fs::path& folder )
 	return files;
 }
 
+/** The names in folder, sorted. */
+std::vector<std::string> namesIn( const fs::path& folder )
+{
+	std::vector<std::string> names;
+	for (const fs::directory_entry& e : fs::directory_iterator(folder))
+		names.push_back( e.path().filename().string() );
+	std::sort( names.begin(), names.end() );
+	return names;
+}
+
 TEST(SaveFolder, StartsAtOnceCarryTheOlderFolderOverWhole)
 {
-	char pattern[] = "/tmp/ju-save-folder-XXXXXX";
-	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
-	const fs::path data = pattern;
+	const TempFolder temp;
+	ASSERT_FALSE( temp.path().empty() );
+	const fs::path& data = temp.path();
 	const fs::path old = data / "Dunor" / "Pelzor";
 	// Enough files that one copy takes a while: the starts overlap.
 	for (int folder = 0; folder < 10; ++folder)
@@ -61,13 +134,14 @@ TEST(SaveFolder, StartsAtOnceCarryTheOlderFolderOverWhole)
 	std::promise<void> go;
 	const std::shared_future<void> started = go.get_future().share();
 	std::vector<std::string> results( STARTS );
+	LogLines logged;
 	std::vector<std::thread> starts;
 	for (int i = 0; i < STARTS; ++i)
 		starts.emplace_back( [&, i]
 		{
 			platform::PosixFileManager files;
 			started.wait();
-			results[i] = SaveFolder::prepare( files, data.c_str(), IDENTIFIER, "Dunor", "Pelzor" ).c_str();
+			results[i] = SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Dunor", "Pelzor" ).c_str();
 		} );
 	go.set_value();
 	for (std::thread& t : starts)
@@ -78,13 +152,10 @@ TEST(SaveFolder, StartsAtOnceCarryTheOlderFolderOverWhole)
 		EXPECT_EQ( saveFolder.string(), result );
 	EXPECT_EQ( before, filesBelow(saveFolder) );
 	EXPECT_EQ( before, filesBelow(old) );
-	// Nothing else beside them.
-	std::vector<std::string> names;
-	for (const fs::directory_entry& e : fs::directory_iterator(data))
-		names.push_back( e.path().filename().string() );
-	std::sort( names.begin(), names.end() );
-	EXPECT_EQ( (std::vector<std::string>{"Dunor", IDENTIFIER}), names );
-	fs::remove_all( data );
+	// Nothing else beside them; the starts that waited said only that.
+	EXPECT_EQ( (std::vector<std::string>{"Dunor", IDENTIFIER}), namesIn(data) );
+	for (const std::string& line : logged.lines())
+		EXPECT_EQ( 0u, line.find("Waiting to carry the old saves over from " + old.string()) ) << line;
 }
 
 /** The fake folders with the older save folder of three files. */
@@ -117,7 +188,7 @@ TEST(SaveFolder, AStartCutShortAnywhereIsMadeGoodByTheNext)
 		files.crashAt( n );
 		try
 		{
-			SaveFolder::prepare( files, "/data", IDENTIFIER, "Pub", "Prod" );
+			SaveFolder::prepare( files, [] (const lang::String&) {}, "/data", IDENTIFIER, "Pub", "Prod" );
 			completed = true;
 		}
 		catch (const FakeFileManager::Crash&)
@@ -128,10 +199,154 @@ TEST(SaveFolder, AStartCutShortAnywhereIsMadeGoodByTheNext)
 		// The older folder is untouched, and the next start carries it over.
 		for (const std::string& p : OLDER)
 			EXPECT_TRUE( files.exists(p.c_str()) ) << p;
-		EXPECT_EQ( "/data/" + std::string(IDENTIFIER), SaveFolder::prepare(files, "/data", IDENTIFIER, "Pub", "Prod").c_str() );
+		EXPECT_EQ( "/data/" + std::string(IDENTIFIER),
+			SaveFolder::prepare(files, [] (const lang::String&) {}, "/data", IDENTIFIER, "Pub", "Prod").c_str() );
 		EXPECT_EQ( carried, files.paths() );
 		EXPECT_EQ( "old settings", files.fileData(std::string("/data/") + IDENTIFIER + "/settings.lua") );
 		ASSERT_LT( n, 50 );
+	}
+}
+
+TEST(SaveFolder, WhatIsNeitherAFileAFolderNorALinkIsLeftOutAndNamedOnce)
+{
+	FakeFileManager files;
+	addOlderFolder( files );
+	files.addSpecial( "/data/Pub/Prod/pipe" );
+	files.addSpecial( "/data/Pub/Prod/more/socket" );
+	LogLines logged;
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").c_str() );
+
+	EXPECT_EQ( (std::vector<std::string>{"Left out of the old saves carried over from /data/Pub/Prod, as neither "
+		"files, folders nor links: /data/Pub/Prod/more/socket, /data/Pub/Prod/pipe"}), logged.lines() );
+	EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
+	EXPECT_EQ( "old scores", files.fileData(save + "/highscores.lua") );
+	EXPECT_EQ( "x", files.fileData(save + "/more/x") );
+	EXPECT_FALSE( files.exists((save + "/pipe").c_str()) );
+	EXPECT_FALSE( files.exists((save + "/more/socket").c_str()) );
+	EXPECT_TRUE( files.exists("/data/Pub/Prod/pipe") );
+	EXPECT_TRUE( files.exists("/data/Pub/Prod/more/socket") );
+
+	// Once: the next start finds the save folder.
+	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+	EXPECT_EQ( 1u, logged.lines().size() );
+}
+
+TEST(SaveFolder, AfterAFailedCopyTheSaveFolderIsEmptyUntilThePlayerRemovesIt)
+{
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	FakeFileManager files;
+	addOlderFolder( files );
+	// The lock, the copy's folder, the copy's folder and first file: its second file fails.
+	files.failAt( 4 );
+	LogLines logged;
+	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+	ASSERT_EQ( 1u, logged.lines().size() );
+	EXPECT_EQ( "Could not carry the old saves over from /data/Pub/Prod (left as it was) to " + save +
+		": copying /data/Pub/Prod/highscores.lua: failed on demand. The game starts without them; to carry them "
+		"over, mend that, remove " + save + " and start the game again.", logged.lines()[0] );
+	EXPECT_TRUE( files.isFolder(save) );
+	std::vector<std::string> made = OLDER;
+	made.push_back( save );
+	std::sort( made.begin(), made.end() );
+	EXPECT_EQ( made, files.paths() );
+
+	// Later starts keep that save folder and say nothing more...
+	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+	EXPECT_EQ( made, files.paths() );
+	EXPECT_EQ( 1u, logged.lines().size() );
+	// ...until the player removes it, as the message says: then the next start carries the old saves over.
+	files.remove( save.c_str() );
+	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+	EXPECT_EQ( 1u, logged.lines().size() );
+	EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
+	EXPECT_EQ( "x", files.fileData(save + "/more/x") );
+	EXPECT_EQ( "old settings", files.fileData("/data/Pub/Prod/settings.lua") );
+}
+
+TEST(SaveFolder, AStartThatWaitsForTheOlderFoldersLockSaysOnceWhatItWaitsFor)
+{
+	const TempFolder temp;
+	ASSERT_FALSE( temp.path().empty() );
+	fs::create_directories( temp.path() / "Pub" / "Prod" );
+	std::ofstream( temp.path() / "Pub" / "Prod" / "settings.lua" ) << "old settings";
+	platform::PosixFileManager posix;
+	FakeFileManager fake;
+	addOlderFolder( fake );
+	const struct
+	{
+		const char*				name;
+		platform::FileManager&	files;
+		std::string				data;
+	} CASES[] = {
+		{"fake folders", fake, "/data"},
+		{"POSIX folders", posix, temp.path().string()},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		const std::string old = c.data + "/Pub/Prod";
+		const std::string save = c.data + "/" + IDENTIFIER;
+		// Another holder of the lock (on POSIX another open of the folder, as another process has).
+		std::unique_ptr<platform::FileManager::Lock> held = c.files.lockFolder( old.c_str() );
+		ASSERT_TRUE( held );
+		LogLines logged;
+		std::thread start( [&] {SaveFolder::prepare( c.files, logged.log(), c.data.c_str(), IDENTIFIER, "Pub", "Prod" );} );
+		// Said before it waits; it waits until the lock is let go.
+		const bool told = logged.waitFor( 1 );
+		EXPECT_TRUE( told );
+		EXPECT_FALSE( c.files.exists(save.c_str()) );
+		held.reset();
+		start.join();
+		EXPECT_EQ( (std::vector<std::string>{"Waiting to carry the old saves over from " + old +
+			": another process holds that folder's lock"}), logged.lines() );
+		EXPECT_TRUE( c.files.exists((save + "/settings.lua").c_str()) );
+		// A start that finds the lock free says nothing.
+		c.files.remove( save.c_str() );
+		LogLines again;
+		SaveFolder::prepare( c.files, again.log(), c.data.c_str(), IDENTIFIER, "Pub", "Prod" );
+		EXPECT_EQ( std::vector<std::string>(), again.lines() );
+		EXPECT_TRUE( c.files.exists((save + "/settings.lua").c_str()) );
+	}
+}
+
+TEST(SaveFolder, AnOlderFolderThatIsALinkIsCopiedAsTheFolderItLeadsTo)
+{
+	const TempFolder temp;
+	ASSERT_FALSE( temp.path().empty() );
+	const fs::path real = temp.path() / "elsewhere" / "Real";
+	fs::create_directories( real / "sub" );
+	std::ofstream( real / "settings.lua" ) << "old settings";
+	std::ofstream( real / "sub" / "x" ) << "x";
+	fs::create_symlink( "settings.lua", real / "link" );
+	const std::map<std::string, std::string> before = filesBelow( real );
+	const struct
+	{
+		const char*	name;
+		fs::path	target;
+	} CASES[] = {
+		{"relative", "../../elsewhere/Real"},
+		{"absolute", real},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		const fs::path data = temp.path() / "data";
+		fs::create_directories( data / "Pub" );
+		fs::create_directory_symlink( c.target, data / "Pub" / "Prod" );
+		platform::PosixFileManager files;
+		LogLines logged;
+		SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );
+
+		const fs::path save = data / IDENTIFIER;
+		EXPECT_TRUE( fs::is_directory(fs::symlink_status(save)) ) << "a folder, not a link";
+		EXPECT_EQ( before, filesBelow(save) );
+		EXPECT_EQ( "settings.lua", fs::read_symlink(save / "link").string() ) << "links inside stay links";
+		EXPECT_EQ( c.target, fs::read_symlink(data / "Pub" / "Prod") );
+		EXPECT_EQ( before, filesBelow(real) );
+		EXPECT_EQ( (std::vector<std::string>{"Pub", IDENTIFIER}), namesIn(data) );
+		EXPECT_EQ( std::vector<std::string>(), logged.lines() );
+		fs::remove_all( data );
 	}
 }
 

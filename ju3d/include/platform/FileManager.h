@@ -3,7 +3,9 @@
 
 #include <lang/String.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform
 {
@@ -22,11 +24,27 @@ public:
 	/** A file or folder exists at path (a link counts by what it points at). */
 	virtual bool exists(const lang::String& path) = 0;
 
+	/** What a copy tells besides its answer (copy). */
+	struct CopyReport
+	{
+		/**
+		 * The entries below from that are neither a file, a folder nor a link
+		 * (a FIFO, a socket, a device), left out of the copy: their paths,
+		 * from plus the names below it.
+		 */
+		std::vector<lang::String>	skipped;
+		/** Why the copy failed, in words with the system's reason; "" when it did not. */
+		lang::String				failure;
+	};
+
 	/**
 	 * Copies the file or folder from to the new path to, with everything in it.
-	 * Fails when to exists already. A failed copy leaves nothing at to.
+	 * When from itself is a link, what it leads to is copied; links inside are
+	 * copied as links. Entries that are neither a file, a folder nor a link are
+	 * left out (and listed in report, when given). Fails when to exists
+	 * already. A failed copy leaves nothing at to.
 	 */
-	virtual bool copy(const lang::String& from, const lang::String& to) = 0;
+	virtual bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr) = 0;
 
 	/**
 	 * Creates the folder; with intermediates also the missing folders above it,
@@ -49,12 +67,14 @@ public:
 
 	/**
 	 * Takes the exclusive lock of the existing folder at path, waiting while
-	 * another lock of it is held, in this process or in another. The lock
-	 * ends with the returned object, or with the process however it ends.
-	 * Null when the folder cannot be locked. Advisory: it keeps other
-	 * lockFolder calls waiting, nothing else.
+	 * another lock of it is held, in this process or in another: when one is,
+	 * waiting (when given) is called once, before the wait. The lock ends
+	 * with the returned object, or with the process however it ends. Null
+	 * when the folder cannot be locked. Advisory: it keeps other lockFolder
+	 * calls waiting, nothing else.
 	 */
-	virtual std::unique_ptr<Lock> lockFolder(const lang::String& path) = 0;
+	virtual std::unique_ptr<Lock> lockFolder(const lang::String& path,
+		const std::function<void()>& waiting = nullptr) = 0;
 };
 
 } // platform

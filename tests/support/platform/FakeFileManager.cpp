@@ -85,7 +85,7 @@ bool FakeFileManager::exists(const lang::String& path)
 	return !p.empty() && has(p);
 }
 
-bool FakeFileManager::copy(const lang::String& from, const lang::String& to)
+bool FakeFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string f = normalize(from.c_str());
@@ -97,10 +97,18 @@ bool FakeFileManager::copy(const lang::String& from, const lang::String& to)
 		return false;
 	for (const std::string& p : below(f))
 	{
+		if (m_nodes[p].special)
+		{
+			if (report)
+				report->skipped.push_back(p.c_str());
+			continue;
+		}
 		const std::string target = t + p.substr(f.size());
 		if (!step())
 		{
 			removeLocked(t);
+			if (report)
+				report->failure = ("copying " + p + ": failed on demand").c_str();
 			return false;
 		}
 		m_nodes[target] = m_nodes[p];
@@ -172,11 +180,18 @@ bool FakeFileManager::remove(const lang::String& path)
 	return true;
 }
 
-std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const lang::String& path)
+std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const lang::String& path,
+	const std::function<void()>& waiting)
 {
 	std::unique_lock<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("lockFolder " + p);
+	if (m_locked.count(p) != 0 && waiting)
+	{
+		lock.unlock();
+		waiting();
+		lock.lock();
+	}
 	m_unlocked.wait(lock, [&] {return m_locked.count(p) == 0;});
 	if (p.empty() || !has(p) || !m_nodes[p].folder || !step())
 		return nullptr;
@@ -199,6 +214,14 @@ void FakeFileManager::addFolder(const std::string& path)
 		m_nodes[q] = Node{true, std::string()};
 }
 
+void FakeFileManager::addSpecial(const std::string& path)
+{
+	const std::string p = normalize(path);
+	addFolder(parentOf(p));
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_nodes[p] = Node{false, std::string(), true};
+}
+
 bool FakeFileManager::isFolder(const std::string& path) const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
@@ -210,7 +233,7 @@ bool FakeFileManager::isFile(const std::string& path) const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const auto it = m_nodes.find(normalize(path));
-	return it != m_nodes.end() && !it->second.folder;
+	return it != m_nodes.end() && !it->second.folder && !it->second.special;
 }
 
 std::string FakeFileManager::fileData(const std::string& path) const

@@ -17,18 +17,22 @@ namespace platformtest
 /**
  * Folders and files in memory, with the semantics of the real file manager
  * (copy refuses an existing target and leaves nothing behind when it fails;
- * rename refuses an existing target; remove is recursive). The root "/"
- * exists. Paths are absolute; a trailing slash is ignored.
+ * it leaves out special entries, which stand for FIFOs, sockets and devices,
+ * and reports them; rename refuses an existing target; remove is recursive).
+ * There are no links. The root "/" exists. Paths are absolute; a trailing
+ * slash is ignored.
  *
  * Failures on demand: each step that changes something counts (a folder or
  * file that copy makes, a folder that createFolder makes, a rename, an item
  * that remove deletes, a folder lock taken); failAt(n) makes the n-th step
- * from then on fail, with the operation it belongs to. crashAt(n) makes it
+ * from then on fail, with the operation it belongs to (a copy's report then
+ * says "copying <the item>: failed on demand"). crashAt(n) makes it
  * throw Crash instead, leaving everything as it is at that point, as when
  * the process is killed there (its locks go as the exception unwinds).
  *
  * Folder locks: lockFolder waits while another lock of the folder lives
- * (any thread); the folder must exist. Any thread.
+ * (any thread), calling its waiting function first, once (without holding
+ * the fake's own mutex); the folder must exist. Any thread.
  */
 class FakeFileManager : public platform::FileManager
 {
@@ -36,11 +40,11 @@ public:
 	FakeFileManager();
 
 	bool exists(const lang::String& path) override;
-	bool copy(const lang::String& from, const lang::String& to) override;
+	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;
 	bool rename(const lang::String& from, const lang::String& to) override;
 	bool remove(const lang::String& path) override;
-	std::unique_ptr<Lock> lockFolder(const lang::String& path) override;
+	std::unique_ptr<Lock> lockFolder(const lang::String& path, const std::function<void()>& waiting = nullptr) override;
 
 	/** What a step that crashAt chose throws. */
 	struct Crash
@@ -51,6 +55,8 @@ public:
 	void addFile(const std::string& path, const std::string& data);
 	/** Makes a folder and the folders above it (not counted). */
 	void addFolder(const std::string& path);
+	/** Makes an entry that is neither a file nor a folder (a FIFO, a socket, a device), and its folders (not counted). */
+	void addSpecial(const std::string& path);
 	bool isFolder(const std::string& path) const;
 	bool isFile(const std::string& path) const;
 	/** The file's data ("" when there is no such file). */
@@ -73,6 +79,7 @@ private:
 	{
 		bool folder;
 		std::string data;
+		bool special = false;
 	};
 
 	mutable std::mutex m_mutex;

@@ -3,6 +3,8 @@
 
 #include <lang/String.h>
 
+#include <functional>
+
 namespace platform
 {
 class FileManager;
@@ -17,15 +19,23 @@ class FileManager;
 class SaveFolder
 {
 public:
+	/** Where the preparation tells the player what it met: one line each (the platform's log). */
+	typedef std::function<void(const lang::String&)> Log;
+
 	/**
 	 * Prepares the save folder and returns its path; "" (and nothing done)
 	 * when dataFolder is "".
 	 *
 	 * When the save folder is missing, publisher and product are both
 	 * non-empty and the older folder exists, the older folder is copied to
-	 * it; the older folder itself is only read. When that copy is not made
-	 * or fails, the save folder is created with the folders above it.
-	 * Errors are ignored: the caller finds out when it uses the folder.
+	 * it (when the older folder is a link, the folder it leads to); the
+	 * older folder itself is only read. Entries in it that are neither
+	 * files, folders nor links are left out, and one line of log names
+	 * them. When that copy is not made or fails, log says so once, naming
+	 * the older folder and the reason, and the save folder is created with
+	 * the folders above it; later starts find it and copy nothing, unless
+	 * the player removes it. Errors in creating it are ignored: the caller
+	 * finds out when it uses the folder.
 	 *
 	 * The copy is made under the older folder's lock (FileManager::
 	 * lockFolder), so starts at once copy one at a time and the later ones
@@ -34,9 +44,10 @@ public:
 	 * whole. A start cut short leaves no save folder, or only that folder
 	 * behind: the next start, under the lock, removes what it holds and
 	 * copies anew. Without the lock (a folder that cannot be locked)
-	 * nothing is copied.
+	 * nothing is copied. A start that has to wait for the lock says once
+	 * in log what it waits for.
 	 */
-	static lang::String	prepare( platform::FileManager& files, const lang::String& dataFolder,
+	static lang::String	prepare( platform::FileManager& files, const Log& log, const lang::String& dataFolder,
 		const lang::String& identifier, const lang::String& publisher, const lang::String& product );
 
 	/** The folder beside the save folder where its copy is made: the save folder's path plus ".copying". */

@@ -8,8 +8,10 @@ namespace platform
 
 /**
  * FileManager on POSIX file systems. Copies keep the files' permission bits
- * and copy symbolic links as links; other special files make a copy fail.
- * A folder is never copied into itself. New folders get mode 0755 less the
+ * and copy symbolic links as links (the one copied, when a link, is
+ * followed); FIFOs, sockets and devices are left out, unopened. A failed
+ * copy's report names the entry and the system's reason (strerror). A
+ * folder is never copied into itself. New folders get mode 0755 less the
  * process's umask. A folder's lock is the exclusive flock of the open
  * folder (it needs the folder to be readable).
  */
@@ -17,11 +19,11 @@ class PosixFileManager : public FileManager
 {
 public:
 	bool exists(const lang::String& path) override;
-	bool copy(const lang::String& from, const lang::String& to) override;
+	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;
 	bool rename(const lang::String& from, const lang::String& to) override;
 	bool remove(const lang::String& path) override;
-	std::unique_ptr<Lock> lockFolder(const lang::String& path) override;
+	std::unique_ptr<Lock> lockFolder(const lang::String& path, const std::function<void()>& waiting = nullptr) override;
 };
 
 } // platform

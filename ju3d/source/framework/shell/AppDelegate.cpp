@@ -242,7 +242,8 @@ gr::Context* AppDelegate::createContext( int width, int height )
 
 void AppDelegate::prepareSaveFolder()
 {
-	const lang::String saveFolder = SaveFolder::prepare( m_platform.fileManager(), m_platform.applicationSupportFolder(),
+	const lang::String saveFolder = SaveFolder::prepare( m_platform.fileManager(),
+		[this]( const lang::String& line ) {m_platform.log( line );}, m_platform.applicationSupportFolder(),
 		m_platform.bundleIdentifier(), m_config.publisher, m_config.product );
 	if (saveFolder.length() == 0)
 		return;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <dirent.h>
@@ -41,87 +42,116 @@ bool writeAll(int fd, const char* data, size_t size)
 	return true;
 }
 
-bool copyFile(const std::string& from, const std::string& to, mode_t mode)
+/** A tree's copy with what it tells (FileManager::CopyReport): the entries left out, and the first failure. */
+class TreeCopy
 {
-	const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-	if (in < 0)
-		return false;
-	const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
-	if (out < 0)
-	{
-		::close(in);
-		return false;
-	}
-	bool ok = true;
-	char buffer[64 * 1024];
-	for (;;)
-	{
-		const ssize_t n = ::read(in, buffer, sizeof(buffer));
-		if (n < 0)
-		{
-			if (errno == EINTR)
-				continue;
-			ok = false;
-			break;
-		}
-		if (n == 0)
-			break;
-		if (!writeAll(out, buffer, size_t(n)))
-		{
-			ok = false;
-			break;
-		}
-	}
-	::close(in);
-	if (::close(out) != 0)
-		ok = false;
-	return ok;
-}
+public:
+	explicit TreeCopy(FileManager::CopyReport* report) : m_report(report) {}
 
-bool copyTree(const std::string& from, const std::string& to)
-{
-	struct stat st;
-	if (::lstat(from.c_str(), &st) != 0)
-		return false;
-	if (S_ISREG(st.st_mode))
-		return copyFile(from, to, st.st_mode);
-	if (S_ISLNK(st.st_mode))
+	/** Copies from to to; from itself is followed when it is a link. */
+	bool run(const std::string& from, const std::string& to) {return copy(from, to, true);}
+
+private:
+	FileManager::CopyReport* m_report;
+
+	/** Notes err as the reason why copying path failed; false. */
+	bool failed(const std::string& path, int err)
 	{
-		std::string target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-		const ssize_t n = ::readlink(from.c_str(), &target[0], target.size());
-		if (n < 0 || size_t(n) >= target.size())
-			return false;
-		target.resize(size_t(n));
-		return ::symlink(target.c_str(), to.c_str()) == 0;
+		if (m_report && m_report->failure.empty())
+			m_report->failure = ("copying " + path + ": " + std::strerror(err)).c_str();
+		return false;
 	}
-	if (!S_ISDIR(st.st_mode))
-		return false;
-	// Owner access while filling it; the folder's own bits at the end.
-	if (::mkdir(to.c_str(), 0700) != 0)
-		return false;
-	DIR* dir = ::opendir(from.c_str());
-	if (!dir)
-		return false;
-	bool ok = true;
-	while (ok)
+
+	bool copyFile(const std::string& from, const std::string& to, mode_t mode, bool follow)
 	{
-		errno = 0;
-		const dirent* entry = ::readdir(dir);
-		if (!entry)
+		const int in = ::open(from.c_str(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
+		if (in < 0)
+			return failed(from, errno);
+		const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
+		if (out < 0)
 		{
-			ok = errno == 0;
-			break;
+			const int err = errno;
+			::close(in);
+			return failed(from, err);
 		}
-		const std::string name = entry->d_name;
-		if (name == "." || name == "..")
-			continue;
-		ok = copyTree(from + "/" + name, to + "/" + name);
+		int err = 0;
+		char buffer[64 * 1024];
+		for (;;)
+		{
+			const ssize_t n = ::read(in, buffer, sizeof(buffer));
+			if (n < 0)
+			{
+				if (errno == EINTR)
+					continue;
+				err = errno;
+				break;
+			}
+			if (n == 0)
+				break;
+			if (!writeAll(out, buffer, size_t(n)))
+			{
+				err = errno;
+				break;
+			}
+		}
+		::close(in);
+		if (::close(out) != 0 && err == 0)
+			err = errno;
+		return err == 0 || failed(from, err);
 	}
-	::closedir(dir);
-	if (ok)
-		ok = ::chmod(to.c_str(), st.st_mode & 07777) == 0;
-	return ok;
-}
+
+	bool copy(const std::string& from, const std::string& to, bool follow)
+	{
+		struct stat st;
+		if ((follow ? ::stat(from.c_str(), &st) : ::lstat(from.c_str(), &st)) != 0)
+			return failed(from, errno);
+		if (S_ISREG(st.st_mode))
+			return copyFile(from, to, st.st_mode, follow);
+		if (S_ISLNK(st.st_mode))
+		{
+			std::string target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+			const ssize_t n = ::readlink(from.c_str(), &target[0], target.size());
+			if (n < 0)
+				return failed(from, errno);
+			if (size_t(n) >= target.size())
+				return failed(from, ENAMETOOLONG);
+			target.resize(size_t(n));
+			return ::symlink(target.c_str(), to.c_str()) == 0 || failed(from, errno);
+		}
+		if (!S_ISDIR(st.st_mode))
+		{
+			// A FIFO, a socket or a device: nothing to read as a file's bytes.
+			if (m_report)
+				m_report->skipped.push_back(from.c_str());
+			return true;
+		}
+		// Owner access while filling it; the folder's own bits at the end.
+		if (::mkdir(to.c_str(), 0700) != 0)
+			return failed(from, errno);
+		DIR* dir = ::opendir(from.c_str());
+		if (!dir)
+			return failed(from, errno);
+		bool ok = true;
+		while (ok)
+		{
+			errno = 0;
+			const dirent* entry = ::readdir(dir);
+			if (!entry)
+			{
+				ok = errno == 0 || failed(from, errno);
+				break;
+			}
+			const std::string name = entry->d_name;
+			if (name == "." || name == "..")
+				continue;
+			ok = copy(from + "/" + name, to + "/" + name, false);
+		}
+		::closedir(dir);
+		if (ok && ::chmod(to.c_str(), st.st_mode & 07777) != 0)
+			ok = failed(from, errno);
+		return ok;
+	}
+};
 
 bool removeTree(const std::string& path)
 {
@@ -198,16 +228,26 @@ bool PosixFileManager::exists(const lang::String& path)
 	return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool PosixFileManager::copy(const lang::String& from, const lang::String& to)
+bool PosixFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report)
 {
 	struct stat st;
-	if (from.empty() || to.empty() || ::lstat(to.c_str(), &st) == 0)
+	if (from.empty() || to.empty())
 		return false;
+	if (::lstat(to.c_str(), &st) == 0)
+	{
+		if (report)
+			report->failure = to + " exists already";
+		return false;
+	}
 	const std::string source = canonical(from.c_str());
 	const std::string target = canonical(to.c_str());
 	if (target == source || target.compare(0, source.size() + 1, source + "/") == 0)
+	{
+		if (report)
+			report->failure = to + " is inside " + from;
 		return false;
-	if (copyTree(from.c_str(), to.c_str()))
+	}
+	if (TreeCopy(report).run(from.c_str(), to.c_str()))
 		return true;
 	removeTree(to.c_str());
 	return false;
@@ -251,17 +291,37 @@ bool PosixFileManager::remove(const lang::String& path)
 	return !path.empty() && removeTree(path.c_str());
 }
 
-std::unique_ptr<FileManager::Lock> PosixFileManager::lockFolder(const lang::String& path)
+std::unique_ptr<FileManager::Lock> PosixFileManager::lockFolder(const lang::String& path,
+	const std::function<void()>& waiting)
 {
 	if (path.empty())
 		return nullptr;
 	const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
+	// At once when free; told, then waited for, when another lock holds it.
 	int result;
 	do
-		result = ::flock(fd, LOCK_EX);
+		result = ::flock(fd, LOCK_EX | LOCK_NB);
 	while (result != 0 && errno == EINTR);
+	if (result != 0 && errno == EWOULDBLOCK)
+	{
+		if (waiting)
+		{
+			try
+			{
+				waiting();
+			}
+			catch (...)
+			{
+				::close(fd);
+				throw;
+			}
+		}
+		do
+			result = ::flock(fd, LOCK_EX);
+		while (result != 0 && errno == EINTR);
+	}
 	if (result != 0)
 	{
 		::close(fd);
