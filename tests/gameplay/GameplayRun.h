@@ -307,6 +307,8 @@ struct RunSetUp
 	std::function<void(const fs::path&)>	saveFolder;
 	/** The child's step before the program (see Child). */
 	std::function<bool()>					inChild;
+	/** Called with the game once it started, before the wait for its result (on the test's thread). */
+	std::function<void(Child&)>				started;
 };
 
 /**
@@ -325,6 +327,8 @@ inline Ending play( const std::function<void(Child&)>& atResult, const std::vect
 	Child game( JU_GAME_AUTOPLAY_PROGRAM, variables, setUp.inChild );
 	if (!game.started())
 		return ending;
+	if (setUp.started)
+		setUp.started( game );
 	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + TIME_LIMIT;
 	while (!game.exited())
 	{

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace sdltest
 {
 
@@ -36,11 +38,45 @@ bool windowManagerSetsContent(const platform::Window& window, const platform::Re
 	return true;
 }
 
-platform::Rect serverContent(const platform::Window& window)
+bool windowManagerSetsFullScreen(const platform::Window& window, bool full)
 {
 	SDL_SysWMinfo info;
 	if (!x11Window(window, &info))
-		return platform::Rect();
+		return false;
+	Display* display = info.info.x11.display;
+	const ::Window xWindow = info.info.x11.window;
+	const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+	const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+	if (full)
+	{
+		const unsigned long value = fullScreen;
+		XChangeProperty(display, xWindow, state, XA_ATOM, 32, PropModeReplace,
+			reinterpret_cast<const unsigned char*>(&value), 1);
+		XMoveResizeWindow(display, xWindow, 0, 0, static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display))),
+			static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display))));
+	}
+	else
+	{
+		XDeleteProperty(display, xWindow, state);
+	}
+	XFlush(display);
+	return true;
+}
+
+platform::Rect serverContent(const platform::Window& window)
+{
+	const unsigned long xWindow = x11Window(window);
+	return xWindow ? serverContent(xWindow) : platform::Rect();
+}
+
+unsigned long x11Window(const platform::Window& window)
+{
+	SDL_SysWMinfo info;
+	return x11Window(window, &info) ? info.info.x11.window : 0;
+}
+
+platform::Rect serverContent(unsigned long xWindow)
+{
 	Display* display = XOpenDisplay(nullptr);
 	if (!display)
 		return platform::Rect();
@@ -48,8 +84,7 @@ platform::Rect serverContent(const platform::Window& window)
 	int x = 0, y = 0;
 	::Window child = 0;
 	platform::Rect rect;
-	if (XGetWindowAttributes(display, info.info.x11.window, &a) &&
-		XTranslateCoordinates(display, info.info.x11.window, a.root, 0, 0, &x, &y, &child))
+	if (XGetWindowAttributes(display, xWindow, &a) && XTranslateCoordinates(display, xWindow, a.root, 0, 0, &x, &y, &child))
 		rect = platform::Rect(x, y, a.width, a.height);
 	XCloseDisplay(display);
 	return rect;
@@ -86,18 +121,69 @@ WindowManagerMark::~WindowManagerMark()
 	XCloseDisplay(display);
 }
 
-ManagedDisplay::ManagedDisplay(bool managed) :
+namespace
+{
+
+/** The window that property of window names; 0 when it names none (or the window is gone). */
+::Window namedWindow(Display* display, ::Window window, Atom property)
+{
+	Atom type = 0;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	::Window named = 0;
+	if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+			&data) == Success && data && type == XA_WINDOW && format == 32 && count == 1)
+		named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+	if (data)
+		XFree(data);
+	return named;
+}
+
+int ignoreError(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+/** Waits (at most a minute) until a window manager announces itself on $DISPLAY's root window. */
+bool windowManagerAnnounced()
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return false;
+	const XErrorHandler previous = XSetErrorHandler(&ignoreError);
+	const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+	bool announced = false;
+	for (int i = 0; i < 3000 && !announced; ++i)
+	{
+		const ::Window named = namedWindow(display, DefaultRootWindow(display), check);
+		announced = named != 0 && namedWindow(display, named, check) == named;
+		if (!announced)
+			::usleep(20000);
+	}
+	XSync(display, False);
+	XSetErrorHandler(previous);
+	XCloseDisplay(display);
+	return announced;
+}
+
+} // namespace
+
+ManagedDisplay::ManagedDisplay(Manager manager) :
 	m_server(new testprocess::XServer),
 	m_hadDisplay(std::getenv("DISPLAY") != nullptr),
-	m_managed(managed)
+	m_manager(manager),
+	m_managerRuns(false)
 {
 	if (m_hadDisplay)
 		m_previous = std::getenv("DISPLAY");
 	if (m_server->display().empty())
 		return;
 	::setenv("DISPLAY", m_server->display().c_str(), 1);
-	if (managed)
+	if (manager == ANNOUNCED)
 		m_mark.reset(new WindowManagerMark);
+	else if (manager == REAL)
+		m_managerRuns = m_server->startWindowManager() && windowManagerAnnounced();
 }
 
 ManagedDisplay::~ManagedDisplay()
@@ -111,7 +197,17 @@ ManagedDisplay::~ManagedDisplay()
 
 bool ManagedDisplay::ready() const
 {
-	return !m_server->display().empty() && (!m_managed || (m_mark && m_mark->made()));
+	if (m_server->display().empty())
+		return false;
+	switch (m_manager)
+	{
+	case ANNOUNCED:
+		return m_mark && m_mark->made();
+	case REAL:
+		return m_managerRuns;
+	default:
+		return true;
+	}
 }
 
 bool movePointer(int x, int y)
@@ -123,6 +219,20 @@ bool movePointer(int x, int y)
 	XSync(display, False);
 	XCloseDisplay(display);
 	return true;
+}
+
+platform::Point pointerOnScreen()
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return platform::Point(-1, -1);
+	::Window root = 0, child = 0;
+	int rootX = -1, rootY = -1, x = 0, y = 0;
+	unsigned buttons = 0;
+	if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &buttons))
+		rootX = rootY = -1;
+	XCloseDisplay(display);
+	return platform::Point(rootX, rootY);
 }
 
 } // sdltest

@@ -3,9 +3,11 @@
 
 // The X server of the tests (Xvfb) has no window manager: nothing grants a
 // window's request for full screen. These functions act as one would, and
-// ask the server where a window really is (defined apart: Xlib's headers
-// define macros that clash with GoogleTest's names).
+// ask the server where a window and the pointer really are; a display of a
+// test's own can also run a real window manager (defined apart: Xlib's
+// headers define macros that clash with GoogleTest's names).
 
+#include <platform/Point.h>
 #include <platform/Rect.h>
 #include <platform/Window.h>
 
@@ -27,8 +29,22 @@ namespace sdltest
  */
 bool windowManagerSetsContent(const platform::Window& window, const platform::Rect& rect);
 
+/**
+ * A window manager's own full-screen switch (its keys, `wmctrl`), on SDL's
+ * X connection: the window's _NET_WM_STATE gains or loses
+ * _NET_WM_STATE_FULLSCREEN, and entering sizes the content to the screen.
+ * False when the window is no X11 window.
+ */
+bool windowManagerSetsFullScreen(const platform::Window& window, bool full);
+
 /** The window's content as the X server has it, asked on a connection of its own. */
 platform::Rect serverContent(const platform::Window& window);
+
+/** The X window of window (main thread); 0 when it is no X11 window. */
+unsigned long x11Window(const platform::Window& window);
+
+/** The content of X window xWindow as the X server has it, asked on a connection of its own (any thread). */
+platform::Rect serverContent(unsigned long xWindow);
 
 /**
  * A window manager's announcement on the display of $DISPLAY, as a running
@@ -55,16 +71,25 @@ private:
 
 /**
  * A display of the test's own ($DISPLAY points at it while the object
- * lives), with a window manager announced when managed: full-screen
- * requests are granted there by the test (windowManagerSetsContent), and
- * pointer moves disturb no other test.
+ * lives), where pointer moves disturb no other test, with or without a
+ * window manager.
  */
 class ManagedDisplay
 {
 public:
-	explicit ManagedDisplay(bool managed = true);
+	enum Manager
+	{
+		/** No window manager. */
+		NONE,
+		/** One announced (WindowManagerMark): the test grants full-screen requests (windowManagerSetsContent). */
+		ANNOUNCED,
+		/** A real one (openbox): it places, decorates and focuses windows and grants full screen. */
+		REAL
+	};
+
+	explicit ManagedDisplay(Manager manager = ANNOUNCED);
 	~ManagedDisplay();
-	/** The server started (and the announcement was made when managed). */
+	/** The server started (and the window manager announced itself when there is one). */
 	bool ready() const;
 
 private:
@@ -72,7 +97,8 @@ private:
 	std::string m_previous;
 	bool m_hadDisplay;
 	std::unique_ptr<WindowManagerMark> m_mark;
-	bool m_managed;
+	Manager m_manager;
+	bool m_managerRuns;
 
 	ManagedDisplay(const ManagedDisplay&) = delete;
 	ManagedDisplay& operator=(const ManagedDisplay&) = delete;
@@ -80,6 +106,9 @@ private:
 
 /** Moves the X server's pointer to (x, y) on the screen of $DISPLAY, on a connection of its own. */
 bool movePointer(int x, int y);
+
+/** Where the X server has the pointer on the screen of $DISPLAY, asked on a connection of its own (any thread). */
+platform::Point pointerOnScreen();
 
 } // sdltest
 

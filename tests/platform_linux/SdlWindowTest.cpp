@@ -333,8 +333,8 @@ TEST(SdlWindow, TheWindowManagersOwnFullScreenChangesAreFollowed)
 	events.onDidEnter = [&]
 	{
 		inFullScreen.push_back(w->isInFullScreen());
-		// The window manager's own way out (as its title-bar button would).
-		SDL_SetWindowFullscreen(SDL_GetWindowFromID(platform::SdlPlatform::windowID(*w)), 0);
+		// The window manager's own way out (as its keys would).
+		sdltest::windowManagerSetsFullScreen(*w, false);
 	};
 	events.onDidExit = [&]
 	{
@@ -351,9 +351,7 @@ TEST(SdlWindow, TheWindowManagersOwnFullScreenChangesAreFollowed)
 		p.post([&]
 		{
 			events.events.clear();
-			sdltest::windowManagerSetsContent(*w, p.screenFrame());
-			SDL_SetWindowFullscreen(SDL_GetWindowFromID(platform::SdlPlatform::windowID(*w)),
-				SDL_WINDOW_FULLSCREEN_DESKTOP);
+			sdltest::windowManagerSetsFullScreen(*w, true);
 		});
 	});
 	EXPECT_EQ(0, status);
@@ -420,7 +418,7 @@ TEST(SdlWindow, TheViewHasThePointerWhereTheServerHasItAfterTheWindowChangesUnde
 {
 	// The pointer stays put while the window moves and grows under it (as a
 	// full-screen switch does): no motion event tells, the view must know.
-	sdltest::ManagedDisplay display(false);
+	sdltest::ManagedDisplay display(sdltest::ManagedDisplay::NONE);
 	ASSERT_TRUE(display.ready());
 	platform::SdlPlatform p(sdltest::options());
 	Delegate d;

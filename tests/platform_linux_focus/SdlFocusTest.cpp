@@ -98,6 +98,41 @@ TEST(SdlFocus, AnotherApplicationsWindowDeactivatesAndHidesWhatAsksForIt)
 	cover.reset();
 }
 
+TEST(SdlFocus, WithoutAWindowManagerAClickTakesTheFocusBack)
+{
+	// Another application's window takes the focus and goes: the focus goes
+	// nowhere, as nobody hands it back. A click in the application's window
+	// gives it the focus again, as a window manager's click would.
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<ForeignWindow> foreign;
+	d.onActive = [&]
+	{
+		if (d.active == 1)
+		{
+			foreign.reset(new ForeignWindow);
+			foreign->show();
+		}
+		else
+			p.terminate(0);
+	};
+	d.onResign = [&]
+	{
+		foreign.reset();
+		p.post([&] {sdltest::pushButton(platform::SdlPlatform::windowID(*w), SDL_BUTTON_RIGHT, 10, 10, true);});
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = mainWindow(p);
+		w->showAsKey();
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_EQ(2, d.active);
+	EXPECT_EQ(1, d.resigned);
+	w.reset();
+}
+
 TEST(SdlFocus, MouseCaptureUsesRelativeModeAndReportsBackToOtherThreads)
 {
 	platform::SdlPlatform p(sdltest::options());

@@ -94,25 +94,40 @@ TEST_F(SystemFullScreenTest, TheGameSeesThePointerInTheNewGeometryWithoutAMoveme
 {
 	// The pointer stays put on the screen while the view changes under it:
 	// the game's cursor (and its aim) takes the pointer's place in the new
-	// geometry at the next frame, not at the pointer's next movement.
+	// geometry at the next frame, not at the pointer's next movement. So
+	// after any change of the window's geometry, a move too, which changes
+	// no size.
 	launchActive();
 	ASSERT_TRUE( tick() );
+	enum Change {TOGGLE, RESIZE, MOVE};
 	const struct
 	{
+		const char* name;
+		Change change;
 		bool full;
 		platform::Point pointer;
-	} steps[] = {{true, platform::Point(228, 202)}, {false, platform::Point(100, 100)}};
+	} steps[] = {
+		{"into full screen", TOGGLE, true, platform::Point(228, 202)},
+		{"back to the window", TOGGLE, false, platform::Point(100, 100)},
+		{"resized", RESIZE, false, platform::Point(50, 60)},
+		{"moved", MOVE, false, platform::Point(10, 20)},
+	};
 	for (const auto& step : steps)
 	{
 		// Where the platform has the pointer once the window changed.
 		mainView()->setPointerLocation( step.pointer );
-		delegate->toggleFullScreenAction();
+		if (step.change == TOGGLE)
+			delegate->toggleFullScreenAction();
+		else if (step.change == RESIZE)
+			mainWindow()->resizeByUser( platform::Size(900, 700) );
+		else
+			mainWindow()->moveByUser( platform::Point(300, 200) );
 		platform.runPosted();
-		ASSERT_EQ( step.full, delegate->isInFullscreen() );
+		ASSERT_EQ( step.full, delegate->isInFullscreen() ) << step.name;
 		app->clear();
 		ASSERT_TRUE( tick() );
 		EXPECT_EQ( (Texts{"mouseMove(" + std::to_string(step.pointer.x) + ", " + std::to_string(step.pointer.y) + ")",
-			"update(3)"}), app->texts() ) << (step.full ? "into full screen" : "back to the window");
+			"update(3)"}), app->texts() ) << step.name;
 	}
 }
 

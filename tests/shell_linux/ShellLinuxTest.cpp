@@ -85,6 +85,8 @@ public:
 		std::function<void(ColourApp&, int)>	script;
 		/** resolutionChanged: "WxH full|window". */
 		std::vector<std::string>	resolutions;
+		/** mouseMove's positions (frame thread). */
+		std::vector<platform::Point>	moves;
 	};
 
 	ColourApp( framework::OSInterface* os, gr::Context* context, Shared& shared ) :
@@ -129,6 +131,11 @@ public:
 	{
 		App::activate( active );
 		m_shared.events.push_back( active ? "activate" : "deactivate" );
+	}
+
+	void mouseMove( int x, int y ) override
+	{
+		m_shared.moves.push_back( platform::Point(x, y) );
 	}
 
 	void resolutionChanged() override
@@ -476,6 +483,104 @@ TEST_F(ShellLinux, SeparateWindowFullScreenThereAndBackOnASecondContext)
 	EXPECT_EQ( "1024x819 window", shared.resolutions.back() );
 	// The main view stopped while the full-screen one ran.
 	EXPECT_NE( shared.events.end(), std::find(shared.events.begin(), shared.events.end(), "deactivate") );
+	EXPECT_TRUE( alerts.empty() );
+}
+
+std::string pointText( const platform::Point& p )
+{
+	return std::to_string( p.x ) + "," + std::to_string( p.y );
+}
+
+TEST_F(ShellLinux, UnderAWindowManagerThePointerStaysAndTheGameHasItAfterEveryChange)
+{
+	// A real window manager: full screen from a frame (as the game's F key
+	// asks), back, then a move of the window. The program never moves the
+	// pointer: it stays where it is on the screen. After each change the
+	// game has the pointer's place in its view at once, without a movement.
+	sdltest::ManagedDisplay display( sdltest::ManagedDisplay::REAL );
+	ASSERT_TRUE( display.ready() );
+	const platform::Point pointer( 400, 500 );
+	ASSERT_TRUE( sdltest::movePointer(pointer.x, pointer.y) );
+	std::atomic<unsigned long> xWindow{0};
+	std::atomic<bool> moveAsked{false};
+	std::vector<std::string> seen;
+	int phase = 0;
+	std::chrono::steady_clock::time_point phaseStart = std::chrono::steady_clock::now();
+	platform::Rect windowed;
+	// Each change's outcome, once the game has the pointer's place or a
+	// generous time has passed without it.
+	const auto settle = [&]( const char* name, bool changed )
+	{
+		const platform::Rect content = sdltest::serverContent( xWindow.load() );
+		const platform::Point want( pointer.x - content.x, pointer.y - content.y );
+		const bool there = changed && !shared.moves.empty() && shared.moves.back() == want;
+		if (!there && std::chrono::steady_clock::now() - phaseStart < std::chrono::seconds(10))
+			return false;
+		seen.push_back( std::string(name) + ": pointer " + pointText(sdltest::pointerOnScreen()) + ", game " +
+			(there ? "at the pointer" : (changed ? "at " + (shared.moves.empty() ? std::string("none") :
+			pointText(shared.moves.back())) + ", not " + pointText(want) : std::string("unchanged"))) );
+		phaseStart = std::chrono::steady_clock::now();
+		return true;
+	};
+	shared.script = [&]( ColourApp& a, int )
+	{
+		framework::OSInterface& os = *a.getOSInterface();
+		switch (phase)
+		{
+		case 0:
+			if (xWindow.load() == 0)
+			{
+				if (AppDelegate* d = AppDelegate::shared())
+					d->post( [&xWindow]
+					{
+						if (AppDelegate* delegate = AppDelegate::shared())
+							xWindow = sdltest::x11Window( *delegate->getCurrentWindow() );
+					} );
+				break;
+			}
+			windowed = sdltest::serverContent( xWindow.load() );
+			os.setFullscreen( true );
+			phase = 1;
+			phaseStart = std::chrono::steady_clock::now();
+			break;
+		case 1:
+			if (settle( "full screen", os.isFullscreen() && a.context()->width() == 1280 ))
+			{
+				os.setFullscreen( false );
+				phase = 2;
+			}
+			break;
+		case 2:
+			if (settle( "back", !os.isFullscreen() && a.context()->width() == windowed.width ))
+			{
+				windowed = sdltest::serverContent( xWindow.load() );
+				if (AppDelegate* d = AppDelegate::shared())
+					d->post( [&moveAsked, windowed]
+					{
+						AppDelegate* delegate = AppDelegate::shared();
+						if (delegate && delegate->getCurrentWindow())
+							sdltest::windowManagerSetsContent( *delegate->getCurrentWindow(),
+								platform::Rect(windowed.x + 60, windowed.y + 40, windowed.width, windowed.height) );
+						moveAsked = true;
+					} );
+				phase = 3;
+			}
+			break;
+		case 3:
+			if (moveAsked.load() && settle( "moved", sdltest::serverContent(xWindow.load()).x != windowed.x ))
+			{
+				phase = 4;
+				a.quit( 0 );
+			}
+			break;
+		default:
+			break;
+		}
+	};
+	EXPECT_EQ( 0, runShell() );
+	EXPECT_EQ( 4, phase );
+	EXPECT_EQ( (std::vector<std::string>{"full screen: pointer 400,500, game at the pointer",
+		"back: pointer 400,500, game at the pointer", "moved: pointer 400,500, game at the pointer"}), seen );
 	EXPECT_TRUE( alerts.empty() );
 }
 

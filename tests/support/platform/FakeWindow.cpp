@@ -291,6 +291,15 @@ void FakeWindow::resizeByUser(const platform::Size& size)
 	setContent(size);
 }
 
+void FakeWindow::moveByUser(const platform::Point& origin)
+{
+	if (origin.x == m_content.x && origin.y == m_content.y)
+		return;
+	m_content.x = origin.x;
+	m_content.y = origin.y;
+	frameChanged();
+}
+
 void FakeWindow::close()
 {
 	m_visible = false;

@@ -67,6 +67,8 @@ public:
 	void deminiaturize();
 	/** The user resizes the content: frame change to the window's and the view's listeners. */
 	void resizeByUser(const platform::Size& size);
+	/** The user moves the window (its content's origin to origin): frame change as for a resize. */
+	void moveByUser(const platform::Point& origin);
 	/** The user closes the window: hidden, windowClosed, then the last-window question. */
 	void close();
 	/** The window manager's own full-screen change: will, frame change, did, at once. */

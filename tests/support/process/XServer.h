@@ -2,7 +2,10 @@
 #define TESTS_SUPPORT_PROCESS_XSERVER_H
 
 // A virtual X server that a test starts and stops, to run a program on a
-// display that can go while the program uses it.
+// display that can go while the program uses it, or under a real window
+// manager (Debian's openbox, a test dependency).
+#include "support/process/ChildEnvironment.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -65,6 +68,12 @@ public:
 
 	~XServer()
 	{
+		if (m_managerPid > 0)
+		{
+			::kill( m_managerPid, SIGTERM );
+			int status;
+			::waitpid( m_managerPid, &status, 0 );
+		}
 		if (m_pid > 0)
 		{
 			::kill( m_pid, SIGTERM );
@@ -83,8 +92,38 @@ public:
 			::kill( m_pid, number );
 	}
 
+	/**
+	 * Starts a window manager (openbox, as the system sets it up) on the
+	 * server, ended before the server; false when it could not start. It
+	 * manages the screen once it announces itself on the root window
+	 * (_NET_SUPPORTING_WM_CHECK), which is the caller's to wait for.
+	 */
+	bool startWindowManager()
+	{
+		if (m_display.empty() || m_managerPid > 0)
+			return false;
+		ChildEnvironment environment( {"DISPLAY=" + m_display} );
+		char program[] = "openbox";
+		char noSession[] = "--sm-disable";
+		char* argv[] = {program, noSession, nullptr};
+		m_managerPid = ::fork();
+		if (m_managerPid == 0)
+		{
+			const int null = ::open( "/dev/null", O_WRONLY | O_CLOEXEC );
+			if (null >= 0)
+			{
+				::dup2( null, 1 );
+				::dup2( null, 2 );
+			}
+			::execvpe( program, argv, environment.envp() );
+			::_exit( 127 );
+		}
+		return m_managerPid > 0;
+	}
+
 private:
 	pid_t		m_pid = -1;
+	pid_t		m_managerPid = -1;
 	std::string	m_display;
 
 	XServer( const XServer& ) = delete;

@@ -127,10 +127,17 @@ public:
 	 * Main thread, on every frame change: under the update and context locks
 	 * lets the context follow; when the controller has an engine context whose
 	 * size differs from the drawable's, resets it and tells the App
-	 * resolutionChanged() and update(0, context, 1), then (unless the mouse
-	 * is captured) queues the pointer's position in the new geometry.
+	 * resolutionChanged() and update(0, context, 1).
 	 */
 	void						reshape();
+
+	/**
+	 * Main thread: queues the pointer's position in the view (kind 4) while
+	 * an App exists and the mouse is not captured. Every frame change (a
+	 * move too, which changes no size) does it after reshape: the pointer
+	 * stayed put while the view moved under it.
+	 */
+	void						queuePointer();
 
 	/**
 	 * One frame (the display link's callback): under the update lock, when

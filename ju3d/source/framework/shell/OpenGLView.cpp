@@ -12,6 +12,7 @@
 #include <platform/Platform.h>
 #include <platform/Window.h>
 
+#include <functional>
 #include <utility>
 
 using framework::App;
@@ -156,10 +157,26 @@ void OpenGLView::present()
 
 void OpenGLView::frameChanged()
 {
-	if (m_controller)
-		m_controller->guarded( [this] {reshape();} );
-	else
+	const std::function<void()> change = [this]
+	{
 		reshape();
+		queuePointer();
+	};
+	if (m_controller)
+		m_controller->guarded( change );
+	else
+		change();
+}
+
+void OpenGLView::queuePointer()
+{
+	// The pointer stayed put while the view moved or changed size under it
+	// (a full-screen switch, a move): its place in the view is new, and the
+	// game's cursor follows at the next frame, not at the next movement.
+	if (!App::initialized() || mouseCaptured())
+		return;
+	const platform::Point p = m_glView->pointerLocation();
+	queueEvent( MyEvent(KIND_MOVE, p.x, p.y, App::KEY_NONE, 0) );
 }
 
 void OpenGLView::reshape()
@@ -177,14 +194,6 @@ void OpenGLView::reshape()
 	{
 		app->resolutionChanged();
 		app->update( 0.f, context, 1 );
-		// The pointer stayed put while the view changed under it (a full-screen
-		// switch): the game's cursor follows at the next frame, not at the
-		// next movement.
-		if (!mouseCaptured())
-		{
-			const platform::Point p = m_glView->pointerLocation();
-			queueEvent( MyEvent(KIND_MOVE, p.x, p.y, App::KEY_NONE, 0) );
-		}
 	}
 }
 

@@ -4,6 +4,7 @@
 #include "SdlGLView.h"
 #include "SdlKeyMap.h"
 #include "SdlWindow.h"
+#include "SdlX11WindowManager.h"
 
 #include <platform/ApplicationDelegate.h>
 #include <platform/ViewListener.h>
@@ -555,7 +556,11 @@ void SdlApplication::handleMouseMotion(const SDL_MouseMotionEvent& event)
 
 void SdlApplication::handleMouseButton(const SDL_MouseButtonEvent& event)
 {
-	if (event.which == SDL_TOUCH_MOUSEID || event.button != SDL_BUTTON_LEFT)
+	if (event.which == SDL_TOUCH_MOUSEID)
+		return;
+	if (event.type == SDL_MOUSEBUTTONDOWN)
+		focusOnClick(event.windowID);
+	if (event.button != SDL_BUTTON_LEFT)
 		return;
 	SdlWindow* window = eventWindow(event.windowID);
 	SdlGLView* view = window ? window->view() : nullptr;
@@ -572,6 +577,28 @@ void SdlApplication::handleMouseButton(const SDL_MouseButtonEvent& event)
 		listener->mouseDown(m);
 	else
 		listener->mouseUp(m);
+}
+
+void SdlApplication::focusOnClick(Uint32 id)
+{
+	// A window manager gives the keyboard focus to the window the user
+	// clicks. Without one nobody does: once another application's window
+	// took the focus and went, the focus goes nowhere, and the application
+	// would stay inactive (its frames stopped) with no click or key to
+	// resume it. Here the click does what the manager would.
+	if (windowWithID(m_focusWindow))
+		return;
+	SdlWindow* window = windowWithID(id);
+	if (!window || !window->isVisible())
+		return;
+	SDL_Window* w = window->sdlWindow();
+	serverCall([w]
+	{
+		if (SdlX11WindowManager::running(w))
+			return;
+		SDL_RaiseWindow(w);
+		SDL_SetWindowInputFocus(w);
+	});
 }
 
 void SdlApplication::handleWheel(const SDL_MouseWheelEvent& event)

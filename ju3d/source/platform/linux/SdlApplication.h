@@ -171,6 +171,12 @@ private:
 	void handleKey(const SDL_KeyboardEvent& event);
 	void handleMouseMotion(const SDL_MouseMotionEvent& event);
 	void handleMouseButton(const SDL_MouseButtonEvent& event);
+	/**
+	 * A button went down in window id while none of the application's
+	 * windows has the keyboard focus: without a window manager the window
+	 * takes it (and the application becomes active).
+	 */
+	void focusOnClick(Uint32 id);
 	void handleWheel(const SDL_MouseWheelEvent& event);
 	void handleFinger(const SDL_TouchFingerEvent& event);
 	void windowClosed(Uint32 id);

@@ -52,6 +52,7 @@ SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const
 	m_hiddenForDeactivation(false),
 	m_miniaturized(false),
 	m_fullScreen(WINDOWED),
+	m_managerFullScreen(false),
 	m_toggleQueued(false),
 	m_drawableWidth(0),
 	m_drawableHeight(0),
@@ -304,12 +305,9 @@ bool SdlWindow::notify(void (WindowListener::*call)(Window&))
 
 void SdlWindow::reportFrame()
 {
-	if (fullScreenChangedOutside())
-	{
-		// The window manager's change reports the frame in its place.
-		checkFullScreen();
+	// The window manager's change reports the frame in its place.
+	if (checkFullScreen())
 		return;
-	}
 	refreshDrawableSize();
 	const Rect f = frame();
 	if (f == m_reportedFrame)
@@ -354,7 +352,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event)
 	case SDL_WINDOWEVENT_MOVED:
 	case SDL_WINDOWEVENT_RESIZED:
 	case SDL_WINDOWEVENT_SIZE_CHANGED:
-		if (m_fullScreen == WINDOWED && m_window && !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN))
+		if (m_fullScreen == WINDOWED && m_window)
 			m_windowedSize = contentSize();
 		reportFrame();
 		break;
@@ -403,28 +401,31 @@ void SdlWindow::enterFullScreen()
 	if (!notify(&WindowListener::windowWillEnterFullScreen))
 		return;
 	m_windowedSize = contentSize();
-	// SDL asks the window manager and takes the full screen for granted;
-	// without a manager nothing grants it, and nothing would tell.
+	// The window manager's to grant; without one nothing grants it, and
+	// nothing would tell. Asked of it directly, not through SDL's full
+	// screen, which would put the pointer back where it last saw it in the
+	// window (see SdlX11WindowManager::requestFullScreen).
 	bool managed = false;
-	int result = 0;
-	const bool asked = serverCall([this, &managed, &result]
+	bool requested = false;
+	const bool asked = serverCall([this, &managed, &requested]
 	{
 		managed = SdlX11WindowManager::running(m_window);
 		if (managed)
-			result = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+			requested = SdlX11WindowManager::requestFullScreen(m_window, true);
 	});
-	if (!asked || !managed || result != 0)
+	if (!asked || !managed || !requested)
 	{
 		if (asked)
 			SdlApplication::log(managed ?
-				lang::Format("Entering full screen failed: {0}", SDL_GetError()).format().c_str() :
+				"Entering full screen failed: the window is not a window of the X server" :
 				"Full screen is not available: no window manager is running to grant it");
 		m_fullScreen = WINDOWED;
 		m_toggleQueued = false;
 		notify(&WindowListener::windowDidExitFullScreen);
 		return;
 	}
-	// The frame change arrives with SDL's events, before the next step.
+	// The frame change arrives with the window system's events, before the
+	// next step when the manager is quick; after it the frame follows.
 	postStep(&SdlWindow::didEnterFullScreen);
 }
 
@@ -442,8 +443,8 @@ void SdlWindow::exitFullScreen()
 		return;
 	serverCall([this]
 	{
-		SDL_SetWindowFullscreen(m_window, 0);
-		// Without a window manager the window keeps the screen's size.
+		SdlX11WindowManager::requestFullScreen(m_window, false);
+		// A window manager that went meanwhile would leave the screen's size.
 		SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);
 	});
 	postStep(&SdlWindow::didExitFullScreen);
@@ -465,11 +466,17 @@ void SdlWindow::toggleQueuedChange()
 	toggleFullScreen();
 }
 
-bool SdlWindow::fullScreenChangedOutside() const
+bool SdlWindow::fullScreenChangedOutside()
 {
 	if (!m_window || !supportsSystemFullScreen())
 		return false;
-	const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+	bool full = false;
+	if (!serverCall([this, &full] {full = SdlX11WindowManager::isFullScreen(m_window);}) ||
+		full == m_managerFullScreen)
+		return false;
+	m_managerFullScreen = full;
+	// The manager granting or ending a change of ours, late or not, is no
+	// change of its own.
 	return (m_fullScreen == WINDOWED && full) || (m_fullScreen == FULL && !full);
 }
 
@@ -481,16 +488,16 @@ void SdlWindow::followWindowSystem()
 	reportFrame();
 }
 
-void SdlWindow::checkFullScreen()
+bool SdlWindow::checkFullScreen()
 {
 	if (!fullScreenChangedOutside())
-		return;
+		return false;
 	if (m_fullScreen == WINDOWED)
 	{
 		// The window manager's own change.
 		m_fullScreen = FULL;
 		if (!notify(&WindowListener::windowWillEnterFullScreen))
-			return;
+			return true;
 		reportFrame();
 		notify(&WindowListener::windowDidEnterFullScreen);
 	}
@@ -498,12 +505,13 @@ void SdlWindow::checkFullScreen()
 	{
 		m_fullScreen = WINDOWED;
 		if (!notify(&WindowListener::windowWillExitFullScreen))
-			return;
+			return true;
 		if (contentSize() != m_windowedSize)
 			serverCall([this] {SDL_SetWindowSize(m_window, m_windowedSize.width, m_windowedSize.height);});
 		reportFrame();
 		notify(&WindowListener::windowDidExitFullScreen);
 	}
+	return true;
 }
 
 void SdlWindow::hideForDeactivation()

@@ -65,8 +65,11 @@ public:
 	/** A window event of this window from the run loop. */
 	void handleWindowEvent(const SDL_WindowEvent& event);
 
-	/** Follows a full-screen change that the window manager made. */
-	void checkFullScreen();
+	/**
+	 * Follows a full-screen change that the window manager made on its own
+	 * (its keys, `wmctrl`); true when there was one.
+	 */
+	bool checkFullScreen();
 
 	/**
 	 * After each batch of events: follows what the window system changed,
@@ -104,6 +107,8 @@ private:
 	bool m_hiddenForDeactivation;
 	bool m_miniaturized;
 	FullScreenState m_fullScreen;
+	/** The window manager's full screen of the window as last seen on the server. */
+	bool m_managerFullScreen;
 	bool m_toggleQueued;
 	Size m_windowedSize;
 	Rect m_reportedFrame;
@@ -130,8 +135,12 @@ private:
 	void exitFullScreen();
 	void didExitFullScreen();
 	void toggleQueuedChange();
-	/** SDL's full-screen flag changed without a change of ours under way. */
-	bool fullScreenChangedOutside() const;
+	/**
+	 * The window manager's full screen changed since last seen, other than
+	 * to the state of ours (requested or under way): a change of its own.
+	 * Reads the server; a change is told once.
+	 */
+	bool fullScreenChangedOutside();
 	bool notify(void (WindowListener::*call)(Window&));
 
 	SdlWindow(const SdlWindow&) = delete;

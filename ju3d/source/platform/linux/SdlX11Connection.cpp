@@ -1,5 +1,7 @@
 #include "SdlX11Connection.h"
 
+#include "SdlX11Info.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -7,8 +9,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-#include <SDL2/SDL_syswm.h>
 
 namespace platform
 {
@@ -106,14 +106,6 @@ void connectionBroke(Display* display, void*)
 		(*d->onLost)();
 }
 
-/** SDL's X11 information of window; false when it is not an X11 window. */
-bool x11Info(SDL_Window* window, SDL_SysWMinfo* info)
-{
-	SDL_VERSION(&info->version);
-	return window && SDL_GetWindowWMInfo(window, info) == SDL_TRUE && info->subsystem == SDL_SYSWM_X11 &&
-		info->info.x11.display;
-}
-
 } // namespace
 
 SdlX11Connection::SdlX11Connection(std::function<void()> lost) :
@@ -132,10 +124,10 @@ bool SdlX11Connection::watch(SDL_Window* window)
 {
 	if (m_display)
 		return true;
-	SDL_SysWMinfo info;
-	if (!x11Info(window, &info))
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	if (!SdlX11Info::of(window, &display, &xWindow))
 		return false;
-	Display* display = info.info.x11.display;
 	Watchers& w = watchers();
 	{
 		std::lock_guard<std::mutex> lock(w.mutex);

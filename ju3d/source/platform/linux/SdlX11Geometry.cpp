@@ -1,34 +1,15 @@
 #include "SdlX11Geometry.h"
 
-#include <SDL2/SDL_syswm.h>
+#include "SdlX11Info.h"
 
 namespace platform
 {
-
-namespace
-{
-
-/** SDL's X11 information of window; false when it is not an X11 window. */
-bool x11Window(SDL_Window* window, Display** display, ::Window* xWindow)
-{
-	if (!window)
-		return false;
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-		return false;
-	*display = info.info.x11.display;
-	*xWindow = info.info.x11.window;
-	return true;
-}
-
-} // namespace
 
 bool SdlX11Geometry::contentRect(SDL_Window* window, Rect* rect)
 {
 	Display* display = nullptr;
 	::Window xWindow = 0;
-	if (!x11Window(window, &display, &xWindow))
+	if (!SdlX11Info::of(window, &display, &xWindow))
 		return false;
 	XWindowAttributes attributes;
 	if (XGetWindowAttributes(display, xWindow, &attributes) == 0)
@@ -47,7 +28,7 @@ bool SdlX11Geometry::pointerPosition(SDL_Window* window, Point* position)
 {
 	Display* display = nullptr;
 	::Window xWindow = 0;
-	if (!x11Window(window, &display, &xWindow))
+	if (!SdlX11Info::of(window, &display, &xWindow))
 		return false;
 	::Window root = 0, child = 0;
 	int rootX = 0, rootY = 0, x = 0, y = 0;

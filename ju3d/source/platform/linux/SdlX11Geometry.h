@@ -11,10 +11,10 @@ namespace platform
 
 /**
  * Where an SDL window really is, asked of the X server. SDL reports the
- * geometry it asked the window manager for: from the moment it requests full
- * screen, the screen's frame, also when no window manager grants it (the
- * window then keeps its size, SDL keeps telling the screen's). Kept apart
- * from the other classes, as Xlib's headers define names as macros.
+ * geometry it asked the window manager for (a size it set, the screen's
+ * frame once it asks for its own full screen), also when no window manager
+ * grants it. Kept apart from the other classes, as Xlib's headers define
+ * names as macros.
  */
 class SdlX11Geometry
 {

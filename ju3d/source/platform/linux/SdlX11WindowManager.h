@@ -7,10 +7,13 @@ namespace platform
 {
 
 /**
- * Whether a window manager looks after an SDL window's screen, asked of the
- * X server. Without one nothing grants a window's request for full screen
- * (SDL asks the window manager and takes it for granted). Kept apart from
- * the other classes, as Xlib's headers define names as macros.
+ * What the window manager of an SDL window's screen does for the window,
+ * asked of the X server: whether one runs, and its full screen. Without a
+ * manager nothing grants a window's request for full screen, and nothing
+ * hands the keyboard focus back to a window that lost it. Kept apart from
+ * the other classes, as Xlib's headers define names as macros. Main thread,
+ * under the application's server lock; false when the window is not an X11
+ * window.
  */
 class SdlX11WindowManager
 {
@@ -19,9 +22,24 @@ public:
 	 * True when a window manager runs on the window's screen, as such
 	 * managers announce it: the root window's _NET_SUPPORTING_WM_CHECK names
 	 * a window that names itself (a manager that ended leaves no such
-	 * window). Main thread; false when the window is not an X11 window.
+	 * window).
 	 */
 	static bool running(SDL_Window* window);
+
+	/**
+	 * Asks the window manager to put the window in full screen (full) or
+	 * back, as the desktop's convention has it: a _NET_WM_STATE message to
+	 * the root window, or, while the window is not mapped, its _NET_WM_STATE
+	 * property, which the manager reads when it maps the window. Nothing
+	 * else: the window keeps its place under the pointer, and the pointer
+	 * its place on the screen (SDL's own full screen puts the pointer back
+	 * at the window position where it last saw it, which a window that the
+	 * manager moved under a pointer that stayed put has made stale).
+	 */
+	static bool requestFullScreen(SDL_Window* window, bool full);
+
+	/** Whether the window manager has the window in full screen (_NET_WM_STATE_FULLSCREEN). */
+	static bool isFullScreen(SDL_Window* window);
 };
 
 } // platform
