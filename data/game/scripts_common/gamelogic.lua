@@ -18,6 +18,10 @@ local P2W = 20
 -- Farthest pull of the sling's pouch, in physics units, and the launch speed per unit of pull.
 local MAX_PULL = 3.2
 local LAUNCH_POWER = 8.5
+-- The arrow keys: a press turns the pull by a step (radians) or stretches it
+-- by a step (physics units) at once; holding the key goes on at a rate per second.
+local TURN_STEP, TURN_RATE = 0.1, 1.2
+local STRETCH_STEP, STRETCH_RATE = 0.3, 2
 -- Where the ground line sits on the screen, as a fraction of its height.
 local GROUND_ON_SCREEN = 0.82
 -- The installed-games list checked offline at start (JSON text).
@@ -39,7 +43,7 @@ local BOX_STYLE = {
 local state, stateTime, playSeconds
 local view
 local level, birdQueue, currentBird, aim, flight
-local hitCooldown, sparkleTimer, lastCursor
+local hitCooldown, sparkleTimer
 local currentAssets
 local result
 
@@ -263,7 +267,10 @@ local function nextBird()
 	setRotation(currentBird, 0)
 	setPosition(currentBird, rb.x, rb.y)
 	objects.world[currentBird].inSling = true
-	aim = {x = -1.6, y = 0.9, angle = math.atan2(0.9, -1.6), pull = 1.8}
+	-- The pointer, where it is, aims the new bird at once (seen is what the
+	-- aim from the pointer was last taken with: nothing yet).
+	aim = {x = -1.6, y = 0.9, angle = math.atan2(0.9, -1.6), pull = math.sqrt(1.6 * 1.6 + 0.9 * 0.9), byPointer = true,
+		seen = nil}
 	aim.vx, aim.vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
 	setState("aim")
 	return true
@@ -384,19 +391,46 @@ end
 
 -- Per-state frame logic -------------------------------------------------------
 
+-- How far an arrow key moves the aim this frame: a step when it was just
+-- pressed (a tap shows), then the rate for as long as it is held.
+local function keyMove( name, dt, step, rate )
+	if keyPressed[name] == true then
+		return step
+	elseif keyHold[name] == true then
+		return dt * rate
+	end
+	return 0
+end
+
+-- Whether the pointer aims now: it moved, or what turns its position into
+-- physics units changed (the window's size, the zoom, the camera) while the
+-- pointer aimed (a new bird's pointer aims).
+local function pointerAims()
+	if type(cursor.x) ~= "number" or type(cursor.y) ~= "number" then
+		return false
+	end
+	local seen = aim.seen
+	if seen == nil or seen.x ~= cursor.x or seen.y ~= cursor.y then
+		return true
+	end
+	return aim.byPointer and (seen.zoom ~= view.zoom or seen.left ~= view.left or seen.top ~= view.top)
+end
+
 local function updateAim( dt )
 	local rb = rubberBandPos
-	-- Keys turn and stretch the pull; moving the mouse points it.
-	if keyHold.LEFT then aim.angle = aim.angle + dt * 1.2 end
-	if keyHold.RIGHT then aim.angle = aim.angle - dt * 1.2 end
-	if keyHold.UP then aim.pull = math.min(MAX_PULL, aim.pull + dt * 2) end
-	if keyHold.DOWN then aim.pull = math.max(0.3, aim.pull - dt * 2) end
-	if keyHold.LEFT or keyHold.RIGHT or keyHold.UP or keyHold.DOWN then
+	-- The view of this frame's screen: the pointer's position means what it shows.
+	updateView()
+	-- Keys turn and stretch the pull; the pointer points it.
+	local turn = keyMove("LEFT", dt, TURN_STEP, TURN_RATE) - keyMove("RIGHT", dt, TURN_STEP, TURN_RATE)
+	local stretch = keyMove("UP", dt, STRETCH_STEP, STRETCH_RATE) - keyMove("DOWN", dt, STRETCH_STEP, STRETCH_RATE)
+	if turn ~= 0 or stretch ~= 0 then
+		aim.angle = aim.angle + turn
+		aim.pull = clamp(aim.pull + stretch, 0.3, MAX_PULL)
 		aim.x = math.cos(aim.angle) * aim.pull
 		aim.y = math.sin(aim.angle) * aim.pull
+		aim.byPointer = false
 	end
-	if type(cursor.x) == "number" and type(cursor.y) == "number" and
-		(lastCursor.x ~= cursor.x or lastCursor.y ~= cursor.y) then
+	if pointerAims() then
 		local px, py = screenToPhysics(cursor.x, cursor.y)
 		local dx, dy = px - rb.x, py - rb.y
 		local length = math.sqrt(dx * dx + dy * dy)
@@ -406,7 +440,11 @@ local function updateAim( dt )
 		aim.x, aim.y = dx, dy
 		aim.angle = math.atan2(dy, dx)
 		aim.pull = math.min(length, MAX_PULL)
+		aim.byPointer = true
 	end
+	local seen = aim.seen or {}
+	seen.x, seen.y, seen.zoom, seen.left, seen.top = cursor.x, cursor.y, view.zoom, view.left, view.top
+	aim.seen = seen
 	local vx, vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
 	if autoplay and autoplay.launchVelocity then
 		vx, vy = autoplay.launchVelocity.x, autoplay.launchVelocity.y
@@ -623,7 +661,6 @@ function updateValues()
 	playSeconds = 0
 	hitCooldown = 0
 	sparkleTimer = 0
-	lastCursor = {}
 	setState("boot")
 	if type(settings.audioEnabled) ~= "boolean" then
 		settings.audioEnabled = true
@@ -782,7 +819,6 @@ function update( dt, frameTime )
 	if level and (state == "flying" or state == "settle" or state == "aim") then
 		removeFrozen()
 	end
-	lastCursor.x, lastCursor.y = cursor.x, cursor.y
 
 	updateView()
 	drawWorld()
