@@ -703,6 +703,51 @@ TEST_F(ScriptFlow, AnArrowKeyTapMovesTheAimByAStepAndHoldingMovesItOn)
 	EXPECT_EQ(eval("hundredths(a1 - a0) .. ' ' .. hundredths(a2 - a1)"), "-0.10 -0.60");
 }
 
+// After the last shot the result waits until no body of the level moves
+// faster than half a physics unit a second for half a second, however long
+// that takes (a body that left the level does not count), and shows after 15
+// seconds at most; so does the next bird. Then the score stands.
+TEST_F(ScriptFlow, TheResultWaitsForTheLevelToComeToRest)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		function results() return calls.drawBoxNative or 0 end
+		frames(10, 1/60)
+		frames(1, 1/60, 'SPACE')
+		frames(80, 1/60)
+		frames(1, 1/60, 'SPACE')
+		objects.world.bird1.frozen = true
+		frames(120, 1/60)
+		frames(1, 1/60, 'SPACE')
+		objects.world.bird2.frozen = true
+		objects.world.bird2.xVel = 30
+		objects.world.glass2.yVel = -0.6
+	)LUA");
+	ASSERT_EQ(eval("currentBirdName"), "");
+	play("frames(60 * 6, 1/60)");
+	EXPECT_EQ(eval("results()"), "0") << "a block moves";
+	play("objects.world.glass2.yVel = 0.4; frames(20, 1/60)");
+	EXPECT_EQ(eval("results()"), "0") << "at rest for a third of a second";
+	play("frames(20, 1/60)");
+	EXPECT_NE(eval("results()"), "0");
+	const std::string score = eval("scoreTable.blocks.score");
+	play("deadBlocks.glass1 = objects.world.glass1; removeBlocks(); frames(1, 1/60)");
+	EXPECT_EQ(eval("objects.world.glass1"), "nil");
+	EXPECT_EQ(eval("scoreTable.blocks.score"), score);
+	EXPECT_EQ(eval("settings.lastScore"), score);
+
+	// Level 2 never comes to rest: the next bird and the result come after 15 seconds.
+	play("frames(1, 1/60, 'SPACE'); frames(80, 1/60); frames(1, 1/60, 'SPACE'); objects.world.bird1.frozen = true; "
+		"objects.world.wood1.xVel = 2; frames(60 * 14, 1/60)");
+	EXPECT_EQ(eval("currentBirdName"), "");
+	play("frames(60 * 2, 1/60)");
+	EXPECT_EQ(eval("currentBirdName"), "bird2");
+	play("shown = results(); frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(60 * 14, 1/60)");
+	EXPECT_EQ(eval("results() - shown"), "0");
+	play("frames(60 * 2, 1/60)");
+	EXPECT_NE(eval("results() - shown"), "0");
+}
+
 // The score display shows one icon per bird still to fly, in launch order,
 // each of its kind: level 1 starts with a red bird, level 2 with a yellow one.
 TEST_F(ScriptFlow, TheBirdIconsFollowTheKindsOfTheBirdsStillToFly)

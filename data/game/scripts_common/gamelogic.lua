@@ -22,6 +22,17 @@ local LAUNCH_POWER = 8.5
 -- by a step (physics units) at once; holding the key goes on at a rate per second.
 local TURN_STEP, TURN_RATE = 0.1, 1.2
 local STRETCH_STEP, STRETCH_RATE = 0.3, 2
+-- After a shot the level is at rest once no body in it moves faster than
+-- REST_SPEED (physics units per second) for REST_TIME seconds; a level that
+-- never comes to rest goes on after SETTLE_CAP seconds.
+local REST_SPEED = 0.5
+local REST_TIME = 0.5
+local SETTLE_CAP = 15
+-- The water's drag per second along it and across its surface. The tables
+-- that waterUpdate reads hold the drawn poses, which lag the bodies by up to
+-- a physics step: with that delay a weak drag on the bobbing feeds it
+-- instead of calming it, and what floats would never come to rest.
+local WATER_DRAG, WATER_BOB_DRAG = 1.5, 5
 -- Where the ground line sits on the screen, as a fraction of its height.
 local GROUND_ON_SCREEN = 0.82
 -- The installed-games list checked offline at start (JSON text).
@@ -43,7 +54,7 @@ local BOX_STYLE = {
 local state, stateTime, playSeconds
 local view
 local level, birdQueue, currentBird, aim, flight
-local hitCooldown, sparkleTimer
+local hitCooldown, sparkleTimer, restTime
 local currentAssets
 local result
 
@@ -459,11 +470,17 @@ local function updateAim( dt )
 	end
 end
 
+-- The flight is over: wait for the level to come to rest.
+local function startSettle()
+	restTime = 0
+	setState("settle")
+end
+
 local function updateFlight( dt )
 	flight.time = flight.time + dt
 	local t = objects.world[flight.name]
 	if not t then
-		setState("settle")
+		startSettle()
 		return
 	end
 	flight.trail = flight.trail + dt
@@ -478,12 +495,31 @@ local function updateFlight( dt )
 		flight.slow = 0
 	end
 	if t.frozen or flight.slow > 0.6 or flight.time > 7 then
-		setState("settle")
+		startSettle()
 	end
 end
 
+-- The speed of the fastest body still in the level (frozen ones left it). The
+-- host writes the speeds of the awake bodies every frame; a body that fell
+-- asleep keeps the last, slow one.
+local function fastestSpeed()
+	local fastest = 0
+	for _, t in pairs(objects.world) do
+		if type(t) == "table" and not t.frozen and type(t.xVel) == "number" and type(t.yVel) == "number" then
+			fastest = math.max(fastest, t.xVel * t.xVel + t.yVel * t.yVel)
+		end
+	end
+	return math.sqrt(fastest)
+end
+
+-- After a shot: the next bird, or the result, once the level is at rest.
 local function updateSettle( dt )
-	if (hasMovingObjects ~= true and stateTime > 0.8) or stateTime > 5 then
+	if fastestSpeed() > REST_SPEED then
+		restTime = 0
+	else
+		restTime = restTime + dt
+	end
+	if (restTime >= REST_TIME and stateTime > 0.8) or stateTime > SETTLE_CAP then
 		if flight and objects.world[flight.name] then
 			local t = objects.world[flight.name]
 			particles.addParticles("DUST", 8, t.x * P2W, t.y * P2W, 20, 20, 0, false, false)
@@ -661,6 +697,7 @@ function updateValues()
 	playSeconds = 0
 	hitCooldown = 0
 	sparkleTimer = 0
+	restTime = 0
 	setState("boot")
 	if type(settings.audioEnabled) ~= "boolean" then
 		settings.audioEnabled = true
@@ -730,8 +767,8 @@ function waterUpdate()
 			if depth > 0 then
 				local part = math.min(1, depth / (2 * half))
 				local m = t.mass
-				applyForceNative(name, -(t.xVel or 0) * m * 1.5 * part, -m * 20 * 1.7 * part - (t.yVel or 0) * m * 1.5 * part,
-					t.x, t.y)
+				applyForceNative(name, -(t.xVel or 0) * m * WATER_DRAG * part,
+					-m * 20 * 1.7 * part - (t.yVel or 0) * m * WATER_BOB_DRAG * part, t.x, t.y)
 				if not t.splashed then
 					t.splashed = true
 					particles.addParticles("SPLASH", 8, t.x * P2W, surface * P2W - 2, 24, 4, 0, false, false)
