@@ -31,6 +31,12 @@ const float DEFAULT_DAMPING_RATIO = 0.5f;
 const float DEFAULT_MAX_TORQUE = 10000.f;
 const float DEFAULT_PRISMATIC_UPPER = 5.0f;
 const float DEFAULT_DESTROY_TIMER = 1.f;
+/**
+ * How far, in physics units, the boxes of the bodies that a removed body
+ * wakes may lie from its own box (crates standing a little above a plank
+ * that breaks).
+ */
+const float WAKE_GAP = 0.5f;
 
 /** The integer part of a finite number, clamped to the int range. */
 int truncated( float v )
@@ -129,6 +135,64 @@ private:
 
 	BodyGuard( const BodyGuard& );
 	BodyGuard& operator=( const BodyGuard& );
+};
+
+/**
+ * Wakes the dynamic bodies that touch a body or whose boxes lie within
+ * WAKE_GAP of its box, before the body goes. The library wakes nothing when
+ * a body is destroyed: its contacts go with it, and what rested on it would
+ * stay asleep in the air (a level's objects start asleep). The gap reaches
+ * past the contacts' own margin, on every side, so that it is above the body
+ * whatever the gravity. Bodies that touch these wake with them as the world
+ * steps.
+ */
+class NeighbourWaker : public b2QueryCallback
+{
+public:
+	explicit NeighbourWaker( b2Body* body ) : m_body(body), m_region() {}
+
+	void wake( b2World* world )
+	{
+		for (b2ContactEdge* edge = m_body->GetContactList(); edge; edge = edge->next)
+			wakeBody(edge->other);
+		const b2Fixture* fixture = m_body->GetFixtureList();
+		if (!fixture)
+			return;
+		b2AABB region = fixture->GetAABB(0);
+		for (; fixture; fixture = fixture->GetNext())
+		{
+			for (int i = 0; i < fixture->GetShape()->GetChildCount(); ++i)
+				region.Combine(fixture->GetAABB(i));
+		}
+		const b2Vec2 gap(WAKE_GAP, WAKE_GAP);
+		m_region.lowerBound = region.lowerBound - gap;
+		m_region.upperBound = region.upperBound + gap;
+		world->QueryAABB(this, m_region);
+	}
+
+	bool ReportFixture( b2Fixture* fixture ) override
+	{
+		// The tree's boxes are fattened: the fixture's own box decides.
+		for (int i = 0; i < fixture->GetShape()->GetChildCount(); ++i)
+		{
+			if (b2TestOverlap(fixture->GetAABB(i), m_region))
+			{
+				wakeBody(fixture->GetBody());
+				break;
+			}
+		}
+		return true;
+	}
+
+private:
+	b2Body*	m_body;
+	b2AABB	m_region;
+
+	void wakeBody( b2Body* other )
+	{
+		if (other != m_body && other->GetType() == b2_dynamicBody)
+			other->SetAwake(true);
+	}
 };
 
 } // namespace
@@ -550,7 +614,8 @@ void GameLua::removeObject( const lang::String& name )
 					m_birdObjects.remove(i);
 			}
 		}
-		// The library destroys the joints on the body with it.
+		// The library destroys the joints on the body with it, and wakes nothing.
+		NeighbourWaker(record->body).wake(m_world.get());
 		m_world->DestroyBody(record->body);
 		m_objects.remove(name);
 		delete record;

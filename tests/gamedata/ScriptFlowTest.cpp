@@ -572,6 +572,182 @@ TEST_F(ScriptFlow, TheResultStandsAndEachLevelHasItsOwnWords)
 	EXPECT_EQ(eval("last.clipText[2]"), "RESULT_BODY_2");
 }
 
+// Aiming with the pointer: the bird is pulled towards where the pointer
+// points in the world. When the view changes under a pointer that stays put
+// (the window's size, the wheel's zoom), the aim follows the pointer at once,
+// to where moving the pointer away and back puts it; an aim the keys set last
+// stays. A new bird in the sling takes its aim from the pointer where it is.
+TEST_F(ScriptFlow, TheAimFollowsThePointerWhenTheViewChangesAndANewBirdTakesIt)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		-- The bird's pull from the rubber band, as text.
+		function pull()
+			local t = objects.world[currentBirdName]
+			return G.string.format("%.3f %.3f", t.x - rubberBandPos.x, t.y - rubberBandPos.y)
+		end
+		-- The pull the pointer at (x, y) gives once it moved there.
+		function pullAt( x, y )
+			cursor.x, cursor.y = x + 7, y
+			frames(1, 1/60)
+			cursor.x, cursor.y = x, y
+			frames(1, 1/60)
+			return pull()
+		end
+		-- The view changes, the pointer stays.
+		function resize( w, h )
+			screenWidth, screenHeight = w, h
+			resolutionChanged(w, h)
+		end
+		function zoomIn()
+			cursor.wheelTriggered = true
+			cursor.wheel = 1
+			frames(1, 1/60)
+			cursor.wheelTriggered = false
+		end
+		frames(10, 1/60)
+		frames(1, 1/60, 'SPACE')
+		frames(80, 1/60)
+	)LUA");
+	ASSERT_EQ(eval("currentBirdName"), "bird1");
+
+	struct Case
+	{
+		const char*	change;
+		const char*	restore;
+	};
+	const Case CASES[] = {
+		{"resize(1280, 800)", "resize(1024, 768)"},
+		{"zoomIn()", "resize(1024, 768)"},
+	};
+	for (const Case& c : CASES)
+	{
+		const std::string before = eval("pullAt(140, 560)");
+		play(std::string(c.change) + "; frames(1, 1/60); changed = pull()");
+		const std::string changed = eval("changed");
+		EXPECT_NE(changed, before) << c.change;
+		EXPECT_EQ(changed, eval("pullAt(140, 560)")) << c.change;
+		play(c.restore);
+	}
+
+	// The keys aim last: a change of the view leaves their aim.
+	play("pointed = pullAt(140, 560); keyHold.LEFT = true; frames(10, 1/60, 'LEFT'); keyHold.LEFT = false; "
+		"keyed = pull(); resize(1280, 800); frames(1, 1/60)");
+	EXPECT_NE(eval("keyed"), eval("pointed"));
+	EXPECT_EQ(eval("pull()"), eval("keyed"));
+
+	// The next bird, with the pointer where the first was launched from.
+	play("resize(1024, 768); pullAt(150, 540); frames(1, 1/60, 'SPACE'); "
+		"objects.world.bird1.frozen = true; hasMovingObjects = false");
+	for (int i = 0; i < 180 && eval("currentBirdName") != "bird2"; ++i)
+		play("frames(1, 1/60)");
+	ASSERT_EQ(eval("currentBirdName"), "bird2");
+	play("frames(1, 1/60); first = pull()");
+	EXPECT_EQ(eval("first"), eval("pullAt(150, 540)"));
+}
+
+// The arrow keys turn (LEFT, RIGHT) and stretch (UP, DOWN) the pull: a press
+// moves it by a step at once, also when the key was up again before the
+// frame (a tap), and holding the key moves it on from there.
+TEST_F(ScriptFlow, AnArrowKeyTapMovesTheAimByAStepAndHoldingMovesItOn)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		-- The bird's pull from the rubber band: its angle and its length.
+		function pullOf()
+			local t = objects.world[currentBirdName]
+			local dx, dy = t.x - rubberBandPos.x, t.y - rubberBandPos.y
+			return G.math.atan2(dy, dx), G.math.sqrt(dx * dx + dy * dy)
+		end
+		-- The change of the pull's angle and length over one frame with key
+		-- pressed, the key held down in that frame or not.
+		function change( key, held )
+			local a0, l0 = pullOf()
+			keyHold[key] = held
+			frames(1, 1/60, key)
+			keyHold[key] = false
+			local a1, l1 = pullOf()
+			return hundredths(a1 - a0) .. " " .. hundredths(l1 - l0)
+		end
+		-- A number to two places, 0 without a sign.
+		function hundredths( x )
+			local v = G.math.floor(x * 100 + 0.5) / 100
+			return G.string.format("%.2f", v == 0 and 0 or v)
+		end
+		frames(10, 1/60)
+		frames(1, 1/60, 'SPACE')
+		frames(80, 1/60)
+	)LUA");
+	ASSERT_EQ(eval("currentBirdName"), "bird1");
+	struct Case
+	{
+		const char*	key;
+		const char*	change;
+	};
+	const Case CASES[] = {
+		{"LEFT", "0.10 0.00"},
+		{"RIGHT", "-0.10 0.00"},
+		{"UP", "0.00 0.30"},
+		{"DOWN", "0.00 -0.30"},
+	};
+	for (const Case& c : CASES)
+	{
+		EXPECT_EQ(eval(std::string("change('") + c.key + "', false)"), c.change) << c.key << ", a tap";
+		EXPECT_EQ(eval(std::string("change('") + c.key + "', true)"), c.change) << c.key << ", pressed and held";
+	}
+	// Held on for half a second, the pull turns on at 1.2 radians a second.
+	play("a0 = pullOf(); keyHold.RIGHT = true; frames(1, 1/60, 'RIGHT'); a1 = pullOf(); frames(30, 1/60); "
+		"keyHold.RIGHT = false; a2 = pullOf()");
+	EXPECT_EQ(eval("hundredths(a1 - a0) .. ' ' .. hundredths(a2 - a1)"), "-0.10 -0.60");
+}
+
+// After the last shot the result waits until no body of the level moves
+// faster than half a physics unit a second for half a second, however long
+// that takes (a body that left the level does not count), and shows after 15
+// seconds at most; so does the next bird. Then the score stands.
+TEST_F(ScriptFlow, TheResultWaitsForTheLevelToComeToRest)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		function results() return calls.drawBoxNative or 0 end
+		frames(10, 1/60)
+		frames(1, 1/60, 'SPACE')
+		frames(80, 1/60)
+		frames(1, 1/60, 'SPACE')
+		objects.world.bird1.frozen = true
+		frames(120, 1/60)
+		frames(1, 1/60, 'SPACE')
+		objects.world.bird2.frozen = true
+		objects.world.bird2.xVel = 30
+		objects.world.glass2.yVel = -0.6
+	)LUA");
+	ASSERT_EQ(eval("currentBirdName"), "");
+	play("frames(60 * 6, 1/60)");
+	EXPECT_EQ(eval("results()"), "0") << "a block moves";
+	play("objects.world.glass2.yVel = 0.4; frames(20, 1/60)");
+	EXPECT_EQ(eval("results()"), "0") << "at rest for a third of a second";
+	play("frames(20, 1/60)");
+	EXPECT_NE(eval("results()"), "0");
+	const std::string score = eval("scoreTable.blocks.score");
+	play("deadBlocks.glass1 = objects.world.glass1; removeBlocks(); frames(1, 1/60)");
+	EXPECT_EQ(eval("objects.world.glass1"), "nil");
+	EXPECT_EQ(eval("scoreTable.blocks.score"), score);
+	EXPECT_EQ(eval("settings.lastScore"), score);
+
+	// Level 2 never comes to rest: the next bird and the result come after 15 seconds.
+	play("frames(1, 1/60, 'SPACE'); frames(80, 1/60); frames(1, 1/60, 'SPACE'); objects.world.bird1.frozen = true; "
+		"objects.world.wood1.xVel = 2; frames(60 * 14, 1/60)");
+	EXPECT_EQ(eval("currentBirdName"), "");
+	play("frames(60 * 2, 1/60)");
+	EXPECT_EQ(eval("currentBirdName"), "bird2");
+	play("shown = results(); frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(60 * 14, 1/60)");
+	EXPECT_EQ(eval("results() - shown"), "0");
+	play("frames(60 * 2, 1/60)");
+	EXPECT_NE(eval("results() - shown"), "0");
+}
+
 // The score display shows one icon per bird still to fly, in launch order,
 // each of its kind: level 1 starts with a red bird, level 2 with a yellow one.
 TEST_F(ScriptFlow, TheBirdIconsFollowTheKindsOfTheBirdsStillToFly)

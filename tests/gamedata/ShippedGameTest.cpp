@@ -56,11 +56,16 @@ protected:
 
 	GameLua& host()		{return *m_game->getGameLua();}
 
+	/** Runs a chunk in the game table. */
+	void runGame( const std::string& chunk )
+	{
+		host().luaState()->compile(chunk.c_str(), static_cast<int>(chunk.size()), "test.lua", &host());
+	}
+
 	/** A Lua expression of the game table, by tostring. */
 	std::string evalGame( const std::string& expression )
 	{
-		const std::string chunk = "__result = _G.tostring(" + expression + ")";
-		host().luaState()->compile(chunk.c_str(), static_cast<int>(chunk.size()), "test.lua", &host());
+		runGame("__result = _G.tostring(" + expression + ")");
 		const lang::String value = host().getString("__result");
 		host().remove("__result");
 		return std::string(value.c_str(), static_cast<size_t>(value.length()));
@@ -177,6 +182,67 @@ TEST_F(ShippedGame, LevelsRestUntilTheFirstLaunchAndTheTitleStartsClean)
 	EXPECT_EQ(particles->ingame().size(), 0);
 	EXPECT_EQ(particles->level().size(), 0);
 	EXPECT_GT(particles->menu().size(), 0);
+}
+
+// Level 2 in a 1024 x 640 window, played with the pointer. The first bird,
+// aimed from (122, 370), hits the right-hand structure and breaks the plank
+// under the two top crates, which then fall (or break) instead of hanging
+// where the plank held them. The second, aimed from (100, 400), ends in the
+// lake. The result waits until the level is at rest, which the water's drag
+// brings about within seconds: once it shows, nothing in the level moves.
+TEST_F(ShippedGame, LevelTwosCratesFallWithTheirPlankAndTheResultWaitsForRest)
+{
+	frames(30);
+	press(App::KEY_SPACE);
+	for (int bird = 0; bird < 2; ++bird)
+	{
+		ASSERT_TRUE(framesUntil("currentBirdName ~= ''", 60 * 15));
+		frames(80);
+		const std::string flown = evalGame("currentBirdName");
+		press(App::KEY_SPACE);
+		// Out of the level at once.
+		runGame("objects.world." + flown + ".frozen = true; setSleeping('" + flown + "', true)");
+	}
+	ASSERT_TRUE(framesUntil("_G.type(highscores.level1) == 'number'", 60 * 20));
+	press(App::KEY_SPACE);
+	ASSERT_EQ(evalGame("loadedObjects.filename"), "level2.lua");
+
+	m_context->m_width = 1024;
+	m_context->m_height = 640;
+	m_game->resolutionChanged();
+	m_game->mouseMove(122, 370);
+	ASSERT_TRUE(framesUntil("currentBirdName == 'bird1'", 60 * 5));
+	frames(80);
+	ASSERT_EQ(evalGame("objects.world.wood1.y .. ' ' .. objects.world.wood2.y"), "-11.61 -11.61");
+	press(App::KEY_SPACE);
+	ASSERT_TRUE(framesUntil("objects.world.plank1 == nil", 60 * 3)) << "the plank did not break";
+	frames(60 * 2);
+	// Each crate is down by more than a unit, or broke.
+	for (const std::string crate : {"wood1", "wood2"})
+		EXPECT_EQ(evalGame("objects.world." + crate + " == nil or objects.world." + crate + ".y > -10.5"), "true")
+			<< crate << " at " << evalGame("objects.world." + crate + ".y");
+
+	ASSERT_TRUE(framesUntil("currentBirdName == 'bird2'", 60 * 25));
+	m_game->mouseMove(100, 400);
+	frames(80);
+	press(App::KEY_SPACE);
+	int frame = 0;
+	for (; frame < 60 * 25 && evalGame("_G.type(highscores.level2) == 'number'") != "true"; ++frame)
+		frames(1);
+	EXPECT_LT(frame, 60 * 12) << "the result came after " << frame / 60.f << " s";
+	struct Pose {float x, y;};
+	std::map<std::string, Pose> atResult;
+	for (auto it = GameLuaInspector::objects(host()).begin(); it; ++it)
+		atResult[it.key().c_str()] = {it.value()->drawX, it.value()->drawY};
+	frames(60 * 2);
+	std::string moved;
+	for (const auto& p : atResult)
+	{
+		const GameLuaInspector::Record* r = GameLuaInspector::object(host(), p.first.c_str());
+		if (!r || std::hypot(r->drawX - p.second.x, r->drawY - p.second.y) > 0.1f)
+			moved += p.first + " ";
+	}
+	EXPECT_EQ(moved, "") << "moved or went after the result";
 }
 
 // A level that does not load leaves the player on the title and says why on

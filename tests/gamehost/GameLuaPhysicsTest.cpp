@@ -547,6 +547,77 @@ TEST_F(GameLuaPhysics, RemoveObjectNeedsTheJointsTableBeforeItChangesAnything)
 	EXPECT_FALSE(object("b")->destroyTimerActive);
 }
 
+// A plank on two posts with a crate resting on it and one standing in a small
+// gap above it (too far for a contact), and a crate on a shelf elsewhere, all
+// put to sleep as a level's objects start. The physics library wakes nothing
+// when a body goes, so the host wakes what rests on it, touches it or stands
+// within a small gap of it: removed by the native, or broken in a frame (the
+// scripts' removeBlocks removes it after the step), the plank leaves both of
+// its crates falling; the shelf's crate sleeps on.
+TEST_F(GameLuaPhysics, WhatRestsOnOrJustAboveARemovedBodyFalls)
+{
+	struct Case
+	{
+		const char*	how;
+		const char*	removal;
+	};
+	const Case CASES[] = {
+		{"removed", "removeObject('plank')"},
+		{"broken", "deadBlocks.plank = objects.world.plank"},
+	};
+	for (const Case& c : CASES)
+	{
+		if (&c != CASES)
+		{
+			TearDown();
+			SetUp();
+		}
+		// Positions in physics units, y downward, the ground's top at 0: a box
+		// stands 0.17 above what carries it (the skins of both shapes).
+		run("deadBlocks = {}\n"
+			"function applyForcesAtPhysicsStep() end\n"
+			"function waterUpdate() end\n"
+			"function removeBlocks()\n"
+			"  local name = _G.next(deadBlocks)\n"
+			"  while name do deadBlocks[name] = nil removeObject(name) objects.world[name] = nil name = _G.next(deadBlocks) end\n"
+			"end\n"
+			"function clearLuaForceFunctions() end\n"
+			"function update() end\n"
+			"createBox('ground', '', 0, 2, 60, 4, 0, 0.9, 0, true, false, 0)\n"
+			"createBox('postLeft', '', -3, -2, 1, 4, 0, 0.9, 0, true, false, 1)\n"
+			"createBox('postRight', '', 3, -2, 1, 4, 0, 0.9, 0, true, false, 1)\n"
+			"createBox('plank', '', 0, -4.47, 8, 0.6, 1, 0.7, 0.1, true, false, 1)\n"
+			"createBox('resting', '', -1.5, -5.44, 1, 1, 1, 0.7, 0.1, true, false, 1)\n"
+			"createBox('hovering', '', 1.5, -5.77, 1, 1, 1, 0.7, 0.1, true, false, 1)\n"
+			"createBox('shelf', '', 15, -2, 2, 4, 0, 0.9, 0, true, false, 1)\n"
+			"createBox('elsewhere', '', 15, -4.67, 1, 1, 1, 0.7, 0.1, true, false, 1)\n"
+			"for name in _G.pairs(objects.world) do setSleeping(name, true) end\n"
+			"setPhysicsEnabled(true)");
+		GameLuaInspector::bindLevelTables(*m_host);
+		for (int i = 0; i < 5; ++i)
+			m_host->update(1.f / 30.f);
+		for (const char* name : {"plank", "resting", "hovering", "elsewhere"})
+			ASSERT_FALSE(object(name)->body->IsAwake()) << c.how << ": " << name << " woke before the plank went";
+		// The hovering crate is beyond the contacts' reach: only its gap counts.
+		for (const b2ContactEdge* e = object("hovering")->body->GetContactList(); e; e = e->next)
+			ASSERT_NE(e->other, object("plank")->body) << c.how;
+		const float restingY = object("resting")->body->GetPosition().y;
+		const float hoveringY = object("hovering")->body->GetPosition().y;
+		const float elsewhereY = object("elsewhere")->body->GetPosition().y;
+
+		run(c.removal);
+		for (int i = 0; i < 15; ++i)
+			m_host->update(1.f / 30.f);
+		ASSERT_EQ(object("plank"), nullptr) << c.how;
+		// Half a second of falling at 20 units per second squared.
+		EXPECT_GT(object("resting")->body->GetPosition().y, restingY + 1.f) << c.how;
+		EXPECT_GT(object("hovering")->body->GetPosition().y, hoveringY + 1.f) << c.how;
+		EXPECT_GT(number("objects.world.resting.y"), restingY + 1.f) << c.how;
+		EXPECT_FALSE(object("elsewhere")->body->IsAwake()) << c.how;
+		EXPECT_EQ(object("elsewhere")->body->GetPosition().y, elsewhereY) << c.how;
+	}
+}
+
 TEST_F(GameLuaPhysics, DistanceJointDefaults)
 {
 	box("a", 0, 0);

@@ -18,6 +18,21 @@ local P2W = 20
 -- Farthest pull of the sling's pouch, in physics units, and the launch speed per unit of pull.
 local MAX_PULL = 3.2
 local LAUNCH_POWER = 8.5
+-- The arrow keys: a press turns the pull by a step (radians) or stretches it
+-- by a step (physics units) at once; holding the key goes on at a rate per second.
+local TURN_STEP, TURN_RATE = 0.1, 1.2
+local STRETCH_STEP, STRETCH_RATE = 0.3, 2
+-- After a shot the level is at rest once no body in it moves faster than
+-- REST_SPEED (physics units per second) for REST_TIME seconds; a level that
+-- never comes to rest goes on after SETTLE_CAP seconds.
+local REST_SPEED = 0.5
+local REST_TIME = 0.5
+local SETTLE_CAP = 15
+-- The water's drag per second along it and across its surface. The tables
+-- that waterUpdate reads hold the drawn poses, which lag the bodies by up to
+-- a physics step: with that delay a weak drag on the bobbing feeds it
+-- instead of calming it, and what floats would never come to rest.
+local WATER_DRAG, WATER_BOB_DRAG = 1.5, 5
 -- Where the ground line sits on the screen, as a fraction of its height.
 local GROUND_ON_SCREEN = 0.82
 -- The installed-games list checked offline at start (JSON text).
@@ -39,7 +54,7 @@ local BOX_STYLE = {
 local state, stateTime, playSeconds
 local view
 local level, birdQueue, currentBird, aim, flight
-local hitCooldown, sparkleTimer, lastCursor
+local hitCooldown, sparkleTimer, restTime
 local currentAssets
 local result
 
@@ -263,7 +278,10 @@ local function nextBird()
 	setRotation(currentBird, 0)
 	setPosition(currentBird, rb.x, rb.y)
 	objects.world[currentBird].inSling = true
-	aim = {x = -1.6, y = 0.9, angle = math.atan2(0.9, -1.6), pull = 1.8}
+	-- The pointer, where it is, aims the new bird at once (seen is what the
+	-- aim from the pointer was last taken with: nothing yet).
+	aim = {x = -1.6, y = 0.9, angle = math.atan2(0.9, -1.6), pull = math.sqrt(1.6 * 1.6 + 0.9 * 0.9), byPointer = true,
+		seen = nil}
 	aim.vx, aim.vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
 	setState("aim")
 	return true
@@ -384,19 +402,46 @@ end
 
 -- Per-state frame logic -------------------------------------------------------
 
+-- How far an arrow key moves the aim this frame: a step when it was just
+-- pressed (a tap shows), then the rate for as long as it is held.
+local function keyMove( name, dt, step, rate )
+	if keyPressed[name] == true then
+		return step
+	elseif keyHold[name] == true then
+		return dt * rate
+	end
+	return 0
+end
+
+-- Whether the pointer aims now: it moved, or what turns its position into
+-- physics units changed (the window's size, the zoom, the camera) while the
+-- pointer aimed (a new bird's pointer aims).
+local function pointerAims()
+	if type(cursor.x) ~= "number" or type(cursor.y) ~= "number" then
+		return false
+	end
+	local seen = aim.seen
+	if seen == nil or seen.x ~= cursor.x or seen.y ~= cursor.y then
+		return true
+	end
+	return aim.byPointer and (seen.zoom ~= view.zoom or seen.left ~= view.left or seen.top ~= view.top)
+end
+
 local function updateAim( dt )
 	local rb = rubberBandPos
-	-- Keys turn and stretch the pull; moving the mouse points it.
-	if keyHold.LEFT then aim.angle = aim.angle + dt * 1.2 end
-	if keyHold.RIGHT then aim.angle = aim.angle - dt * 1.2 end
-	if keyHold.UP then aim.pull = math.min(MAX_PULL, aim.pull + dt * 2) end
-	if keyHold.DOWN then aim.pull = math.max(0.3, aim.pull - dt * 2) end
-	if keyHold.LEFT or keyHold.RIGHT or keyHold.UP or keyHold.DOWN then
+	-- The view of this frame's screen: the pointer's position means what it shows.
+	updateView()
+	-- Keys turn and stretch the pull; the pointer points it.
+	local turn = keyMove("LEFT", dt, TURN_STEP, TURN_RATE) - keyMove("RIGHT", dt, TURN_STEP, TURN_RATE)
+	local stretch = keyMove("UP", dt, STRETCH_STEP, STRETCH_RATE) - keyMove("DOWN", dt, STRETCH_STEP, STRETCH_RATE)
+	if turn ~= 0 or stretch ~= 0 then
+		aim.angle = aim.angle + turn
+		aim.pull = clamp(aim.pull + stretch, 0.3, MAX_PULL)
 		aim.x = math.cos(aim.angle) * aim.pull
 		aim.y = math.sin(aim.angle) * aim.pull
+		aim.byPointer = false
 	end
-	if type(cursor.x) == "number" and type(cursor.y) == "number" and
-		(lastCursor.x ~= cursor.x or lastCursor.y ~= cursor.y) then
+	if pointerAims() then
 		local px, py = screenToPhysics(cursor.x, cursor.y)
 		local dx, dy = px - rb.x, py - rb.y
 		local length = math.sqrt(dx * dx + dy * dy)
@@ -406,7 +451,11 @@ local function updateAim( dt )
 		aim.x, aim.y = dx, dy
 		aim.angle = math.atan2(dy, dx)
 		aim.pull = math.min(length, MAX_PULL)
+		aim.byPointer = true
 	end
+	local seen = aim.seen or {}
+	seen.x, seen.y, seen.zoom, seen.left, seen.top = cursor.x, cursor.y, view.zoom, view.left, view.top
+	aim.seen = seen
 	local vx, vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
 	if autoplay and autoplay.launchVelocity then
 		vx, vy = autoplay.launchVelocity.x, autoplay.launchVelocity.y
@@ -421,11 +470,17 @@ local function updateAim( dt )
 	end
 end
 
+-- The flight is over: wait for the level to come to rest.
+local function startSettle()
+	restTime = 0
+	setState("settle")
+end
+
 local function updateFlight( dt )
 	flight.time = flight.time + dt
 	local t = objects.world[flight.name]
 	if not t then
-		setState("settle")
+		startSettle()
 		return
 	end
 	flight.trail = flight.trail + dt
@@ -440,12 +495,31 @@ local function updateFlight( dt )
 		flight.slow = 0
 	end
 	if t.frozen or flight.slow > 0.6 or flight.time > 7 then
-		setState("settle")
+		startSettle()
 	end
 end
 
+-- The speed of the fastest body still in the level (frozen ones left it). The
+-- host writes the speeds of the awake bodies every frame; a body that fell
+-- asleep keeps the last, slow one.
+local function fastestSpeed()
+	local fastest = 0
+	for _, t in pairs(objects.world) do
+		if type(t) == "table" and not t.frozen and type(t.xVel) == "number" and type(t.yVel) == "number" then
+			fastest = math.max(fastest, t.xVel * t.xVel + t.yVel * t.yVel)
+		end
+	end
+	return math.sqrt(fastest)
+end
+
+-- After a shot: the next bird, or the result, once the level is at rest.
 local function updateSettle( dt )
-	if (hasMovingObjects ~= true and stateTime > 0.8) or stateTime > 5 then
+	if fastestSpeed() > REST_SPEED then
+		restTime = 0
+	else
+		restTime = restTime + dt
+	end
+	if (restTime >= REST_TIME and stateTime > 0.8) or stateTime > SETTLE_CAP then
 		if flight and objects.world[flight.name] then
 			local t = objects.world[flight.name]
 			particles.addParticles("DUST", 8, t.x * P2W, t.y * P2W, 20, 20, 0, false, false)
@@ -623,7 +697,7 @@ function updateValues()
 	playSeconds = 0
 	hitCooldown = 0
 	sparkleTimer = 0
-	lastCursor = {}
+	restTime = 0
 	setState("boot")
 	if type(settings.audioEnabled) ~= "boolean" then
 		settings.audioEnabled = true
@@ -693,8 +767,8 @@ function waterUpdate()
 			if depth > 0 then
 				local part = math.min(1, depth / (2 * half))
 				local m = t.mass
-				applyForceNative(name, -(t.xVel or 0) * m * 1.5 * part, -m * 20 * 1.7 * part - (t.yVel or 0) * m * 1.5 * part,
-					t.x, t.y)
+				applyForceNative(name, -(t.xVel or 0) * m * WATER_DRAG * part,
+					-m * 20 * 1.7 * part - (t.yVel or 0) * m * WATER_BOB_DRAG * part, t.x, t.y)
 				if not t.splashed then
 					t.splashed = true
 					particles.addParticles("SPLASH", 8, t.x * P2W, surface * P2W - 2, 24, 4, 0, false, false)
@@ -782,7 +856,6 @@ function update( dt, frameTime )
 	if level and (state == "flying" or state == "settle" or state == "aim") then
 		removeFrozen()
 	end
-	lastCursor.x, lastCursor.y = cursor.x, cursor.y
 
 	updateView()
 	drawWorld()
