@@ -4,6 +4,7 @@
 #include <lang/Exception.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,41 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		const std::vector<std::string> before = files.paths();
 		launch();
 		EXPECT_EQ( before, files.paths() );
+		delegate.reset();
+	}
+}
+
+TEST_F(LaunchTest, ALaunchThatFailsOnceTheSystemAskedToEndEndsQuietly)
+{
+	// A logout or a termination signal during the launch leaves the shell
+	// without its window system, and the launch fails for that reason: no
+	// alert (it would wait for an answer), nothing in the log, no error
+	// status; the platform's run loop ends as the request ends it.
+	const std::function<App*( framework::OSInterface*, gr::Context* )> failures[] =
+	{
+		[]( framework::OSInterface*, gr::Context* ) -> App*
+		{
+			lang::throwError( lang::Exception(lang::Format("Creating a window failed: the window system is gone")) );
+			return nullptr;
+		},
+		[]( framework::OSInterface*, gr::Context* ) -> App* {throw 1;},
+	};
+	for (const auto& failure : failures)
+	{
+		TearDown();
+		SetUp();
+		platform.calls().clear();
+		platform.setTerminationAsked( true );
+		frameworktest::TestHooks::init = failure;
+		launch();
+		EXPECT_TRUE( alerts().empty() );
+		EXPECT_TRUE( platform.logLines().empty() );
+		EXPECT_FALSE( platform.terminateRequested() );
+		EXPECT_TRUE( delegate->hasFailed() );
+		platform.fireDidBecomeActive();
+		EXPECT_FALSE( platform.calls().contains("link1.start") );
+		platform.fireWillTerminate();
+		EXPECT_TRUE( platform.windows().empty() );
 		delegate.reset();
 	}
 }

@@ -119,16 +119,30 @@ void AppDelegate::didFinishLaunching()
 		lang::Debug::printf( "Exception while initializing: %s\n", message.c_str() );
 		m_failed = true;
 		stopDisplayLinks();
+		if (endedByTerminationRequest())
+			return;
 		showAlert( "Error while initializing", message );
 		m_platform.terminate( STATUS_ERROR );
 	}
 	catch (...)
 	{
-		m_platform.log( "Unknown exception while initializing!" );
 		m_failed = true;
 		stopDisplayLinks();
+		if (endedByTerminationRequest())
+			return;
+		m_platform.log( "Unknown exception while initializing!" );
 		m_platform.terminate( STATUS_ERROR );
 	}
+}
+
+bool AppDelegate::endedByTerminationRequest() const
+{
+	// The system asked the application to end (a logout, a termination
+	// signal) while it launched: the window system is gone for it, and the
+	// launch failed for that reason, not for one to report. The application
+	// ends as the request ends it, without an alert that would wait for an
+	// answer.
+	return m_platform.terminationAsked();
 }
 
 void AppDelegate::launch()
