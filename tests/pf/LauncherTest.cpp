@@ -221,10 +221,11 @@ TEST(Launcher, SystemOpenerStartsTheProgramWithDefaultSignals)
 	const std::string out = dir.path + "/signals";
 	const std::string script = dir.path + "/xdg-open";
 	{
+		// What the program that runs has: bash keeps the mask it starts with
+		// (dash clears it) and hands both on through exec unchanged.
 		std::ofstream s(script);
-		s << "#!/bin/sh\n"
-		  << "grep -E '^Sig(Ign|Blk):' /proc/$$/status > '" << out << ".tmp'\n"
-		  << "mv '" << out << ".tmp' '" << out << "'\n";
+		s << "#!/bin/bash\n"
+		  << "exec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" << out << "'\n";
 	}
 	ASSERT_EQ(chmod(script.c_str(), 0755), 0);
 	const char* oldPath = getenv("PATH");
@@ -246,14 +247,17 @@ TEST(Launcher, SystemOpenerStartsTheProgramWithDefaultSignals)
 		sigaction(ignored[i], &previous[i], nullptr);
 	ASSERT_TRUE(opened);
 
+	// Written by the time it holds its last line, SigIgn.
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (access(out.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+	while (readFile(out).find("SigIgn:") == std::string::npos && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	ASSERT_EQ(access(out.c_str(), F_OK), 0) << "xdg-open stand-in did not run";
+	const std::string text = readFile(out);
+	ASSERT_NE(std::string::npos, text.find("SigIgn:")) << "xdg-open stand-in did not run";
+	ASSERT_EQ('\n', text.back()) << text;
 	// The signals a program may use: not those between 31 and SIGRTMIN, which
 	// the C library keeps for itself (and sets as it needs when it spawns).
 	unsigned long long blockedMask = ~0ull, ignoredMask = ~0ull;
-	std::istringstream lines(readFile(out));
+	std::istringstream lines(text);
 	std::string name;
 	while (lines >> name)
 		(name == "SigBlk:" ? lines >> std::hex >> blockedMask : lines >> std::hex >> ignoredMask);
