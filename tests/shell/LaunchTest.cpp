@@ -471,6 +471,26 @@ TEST_F(LaunchTest, ALaunchThatFailsOnceTheSystemAskedToEndEndsQuietly)
 	}
 }
 
+TEST_F(LaunchTest, OnceTheSystemAskedToEndTheLaunchStartsNoGame)
+{
+	// Asked while the game configures: no graphics context is made and the
+	// game does not start (it would load its scripts and assets only to be
+	// torn down); nothing is shown or logged.
+	frameworktest::TestHooks::configure = [this]( App::Configuration&, framework::OSInterface& )
+	{
+		platform.setTerminationAsked( true );
+	};
+	launch();
+	EXPECT_TRUE( tried.empty() );
+	EXPECT_EQ( nullptr, context );
+	EXPECT_EQ( 0, frameworktest::TestHooks::initCalls );
+	EXPECT_TRUE( alerts().empty() );
+	EXPECT_TRUE( platform.logLines().empty() );
+	EXPECT_FALSE( platform.terminateRequested() );
+	platform.fireWillTerminate();
+	EXPECT_TRUE( platform.windows().empty() );
+}
+
 TEST_F(LaunchTest, WithoutAnApplicationSupportFolderTheRootPathsStayEmpty)
 {
 	platform.setApplicationSupportFolder( "" );

@@ -135,6 +135,14 @@ void AppDelegate::didFinishLaunching()
 	}
 }
 
+void AppDelegate::stopLaunchIfAsked()
+{
+	// The rest of the launch (the graphics context, the game, which loads its
+	// scripts and assets) would only be torn down again.
+	if (m_platform.terminationAsked())
+		lang::throwError( lang::Exception(lang::Format("The launch stopped: the system asked the application to end")) );
+}
+
 bool AppDelegate::endedByTerminationRequest() const
 {
 	// The system asked the application to end (a logout, a termination
@@ -187,6 +195,7 @@ void AppDelegate::launch()
 		m_os->captureMouse( m_config.captureMouse );
 
 		// 10. The configuration's own size is not used.
+		stopLaunchIfAsked();
 		gr::Context* context = createContext( content.width, content.height );
 
 		// 11.
@@ -200,6 +209,7 @@ void AppDelegate::launch()
 		context->setNativeSize( screen.width, screen.height );
 
 		// 14.
+		stopLaunchIfAsked();
 		m_app = framework::init( m_os.get(), context );
 	}
 
