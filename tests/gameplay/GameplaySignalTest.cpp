@@ -1,15 +1,15 @@
 // Ending the game from outside with SIGTERM, as `timeout`, a service manager
-// and a desktop that logs out do, at any moment: while it starts, it ends at
-// once and quietly, with the status that SIGTERM gives later; while it ends,
-// the ending goes on as it was. Sent to the game while the result shows, it ends the game as
-// ESC does (the game's own quit request, which autoplay.lua makes a few
-// seconds later): exit status 0, the settings saved at shutdown (with the
-// play time), the sound device closed in order, and the same output as the
-// game's own quit. So also when its X server goes at the same moment (as
-// `timeout` stops xvfb-run), and when the server goes without a signal to
+// and a desktop that logs out do. Sent to the game while the result shows, it
+// ends the game as ESC does (the game's own quit request, which autoplay.lua
+// makes a few seconds later): exit status 0, the settings saved at shutdown
+// (with the play time), the sound device closed in order, and the same output
+// as the game's own quit. So also when its X server goes at the same moment
+// (as `timeout` stops xvfb-run), and when the server goes without a signal to
 // the game: the X library would end the process at once (its message, exit
 // status 1, nothing saved), and OpenAL would complain or abort when its
-// device is left playing.
+// device is left playing. At any moment of its start it ends at once and
+// quietly, with the status that SIGTERM gives later; while it ends, the
+// ending goes on as it was.
 #include "gameplay/GameplayRun.h"
 #include "support/process/XServer.h"
 
