@@ -1,13 +1,12 @@
 // The game's error alerts where nobody answers them. The autoplay program,
 // which nobody plays, ends at once on an error with the alert on standard
-// error; the game itself shows its alert, and SIGTERM (a logout, `timeout`)
-// ends it while the alert shows, with the error's status. The error of both
-// runs: a second copy refused while another one holds the save folder.
+// error; the game itself shows its alert, and a termination signal (a
+// logout, `timeout`, an interrupt, a terminal that went) ends it while the
+// alert shows, with the error's status. The alert never outlives the game.
+// The error of these runs: a second copy refused while another one holds
+// the save folder.
 #include "gameplay/GameplayRun.h"
 #include "support/process/XServer.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -68,67 +68,6 @@ size_t occurrences( const std::string& text, const std::string& part )
 	return count;
 }
 
-/**
- * A program run on an X server of its own, which goes first when the
- * object goes: an alert box that outlived the program (holding its output
- * open) goes with it.
- */
-struct OwnServerRun
-{
-	std::unique_ptr<Child>	game;
-	testprocess::XServer	server;
-
-	explicit OwnServerRun( const char* program )
-	{
-		if (!server.display().empty())
-			game.reset( new Child(program, {"DISPLAY=" + server.display()}) );
-	}
-	bool started() const	{return game && game->started();}
-};
-
-/** Waits until the child ended or until; true when it ended. */
-bool endsBy( Child& child, Clock::time_point until )
-{
-	while (!child.exited())
-	{
-		if (Clock::now() > until)
-			return false;
-		std::this_thread::sleep_for( std::chrono::milliseconds(50) );
-	}
-	return true;
-}
-
-/** Whether a top-level window of the display bears the title (WM_NAME, in any encoding). */
-bool windowTitled( const std::string& displayName, const std::string& title )
-{
-	Display* display = XOpenDisplay( displayName.c_str() );
-	if (!display)
-		return false;
-	bool found = false;
-	::Window root = 0, parent = 0;
-	::Window* children = nullptr;
-	unsigned count = 0;
-	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-	{
-		for (unsigned i = 0; i < count && !found; ++i)
-		{
-			Atom type = 0;
-			int format = 0;
-			unsigned long n = 0, after = 0;
-			unsigned char* data = nullptr;
-			if (XGetWindowProperty(display, children[i], XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
-					&n, &after, &data) == Success && data && format == 8)
-				found = title == std::string( reinterpret_cast<const char*>(data), n );
-			if (data)
-				XFree( data );
-		}
-		if (children)
-			XFree( children );
-	}
-	XCloseDisplay( display );
-	return found;
-}
-
 TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
 {
 	if (!std::getenv("DISPLAY"))
@@ -145,11 +84,14 @@ TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
 	EXPECT_EQ( 1u, occurrences(game.output(), refusal(m_saveFolder)) ) << game.output();
 }
 
-TEST_F(Gameplay, SigtermEndsTheGameWhileItsAlertShows)
+/**
+ * The game (not the autoplay program) refused beside another copy, on an X
+ * server of its own: once its alert shows, whileShown runs with the game
+ * and the server's display. The game's own save folder in the private data
+ * folder is held, not touched, and removed afterwards when the run made it.
+ */
+void whileTheRefusalShows( const std::function<void(Child& game, const std::string& display)>& whileShown )
 {
-	if (!std::getenv("DISPLAY"))
-		GTEST_SKIP() << "no X display";
-	// The game's own save folder (not the autoplay program's): held, not touched.
 	const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
 	const bool existed = fs::exists( folder );
 	fs::create_directories( folder );
@@ -158,27 +100,67 @@ TEST_F(Gameplay, SigtermEndsTheGameWhileItsAlertShows)
 		ASSERT_TRUE( other.held() );
 		OwnServerRun run( JU_GAME_PROGRAM );
 		ASSERT_TRUE( run.started() );
-		Child* game = run.game.get();
-		const testprocess::XServer& x = run.server;
+		Child& game = *run.game;
+		const std::string display = run.server.display();
 		const Clock::time_point until = Clock::now() + PROMPT;
 		bool shows = false;
-		while (!shows && !game->exited() && Clock::now() < until)
+		while (!shows && !game.exited() && Clock::now() < until)
 		{
-			shows = windowTitled( x.display(), "Error while initializing" );
+			shows = windowTitled( display, "Error while initializing" );
 			if (!shows)
 				std::this_thread::sleep_for( std::chrono::milliseconds(100) );
 		}
 		ASSERT_TRUE( shows ) << "the alert did not show (its font is Debian's xfonts-base); output:\n" <<
-			game->output();
-		game->signal( SIGTERM );
-		ASSERT_TRUE( endsBy(*game, Clock::now() + PROMPT) ) << "SIGTERM did not end it; output:\n" << game->output();
-		ASSERT_TRUE( WIFEXITED(game->status()) ) << game->status();
-		EXPECT_EQ( 1, WEXITSTATUS(game->status()) );
-		EXPECT_EQ( 1u, occurrences(game->output(), refusal(folder)) ) << game->output();
-		EXPECT_FALSE( windowTitled(x.display(), "Error while initializing") ) << "the alert outlived the game";
+			game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), refusal(folder)) ) << game.output();
+		whileShown( game, display );
 	}
 	if (!existed)
 		fs::remove_all( folder );
+}
+
+TEST_F(Gameplay, ATerminationSignalEndsTheGameAndItsAlertWhileTheAlertShows)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// A logout or `timeout` (SIGTERM), an interrupt from the terminal (SIGINT),
+	// a terminal or session that went (SIGHUP): each closes the alert, whose
+	// process ends, and the game ends with the error's status.
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+	{
+		SCOPED_TRACE( strsignal(signal) );
+		whileTheRefusalShows( [signal] (Child& game, const std::string& display)
+		{
+			game.signal( signal );
+			ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << "the signal did not end it; output:\n" <<
+				game.output();
+			ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+			EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+			EXPECT_FALSE( windowTitled(display, "Error while initializing") ) << "the alert outlived the game";
+		} );
+	}
+}
+
+TEST_F(Gameplay, TheAlertGoesWithTheGameHoweverTheGameEnds)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// Killed, the game cannot close its alert itself: the alert's process
+	// ends with it all the same.
+	whileTheRefusalShows( [] (Child& game, const std::string& display)
+	{
+		game.signal( SIGKILL );
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) );
+		const Clock::time_point until = Clock::now() + PROMPT;
+		bool shows = true;
+		while (shows && Clock::now() < until)
+		{
+			shows = windowTitled( display, "Error while initializing" );
+			if (shows)
+				std::this_thread::sleep_for( std::chrono::milliseconds(50) );
+		}
+		EXPECT_FALSE( shows ) << "the alert outlived the game";
+	} );
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 // Running the autoplay bundle's program as a child process: the machine-wide
 // lock of these runs, the emptied save folder in a private data folder, the
-// child with its output, and the reading of the encrypted save files.
+// child with its output, and the reading of the encrypted save files. Runs
+// of a program on an X server of their own, and what they show there.
 #include "support/process/ChildEnvironment.h"
+#include "support/process/XServer.h"
 
 #include <Cipher.h>
 #include <GameKeys.h>
@@ -16,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -23,12 +28,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +224,9 @@ public:
 				m_output.append( buffer, static_cast<size_t>(n) );
 			}
 			::close( fd );
+			std::lock_guard<std::mutex> lock( m_mutex );
+			m_outputClosed = true;
+			m_outputDone.notify_all();
 		} );
 	}
 
@@ -232,6 +244,9 @@ public:
 
 	bool started() const	{return m_pid > 0;}
 
+	/** The child's process id (while it has not been waited for). */
+	pid_t pid() const		{return m_pid;}
+
 	/** Sends the signal to the child while it runs. */
 	void signal( int number )
 	{
@@ -239,7 +254,11 @@ public:
 			::kill( m_pid, number );
 	}
 
-	/** True once the child ended; status is then its wait status. */
+	/**
+	 * True once the child ended; status is then its wait status, and its
+	 * output is whole unless a process that it left behind holds it open
+	 * for longer than OUTPUT_GRACE.
+	 */
 	bool exited()
 	{
 		if (m_exited || m_pid <= 0)
@@ -247,8 +266,8 @@ public:
 		if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
 		{
 			m_exited = true;
-			if (m_reader.joinable())
-				m_reader.join();
+			std::unique_lock<std::mutex> lock( m_mutex );
+			m_outputDone.wait_for( lock, OUTPUT_GRACE, [this] {return m_outputClosed;} );
 		}
 		return m_exited;
 	}
@@ -262,15 +281,171 @@ public:
 	}
 
 private:
-	pid_t				m_pid = -1;
-	bool				m_exited = false;
-	int					m_status = 0;
-	std::thread			m_reader;
-	mutable std::mutex	m_mutex;
-	std::string			m_output;
+	/** How long the output may stay open after the child ended (a process it left behind may hold it). */
+	static constexpr std::chrono::seconds	OUTPUT_GRACE{10};
+
+	pid_t					m_pid = -1;
+	bool					m_exited = false;
+	int						m_status = 0;
+	std::thread				m_reader;
+	mutable std::mutex		m_mutex;
+	std::condition_variable	m_outputDone;
+	bool					m_outputClosed = false;
+	std::string				m_output;
 
 	Child( const Child& ) = delete;
 	Child& operator=( const Child& ) = delete;
+};
+
+/**
+ * A step for a child before its program (see Child): every signal at its
+ * default action and none blocked, as a program started from a terminal
+ * has them, whatever the test's own process inherited (a runner started in
+ * the background ignores SIGINT).
+ */
+inline bool defaultSignals()
+{
+	for (int signal = 1; signal < NSIG; ++signal)
+		if (signal != SIGKILL && signal != SIGSTOP)
+			::signal( signal, SIG_DFL );
+	sigset_t none;
+	sigemptyset( &none );
+	return ::sigprocmask( SIG_SETMASK, &none, nullptr ) == 0;
+}
+
+/** Waits until the child ended or until; true when it ended. */
+inline bool endsBy( Child& child, std::chrono::steady_clock::time_point until )
+{
+	while (!child.exited())
+	{
+		if (std::chrono::steady_clock::now() > until)
+			return false;
+		std::this_thread::sleep_for( std::chrono::milliseconds(10) );
+	}
+	return true;
+}
+
+/**
+ * Whether the running program of process pid (its file is program, it
+ * runs: not the test's copy before the exec) catches the signal, as
+ * /proc/<pid>/status tells (SigCgt).
+ */
+inline bool catchesSignal( pid_t pid, const std::string& program, int signal )
+{
+	const fs::path proc = fs::path("/proc") / std::to_string( pid );
+	std::error_code error;
+	if (fs::read_symlink(proc / "exe", error) != fs::path(program) || error)
+		return false;
+	std::ifstream status( proc / "status" );
+	std::string line;
+	while (std::getline(status, line))
+	{
+		if (line.compare(0, 7, "SigCgt:") != 0)
+			continue;
+		unsigned long long mask = 0;
+		std::istringstream( line.substr(7) ) >> std::hex >> mask;
+		return (mask >> (signal - 1)) & 1u;
+	}
+	return false;
+}
+
+/**
+ * The displays of these helpers look at windows of other processes, which
+ * may go at any moment: a request about a window that went fails (and the
+ * helper answers without it) instead of ending the test, as the X library's
+ * own error handler would.
+ */
+inline Display* openDisplay( const std::string& displayName )
+{
+	static const XErrorHandler previous = XSetErrorHandler( [] (Display*, XErrorEvent*) {return 0;} );
+	(void)previous;
+	return XOpenDisplay( displayName.c_str() );
+}
+
+/** The top-level windows of the display bearing the title (WM_NAME, in any encoding). */
+inline std::vector<::Window> windowsTitled( Display* display, const std::string& title )
+{
+	std::vector<::Window> found;
+	::Window root = 0, parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+	{
+		for (unsigned i = 0; i < count; ++i)
+		{
+			Atom type = 0;
+			int format = 0;
+			unsigned long n = 0, after = 0;
+			unsigned char* data = nullptr;
+			if (XGetWindowProperty(display, children[i], XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
+					&n, &after, &data) == Success && data && format == 8 &&
+				title == std::string( reinterpret_cast<const char*>(data), n ))
+				found.push_back( children[i] );
+			if (data)
+				XFree( data );
+		}
+		if (children)
+			XFree( children );
+	}
+	return found;
+}
+
+/** Whether a top-level window of the display bears the title; shown: and is on the screen. */
+inline bool windowTitled( const std::string& displayName, const std::string& title, bool shown = false )
+{
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return false;
+	bool found = false;
+	for (::Window w : windowsTitled(display, title))
+	{
+		XWindowAttributes attributes;
+		found = found || !shown || (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable);
+	}
+	XCloseDisplay( display );
+	return found;
+}
+
+/** Asks the windows bearing the title to close, as a window manager's close button does; false when there is none. */
+inline bool closeWindowsTitled( const std::string& displayName, const std::string& title )
+{
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return false;
+	const std::vector<::Window> windows = windowsTitled( display, title );
+	for (::Window w : windows)
+	{
+		XEvent e;
+		std::memset( &e, 0, sizeof(e) );
+		e.xclient.type = ClientMessage;
+		e.xclient.window = w;
+		e.xclient.message_type = XInternAtom( display, "WM_PROTOCOLS", False );
+		e.xclient.format = 32;
+		e.xclient.data.l[0] = static_cast<long>( XInternAtom(display, "WM_DELETE_WINDOW", False) );
+		e.xclient.data.l[1] = CurrentTime;
+		XSendEvent( display, w, False, NoEventMask, &e );
+	}
+	XCloseDisplay( display ); // flushes
+	return !windows.empty();
+}
+
+/**
+ * A program run on an X server of its own, which goes first when the
+ * object goes: an alert box that outlived the program (holding its output
+ * open) goes with it. The program starts with the signals at their default
+ * actions (defaultSignals).
+ */
+struct OwnServerRun
+{
+	std::unique_ptr<Child>	game;
+	testprocess::XServer	server;
+
+	explicit OwnServerRun( const char* program )
+	{
+		if (!server.display().empty())
+			game.reset( new Child(program, {"DISPLAY=" + server.display()}, &defaultSignals) );
+	}
+	bool started() const	{return game && game->started();}
 };
 
 /** A Lua-table save text read into a table of its own. */

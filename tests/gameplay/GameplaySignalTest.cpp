@@ -1,13 +1,15 @@
-// Ending the game from outside with SIGTERM, as `timeout` and a desktop that
-// logs out do. Sent to the game while the result shows, it ends the game as
-// ESC does (the game's own quit request, which autoplay.lua makes a few
-// seconds later): exit status 0, the settings saved at shutdown (with the
-// play time), the sound device closed in order, and the same output as the
-// game's own quit. So also when its X server goes at the same moment (as
-// `timeout` stops xvfb-run), and when the server goes without a signal to
+// Ending the game from outside with SIGTERM, as `timeout`, a service manager
+// and a desktop that logs out do. Sent to the game while the result shows, it
+// ends the game as ESC does (the game's own quit request, which autoplay.lua
+// makes a few seconds later): exit status 0, the settings saved at shutdown
+// (with the play time), the sound device closed in order, and the same output
+// as the game's own quit. So also when its X server goes at the same moment
+// (as `timeout` stops xvfb-run), and when the server goes without a signal to
 // the game: the X library would end the process at once (its message, exit
 // status 1, nothing saved), and OpenAL would complain or abort when its
-// device is left playing.
+// device is left playing. At any moment of its start it ends at once and
+// quietly, with the status that SIGTERM gives later; while it ends, the
+// ending goes on as it was.
 #include "gameplay/GameplayRun.h"
 #include "support/process/XServer.h"
 
@@ -16,9 +18,12 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -109,6 +114,159 @@ TEST_F(Gameplay, SigtermToTheGameAndItsDisplay)
 TEST_F(Gameplay, ItsDisplayGoingEndsTheGameAsEscDoes)
 {
 	expectEndedAsByQuitOnItsOwnServer( m_saveFolder, [] (Child&, XServer& server) {server.signal( SIGTERM );} );
+}
+
+/** Where a run of the game is when it gets SIGTERM: at the given delay after it reached that moment. */
+enum class Moment
+{
+	/** The program catches SIGTERM: its first step. */
+	STARTS,
+	/** Its window shows: it launched. */
+	RUNS,
+	/** It was asked to close its window, which ends it. */
+	ENDS,
+	/** Its window is gone: the end of its end. */
+	WINDOW_GONE,
+};
+
+struct SignalTime
+{
+	Moment	moment;
+	int		delayMs;
+};
+
+/** What a run of the game that got SIGTERM showed. */
+struct SignalledRun
+{
+	bool		reached = false;
+	bool		ended = false;
+	std::chrono::milliseconds	endedAfter{0};
+	bool		alertShown = false;
+	int			status = -1;
+	std::string	output;
+};
+
+/** How long the game may take to end after SIGTERM. */
+const std::chrono::seconds PROMPTLY( 1 );
+/** How long it may take to reach a moment (it starts within seconds; the sanitizers slow it). */
+const std::chrono::seconds REACH_LIMIT( 60 );
+
+/** The game's window title. */
+const char* const GAME_WINDOW = "Pelzor";
+const char* const LAUNCH_ALERT = "Error while initializing";
+
+/** Whether the run has reached the moment (polled). */
+bool reached( Moment moment, Child& game, const std::string& display )
+{
+	switch (moment)
+	{
+	case Moment::STARTS:
+		return catchesSignal( game.pid(), JU_GAME_PROGRAM, SIGTERM );
+	case Moment::RUNS:
+	case Moment::ENDS:
+		return windowTitled( display, GAME_WINDOW, true );
+	case Moment::WINDOW_GONE:
+		return !windowTitled( display, GAME_WINDOW );
+	}
+	return false;
+}
+
+/** Runs the game on an X server of its own and sends it SIGTERM at the time. */
+SignalledRun signalAt( const SignalTime& time )
+{
+	using Clock = std::chrono::steady_clock;
+	SignalledRun result;
+	OwnServerRun run( JU_GAME_PROGRAM );
+	if (!run.started())
+		return result;
+	Child& game = *run.game;
+	const std::string display = run.server.display();
+	const Clock::time_point until = Clock::now() + REACH_LIMIT;
+	// The moment is observed, not guessed from a delay: the program catches
+	// SIGTERM as its first step, so the poll must be quick.
+	const Moment first = time.moment == Moment::STARTS ? Moment::STARTS : Moment::RUNS;
+	while (!reached(first, game, display) && !game.exited() && Clock::now() < until)
+		std::this_thread::sleep_for( std::chrono::microseconds(first == Moment::STARTS ? 200 : 20000) );
+	if (time.moment == Moment::ENDS || time.moment == Moment::WINDOW_GONE)
+	{
+		closeWindowsTitled( display, GAME_WINDOW );
+		while (time.moment == Moment::WINDOW_GONE && !reached(time.moment, game, display) && !game.exited() &&
+			Clock::now() < until)
+			std::this_thread::sleep_for( std::chrono::milliseconds(2) );
+	}
+	result.reached = !game.exited() && Clock::now() < until;
+	if (!result.reached)
+	{
+		endsBy( game, Clock::now() + REACH_LIMIT );
+		result.output = game.output();
+		return result;
+	}
+	std::this_thread::sleep_for( std::chrono::milliseconds(time.delayMs) );
+	game.signal( SIGTERM );
+	const Clock::time_point sent = Clock::now();
+	while (!game.exited() && Clock::now() - sent <= PROMPTLY)
+	{
+		result.alertShown = result.alertShown || windowTitled( display, LAUNCH_ALERT );
+		std::this_thread::sleep_for( std::chrono::milliseconds(10) );
+	}
+	result.endedAfter = std::chrono::duration_cast<std::chrono::milliseconds>( Clock::now() - sent );
+	result.ended = game.exited();
+	result.alertShown = result.alertShown || windowTitled( display, LAUNCH_ALERT );
+	if (result.ended)
+		result.status = game.status();
+	result.output = game.output();
+	return result;
+}
+
+TEST_F(Gameplay, SigtermAtAnyMomentOfTheStartOrTheEndEndsTheGameQuietly)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The game's own program (it shows alerts, which would wait), with its own
+	// save folder in the private data folder.
+	const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
+	const bool existed = fs::exists( folder );
+
+	// SIGTERM once the game runs: the status that a SIGTERM gives, and what
+	// the game writes meanwhile.
+	const SignalledRun later = signalAt( {Moment::RUNS, 500} );
+	ASSERT_TRUE( later.reached ) << "the game did not show its window; output:\n" << later.output;
+	ASSERT_TRUE( later.ended ) << "SIGTERM did not end the running game; output:\n" << later.output;
+	ASSERT_TRUE( WIFEXITED(later.status) ) << later.status;
+	EXPECT_EQ( 0, WEXITSTATUS(later.status) );
+	EXPECT_EQ( std::string::npos, later.output.find("rror") ) << later.output;
+
+	// Along the start, from the program's first step until the game runs
+	// (about half a second, a second on the sanitizers' build), and along
+	// the end that closing its window starts.
+	const SignalTime times[] =
+	{
+		{Moment::STARTS, 0}, {Moment::STARTS, 5}, {Moment::STARTS, 20}, {Moment::STARTS, 50},
+		{Moment::STARTS, 100}, {Moment::STARTS, 150}, {Moment::STARTS, 200}, {Moment::STARTS, 300},
+		{Moment::STARTS, 400}, {Moment::STARTS, 600}, {Moment::STARTS, 800}, {Moment::STARTS, 1000},
+		{Moment::RUNS, 0},
+		{Moment::ENDS, 0}, {Moment::ENDS, 20}, {Moment::ENDS, 100}, {Moment::ENDS, 300},
+		{Moment::WINDOW_GONE, 0},
+	};
+	for (const SignalTime& time : times)
+	{
+		SCOPED_TRACE( "moment " + std::to_string(int(time.moment)) + " + " + std::to_string(time.delayMs) + " ms" );
+		const SignalledRun run = signalAt( time );
+		if (!run.reached && time.moment == Moment::WINDOW_GONE)
+			continue; // ended before the test saw its window go: nothing to signal
+		ASSERT_TRUE( run.reached ) << "it ended before the moment; output:\n" << run.output;
+		EXPECT_TRUE( run.ended ) << "still running " << run.endedAfter.count() << " ms after SIGTERM; output:\n" <<
+			run.output;
+		EXPECT_FALSE( run.alertShown ) << "an alert showed; output:\n" << run.output;
+		EXPECT_EQ( later.status, run.status ) << "output:\n" << run.output;
+		// Nothing that a SIGTERM once it runs does not write too (a start cut
+		// short writes less).
+		std::istringstream lines( run.output );
+		for (std::string line; std::getline(lines, line);)
+			EXPECT_NE( std::string::npos, later.output.find(line + "\n") ) << "it wrote \"" << line << "\"";
+	}
+	if (!existed)
+		fs::remove_all( folder );
 }
 
 } // namespace

@@ -167,3 +167,24 @@ TEST(AlertBox, FacadeWithoutADisplayStillAnswers)
 		},
 		::testing::ExitedWithCode(0), "Title\nText\n");
 }
+
+// Once the program was asked to end (a termination signal came before the
+// box), the system presenter shows nothing and writes nothing: it answers at
+// once, as a box closed without a button, and the request ends the program.
+TEST(AlertBox, OnceTheProgramWasAskedToEndTheSystemPresenterShowsNothing)
+{
+	EXPECT_EXIT(
+		{
+			// Without a display the box could not show either: it would write the alert instead.
+			unsetenv("DISPLAY");
+			unsetenv("WAYLAND_DISPLAY");
+			AlertBoxImpl::setEndAsked([] {return true;});
+			AlertBoxImpl::Request request;
+			request.title = "Error!";
+			request.text = "Something broke";
+			request.buttons.add("Ok");
+			const int pressed = AlertBoxImpl::presentWithSystem(request);
+			std::exit(pressed == -1 ? 0 : 1);
+		},
+		::testing::ExitedWithCode(0), "^$");
+}

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +208,65 @@ TEST(Launcher, SystemOpenerPassesTheUrlAsOneArgument)
 	ASSERT_EQ(access(out.c_str(), F_OK), 0) << "xdg-open stand-in did not run";
 	// One argument, ";", "$(c)" and the quotes literal: no shell saw the URL.
 	EXPECT_EQ(readFile(out), "1\n" + checkedUrl + "\n");
+}
+
+// The opener starts its program as any program starts: every signal at its
+// default action and none blocked, whatever this process ignores (a save
+// ignores SIGXFSZ) or blocks. Ignored actions and the mask would otherwise
+// pass to the browser through exec.
+TEST(Launcher, SystemOpenerStartsTheProgramWithDefaultSignals)
+{
+	TempDir dir;
+	ASSERT_FALSE(dir.path.empty());
+	const std::string out = dir.path + "/signals";
+	const std::string script = dir.path + "/xdg-open";
+	{
+		// What the program that runs has: bash keeps the mask it starts with
+		// (dash clears it) and hands both on through exec unchanged.
+		std::ofstream s(script);
+		s << "#!/bin/bash\n"
+		  << "exec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" << out << "'\n";
+	}
+	ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+	const char* oldPath = getenv("PATH");
+	PathGuard path(dir.path + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
+
+	struct sigaction ignore = {}, previous[3];
+	ignore.sa_handler = SIG_IGN;
+	const int ignored[] = {SIGXFSZ, SIGHUP, SIGUSR1};
+	for (int i = 0; i < 3; ++i)
+		ASSERT_EQ(0, sigaction(ignored[i], &ignore, &previous[i]));
+	sigset_t blocked, oldMask;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGUSR2);
+	sigaddset(&blocked, SIGTERM);
+	ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &blocked, &oldMask));
+	const bool opened = LauncherImpl::openWithSystem("http://example.com/");
+	pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+	for (int i = 0; i < 3; ++i)
+		sigaction(ignored[i], &previous[i], nullptr);
+	ASSERT_TRUE(opened);
+
+	// Written by the time it holds its last line, SigIgn.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (readFile(out).find("SigIgn:") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	const std::string text = readFile(out);
+	ASSERT_NE(std::string::npos, text.find("SigIgn:")) << "xdg-open stand-in did not run";
+	ASSERT_EQ('\n', text.back()) << text;
+	// The signals a program may use: not those between 31 and SIGRTMIN, which
+	// the C library keeps for itself (and sets as it needs when it spawns).
+	unsigned long long blockedMask = ~0ull, ignoredMask = ~0ull;
+	std::istringstream lines(text);
+	std::string name;
+	while (lines >> name)
+		(name == "SigBlk:" ? lines >> std::hex >> blockedMask : lines >> std::hex >> ignoredMask);
+	unsigned long long usable = 0;
+	for (int signal = 1; signal < NSIG; ++signal)
+		if (signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX))
+			usable |= 1ull << (signal - 1);
+	EXPECT_EQ(0ull, blockedMask & usable) << std::hex << blockedMask;
+	EXPECT_EQ(0ull, ignoredMask & usable) << std::hex << ignoredMask;
 }
 
 TEST(Launcher, SystemOpenerWithoutXdgOpenFails)

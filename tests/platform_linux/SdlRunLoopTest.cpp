@@ -127,7 +127,8 @@ TEST(SdlRunLoop, QuitEventTerminatesWithZero)
 
 TEST(SdlRunLoop, InterruptAndTerminateSignalsTerminateWithZero)
 {
-	for (int signal : {SIGINT, SIGTERM})
+	// A terminal that went (SIGHUP) too: the run ends in order, not killed.
+	for (int signal : {SIGINT, SIGTERM, SIGHUP})
 	{
 		platform::SdlPlatform p(sdltest::options());
 		Delegate d;

@@ -4,6 +4,7 @@
 #include <lang/Exception.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,61 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		EXPECT_EQ( Texts(), linesSince(linesLater) );
 		delegate.reset();
 	}
+}
+
+TEST_F(LaunchTest, ALaunchThatFailsOnceTheSystemAskedToEndEndsQuietly)
+{
+	// A logout or a termination signal during the launch leaves the shell
+	// without its window system, and the launch fails for that reason: no
+	// alert (it would wait for an answer), nothing in the log, no error
+	// status; the platform's run loop ends as the request ends it.
+	const std::function<App*( framework::OSInterface*, gr::Context* )> failures[] =
+	{
+		[]( framework::OSInterface*, gr::Context* ) -> App*
+		{
+			lang::throwError( lang::Exception(lang::Format("Creating a window failed: the window system is gone")) );
+			return nullptr;
+		},
+		[]( framework::OSInterface*, gr::Context* ) -> App* {throw 1;},
+	};
+	for (const auto& failure : failures)
+	{
+		TearDown();
+		SetUp();
+		platform.calls().clear();
+		platform.setTerminationAsked( true );
+		frameworktest::TestHooks::init = failure;
+		launch();
+		EXPECT_TRUE( alerts().empty() );
+		EXPECT_TRUE( platform.logLines().empty() );
+		EXPECT_FALSE( platform.terminateRequested() );
+		EXPECT_TRUE( delegate->hasFailed() );
+		platform.fireDidBecomeActive();
+		EXPECT_FALSE( platform.calls().contains("link1.start") );
+		platform.fireWillTerminate();
+		EXPECT_TRUE( platform.windows().empty() );
+		delegate.reset();
+	}
+}
+
+TEST_F(LaunchTest, OnceTheSystemAskedToEndTheLaunchStartsNoGame)
+{
+	// Asked while the game configures: no graphics context is made and the
+	// game does not start (it would load its scripts and assets only to be
+	// torn down); nothing is shown or logged.
+	frameworktest::TestHooks::configure = [this]( App::Configuration&, framework::OSInterface& )
+	{
+		platform.setTerminationAsked( true );
+	};
+	launch();
+	EXPECT_TRUE( tried.empty() );
+	EXPECT_EQ( nullptr, context );
+	EXPECT_EQ( 0, frameworktest::TestHooks::initCalls );
+	EXPECT_TRUE( alerts().empty() );
+	EXPECT_TRUE( platform.logLines().empty() );
+	EXPECT_FALSE( platform.terminateRequested() );
+	platform.fireWillTerminate();
+	EXPECT_TRUE( platform.windows().empty() );
 }
 
 TEST_F(LaunchTest, WithoutAnApplicationSupportFolderTheRootPathsStayEmpty)

@@ -28,8 +28,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -239,8 +241,15 @@ protected:
 		unsetenv( "MESA_GL_VERSION_OVERRIDE" );
 	}
 
-	/** Runs the shell on the SDL platform with the save folders in a temporary folder. */
-	int runShell( bool systemFullScreen = true )
+	/** The lines that the shell wrote to the platform's log during runShell. */
+	std::vector<std::string>		logged;
+
+	/**
+	 * Runs the shell on the SDL platform with the save folders in a temporary
+	 * folder. signalAfterWindow, when not 0, is raised once the launch made
+	 * its window: the termination signals then leave the window system.
+	 */
+	int runShell( bool systemFullScreen = true, int signalAfterWindow = 0 )
 	{
 		TempFolder support;
 		platform::SdlPlatform::Options options;
@@ -248,7 +257,29 @@ protected:
 		options.bundleIdentifier = "org.example.shell-test";
 		options.systemFullScreen = systemFullScreen;
 		platform::SdlPlatform sdl( options );
-		platformtest::RedirectedPlatform p( sdl, support.path().c_str() );
+		struct Platform : platformtest::RedirectedPlatform
+		{
+			std::vector<std::string>&	logged;
+			int							signal;
+
+			Platform( platform::Platform& p, const lang::String& support, std::vector<std::string>& log, int s ) :
+				RedirectedPlatform(p, support), logged(log), signal(s) {}
+			std::unique_ptr<platform::Window> createWindow( const platform::Rect& r, platform::Window::Style s,
+				const lang::String& t, const platform::PixelFormat& f ) override
+			{
+				std::unique_ptr<platform::Window> window = RedirectedPlatform::createWindow( r, s, t, f );
+				if (signal)
+					std::raise( signal );
+				signal = 0;
+				return window;
+			}
+			void log( const lang::String& m ) override
+			{
+				logged.push_back( m.c_str() );
+				RedirectedPlatform::log( m );
+			}
+		};
+		Platform p( sdl, support.path().c_str(), logged, signalAfterWindow );
 		int status;
 		{
 			Watchdog dog( 60 );
@@ -582,6 +613,66 @@ TEST_F(ShellLinux, UnderAWindowManagerThePointerStaysAndTheGameHasItAfterEveryCh
 	EXPECT_EQ( (std::vector<std::string>{"full screen: pointer 400,500, game at the pointer",
 		"back: pointer 400,500, game at the pointer", "moved: pointer 400,500, game at the pointer"}), seen );
 	EXPECT_TRUE( alerts.empty() );
+}
+
+TEST_F(ShellLinux, ATerminationSignalWhileTheShellLaunchesEndsItQuietlyWithZero)
+{
+	// A logout, `timeout`, an interrupt or a terminal that went, just after
+	// the window came: the window system is gone for the shell, its OpenGL
+	// context never becomes current and the launch fails for that reason.
+	// Not an error to show or write: the signal ends the shell, with the
+	// status that it gives later.
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+	{
+		SCOPED_TRACE( strsignal(signal) );
+		alerts.clear();
+		logged.clear();
+		frameworktest::TestHooks::initCalls = 0;
+		quitAtFirstFrame();
+		EXPECT_EQ( 0, runShell(true, signal) );
+		EXPECT_EQ( std::vector<std::string>{}, alerts );
+		EXPECT_EQ( std::vector<std::string>{}, logged );
+		EXPECT_EQ( 0, frameworktest::TestHooks::initCalls ) << "the launch went on without the window system";
+	}
+}
+
+TEST_F(ShellLinux, TheProgramsEndKeepsItsStatusAfterATerminationSignal)
+{
+	// The program's entry takes the termination signals for the process's
+	// life: one that comes while the program ends, after its run loop, leaves
+	// the status it ends with (the system's default action would end it at
+	// once, killed by the signal).
+	platform::PosixFileManager files;
+	const lang::String saveFolder = platform::SdlPlatform::userDataFolder() + "/org.example.shell-test";
+	const bool saveFolderExisted = saveFolder.length() > 0 && files.exists( saveFolder );
+	quitAtFirstFrame();
+	int status;
+	{
+		Watchdog dog( 60 );
+		char name[] = "test";
+		char* argv[] = {name, nullptr};
+		status = framework::applicationMain( 1, argv );
+	}
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+		std::raise( signal );
+	if (saveFolder.length() > 0 && !saveFolderExisted)
+		files.remove( saveFolder );
+	EXPECT_EQ( 0, status );
+	EXPECT_TRUE( alerts.empty() );
+	EXPECT_TRUE( platform::SdlPlatform::terminationSignalled() );
+}
+
+TEST_F(ShellLinux, ATerminationSignalBeforeTheRunEndsItWithoutALaunch)
+{
+	// Taken by the program's first step and come before the run loop: the
+	// window system does not start (its server may be going too) and nothing
+	// launches.
+	platform::SdlPlatform::takeTerminationSignals();
+	std::raise( SIGTERM );
+	EXPECT_EQ( 0, runShell() );
+	EXPECT_EQ( 0, frameworktest::TestHooks::configureCalls );
+	EXPECT_TRUE( alerts.empty() );
+	EXPECT_TRUE( logged.empty() );
 }
 
 } // namespace

@@ -40,6 +40,8 @@ public:
 	 * notifications and posted tasks until terminate; then calls willTerminate
 	 * and returns the status that the first terminate gave. When the window
 	 * system cannot start, writes the reason to standard error and returns 1
+	 * without calling the delegate; when the system asked the application
+	 * to end before the window system started (terminationAsked), returns 0
 	 * without calling the delegate. Call once.
 	 */
 	virtual int run(ApplicationDelegate& delegate) = 0;
@@ -56,6 +58,15 @@ public:
 	 * willTerminate follows from the run loop. Later calls change nothing.
 	 */
 	virtual void terminate(int status) = 0;
+
+	/**
+	 * Any thread: the system asked the application to end (a logout; on
+	 * Linux a termination signal). The run loop then ends by itself, with
+	 * status 0 unless a terminate gave another, and the window system may be
+	 * gone for the application already: what fails from then on fails
+	 * because of that request.
+	 */
+	virtual bool terminationAsked() const = 0;
 
 	/** Any thread: the calling thread is the main thread. */
 	virtual bool isMainThread() const = 0;

@@ -20,6 +20,7 @@ FakePlatform::FakePlatform() :
 	m_delegate(nullptr),
 	m_terminateRequested(false),
 	m_status(0),
+	m_terminationAsked(false),
 	m_screenFrame(0, 0, 1280, 1024),
 	m_captureResult(true),
 	m_mouseCaptured(false),
@@ -92,6 +93,16 @@ void FakePlatform::terminate(int status)
 		m_status = status;
 	}
 	m_wake.notify_all();
+}
+
+bool FakePlatform::terminationAsked() const
+{
+	return m_terminationAsked.load();
+}
+
+void FakePlatform::setTerminationAsked(bool asked)
+{
+	m_terminationAsked = asked;
 }
 
 bool FakePlatform::isMainThread() const

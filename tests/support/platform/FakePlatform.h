@@ -6,6 +6,7 @@
 
 #include <platform/Platform.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,6 +56,8 @@ public:
 	int run(platform::ApplicationDelegate& delegate) override;
 	void post(std::function<void()> task) override;
 	void terminate(int status) override;
+	/** The scripted answer (false by default); not recorded. */
+	bool terminationAsked() const override;
 	bool isMainThread() const override;
 	platform::Rect screenFrame() const override;
 	std::unique_ptr<platform::Window> createWindow(const platform::Rect& content, platform::Window::Style style,
@@ -89,6 +92,8 @@ public:
 	void setBundleDisplayName(const lang::String& name);
 	void setApplicationSupportFolder(const lang::String& folder);
 	void setMainThread(std::thread::id thread);
+	/** What terminationAsked answers: the system asked the application to end. */
+	void setTerminationAsked(bool asked);
 
 	// The test's side.
 
@@ -141,6 +146,7 @@ private:
 	std::deque<std::function<void()>> m_tasks;
 	bool m_terminateRequested;
 	int m_status;
+	std::atomic<bool> m_terminationAsked;
 	std::vector<std::string> m_logLines;
 
 	platform::Rect m_screenFrame;

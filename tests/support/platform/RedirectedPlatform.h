@@ -25,6 +25,7 @@ public:
 	int run( platform::ApplicationDelegate& d ) override					{return m_p.run( d );}
 	void post( std::function<void()> task ) override						{m_p.post( std::move(task) );}
 	void terminate( int status ) override									{m_p.terminate( status );}
+	bool terminationAsked() const override									{return m_p.terminationAsked();}
 	bool isMainThread() const override										{return m_p.isMainThread();}
 	platform::Rect screenFrame() const override								{return m_p.screenFrame();}
 	std::unique_ptr<platform::Window> createWindow( const platform::Rect& r, platform::Window::Style s,

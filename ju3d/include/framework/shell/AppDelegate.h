@@ -92,6 +92,9 @@ public:
 	/**
 	 * The launch; an error shows "Error while initializing" and terminates.
 	 * Error alerts (this one and "Error!") also go to the platform's log.
+	 * Once the system asked the application to end (Platform::terminationAsked)
+	 * the launch makes no graphics context and starts no game, and a launch
+	 * that fails shows and logs nothing: the request ends the application.
 	 */
 	void									didFinishLaunching() override;
 	/** Starts the frame loop (unless the game stopped it or the window is miniaturised); a pending full-screen request follows. */
@@ -238,6 +241,10 @@ private:
 	void									prepareSaveFolder();
 	void									teardown();
 	void									stopDisplayLinks();
+	/** Throws once the system asked the application to end: the launch goes no further. */
+	void									stopLaunchIfAsked();
+	/** A launch that failed ends quietly: the system asked the application to end meanwhile. */
+	bool									endedByTerminationRequest() const;
 	/** Writes an error's title and text to the platform's log (standard error on Linux). */
 	void									logError( const lang::String& title, const lang::String& text );
 	void									showAlert( const lang::String& title, const lang::String& text );

@@ -75,10 +75,20 @@ public:
 	static void			setAttended( bool attended );
 
 	/**
-	 * The platform's own presenter. On Linux, SIGTERM while the box shows
-	 * closes it (as without a button) and then goes to the signal's own
-	 * handling: the program ends as the signal would end it, with the status
-	 * that the caller's error gives where the handling leaves that to it.
+	 * The platform's way to tell whether the program was asked to end (a
+	 * function that the showing thread calls; none at first): the platform's
+	 * own presenter shows no box once it was, and answers as a box closed
+	 * without a button. Null forgets it.
+	 */
+	static void			setEndAsked( bool (*asked)() );
+
+	/**
+	 * The platform's own presenter. On Linux, a termination signal (SIGTERM,
+	 * SIGINT, SIGHUP) while the box shows closes it (as without a button) and
+	 * then goes to the signal's own handling: the program ends as the signal
+	 * would end it, with the status that the caller's error gives where the
+	 * handling leaves that to it. The box, which SDL shows in a process of its
+	 * own, never outlives the program.
 	 */
 	static int			presentWithSystem( const Request& request );
 

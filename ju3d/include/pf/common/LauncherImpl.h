@@ -50,8 +50,9 @@ public:
 
 	/**
 	 * The platform's own opener: starts "xdg-open" (found on PATH) with the
-	 * URL as its one argument, without a shell, and reaps it in the
-	 * background. True when the program started.
+	 * URL as its one argument, without a shell, every signal at its default
+	 * action and none blocked, and reaps it in the background. True when the
+	 * program started.
 	 */
 	static bool		openWithSystem( const lang::String& url );
 

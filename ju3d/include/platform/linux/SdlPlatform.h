@@ -47,6 +47,8 @@ public:
 	int run(ApplicationDelegate& delegate) override;
 	void post(std::function<void()> task) override;
 	void terminate(int status) override;
+	/** A termination signal (SIGTERM, SIGINT, SIGHUP) came. */
+	bool terminationAsked() const override;
 	bool isMainThread() const override;
 	Rect screenFrame() const override;
 	std::unique_ptr<Window> createWindow(const Rect& content, Window::Style style,
@@ -59,6 +61,23 @@ public:
 	lang::String bundleDisplayName() const override;
 	lang::String applicationSupportFolder() const override;
 	FileManager& fileManager() override;
+
+	/**
+	 * Makes the termination signals, SIGTERM, SIGINT and SIGHUP, the
+	 * platform's for the rest of the process, where the process leaves them
+	 * to the system: a program's first step, on its main thread before any
+	 * other thread starts. From then on a termination signal ends the
+	 * application that runs or will run, at any moment of its start and its
+	 * end, and leaves the status that it ends with; before, and without this
+	 * call, the signals are the platform's while its run loop runs.
+	 */
+	static void takeTerminationSignals();
+
+	/**
+	 * Any thread: a termination signal came since the signals were taken
+	 * (terminationAsked without a platform).
+	 */
+	static bool terminationSignalled();
 
 	/**
 	 * The SDL window id of a window that this platform made (0 for any other):

@@ -119,16 +119,38 @@ void AppDelegate::didFinishLaunching()
 		lang::Debug::printf( "Exception while initializing: %s\n", message.c_str() );
 		m_failed = true;
 		stopDisplayLinks();
+		if (endedByTerminationRequest())
+			return;
 		showAlert( "Error while initializing", message );
 		m_platform.terminate( STATUS_ERROR );
 	}
 	catch (...)
 	{
-		m_platform.log( "Unknown exception while initializing!" );
 		m_failed = true;
 		stopDisplayLinks();
+		if (endedByTerminationRequest())
+			return;
+		m_platform.log( "Unknown exception while initializing!" );
 		m_platform.terminate( STATUS_ERROR );
 	}
+}
+
+void AppDelegate::stopLaunchIfAsked()
+{
+	// The rest of the launch (the graphics context, the game, which loads its
+	// scripts and assets) would only be torn down again.
+	if (m_platform.terminationAsked())
+		lang::throwError( lang::Exception(lang::Format("The launch stopped: the system asked the application to end")) );
+}
+
+bool AppDelegate::endedByTerminationRequest() const
+{
+	// The system asked the application to end (a logout, a termination
+	// signal) while it launched: the window system is gone for it, and the
+	// launch failed for that reason, not for one to report. The application
+	// ends as the request ends it, without an alert that would wait for an
+	// answer.
+	return m_platform.terminationAsked();
 }
 
 void AppDelegate::launch()
@@ -173,6 +195,7 @@ void AppDelegate::launch()
 		m_os->captureMouse( m_config.captureMouse );
 
 		// 10. The configuration's own size is not used.
+		stopLaunchIfAsked();
 		gr::Context* context = createContext( content.width, content.height );
 
 		// 11.
@@ -186,6 +209,7 @@ void AppDelegate::launch()
 		context->setNativeSize( screen.width, screen.height );
 
 		// 14.
+		stopLaunchIfAsked();
 		m_app = framework::init( m_os.get(), context );
 	}
 

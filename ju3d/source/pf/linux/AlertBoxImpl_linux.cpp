@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
-#include <sys/mman.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace pf
@@ -53,99 +55,176 @@ const TypeInfo TYPES[] =
 const char* const SYSTEM_DEFAULT_BUTTON = "OK";
 
 std::atomic<bool> s_attended(true);
+std::atomic<bool (*)()> s_endAsked(nullptr);
 
-/**
- * SDL shows its box in a child process of its own and waits for it: the
- * box's process, as the handler of SIGTERM sees it. In memory shared with
- * that child, which writes its id there as it starts.
+/** The signals that ask the program to end. */
+const int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+const int TERMINATION_SIGNAL_COUNT = int(sizeof(TERMINATION_SIGNALS) / sizeof(TERMINATION_SIGNALS[0]));
+
+/*
+ * SDL shows its box in a child process of its own and waits for it, on the
+ * thread that asked for the box: the box's process. A termination signal
+ * while the box shows ends that process by its pidfd, which names it and
+ * nothing else: once SDL reaped it, the signal reaches no one, not a
+ * process that took over its id. The kill target is a descriptor of the
+ * process's life, a pidfd while the box shows and an inert descriptor
+ * otherwise, so that a handler on another thread never writes into one that
+ * was closed and reused.
  */
-struct BoxProcess
-{
-	std::atomic<pid_t> pid;
-	/** SIGTERM came while the box was asked for. */
-	std::atomic<bool> ended;
-};
 
-BoxProcess* s_box = nullptr;
-/** The program's own process id while a box shows (the child's handler tells them apart). */
+/** The first termination signal that came while a box was asked for; 0 for none. */
+std::atomic<int> s_signal(0);
+/** The program's own process id while a box shows (the box's process tells itself apart by it). */
 std::atomic<pid_t> s_program(0);
+/** The box's pidfd while it shows; else a copy of s_inert. */
+int s_target = -1;
+/** An eventfd: no process's pidfd. */
+int s_inert = -1;
+/** Carries the box's process id from the box's process to the program (see boxForking). */
+int s_handshake[2] = {-1, -1};
 /** The thread that asks for a box: its fork is the box's. */
 thread_local bool t_askingForBox = false;
 
-/** In every child forked while the program runs; only the box's acts. */
-void boxProcessStarts()
+/** Ends the box's process, if one shows; async-signal-safe. */
+void closeBox()
 {
-	if (!t_askingForBox || !s_box)
-		return;
-	s_box->pid.store(::getpid());
-	// SIGTERM came before its handler could know the process: end at once.
-	if (s_box->ended.load())
-		::_exit(1);
+	::syscall(SYS_pidfd_send_signal, s_target, SIGKILL, nullptr, 0u);
 }
 
-/** SIGTERM while a box shows: ends the box's process; the signal's own handling follows the box. */
-void onTerminateDuringBox(int)
+/** Before the box's fork: the channel for its process id. */
+void boxForking()
+{
+	if (t_askingForBox && ::pipe2(s_handshake, O_CLOEXEC) != 0)
+		s_handshake[0] = s_handshake[1] = -1;
+}
+
+/**
+ * In the box's process, first: it ends with the program, however the
+ * program ends, and tells the program its id. System calls only (the
+ * program's other threads, and their locks, did not come along).
+ */
+void boxProcessStarts()
+{
+	if (!t_askingForBox)
+		return;
+	::prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (::getppid() != s_program.load())
+		::_exit(1); // the program ended before the line above
+	if (s_handshake[1] >= 0)
+	{
+		const pid_t self = ::getpid();
+		(void)!::write(s_handshake[1], &self, sizeof(self));
+		::close(s_handshake[0]);
+		::close(s_handshake[1]);
+	}
+}
+
+/**
+ * In the program, after the box's fork and before SDL waits for the box:
+ * the box's process cannot have been reaped yet, so the id it sends names
+ * it, and its pidfd becomes the kill target. A signal that came meanwhile
+ * found no target: it is acted on here. System calls only.
+ */
+void boxForked()
+{
+	if (!t_askingForBox || s_handshake[0] < 0)
+		return;
+	::close(s_handshake[1]);
+	pid_t box = 0;
+	ssize_t n;
+	while ((n = ::read(s_handshake[0], &box, sizeof(box))) < 0 && errno == EINTR)
+	{
+	}
+	::close(s_handshake[0]);
+	s_handshake[0] = s_handshake[1] = -1;
+	if (n == ssize_t(sizeof(box)) && box > 0)
+	{
+		const int pidfd = int(::syscall(SYS_pidfd_open, box, 0u));
+		if (pidfd >= 0)
+		{
+			::dup3(pidfd, s_target, O_CLOEXEC);
+			::close(pidfd);
+		}
+	}
+	// Either a handler sees the target or this sees its signal.
+	std::atomic_thread_fence(std::memory_order_seq_cst);
+	if (s_signal.load() != 0)
+		closeBox();
+}
+
+/** A termination signal while a box shows: ends the box's process; the signal's own handling follows the box. */
+void onTerminateDuringBox(int signal)
 {
 	const int savedErrno = errno;
 	if (::getpid() != s_program.load())
 		::_exit(1); // the box's process itself (a signal to the process group)
-	s_box->ended.store(true);
-	const pid_t box = s_box->pid.load();
-	if (box > 0)
-		::kill(box, SIGKILL);
+	int none = 0;
+	s_signal.compare_exchange_strong(none, signal);
+	closeBox();
 	errno = savedErrno;
 }
 
 /**
- * SIGTERM's handling while the box shows (main thread, one box at a time):
- * the box closes; once it has, the signal goes to the handling it had.
+ * The termination signals' handling while the box shows (one box at a
+ * time): the box closes; once it has, the first signal goes to the handling
+ * it had. Signals that the program ignores stay ignored.
  */
 class TerminationDuringBox
 {
 public:
-	TerminationDuringBox() : m_installed(false)
+	TerminationDuringBox() : m_ready(false), m_installed()
 	{
 		static std::once_flag once;
 		std::call_once(once, []
 		{
-			void* shared = ::mmap(nullptr, sizeof(BoxProcess), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-				-1, 0);
-			if (shared == MAP_FAILED)
-				return;
-			s_box = new (shared) BoxProcess();
-			::pthread_atfork(nullptr, nullptr, &boxProcessStarts);
+			s_inert = ::eventfd(0, EFD_CLOEXEC);
+			s_target = s_inert >= 0 ? ::fcntl(s_inert, F_DUPFD_CLOEXEC, 0) : -1;
+			if (s_target >= 0 && ::pthread_atfork(&boxForking, &boxForked, &boxProcessStarts) != 0)
+				s_target = -1;
 		});
-		if (!s_box)
+		if (s_target < 0)
 			return;
-		s_box->pid.store(0);
-		s_box->ended.store(false);
+		m_ready = true;
+		s_signal.store(0);
 		s_program.store(::getpid());
 		struct sigaction action;
 		std::memset(&action, 0, sizeof(action));
 		action.sa_handler = &onTerminateDuringBox;
 		sigemptyset(&action.sa_mask);
-		m_installed = ::sigaction(SIGTERM, &action, &m_previous) == 0;
-		t_askingForBox = m_installed;
+		for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
+		{
+			struct sigaction current;
+			if (::sigaction(TERMINATION_SIGNALS[i], nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+				m_installed[i] = ::sigaction(TERMINATION_SIGNALS[i], &action, &m_previous[i]) == 0;
+		}
+		t_askingForBox = true;
 	}
 
 	~TerminationDuringBox()
 	{
-		if (!m_installed)
+		if (!m_ready)
 			return;
 		t_askingForBox = false;
-		// The box's process is gone (SDL waited for it): its id is no one's.
-		s_box->pid.store(0);
-		::sigaction(SIGTERM, &m_previous, nullptr);
-		if (s_box->ended.load())
-			::raise(SIGTERM);
+		// SDL reaped the box's process: the target becomes inert again.
+		::dup3(s_inert, s_target, O_CLOEXEC);
+		for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
+			if (m_installed[i])
+				::sigaction(TERMINATION_SIGNALS[i], &m_previous[i], nullptr);
+		if (const int signal = s_signal.load())
+			::raise(signal);
 	}
 
-	/** SIGTERM came while the box showed. */
-	bool ended() const {return m_installed && s_box->ended.load();}
+	/** A termination signal came while the box was asked for, or the program was asked to end before. */
+	bool ended() const
+	{
+		bool (*endAsked)() = s_endAsked.load();
+		return (m_ready && s_signal.load() != 0) || (endAsked && endAsked());
+	}
 
 private:
-	bool m_installed;
-	struct sigaction m_previous;
+	bool m_ready;
+	bool m_installed[TERMINATION_SIGNAL_COUNT];
+	struct sigaction m_previous[TERMINATION_SIGNAL_COUNT];
 };
 
 } // namespace
@@ -202,6 +281,11 @@ void AlertBoxImpl::setAttended( bool attended )
 	s_attended = attended;
 }
 
+void AlertBoxImpl::setEndAsked( bool (*asked)() )
+{
+	s_endAsked = asked;
+}
+
 void AlertBoxImpl::setPresenter( const Presenter& presenter )
 {
 	replacement() = presenter;
@@ -249,9 +333,10 @@ int AlertBoxImpl::presentWithSystem( const Request& request )
 	if (s_attended.load())
 	{
 		TerminationDuringBox termination;
-		shown = SDL_ShowMessageBox(&data, &pressed) >= 0;
+		if (!termination.ended())
+			shown = SDL_ShowMessageBox(&data, &pressed) >= 0;
 		if (termination.ended())
-			return -1; // closed by SIGTERM: its handling follows
+			return -1; // closed by a termination signal, or not shown for one: its handling follows
 	}
 	if (!shown)
 	{

@@ -1,6 +1,7 @@
 #include <pf/common/LauncherImpl.h>
 
 #include <errno.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -160,8 +161,23 @@ bool LauncherImpl::openWithSystem( const lang::String& url )
 	lang::String argument = url;
 	char* argv[] = {program, argument.data(), nullptr};
 
+	// The program starts as any program would: with every signal at its
+	// default action and none blocked. An action that this program ignores
+	// would stay ignored across exec, in the browser that opens and in what
+	// that starts, and a mask is inherited whole.
+	posix_spawnattr_t attributes;
+	if (posix_spawnattr_init(&attributes) != 0)
+		return false;
+	sigset_t all, none;
+	sigfillset(&all);
+	sigemptyset(&none);
+	int failed = posix_spawnattr_setsigdefault(&attributes, &all);
+	failed = failed ? failed : posix_spawnattr_setsigmask(&attributes, &none);
+	failed = failed ? failed : posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 	pid_t pid = 0;
-	if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+	failed = failed ? failed : posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+	posix_spawnattr_destroy(&attributes);
+	if (failed != 0)
 		return false;
 	reapInBackground(pid);
 	return true;

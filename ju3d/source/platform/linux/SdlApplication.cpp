@@ -40,8 +40,15 @@ const Uint32 START_RETRY_MS = 100;
 /** The arrow cursor's square at the view's bottom-right corner. */
 const int CURSOR_CORNER = 15;
 
-// SIGTERMs that the handler received, in the process's life.
+/** The signals that ask the application to end. */
+const int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Termination signals that the handler received, in the process's life.
 std::atomic<unsigned> s_termSignals(0);
+/** The count when the signals were taken: by the process, or by the last run. */
+std::atomic<unsigned> s_termBase(0);
+/** The process took the signals for its whole life (takeTerminationSignals). */
+std::atomic<bool> s_processTookSignals(false);
 
 void wakeFd(int fd)
 {
@@ -52,7 +59,8 @@ void wakeFd(int fd)
 
 /**
  * Gives signal the handler when its action is the default one (a program's
- * own stays); previous receives that action.
+ * own stays, and so does an ignored one); previous, when given, receives
+ * that action.
  */
 bool replaceDefaultAction(int signal, void (*handler)(int), struct sigaction* previous)
 {
@@ -66,7 +74,7 @@ bool replaceDefaultAction(int signal, void (*handler)(int), struct sigaction* pr
 	return ::sigaction(signal, &action, previous) == 0;
 }
 
-/** SIGTERM's handler: async-signal-safe, the run loop does the rest. */
+/** The termination signals' handler: async-signal-safe, the run loop does the rest. */
 void onTerminateSignal(int)
 {
 	const int savedErrno = errno;
@@ -80,6 +88,21 @@ void onTerminateSignal(int)
 bool SdlApplication::termSignalledSince(unsigned base)
 {
 	return s_termSignals.load() != base;
+}
+
+void SdlApplication::takeTerminationSignals()
+{
+	// The handler's descriptor exists before the handler can run.
+	signalWakeFd();
+	s_termBase = s_termSignals.load();
+	for (int signal : TERMINATION_SIGNALS)
+		replaceDefaultAction(signal, &onTerminateSignal, nullptr);
+	s_processTookSignals = true;
+}
+
+bool SdlApplication::terminationSignalled()
+{
+	return termSignalledSince(s_termBase.load());
 }
 
 int SdlApplication::signalWakeFd()
@@ -98,9 +121,9 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_wakeFd(signalWakeFd()),
 	m_terminating(false),
 	m_windowSystemLeft(std::make_shared<std::atomic<bool>>(false)),
-	m_termBase(s_termSignals.load()),
+	m_termBase(s_termBase.load()),
 	m_videoStarted(false),
-	m_termHandled(false),
+	m_termHandled(),
 	m_pipeHandled(false),
 	m_x11([this] {connectionLost();}),
 	m_delegate(nullptr),
@@ -125,7 +148,7 @@ SdlApplication::~SdlApplication()
 		std::lock_guard<std::mutex> lock(m_mutex);
 		dropped.swap(m_tasks);
 	}
-	// The wake-up descriptor stays open: SIGTERM's handler may hold its number.
+	// The wake-up descriptor stays open: the signals' handler may hold its number.
 }
 
 bool SdlApplication::startVideo()
@@ -139,22 +162,33 @@ bool SdlApplication::startVideo()
 	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 	// A full-screen window that loses the focus stays as it is.
 	SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-	// SIGTERM is ours (SDL installs its own where none is); so is SIGPIPE,
+	// The termination signals are ours (SDL would install its own for SIGTERM
+	// and SIGINT where none is, which only queue its quit); so is SIGPIPE,
 	// which a write to a server that went raises.
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	handleSignals();
 	int attempt = 0;
-	while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	for (;;)
 	{
+		// Asked to end first: the window system does not start (its server
+		// may be going too), and a start that failed meanwhile says nothing.
+		if (terminationSignalled())
+			break;
+		if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+		{
+			m_videoStarted = true;
+			return true;
+		}
 		if (++attempt == START_ATTEMPTS)
 		{
-			std::fprintf(stderr, "The window system could not start: %s\n", SDL_GetError());
-			restoreSignals(true);
-			return false;
+			if (!terminationSignalled())
+				std::fprintf(stderr, "The window system could not start: %s\n", SDL_GetError());
+			break;
 		}
 		SDL_Delay(START_RETRY_MS);
 	}
-	m_videoStarted = true;
-	return true;
+	restoreSignals(true);
+	return false;
 }
 
 void SdlApplication::stopVideo()
@@ -180,16 +214,26 @@ void SdlApplication::stopVideo()
 
 void SdlApplication::handleSignals()
 {
-	m_termBase = s_termSignals.load();
-	m_termHandled = replaceDefaultAction(SIGTERM, &onTerminateSignal, &m_previousTerm);
+	static_assert(sizeof(TERMINATION_SIGNALS) / sizeof(TERMINATION_SIGNALS[0]) == size_t(TERMINATION_SIGNAL_COUNT),
+		"one entry per termination signal");
+	// Taken by the process: a signal since then counts (it came before the
+	// run, or while the program started); else the run takes them itself.
+	if (!s_processTookSignals.load())
+		s_termBase = s_termSignals.load();
+	m_termBase = s_termBase.load();
+	for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
+		m_termHandled[i] = replaceDefaultAction(TERMINATION_SIGNALS[i], &onTerminateSignal, &m_previousTerm[i]);
 	m_pipeHandled = replaceDefaultAction(SIGPIPE, SIG_IGN, &m_previousPipe);
 }
 
 void SdlApplication::restoreSignals(bool pipeToo)
 {
-	if (m_termHandled)
-		::sigaction(SIGTERM, &m_previousTerm, nullptr);
-	m_termHandled = false;
+	for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
+	{
+		if (m_termHandled[i])
+			::sigaction(TERMINATION_SIGNALS[i], &m_previousTerm[i], nullptr);
+		m_termHandled[i] = false;
+	}
 	if (m_pipeHandled && pipeToo)
 		::sigaction(SIGPIPE, &m_previousPipe, nullptr);
 	m_pipeHandled = false;
@@ -204,8 +248,10 @@ int SdlApplication::run(ApplicationDelegate& delegate)
 	}
 	m_ran = true;
 	m_mainThread = std::this_thread::get_id();
+	// Asked to end before the window system started: nothing was launched,
+	// and the status is the one a termination signal gives later.
 	if (!startVideo())
-		return 1;
+		return terminationSignalled() ? 0 : 1;
 	m_delegate = &delegate;
 	delegate.didFinishLaunching();
 	while (!terminateRequested())
@@ -267,7 +313,7 @@ void SdlApplication::wake()
 void SdlApplication::connectionLost()
 {
 	// Any thread, in the X library's error handling: the application ends
-	// as on SIGTERM.
+	// as on a termination signal.
 	m_windowSystemLeft->store(true);
 	wake();
 }
@@ -278,8 +324,8 @@ void SdlApplication::pumpEvents()
 	bool polled = false;
 	while (!terminateRequested() && serverCall([&] {polled = SDL_PollEvent(&event) != 0;}) && polled)
 		handleEvent(event);
-	// Left after SIGTERM or a lost connection: the application ends as SDL's
-	// quit ends it.
+	// Left after a termination signal or a lost connection: the application
+	// ends as SDL's quit ends it.
 	if (windowSystemLeft())
 		terminate(0);
 }
@@ -287,9 +333,9 @@ void SdlApplication::pumpEvents()
 void SdlApplication::waitForEvents(Uint32 timeoutMs)
 {
 	// The server's connection, or a wake-up; not SDL's wait, which would
-	// call the server again once SIGTERM woke it. Events that calls since the
-	// last pump read off the connection (into the X library's queue or SDL's)
-	// would not wake the poll: they are pumped first.
+	// call the server again once a termination signal woke it. Events that
+	// calls since the last pump read off the connection (into the X library's
+	// queue or SDL's) would not wake the poll: they are pumped first.
 	serverCall([&]
 	{
 		SDL_PumpEvents();

@@ -36,14 +36,18 @@ class SdlWindow;
  * runs posted tasks and shuts SDL down. Everything but post, terminate,
  * isMainThread, windowSystemLeft and log is main-thread only.
  *
- * SIGTERM (a logout, `timeout`) ends the application as SDL's quit does,
- * but without the window system: its X server may be ending at the same
+ * The termination signals, SIGTERM (a logout, `timeout`, a service
+ * manager), SIGINT (an interrupt from the terminal) and SIGHUP (a terminal
+ * or session that went), end the application as SDL's quit does, but
+ * without the window system: its X server may be ending at the same
  * moment, and the X library does not survive a server that goes while it
  * is in use (see SdlX11Connection). From the signal on, no frame runs and
  * the windows, views and SDL's video make no more calls to the server;
- * what they hold goes with the process. A connection that breaks ends the
+ * what they hold goes with the process. A signal before the window system
+ * started keeps it from starting. A connection that breaks ends the
  * application the same way. SIGPIPE is ignored while the application runs:
- * a write to a server that went raises it.
+ * a write to a server that went raises it. A signal that the process
+ * ignores (nohup, a background job) stays ignored.
  */
 class SdlApplication
 {
@@ -62,6 +66,22 @@ public:
 	bool captureMouse(bool capture);
 	static void log(const char* message);
 
+	/**
+	 * Takes the termination signals for the rest of the process (main
+	 * thread, first thing in the program, before any other thread): from
+	 * here on one ends the application, also before its run loop and while
+	 * it ends (where the system's default would end the process at once,
+	 * killed by the signal), and the application's status stays the one it
+	 * ends with. Applications without it take them for their run only.
+	 */
+	static void takeTerminationSignals();
+
+	/**
+	 * Any thread, also a signal's handler: a termination signal came since
+	 * the signals were taken (by the process, or by the last run).
+	 */
+	static bool terminationSignalled();
+
 	/** True once the application ended its use of the window system (any thread). */
 	bool windowSystemLeft() const {return m_windowSystemLeft->load() || termSignalledSince(m_termBase);}
 
@@ -79,7 +99,7 @@ public:
 
 	/**
 	 * Runs call under the server lock unless the window system is left
-	 * (SIGTERM, or a connection that broke); true when it ran.
+	 * (a termination signal, or a connection that broke); true when it ran.
 	 */
 	template <class Call>
 	bool serverCall(Call&& call)
@@ -92,7 +112,7 @@ public:
 	}
 
 	/**
-	 * The descriptor that SIGTERM's handler writes to to wake the run loop:
+	 * The descriptor that the termination signals' handler writes to to wake the run loop:
 	 * an eventfd of the process, open until it ends, so that a handler that
 	 * runs while an application goes never writes into a descriptor that
 	 * was closed and reused.
@@ -110,6 +130,8 @@ public:
 private:
 	/** How long the keyboard focus may be away from every window before the application resigns. */
 	static const Uint32 RESIGN_DELAY_MS = 250;
+	/** SIGTERM, SIGINT and SIGHUP. */
+	static const int TERMINATION_SIGNAL_COUNT = 3;
 
 	const bool m_systemFullScreen;
 	std::atomic<std::thread::id> m_mainThread;
@@ -120,20 +142,23 @@ private:
 	std::deque<std::function<void()>> m_tasks;
 	bool m_terminateRequested;
 	int m_status;
-	/** Wakes the run loop's wait: posted tasks, termination, SIGTERM (signalWakeFd). */
+	/** Wakes the run loop's wait: posted tasks, termination, the termination signals (signalWakeFd). */
 	const int m_wakeFd;
 	std::recursive_mutex m_serverLock;
 
 	std::atomic<bool> m_terminating;
 	/** Set once the connection broke; shared with the display links' callbacks, which may outlive the application. */
 	const std::shared_ptr<std::atomic<bool>> m_windowSystemLeft;
-	/** The count of SIGTERMs before this application's handler (see termSignalledSince). */
+	/** The count of termination signals before this application's handling (see termSignalledSince). */
 	unsigned m_termBase;
 	bool m_videoStarted;
-	/** Whether SIGTERM and SIGPIPE are this application's, and the actions they replaced. */
-	bool m_termHandled;
+	/**
+	 * Whether the termination signals (SIGTERM, SIGINT, SIGHUP)
+	 * and SIGPIPE are this application's, and the actions they replaced.
+	 */
+	bool m_termHandled[TERMINATION_SIGNAL_COUNT];
 	bool m_pipeHandled;
-	struct sigaction m_previousTerm;
+	struct sigaction m_previousTerm[TERMINATION_SIGNAL_COUNT];
 	struct sigaction m_previousPipe;
 	/** SDL's connection to the X server, watched from the first window on. */
 	SdlX11Connection m_x11;
@@ -147,12 +172,13 @@ private:
 	std::uintptr_t m_nextFinger;
 
 	/**
-	 * Whether SIGTERM came since the count was base (any thread). The handler
-	 * only counts and wakes, in objects of the process: an application that
-	 * goes while it runs leaves it nothing to write into.
+	 * Whether a termination signal came since the count was base (any
+	 * thread). The handler only counts and wakes, in objects of the process:
+	 * an application that goes while it runs leaves it nothing to write into.
 	 */
 	static bool termSignalledSince(unsigned base);
 
+	/** The window system started; false when it could not, or was not to (a termination signal). */
 	bool startVideo();
 	void stopVideo();
 	void wake();

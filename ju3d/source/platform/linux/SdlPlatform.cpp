@@ -72,6 +72,21 @@ void SdlPlatform::terminate(int status)
 	m_app->terminate(status);
 }
 
+bool SdlPlatform::terminationAsked() const
+{
+	return SdlApplication::terminationSignalled();
+}
+
+void SdlPlatform::takeTerminationSignals()
+{
+	SdlApplication::takeTerminationSignals();
+}
+
+bool SdlPlatform::terminationSignalled()
+{
+	return SdlApplication::terminationSignalled();
+}
+
 bool SdlPlatform::isMainThread() const
 {
 	return m_app->isMainThread();

@@ -10,6 +10,11 @@ namespace framework
 
 int applicationMain( int, char** )
 {
+	// First: a logout, `timeout` or a service manager may end the program
+	// at any moment of its start and its end, and it ends as it would later.
+	platform::SdlPlatform::takeTerminationSignals();
+	// An alert asked for once that happened does not show.
+	pf::AlertBoxImpl::setEndAsked( &platform::SdlPlatform::terminationSignalled );
 	platform::SdlPlatform::Options options;
 	// The data folder sits beside the program, wherever its folder was copied or moved.
 	options.resourceFolder = platform::SdlPlatform::executableFolder();
