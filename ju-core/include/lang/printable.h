@@ -1,0 +1,23 @@
+#ifndef LANG_PRINTABLE_H
+#define LANG_PRINTABLE_H
+
+#include "lang/String.h"
+
+namespace lang {
+
+/**
+ * The text as it may go into a line of output: file names and other texts
+ * from outside can hold line breaks, terminal commands and bytes that are no
+ * UTF-8, and such a text must not make lines of its own or change what the
+ * terminal shows. Printable UTF-8 passes unchanged; a backslash becomes "\\";
+ * line feed, carriage return and tab become "\n", "\r" and "\t", other
+ * ASCII control characters and bytes that are no UTF-8 "\xHH" (the byte in
+ * hexadecimal); the C1 controls, the line and paragraph separators and the
+ * marks that change the direction of text "\u{HHHH}". Distinct texts stay
+ * distinct.
+ */
+String printable(const String& text);
+
+} // namespace lang
+
+#endif
