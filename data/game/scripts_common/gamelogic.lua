@@ -35,6 +35,10 @@ local SETTLE_CAP = 15
 local WATER_DRAG, WATER_BOB_DRAG = 1.5, 5
 -- Where the ground line sits on the screen, as a fraction of its height.
 local GROUND_ON_SCREEN = 0.82
+-- The share of the screen's width that the title's lines leave free at each
+-- side: the meadow's sun stands in the left one (blocks.lua), its right edge
+-- at 12% of the width in the title's view, whatever the window's shape.
+local TITLE_SIDE = 0.125
 -- The installed-games list checked offline at start (JSON text).
 local OFFLINE_GAMES = '{"ttl": 86400, "gameCount": 2, "game_0": {"name": "Kitefold"}, "game_1": {"name": "Tumbleweed Rally"}}'
 -- Levels in play order: the data path without ".lua", the key of its high
@@ -635,7 +639,7 @@ local function drawTitle()
 	res.drawSprite("LOGO", x, screenHeight * 0.22)
 	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
 	res.useFont("FONT_BASIC")
-	local width = math.min(700, screenWidth - 80)
+	local width = math.min(700, screenWidth * (1 - 2 * TITLE_SIDE) - 24)
 	clipText("TEXTS_BASIC", "TITLE_HELP", width)
 	local y = screenHeight * 0.36 + 40
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
