@@ -448,17 +448,43 @@ TEST_F(ScriptFlow, AutoplayLaunchesByItselfAndQuitsAfterTheResult)
 
 // A save folder that cannot be written: the level ends in its result as
 // ever, the failure is told once on standard error and shown as one line at
-// the foot of the result, and the next level starts.
+// the foot of the result, whose new best score says it is not saved, and
+// the next level starts. Once the folder takes saves again, the next
+// result's new best is saved and says so, and the line goes.
 TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 {
 	start(JU_GAME_DATA, false);
 	writeFile(m_root + "/plainfile", "x");
 	const std::string folder = m_root + "/plainfile/save";
 	setSaveRoot(folder);
+	play(R"LUA(
+		local G = _G
+		local draw = G.res.drawString
+		drawn = {}
+		G.res.drawString = function( group, id, ... )
+			drawn[id] = true
+			return draw(group, id, ...)
+		end
+		-- What one frame says of the new best score.
+		function bestShown()
+			drawn = {}
+			frames(1, 1/60)
+			return G.tostring(drawn.RESULT_BEST) .. " " .. G.tostring(drawn.RESULT_BEST_UNSAVED)
+		end
+		-- The level that shows, played to its result: both birds out of it.
+		function playLevel()
+			frames(80, 1/60)
+			frames(1, 1/60, 'SPACE')
+			objects.world.bird1.frozen = true
+			hasMovingObjects = false
+			frames(120, 1/60)
+			frames(1, 1/60, 'SPACE')
+			objects.world.bird2.frozen = true
+			frames(120, 1/60)
+		end
+	)LUA");
 	testing::internal::CaptureStderr();
-	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); frames(80, 1/60); frames(1, 1/60, 'SPACE')");
-	play("objects.world.bird1.frozen = true; hasMovingObjects = false; frames(120, 1/60)");
-	play("frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(120, 1/60)");
+	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel()");
 	play("gamePaused(); frames(1, 1/60)");
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + folder +
 		": Failed to open a temporary file for " + folder + "/highscores.lua with errno 20 (Not a directory)\n");
@@ -468,9 +494,19 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	EXPECT_EQ(eval("saveError"), line);
 	EXPECT_EQ(eval("last.clipText[1] .. ' ' .. last.clipText[2] .. ' ' .. last.clipText[3]"), " " + line + " 984");
 	EXPECT_EQ(eval("last['res.drawString'][1] .. ' ' .. last['res.drawString'][2]"), " second line");
+	EXPECT_EQ(eval("bestShown()"), "nil true");
 
 	play("frames(1, 1/60, 'SPACE')");
 	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
+
+	// The folder mended (room made, say) before level 2's result.
+	fs::remove(m_root + "/plainfile");
+	fs::create_directories(folder);
+	play("playLevel()");
+	EXPECT_EQ(eval("saveError"), "nil");
+	EXPECT_EQ(eval("bestShown()"), "true nil");
+	const std::string highscores = gamehosttest::decrypted(readFile(folder + "/highscores.lua"), getVariableKey());
+	EXPECT_NE(highscores.find("level2 = 0"), std::string::npos) << highscores;
 }
 
 // The same start-up and a level, drawing through the resource library itself:

@@ -392,15 +392,22 @@ local function finishLevel()
 	settings.lastScore = score
 	settings.blocksBroken = (settings.blocksBroken or 0) + level.broken
 	settings.birdsLaunched = settings.birdsLaunched or 0
+	-- The host keeps saveError while any save fails, until every file that
+	-- failed has saved again: without it after the high scores' save, or
+	-- after both, the high scores are kept. Otherwise they may not be, and
+	-- the result does not say that the new best is.
 	saveLuaFile("highscores.lua", "highscores", true)
+	local bestKept = type(saveError) ~= "string"
 	saveLuaFile("settings.lua", "settings", true)
+	bestKept = bestKept or type(saveError) ~= "string"
 	local stars = 0
 	for i, limit in ipairs(starTable[key] or {}) do
 		if score >= limit then
 			stars = i
 		end
 	end
-	result = {cleared = cleared, score = score, newBest = newBest, stars = stars, last = level.index == #LEVELS}
+	result = {cleared = cleared, score = score, newBest = newBest, bestKept = bestKept, stars = stars,
+		last = level.index == #LEVELS}
 	setState("result")
 end
 
@@ -625,7 +632,7 @@ local function drawResult()
 	res.drawString("", tostring(level.broken), x + w * 0.5 - 24, ly, "TOP", "RIGHT")
 	if result.newBest then
 		ly = ly + lineHeight
-		res.drawString("TEXTS_BASIC", "RESULT_BEST", x, ly, "TOP", "HCENTER")
+		res.drawString("TEXTS_BASIC", result.bestKept and "RESULT_BEST" or "RESULT_BEST_UNSAVED", x, ly, "TOP", "HCENTER")
 	end
 	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12, "BOTTOM", "HCENTER")
 end
