@@ -446,6 +446,61 @@ TEST_F(ScriptFlow, AutoplayLaunchesByItselfAndQuitsAfterTheResult)
 	EXPECT_TRUE(m_app->quitRequested());
 }
 
+// The title lists the levels that have a best score, a row each from the
+// first: a level never played, or whose best is 0 (played to no score, or
+// an older file's 0), shows neither its name nor a score.
+TEST_F(ScriptFlow, TheTitleListsTheLevelsThatHaveABestScore)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		local draw = G.res.drawString
+		drawn = {}
+		G.res.drawString = function( group, id, x, y, ... )
+			if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
+			drawn[id] = y
+			return draw(group, id, x, y, ...)
+		end
+		-- The level names and numbers that one title frame shows, in order.
+		function rows()
+			drawn = {}
+			frames(1, 1/60)
+			local shown = {}
+			for _, id in G.ipairs(drawn) do
+				if id == "LEVEL_1" or id == "LEVEL_2" or G.tonumber(id) then shown[#shown + 1] = id end
+			end
+			return G.table.concat(shown, " ")
+		end
+		frames(10, 1/60)
+		highscores.level1, highscores.level2 = 2310, 1850
+		bothRows = rows()
+		firstRowAt = drawn.LEVEL_1
+	)LUA");
+	EXPECT_EQ(eval("bothRows"), "LEVEL_1 2310 LEVEL_2 1850");
+	struct Case
+	{
+		const char*	scores;
+		const char*	rows;
+	};
+	const Case CASES[] = {
+		{"nil, nil", ""},
+		{"0, nil", ""},
+		{"0, 0", ""},
+		{"2310, 0", "LEVEL_1 2310"},
+		{"0, 1850", "LEVEL_2 1850"},
+		{"nil, 1850", "LEVEL_2 1850"},
+	};
+	for (const Case& c : CASES)
+	{
+		play(std::string("highscores.level1, highscores.level2 = ") + c.scores);
+		EXPECT_EQ(eval("rows()"), c.rows) << c.scores;
+		if (std::string(c.rows).find("LEVEL_2") == 0)
+		{
+			EXPECT_EQ(eval("drawn.LEVEL_2 == firstRowAt"), "true") << c.scores;
+		}
+	}
+}
+
 // A save folder that cannot be written: the level ends in its result as
 // ever, the failure is told once on standard error and shown as one line at
 // the foot of the result, whose new best score says it is not saved, and

@@ -654,11 +654,15 @@ local function drawTitle()
 		shadowText("", line, x, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end
-	for i, info in ipairs(LEVELS) do
+	-- The levels with a best score, a row each; a level never played, or
+	-- played to no score (a best of 0, also from an older file), has none.
+	local row = 0
+	for _, info in ipairs(LEVELS) do
 		local best = highscores[info.key]
-		if type(best) == "number" then
-			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + i * 24, "RIGHT", "TOP")
-			shadowText("", tostring(best), x + 10, y + 12 + i * 24, "LEFT", "TOP")
+		if type(best) == "number" and best > 0 then
+			row = row + 1
+			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + row * 24, "RIGHT", "TOP")
+			shadowText("", tostring(best), x + 10, y + 12 + row * 24, "LEFT", "TOP")
 		end
 	end
 end
