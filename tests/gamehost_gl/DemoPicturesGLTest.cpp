@@ -1,7 +1,8 @@
 // The demo as a player sees it, drawn by the game application from the built
 // data folder on the OpenGL back ends (run under xvfb-run): level 2's water
-// joins its tiles without seams on both back ends, and the title's white
-// lines keep a dark edge all round where they cross the sun and the clouds.
+// joins its tiles without seams on both back ends, the title's white lines
+// keep a dark edge all round where they cross the sun and the clouds, and
+// the title's name keeps clear of the sun.
 #include "support/gamehost/GameAppRun.h"
 
 #include <gl/GLBackEnds.h>
@@ -204,3 +205,73 @@ TEST(DemoPicturesGL, TheTitlesWhiteLinesHaveADarkEdgeAllRound)
 		EXPECT_EQ(weak, 0) << "of " << edges << " edges of white text pixels; the first at " << firstWeak;
 	});
 }
+
+// The title's name (the sprite "LOGO", yellow letters) and the sun (yellow)
+// in windows of the usual shapes, the narrow ones and the wide ones, where
+// the sun stands higher: the box of the pixels the name changes and the box
+// of the sun's warm pixels (red well above blue, which neither the sky, the
+// clouds nor the mountains have) do not overlap. The texts and the particles
+// are left out of the frames. One window size a process: a window of another
+// size closes the first and unloads the driver, whose allocations then show
+// as leaks.
+class DemoTitleGL : public testing::TestWithParam<std::pair<int, int>>
+{
+};
+
+TEST_P(DemoTitleGL, TheTitlesNameKeepsClearOfTheSun)
+{
+	const int W = GetParam().first, H = GetParam().second;
+	playOn(gltest::BackEnd::OpenGL2, W, H, [&](GameAppRun& run)
+	{
+		run.frames(2);
+		run.lua("clearParticles(); _G.res.drawString = function() end; showLogo = false; "
+			"local draw = _G.res.drawSprite; "
+			"_G.res.drawSprite = function(name, ...) if name ~= 'LOGO' or showLogo then return draw(name, ...) end end");
+		run.frames(1, 0.f);
+		const Picture plain(W, H);
+		run.lua("showLogo = true");
+		run.frames(1, 0.f);
+		const Picture named(W, H);
+
+		struct Box
+		{
+			int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+			void add( int x, int y )
+			{
+				left = std::min(left, x);
+				top = std::min(top, y);
+				right = std::max(right, x);
+				bottom = std::max(bottom, y);
+			}
+			bool empty() const	{return right < 0;}
+			std::string text() const
+			{
+				return "(" + std::to_string(left) + ", " + std::to_string(top) + ")-(" + std::to_string(right) + ", " +
+					std::to_string(bottom) + ")";
+			}
+		};
+		Box name, sun;
+		for (int y = 0; y < H; ++y)
+			for (int x = 0; x < W; ++x)
+			{
+				if (Picture::difference(named.at(x, y), plain.at(x, y)) > 8)
+					name.add(x, y);
+				const unsigned char* p = plain.at(x, y);
+				if (y < H / 2 && int(p[0]) > int(p[2]) + 40)
+					sun.add(x, y);
+			}
+		const std::string where = "the name at " + name.text() + ", the sun at " + sun.text();
+		ASSERT_FALSE(name.empty()) << where;
+		ASSERT_FALSE(sun.empty()) << where;
+		EXPECT_TRUE(name.right < sun.left || sun.right < name.left || name.bottom < sun.top || sun.bottom < name.top)
+			<< where;
+	});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowShapes, DemoTitleGL,
+	testing::Values(std::make_pair(1024, 640), std::make_pair(1024, 768), std::make_pair(1280, 800),
+		std::make_pair(1280, 720), std::make_pair(800, 600)),
+	[](const testing::TestParamInfo<std::pair<int, int>>& info)
+	{
+		return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+	});
