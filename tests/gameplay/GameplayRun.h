@@ -24,9 +24,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -320,6 +322,32 @@ inline bool defaultSignals()
 	sigset_t none;
 	sigemptyset( &none );
 	return ::sigprocmask( SIG_SETMASK, &none, nullptr ) == 0;
+}
+
+/**
+ * A step for a child before its program (see Child): only standard input,
+ * output and error open, as in a program started from a terminal, whatever
+ * the test's own process holds without close-on-exec.
+ */
+inline bool onlyStandardDescriptors()
+{
+	struct rlimit limit;
+	if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return false;
+	const rlim_t end = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > 65536 ? 65536 : limit.rlim_cur;
+	for (rlim_t fd = 3; fd < end; ++fd)
+		::close( static_cast<int>(fd) );
+	return true;
+}
+
+/** The highest descriptor that process pid has open (/proc/<pid>/fd); -1 when none can be read. */
+inline int highestDescriptor( pid_t pid )
+{
+	int highest = -1;
+	std::error_code error;
+	for (const fs::directory_entry& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error))
+		highest = std::max( highest, std::atoi(e.path().filename().c_str()) );
+	return highest;
 }
 
 /** Waits until the child ended or until; true when it ended. */
