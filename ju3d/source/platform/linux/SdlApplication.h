@@ -68,11 +68,13 @@ public:
 
 	/**
 	 * Takes the termination signals for the rest of the process (main
-	 * thread, first thing in the program, before any other thread): from
-	 * here on one ends the application, also before its run loop and while
-	 * it ends (where the system's default would end the process at once,
-	 * killed by the signal), and the application's status stays the one it
-	 * ends with. Applications without it take them for their run only.
+	 * thread, first thing in the program, before any other thread; system
+	 * calls only, so also before any constructor; once, a second call keeps
+	 * the first's): from here on one ends the application, also before its
+	 * run loop and while it ends (where the system's default would end the
+	 * process at once, killed by the signal), and the application's status
+	 * stays the one it ends with. Applications without it take them for
+	 * their run only.
 	 */
 	static void takeTerminationSignals();
 
