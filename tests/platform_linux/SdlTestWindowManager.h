@@ -110,6 +110,19 @@ bool movePointer(int x, int y);
 /** Where the X server has the pointer on the screen of $DISPLAY, asked on a connection of its own (any thread). */
 platform::Point pointerOnScreen();
 
+/**
+ * The colour (0xRRGGBB) that the screen of $DISPLAY shows at (x, y), asked
+ * on a connection of its own; -1 when it cannot be read.
+ */
+long screenColour(int x, int y);
+
+/**
+ * Another client's window in one colour (0xRRGGBB) over rect of the screen
+ * of $DISPLAY, which takes no focus: shown until the screen shows it, then
+ * gone. False when it did not show.
+ */
+bool coverAndUncover(const platform::Rect& rect, unsigned long colour);
+
 } // sdltest
 
 #endif
