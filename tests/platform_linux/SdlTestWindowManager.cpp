@@ -261,6 +261,26 @@ long screenColour(int x, int y)
 	return colour;
 }
 
+std::vector<unsigned long> screenColours(const platform::Rect& rect)
+{
+	std::vector<unsigned long> colours;
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return colours;
+	XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+		static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+	if (image)
+	{
+		colours.reserve(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+		for (int y = 0; y < rect.height; ++y)
+			for (int x = 0; x < rect.width; ++x)
+				colours.push_back(XGetPixel(image, x, y) & 0xFFFFFFul);
+		XDestroyImage(image);
+	}
+	XCloseDisplay(display);
+	return colours;
+}
+
 bool coverAndUncover(const platform::Rect& rect, unsigned long colour)
 {
 	Display* display = XOpenDisplay(nullptr);

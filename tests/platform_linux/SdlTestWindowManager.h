@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testprocess
 {
@@ -115,6 +116,12 @@ platform::Point pointerOnScreen();
  * on a connection of its own; -1 when it cannot be read.
  */
 long screenColour(int x, int y);
+
+/**
+ * The colours (0xRRGGBB, row by row) that the screen of $DISPLAY shows in
+ * rect, asked on a connection of its own; empty when they cannot be read.
+ */
+std::vector<unsigned long> screenColours(const platform::Rect& rect);
 
 /**
  * Another client's window in one colour (0xRRGGBB) over rect of the screen
