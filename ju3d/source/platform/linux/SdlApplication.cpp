@@ -150,6 +150,7 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_delegate(nullptr),
 	m_focusWindow(0),
 	m_active(false),
+	m_activatingButtons(0),
 	m_focusLostAt(0),
 	m_cursorShown(-1),
 	m_nextFinger(1)
@@ -625,17 +626,32 @@ void SdlApplication::handleMouseButton(const SDL_MouseButtonEvent& event)
 {
 	if (event.which == SDL_TOUCH_MOUSEID)
 		return;
+	SdlWindow* window = eventWindow(event.windowID);
+	// The player clicked to come back, not to act (in a game: to shoot).
+	const Uint32 button = event.button >= 1 && event.button <= 32 ? Uint32(1) << (event.button - 1) : 0;
+	bool activating = false;
 	if (event.type == SDL_MOUSEBUTTONDOWN)
+	{
+		activating = !m_active && window && window->isVisible();
+		if (activating)
+			m_activatingButtons |= button;
+		else
+			m_activatingButtons &= ~button;
 		focusOnClick(event.windowID);
+	}
+	else if (m_activatingButtons & button)
+	{
+		m_activatingButtons &= ~button;
+		activating = true;
+	}
 	if (event.button != SDL_BUTTON_LEFT)
 		return;
-	SdlWindow* window = eventWindow(event.windowID);
 	SdlGLView* view = window ? window->view() : nullptr;
 	if (!view)
 		return;
 	view->setPointerLocation(event.x, event.y);
 	ViewListener* listener = view->listener();
-	if (!listener)
+	if (!listener || activating)
 		return;
 	MouseEvent m;
 	m.x = event.x;
