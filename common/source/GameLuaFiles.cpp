@@ -199,10 +199,16 @@ lang::String errnoText( int err )
 // at most limit bytes. False when there is no file: nothing to read and
 // nothing to say. Otherwise true, and when the file cannot be read, one of
 // two reasons in words: fault, for what is wrong in the file itself (a
-// file of another kind, too large, a link that leads to no file), or
-// systemReason, for what kept the system from opening or reading it (no
-// access, no descriptor left, an error of the disk), which says nothing of
-// the file.
+// file of another kind, also behind a link, too large, a link that leads
+// to no file), or systemReason, for what kept the system from opening or
+// reading it (no access, no descriptor left, an error of the disk), which
+// says nothing of the file.
+//
+// What is no regular file is never opened, also behind a link: a pipe may
+// wait for a writer, a terminal may become the game's, a device may do
+// anything when it is opened. The open itself neither waits nor takes a
+// terminal, for an entry swapped in after the look: what it opened is
+// looked at once more and refused unless it is a regular file.
 bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned char>& data, lang::String& fault,
 	lang::String& systemReason )
 {
@@ -215,19 +221,27 @@ bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned cha
 		systemReason = errnoText(err);
 		return true;
 	}
-	const lang::String notRegular = lang::Format("{0} is not a regular file", path).format();
-	if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+	const bool link = S_ISLNK(info.st_mode);
+	if (link && ::stat(path.c_str(), &info) != 0)
 	{
-		// Never opened: a pipe or a device may do something when it is.
+		const int err = errno;
+		if (err == ENOENT || err == ENOTDIR || err == ELOOP)
+			fault = lang::Format("{0} is a link that leads to no file it can read ({1})", path, errnoText(err)).format();
+		else
+			systemReason = errnoText(err);
+		return true;
+	}
+	const lang::String notRegular = lang::Format("{0} is not a regular file", path).format();
+	if (!S_ISREG(info.st_mode))
+	{
 		fault = notRegular;
 		return true;
 	}
-	// A pipe behind a link opens at once instead of waiting for a writer.
-	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 	{
 		const int err = errno;
-		if (S_ISLNK(info.st_mode) && (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == ENODEV))
+		if (link && (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == ENODEV))
 			fault = lang::Format("{0} is a link that leads to no file it can read ({1})", path, errnoText(err)).format();
 		else
 			systemReason = errnoText(err);
@@ -243,6 +257,10 @@ bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned cha
 		fault = lang::Format("{0} is larger than {1d} bytes", path, limit).format();
 	else
 		size = static_cast<int>(opened.st_size);
+	// Reads of the regular file wait as reads do.
+	const int flags = ::fcntl(fd, F_GETFL);
+	if (flags != -1)
+		::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 	data.resize(size, 0);
 	int done = 0;
 	while (fault.length() == 0 && systemReason.length() == 0 && done < size)

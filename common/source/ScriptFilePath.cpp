@@ -352,7 +352,7 @@ int ScriptFilePath::openForReading() const
 	const Descriptor folder(openFolder(m_folder));
 	if (folder.get() < 0)
 		return -1;
-	const int fd = openBelow(folder.get(), relative(), O_RDONLY | O_NONBLOCK, false);
+	const int fd = openBelow(folder.get(), relative(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false);
 	if (fd < 0)
 	{
 		if (errno == EXDEV)

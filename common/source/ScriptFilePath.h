@@ -48,7 +48,8 @@ public:
 
 	/**
 	 * Opens the file for reading, close-on-exec; a pipe opens at once
-	 * instead of waiting for a writer (reads wait as they always do).
+	 * instead of waiting for a writer (reads wait as they always do), and a
+	 * terminal does not become the process's controlling terminal.
 	 * Returns the descriptor, or -1 with errno set when the system cannot
 	 * open it (a missing file, no access, no descriptor left).
 	 * @exception io::IOException the refusal of a link that leads out.

@@ -12,7 +12,8 @@ class FileBundle;
 
 /**
  * Reads a file by plain path through C standard I/O ("rb"). Opening does
- * not wait for a writer: a pipe opens at once.
+ * not wait for a writer (a pipe opens at once) and does not make a
+ * terminal the process's controlling terminal.
  *
  * When FileInputStream::sm_fileBundle is set and lists the name, the stream
  * reads that entry of the bundle file instead: reads, skips and seeks stay

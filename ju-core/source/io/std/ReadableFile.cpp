@@ -13,7 +13,7 @@
 namespace io {
 
 FILE* openReadableFile(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return nullptr;
   // Reads wait as they always did; only the open must not.

@@ -9,7 +9,8 @@ namespace io {
 
 /**
  * Opens path for reading ("rb") without waiting: a pipe without a writer
- * opens at once (and reads as empty) instead of blocking the open. The
+ * opens at once (and reads as empty) instead of blocking the open. A
+ * terminal does not become the process's controlling terminal. The
  * descriptor is closed on exec: a program started later does not get it.
  * Null with errno set when the file cannot be opened.
  */
