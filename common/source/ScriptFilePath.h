@@ -34,11 +34,12 @@ class App;
  * flush alike). A link that leads out by then refuses the operation as the
  * check refuses the name.
  *
- * Refusals throw io::IOException naming the name as given: "Refused file
- * name \"{0}\": it leads out of its folder", "Refused file name \"{0}\": a
- * link in its path leads out of its folder", and "Refused file name
- * \"{0}\": it names no file" for an empty name or one that names the folder
- * itself ("", "/", ".", "a/.."); io::PathName's errors for a name too long.
+ * Refusals throw io::IOException naming the name as given, as
+ * lang::printable shows it: "Refused file name \"{0}\": it leads out of its
+ * folder", "Refused file name \"{0}\": a link in its path leads out of its
+ * folder", and "Refused file name \"{0}\": it names no file" for an empty
+ * name or one that names the folder itself ("", "/", ".", "a/..");
+ * io::PathName's errors for a name too long.
  */
 class ScriptFilePath
 {

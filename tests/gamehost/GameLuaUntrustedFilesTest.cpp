@@ -330,7 +330,8 @@ TEST_F(UntrustedFiles, NamesThatLeaveTheirFolderAreRefusedNamingThem)
 	} LOADS[] = {
 		{"loadLuaFile('../x.lua', 'target')", "../x.lua" + OUT},
 		{"loadLuaFile('scripts/../../../x.lua', 'target')", "scripts/../../../x.lua" + OUT},
-		{"loadLuaFile('..\\\\..\\\\x.lua', 'target')", "..\\..\\x.lua" + OUT},
+		// The message shows the name's backslashes doubled (lang::printable).
+		{"loadLuaFile('..\\\\..\\\\x.lua', 'target')", "..\\\\..\\\\x.lua" + OUT},
 		{"loadLuaFile('../../../../../../../../x.lua', 'target')", "../../../../../../../../x.lua" + OUT},
 		// Segments that only look like names: the path's folding reads "b.." and "..a" as "..".
 		{"loadLuaFile('ab../../x.lua', 'target')", "ab../../x.lua" + OUT},

@@ -22,8 +22,9 @@ class FileBundle;
  *
  * Failures throw io::IOException: "Failed to open {0} with errno {1}",
  * "Failed to seek {0}", "Failed to read {1} bytes from {0}",
- * "Failed to skip {1} bytes from {0}". Open messages quote names of more
- * than 128 bytes as "... " and their last 124 bytes.
+ * "Failed to skip {1} bytes from {0}". Names go into messages as
+ * lang::printable shows them; open messages quote names of more than 128
+ * bytes as "... " and their last 124 bytes.
  */
 class FileInputStream : public InputStream {
 public:
@@ -69,7 +70,10 @@ public:
    */
   static FileBundle* sm_fileBundle;
 
-  /** name as quoted in open messages: whole up to 128 bytes, else "... " and its last 124 bytes. */
+  /**
+   * name as quoted in open messages: whole up to 128 bytes, else "... " and
+   * its last 124 bytes; as lang::printable shows it.
+   */
   static lang::String messageName(const lang::String& name);
 
 private:
