@@ -6,6 +6,7 @@
 #include <io/IOException.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 #include <atomic>
@@ -49,10 +50,10 @@ lang::String temporaryName( const lang::String& name )
 	return name + suffix;
 }
 
-/** A failure of the system: the path, the error number and its words, as {0}, {1} and {2} of pattern. */
+/** A failure of the system: the path (printable), the error number and its words, as {0}, {1} and {2} of pattern. */
 lang::Format failure( const char* pattern, const lang::String& path, int err )
 {
-	return lang::Format(pattern, path, err, systemErrorText(err));
+	return lang::Format(pattern, lang::printable(path), err, systemErrorText(err));
 }
 
 [[noreturn]] void fail( const char* pattern, const lang::String& path, int err )
@@ -160,7 +161,7 @@ public:
 					if (err == EFBIG)
 						block.raised();
 					lang::throwError(io::IOException(lang::Format("Failed to write {3} bytes to {0} with errno {1} ({2})",
-						path, err, systemErrorText(err), size)));
+						lang::printable(path), err, systemErrorText(err), size)));
 				}
 				done += static_cast<int>(written);
 			}

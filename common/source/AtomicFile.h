@@ -19,9 +19,10 @@
  * A failure before the rename removes the temporary file and throws
  * io::IOException naming path (io::FileNotFoundException when the
  * temporary file cannot be created). Each names the failure of the system
- * too: the message's arguments are path ({0}), the error number ({1}) and
- * the system's words for it ({2}), as in "Failed to open a temporary file
- * for {0} with errno {1} ({2})". Once the file is replaced nothing throws:
+ * too: the message's arguments are path ({0}, as lang::printable shows
+ * it), the error number ({1}) and the system's words for it ({2}), as in
+ * "Failed to open a temporary file for {0} with errno {1} ({2})". Once the
+ * file is replaced nothing throws:
  * a folder that cannot be flushed is written to the debug log ("Failed to
  * flush the folder of {0} with errno {1} ({2})").
  *

@@ -4,6 +4,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -418,7 +419,7 @@ bool DynamicHandler::readEntry( const lua::LuaTable& list, int i, const lang::St
 	if (entry.type < 0 || entry.type > 2)
 	{
 		lang::throwError(lang::Exception(lang::Format("Unrecognized file type in load group {0} in {1} loadlist: [ {2}, {3} ]",
-			group, profile, entry.name, entry.type)));
+			group, lang::printable(profile), lang::printable(entry.name), entry.type)));
 	}
 	return true;
 }

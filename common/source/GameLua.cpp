@@ -15,6 +15,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/System.h>
 #include <lang/throwError.h>
 #include <lua/LuaState.h>
@@ -277,7 +278,8 @@ void GameLua::compile( const lang::String& path )
 	{
 		const lang::Array<unsigned char> plain = readDataFile(path);
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
-		m_state->compile(&text, text.available(), path, this);
+		// The chunk name goes into the script errors' lines.
+		m_state->compile(&text, text.available(), lang::printable(path), this);
 		call("updateValues");
 		m_compiled = true;
 	}
@@ -287,7 +289,7 @@ void GameLua::compile( const lang::String& path )
 		// fails with the file and the reason, not later on a script function
 		// that the file would have defined.
 		m_compileFailed = true;
-		lang::throwError(lang::Exception(lang::Format("Unable to load the main script {0}: {1}", path,
+		lang::throwError(lang::Exception(lang::Format("Unable to load the main script {0}: {1}", lang::printable(path),
 			e.getMessage().format())));
 	}
 }

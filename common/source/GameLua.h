@@ -291,7 +291,8 @@ public:
 	 * name beside it that no later run takes,
 	 * "<name>.unreadable-<YYYYMMDD-HHMMSS>" (with "-2", "-3", ... when taken),
 	 * one line on standard error names both files, and the result is empty
-	 * (the defaults). A file that the system cannot open or read at the
+	 * (the defaults); what is no regular file, also behind a link, is kept
+	 * so without being opened. A file that the system cannot open or read at the
 	 * moment (no access, no descriptor left, an error of the disk) says
 	 * nothing of its bytes: it stays where it is, untouched, one line on
 	 * standard error says why, and the result is empty. Such a file, and one

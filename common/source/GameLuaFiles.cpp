@@ -19,6 +19,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -93,7 +94,8 @@ lang::String typeProblem( lua_State* L, const lang::String& name, int type )
 	const int found = lua_type(L, -1);
 	if (found == LUA_TNIL || found == type)
 		return lang::String();
-	return lang::Format("{0} is a {1}, not a {2}", name, lua_typename(L, found), lua_typename(L, type)).format();
+	return lang::Format("{0} is a {1}, not a {2}", lang::printable(name), lua_typename(L, found),
+		lua_typename(L, type)).format();
 }
 
 // The reason of a failed save in words: the system's words for the error of
@@ -199,10 +201,16 @@ lang::String errnoText( int err )
 // at most limit bytes. False when there is no file: nothing to read and
 // nothing to say. Otherwise true, and when the file cannot be read, one of
 // two reasons in words: fault, for what is wrong in the file itself (a
-// file of another kind, too large, a link that leads to no file), or
-// systemReason, for what kept the system from opening or reading it (no
-// access, no descriptor left, an error of the disk), which says nothing of
-// the file.
+// file of another kind, also behind a link, too large, a link that leads
+// to no file), or systemReason, for what kept the system from opening or
+// reading it (no access, no descriptor left, an error of the disk), which
+// says nothing of the file.
+//
+// What is no regular file is never opened, also behind a link: a pipe may
+// wait for a writer, a terminal may become the game's, a device may do
+// anything when it is opened. The open itself neither waits nor takes a
+// terminal, for an entry swapped in after the look: what it opened is
+// looked at once more and refused unless it is a regular file.
 bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned char>& data, lang::String& fault,
 	lang::String& systemReason )
 {
@@ -215,20 +223,29 @@ bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned cha
 		systemReason = errnoText(err);
 		return true;
 	}
-	const lang::String notRegular = lang::Format("{0} is not a regular file", path).format();
-	if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+	const lang::String shown = lang::printable(path);
+	const bool link = S_ISLNK(info.st_mode);
+	if (link && ::stat(path.c_str(), &info) != 0)
 	{
-		// Never opened: a pipe or a device may do something when it is.
+		const int err = errno;
+		if (err == ENOENT || err == ENOTDIR || err == ELOOP)
+			fault = lang::Format("{0} is a link that leads to no file it can read ({1})", shown, errnoText(err)).format();
+		else
+			systemReason = errnoText(err);
+		return true;
+	}
+	const lang::String notRegular = lang::Format("{0} is not a regular file", shown).format();
+	if (!S_ISREG(info.st_mode))
+	{
 		fault = notRegular;
 		return true;
 	}
-	// A pipe behind a link opens at once instead of waiting for a writer.
-	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 	{
 		const int err = errno;
-		if (S_ISLNK(info.st_mode) && (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == ENODEV))
-			fault = lang::Format("{0} is a link that leads to no file it can read ({1})", path, errnoText(err)).format();
+		if (link && (err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == ENODEV))
+			fault = lang::Format("{0} is a link that leads to no file it can read ({1})", shown, errnoText(err)).format();
 		else
 			systemReason = errnoText(err);
 		return true;
@@ -240,9 +257,13 @@ bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned cha
 	else if (!S_ISREG(opened.st_mode))
 		fault = notRegular;
 	else if (opened.st_size > limit)
-		fault = lang::Format("{0} is larger than {1d} bytes", path, limit).format();
+		fault = lang::Format("{0} is larger than {1d} bytes", shown, limit).format();
 	else
 		size = static_cast<int>(opened.st_size);
+	// Reads of the regular file wait as reads do.
+	const int flags = ::fcntl(fd, F_GETFL);
+	if (flags != -1)
+		::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 	data.resize(size, 0);
 	int done = 0;
 	while (fault.length() == 0 && systemReason.length() == 0 && done < size)
@@ -266,7 +287,7 @@ lang::Array<unsigned char> decryptDataFile( const lang::Array<unsigned char>& da
 {
 	lang::Array<unsigned char> plain;
 	if (!decrypt(getStaticKey(), data, plain))
-		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", path)));
+		lang::throwError(lang::Exception(lang::Format("{0} does not decrypt with the data key", lang::printable(path))));
 	return plain;
 }
 
@@ -274,7 +295,8 @@ lang::Array<unsigned char> decryptDataFile( const lang::Array<unsigned char>& da
 // host's log, the reason printed as the loaders print their exceptions.
 void reportLoadFailure( const lang::String& path, const lang::Exception& e )
 {
-	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", path, e.getMessage().format()).format());
+	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", lang::printable(path),
+		e.getMessage().format()).format());
 	e.showExceptionDialog();
 }
 
@@ -290,7 +312,7 @@ lang::Array<unsigned char> GameLua::readAll( io::InputStream& in, int size )
 		const int got = in.read(&bytes[done], size - done);
 		if (got <= 0)
 			lang::throwError(io::IOException(lang::Format("Read {1} of {2} bytes from {0}: the file ended early",
-				in.toString(), done, size)));
+				lang::printable(in.toString()), done, size)));
 		done += got;
 	}
 	return bytes;
@@ -488,7 +510,7 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 
 void GameLua::saveFailed( const lang::String& path, const io::IOException& e )
 {
-	const lang::String folder = folderOf(path);
+	const lang::String folder = lang::printable(folderOf(path));
 	const lang::String line = lang::Format("Could not save in {0}: {1}", folder, failureReason(e)).format();
 	bool told = false;
 	for (lang::Hashtable<lang::String, lang::String>::Iterator it = m_saveFailures.begin(); it; ++it)
@@ -560,8 +582,8 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 void GameLua::leaveInPlace( const lang::String& path, const lang::String& reason )
 {
 	m_keptInPlace.put(path, "it could not be read");
-	HostLog::write(lang::Format("Could not read {0} ({1}): the game starts without it and leaves it as it is\n", path,
-		reason).format());
+	HostLog::write(lang::Format("Could not read {0} ({1}): the game starts without it and leaves it as it is\n",
+		lang::printable(path), reason).format());
 }
 
 void GameLua::keepAside( const lang::String& path, const lang::String& reason )
@@ -571,12 +593,12 @@ void GameLua::keepAside( const lang::String& path, const lang::String& reason )
 	if (aside.length() > 0)
 	{
 		HostLog::write(lang::Format("Could not read {0} ({1}): it is kept as {2}, and the game starts without it\n",
-			path, reason, aside).format());
+			lang::printable(path), reason, lang::printable(aside)).format());
 		return;
 	}
 	m_keptInPlace.put(path, "it could not be read nor kept aside");
 	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside ({2}): the game starts "
-		"without it and leaves it as it is\n", path, reason, errnoText(err)).format());
+		"without it and leaves it as it is\n", lang::printable(path), reason, errnoText(err)).format());
 }
 
 lang::String GameLua::persistentValueProblem( const lang::String& name, const lua::LuaTable& table )
@@ -661,14 +683,14 @@ void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool
 	if (encrypted)
 	{
 		if (m_keptInPlace.containsKey(file.path()))
-			lang::throwError(io::IOException(lang::Format("{0} is not replaced: {1}", file.path(),
+			lang::throwError(io::IOException(lang::Format("{0} is not replaced: {1}", lang::printable(file.path()),
 				m_keptInPlace.get(file.path()))));
 		lang::Array<unsigned char> cipher;
 		if (!encrypt(m_persistentKey, text, cipher))
-			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", file.path())));
+			lang::throwError(io::IOException(lang::Format("Failed to encrypt {0}", lang::printable(file.path()))));
 		// What could not be read back is not written: the old file stays.
 		if (cipher.size() > MAX_SAVE_FILE_BYTES)
-			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", file.path(),
+			lang::throwError(io::IOException(lang::Format("{0} is larger than {1d} bytes", lang::printable(file.path()),
 				MAX_SAVE_FILE_BYTES)));
 		file.replace(bytesOf(cipher), cipher.size());
 	}

@@ -13,6 +13,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -66,7 +67,7 @@ lang::String fieldPath( lua_State* L, int key, const lang::String& path )
 /** Refuses a level value that is not a finite number, or, when it must be positive, not above 0. */
 void checkLevelNumber( const lang::String& level, const lang::String& field, float value, bool positive )
 {
-	const lang::String where = lang::Format("loadLevel: level {0}", level).format();
+	const lang::String where = lang::Format("loadLevel: level {0}", lang::printable(level)).format();
 	if (positive)
 		Box2DCompat::checkPositive(where.c_str(), field.c_str(), value);
 	else
@@ -213,12 +214,14 @@ void GameLua::loadLevel( lang::String name )
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
 		level.read(&text);
 		if (!level.isString("filename") || level.getString("filename") != path.filename())
-			lang::throwError(lang::Exception(lang::Format("its filename entry is not \"{0}\"", path.filename())));
+			lang::throwError(lang::Exception(lang::Format("its filename entry is not \"{0}\"",
+				lang::printable(path.filename()))));
 		readable = true;
 	}
 	catch (...)
 	{
-		HostLog::write(lang::Format("Unable to load level {0}.lua: {1}\n", name, currentExceptionText()).format());
+		HostLog::write(lang::Format("Unable to load level {0}.lua: {1}\n", lang::printable(name),
+			currentExceptionText()).format());
 	}
 	// A level that reads but holds a number that the physics world or the
 	// view cannot take (a world that never settles, a view of nothing) is

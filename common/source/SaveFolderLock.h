@@ -29,7 +29,8 @@ public:
 	 *            folder that is a link leading nowhere throws "The save
 	 *            folder {0} is a link to {1}, which leads nowhere. Remove
 	 *            the link, or make it lead to a folder, and start the game
-	 *            again." ({1}: the link's text).
+	 *            again." ({1}: the link's text). Names go into the
+	 *            messages as lang::printable shows them.
 	 */
 	explicit SaveFolderLock( const lang::String& folder );
 

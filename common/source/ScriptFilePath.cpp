@@ -9,6 +9,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 #include <cerrno>
@@ -49,7 +50,7 @@ bool isSeparator( char c )
 
 [[noreturn]] void refuse( const lang::String& name, const char* reason )
 {
-	lang::throwError(io::IOException(lang::Format("Refused file name \"{0}\": {1}", name, reason)));
+	lang::throwError(io::IOException(lang::Format("Refused file name \"{0}\": {1}", lang::printable(name), reason)));
 }
 
 /** The name without its leading separators, up to its first zero byte, followed by suffix; never empty. */
@@ -352,7 +353,7 @@ int ScriptFilePath::openForReading() const
 	const Descriptor folder(openFolder(m_folder));
 	if (folder.get() < 0)
 		return -1;
-	const int fd = openBelow(folder.get(), relative(), O_RDONLY | O_NONBLOCK, false);
+	const int fd = openBelow(folder.get(), relative(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false);
 	if (fd < 0)
 	{
 		if (errno == EXDEV)
@@ -386,7 +387,7 @@ void ScriptFilePath::replace( const void* data, int size ) const
 		if (err == EXDEV)
 			refuse(m_name, LINK_LEADS_OUT);
 		lang::throwError(io::FileNotFoundException(lang::Format("Failed to open a temporary file for {0} with errno {1} ({2})",
-			m_path, err, systemErrorText(err))));
+			lang::printable(m_path), err, systemErrorText(err))));
 	}
 	writeFileAtomically(holderFd.get(), name, m_path, data, size);
 }

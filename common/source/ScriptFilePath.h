@@ -34,11 +34,12 @@ class App;
  * flush alike). A link that leads out by then refuses the operation as the
  * check refuses the name.
  *
- * Refusals throw io::IOException naming the name as given: "Refused file
- * name \"{0}\": it leads out of its folder", "Refused file name \"{0}\": a
- * link in its path leads out of its folder", and "Refused file name
- * \"{0}\": it names no file" for an empty name or one that names the folder
- * itself ("", "/", ".", "a/.."); io::PathName's errors for a name too long.
+ * Refusals throw io::IOException naming the name as given, as
+ * lang::printable shows it: "Refused file name \"{0}\": it leads out of its
+ * folder", "Refused file name \"{0}\": a link in its path leads out of its
+ * folder", and "Refused file name \"{0}\": it names no file" for an empty
+ * name or one that names the folder itself ("", "/", ".", "a/..");
+ * io::PathName's errors for a name too long.
  */
 class ScriptFilePath
 {
@@ -48,7 +49,8 @@ public:
 
 	/**
 	 * Opens the file for reading, close-on-exec; a pipe opens at once
-	 * instead of waiting for a writer (reads wait as they always do).
+	 * instead of waiting for a writer (reads wait as they always do), and a
+	 * terminal does not become the process's controlling terminal.
 	 * Returns the descriptor, or -1 with errno set when the system cannot
 	 * open it (a missing file, no access, no descriptor left).
 	 * @exception io::IOException the refusal of a link that leads out.

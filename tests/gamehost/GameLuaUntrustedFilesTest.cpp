@@ -17,7 +17,11 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -157,6 +161,131 @@ TEST_F(UntrustedFiles, SaveFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
 	}
 }
 
+namespace
+{
+
+/** The controlling terminal of this process (tty_nr of /proc/self/stat): 0 for none. */
+long controllingTerminal()
+{
+	std::ifstream in("/proc/self/stat");
+	const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	// After the name in parentheses: state, ppid, pgrp, session, tty_nr.
+	std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+	std::string state;
+	long ppid = 0, group = 0, session = 0, terminal = -1;
+	fields >> state >> ppid >> group >> session >> terminal;
+	return terminal;
+}
+
+} // namespace
+
+TEST_F(UntrustedFiles, SaveFilesBehindLinksAreKeptAsideUnopenedUnlessTheyLeadToARegularFile)
+{
+	// A link that leads to anything but a regular file is kept aside as the
+	// thing itself would be, without the thing being opened: the pipe, which
+	// is watched, sees no open at all.
+	const std::string fifo = m_root + "/fifo";
+	ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+	std::filesystem::create_directory(m_root + "/folder");
+	const std::string good = m_root + "/good.lua";
+	writeFile(good, gamehosttest::encrypted("volume = 0.5\n", getVariableKey()));
+	const std::string path = savePath("settings.lua");
+	const std::string NOT_REGULAR = "Could not read " + path + " (" + path + " is not a regular file): it is kept as ";
+	const struct
+	{
+		const char*	name;
+		std::string	target;
+		std::string	told;
+		const char*	volume;
+	} CASES[] = {
+		{"a pipe", fifo, NOT_REGULAR, "nil"},
+		{"a device", "/dev/zero", NOT_REGULAR, "nil"},
+		{"a folder", m_root + "/folder", NOT_REGULAR, "nil"},
+		{"nothing", m_root + "/missing", "Could not read " + path + " (" + path + " is a link that leads to no file it "
+			"can read (errno 2, No such file or directory)): it is kept as ", "nil"},
+		{"a loop", "settings.lua", "Could not read " + path + " (" + path + " is a link that leads to no file it can "
+			"read (errno 40, Too many levels of symbolic links)): it is kept as ", "nil"},
+		{"a regular file", good, "", "0.5"},
+	};
+	for (const auto& c : CASES)
+	{
+		std::filesystem::create_symlink(c.target, path);
+		const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+		ASSERT_GE(watch, 0);
+		ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_ALL_EVENTS), 0);
+		HostLogCapture log;
+		m_host->setTable("p", m_host->loadPersistentFile("settings.lua"));
+		char events[4096];
+		EXPECT_LE(read(watch, events, sizeof(events)), 0) << c.name << ": the pipe was opened";
+		close(watch);
+		EXPECT_EQ(eval("p.volume"), c.volume) << c.name;
+		EXPECT_EQ(log.text().substr(0, c.told.size()), c.told) << c.name;
+		if (c.told.empty())
+		{
+			EXPECT_EQ(log.text(), "") << c.name;
+			EXPECT_TRUE(std::filesystem::is_symlink(path)) << c.name;
+			std::filesystem::remove(path);
+			continue;
+		}
+		// The link itself is kept aside, leading where it led.
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << c.name;
+		const std::string aside = log.text().substr(c.told.size(), log.text().find(", and the game") - c.told.size());
+		EXPECT_TRUE(std::filesystem::is_symlink(aside)) << c.name << ": " << log.text();
+		std::error_code ignored;
+		EXPECT_EQ(std::filesystem::read_symlink(aside, ignored).string(), c.target) << c.name;
+		std::filesystem::remove(aside, ignored);
+	}
+	EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+	EXPECT_EQ(readFile(good), gamehosttest::encrypted("volume = 0.5\n", getVariableKey()));
+}
+
+TEST_F(UntrustedFiles, NoSaveOrDataFileBecomesTheControllingTerminal)
+{
+	// A link to a terminal in place of the settings or the main script, read
+	// by a process that has no controlling terminal and leads its session (as
+	// a game started from a desktop's menu may): an open without O_NOCTTY
+	// would make the terminal the game's, and its hang-up and keys the
+	// game's signals. The terminal is a pseudo-terminal of the test's own.
+	const std::string script = dataPath("scripts_common/gamelogic.lua");
+	const struct
+	{
+		const char*							name;
+		std::string							link;
+		std::function<std::string()>		read;
+	} CASES[] = {
+		{"the settings", savePath("settings.lua"), [&]
+		{
+			HostLogCapture log;
+			m_host->loadPersistentFile("settings.lua");
+			return log.text().substr(0, log.text().find(": it is kept as "));
+		}},
+		{"the main script", script, [&]
+		{
+			return compileRefusal(script);
+		}},
+	};
+	for (const auto& c : CASES)
+	{
+		const std::string outcome = testprocess::inChild([&]
+		{
+			const int master = posix_openpt(O_RDWR | O_NOCTTY);
+			if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master))
+				return std::string("<no pseudo-terminal>");
+			std::filesystem::create_symlink(ptsname(master), c.link);
+			if (setsid() < 0 || controllingTerminal() != 0)
+				return std::string("<no session of its own>");
+			const std::string told = c.read();
+			return told + "; controlling terminal: " + (controllingTerminal() == 0 ? "none" : "taken");
+		});
+		if (outcome == "<no pseudo-terminal>")
+			GTEST_SKIP() << "no pseudo-terminal to open";
+		const std::string notRegular = c.link + " is not a regular file";
+		const std::string told = c.link == script ? "Unable to load the main script " + script + ": " + notRegular :
+			"Could not read " + c.link + " (" + notRegular + ")";
+		EXPECT_EQ(outcome, told + "; controlling terminal: none") << c.name;
+	}
+}
+
 TEST_F(UntrustedFiles, EncryptedSavesBeyondTheReadLimitAreNotWritten)
 {
 	writeSaveFile("big.lua", "old = true\n", getVariableKey());
@@ -201,7 +330,8 @@ TEST_F(UntrustedFiles, NamesThatLeaveTheirFolderAreRefusedNamingThem)
 	} LOADS[] = {
 		{"loadLuaFile('../x.lua', 'target')", "../x.lua" + OUT},
 		{"loadLuaFile('scripts/../../../x.lua', 'target')", "scripts/../../../x.lua" + OUT},
-		{"loadLuaFile('..\\\\..\\\\x.lua', 'target')", "..\\..\\x.lua" + OUT},
+		// The message shows the name's backslashes doubled (lang::printable).
+		{"loadLuaFile('..\\\\..\\\\x.lua', 'target')", "..\\\\..\\\\x.lua" + OUT},
 		{"loadLuaFile('../../../../../../../../x.lua', 'target')", "../../../../../../../../x.lua" + OUT},
 		// Segments that only look like names: the path's folding reads "b.." and "..a" as "..".
 		{"loadLuaFile('ab../../x.lua', 'target')", "ab../../x.lua" + OUT},

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using gamehosttest::DebugLog;
@@ -317,18 +318,27 @@ TEST(InstalledGamesList, TheSameAnswersAsALookUpOfEachKey)
 	}
 }
 
+namespace
+{
+
+/** A list of count entries in reverse order, as a reply may hold them, each named g<index>. */
+std::string listOf( int count )
+{
+	std::string json = "{\"ttl\":60,\"gameCount\":" + std::to_string(count);
+	for (int i = count - 1; i >= 0; --i)
+		json += ",\"game_" + std::to_string(i) + "\":{\"name\":\"g" + std::to_string(i) + "\"}";
+	return json + "}";
+}
+
+} // namespace
+
 TEST(InstalledGamesList, TheEvaluationLooksAtEachMemberOfALargeListOnce)
 {
 	// 40,000 entries in reverse order, about as many as a reply of the
 	// largest size holds: a look-up of each key would walk the list for
 	// every entry, 800 million members in all.
 	const int count = 40000;
-	std::string json = "{\"ttl\":60,\"gameCount\":" + std::to_string(count);
-	for (int i = count - 1; i >= 0; --i)
-		json += ",\"game_" + std::to_string(i) + "\":{\"name\":\"g" + std::to_string(i) + "\"}";
-	json += "}";
-
-	const util::JSONObject list(json.c_str());
+	const util::JSONObject list(listOf(count).c_str());
 	ASSERT_FALSE(list.isNull());
 	std::vector<std::string> asked;
 	const long long before = s_membersCompared.load();
@@ -347,6 +357,57 @@ TEST(InstalledGamesList, TheEvaluationLooksAtEachMemberOfALargeListOnce)
 	// finding each entry by its key would compare 800 million.
 	EXPECT_GE(compared, count);
 	EXPECT_LE(compared, 2 * (count + 2));
+}
+
+namespace
+{
+
+/** The processor time this thread has used, in seconds: other work on the machine does not count. */
+double threadSeconds()
+{
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+TEST(InstalledGamesList, TheEvaluationTimeGrowsInProportionToTheList)
+{
+	// Whatever the evaluation looks entries up with, eight times the entries
+	// take about eight times as long when it grows with the list, and about
+	// 64 times as long when it grows with the square of it (a walk over the
+	// list for each entry). The best of a few runs of each size, taken in
+	// turns, in this thread's processor time: the bound lies far from both,
+	// also when other processes keep every core busy.
+	const int count = 5000;
+	const util::JSONObject small(listOf(count).c_str());
+	const util::JSONObject large(listOf(8 * count).c_str());
+	ASSERT_FALSE(small.isNull());
+	ASSERT_FALSE(large.isNull());
+	int asked = 0;
+	const CanOpenGame check = [&asked]( const lang::String& )
+	{
+		++asked;
+		return false;
+	};
+	double best[2] = {1e9, 1e9};
+	for (int run = 0; run < 5; ++run)
+	{
+		for (int i = 0; i < 2; ++i)
+		{
+			asked = 0;
+			const double start = threadSeconds();
+			const InstalledGamesAnswer answer = evaluateInstalledGames(i == 0 ? small : large, check);
+			const double seconds = threadSeconds() - start;
+			ASSERT_TRUE(answer.wellFormed);
+			ASSERT_EQ(asked, i == 0 ? count : 8 * count);
+			if (seconds < best[i])
+				best[i] = seconds;
+		}
+	}
+	EXPECT_LT(best[1], 24 * best[0]) << "best of " << count << " entries: " << best[0] << " s, of " << 8 * count <<
+		": " << best[1] << " s";
 }
 
 // --- the host ----------------------------------------------------------------------

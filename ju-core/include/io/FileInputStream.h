@@ -12,7 +12,8 @@ class FileBundle;
 
 /**
  * Reads a file by plain path through C standard I/O ("rb"). Opening does
- * not wait for a writer: a pipe opens at once.
+ * not wait for a writer (a pipe opens at once) and does not make a
+ * terminal the process's controlling terminal.
  *
  * When FileInputStream::sm_fileBundle is set and lists the name, the stream
  * reads that entry of the bundle file instead: reads, skips and seeks stay
@@ -21,8 +22,9 @@ class FileBundle;
  *
  * Failures throw io::IOException: "Failed to open {0} with errno {1}",
  * "Failed to seek {0}", "Failed to read {1} bytes from {0}",
- * "Failed to skip {1} bytes from {0}". Open messages quote names of more
- * than 128 bytes as "... " and their last 124 bytes.
+ * "Failed to skip {1} bytes from {0}". Names go into messages as
+ * lang::printable shows them; open messages quote names of more than 128
+ * bytes as "... " and their last 124 bytes.
  */
 class FileInputStream : public InputStream {
 public:
@@ -68,7 +70,10 @@ public:
    */
   static FileBundle* sm_fileBundle;
 
-  /** name as quoted in open messages: whole up to 128 bytes, else "... " and its last 124 bytes. */
+  /**
+   * name as quoted in open messages: whole up to 128 bytes, else "... " and
+   * its last 124 bytes; as lang::printable shows it.
+   */
   static lang::String messageName(const lang::String& name);
 
 private:

@@ -11,8 +11,8 @@ namespace io {
 /**
  * Creates or truncates a file by path ("wb") and writes to it through C
  * standard I/O. Failures: io::FileNotFoundException "Failed to open {0} for
- * writing"; io::IOException "Failed to write {1} bytes to {0}".
- * The destructor closes the file.
+ * writing"; io::IOException "Failed to write {1} bytes to {0}" ({0}: the
+ * name, as lang::printable shows it). The destructor closes the file.
  */
 class FileOutputStream : public OutputStream {
 public:

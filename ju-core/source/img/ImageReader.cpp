@@ -4,6 +4,7 @@
 #include <io/InputStream.h>
 #include <lang/ByteTempBuffer.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 #include <stdio.h>
 #include <string.h>
@@ -78,7 +79,7 @@ void ImageReader::reset( io::InputStream* in, io::FileFormat fileFormat )
 	case io::FILEFORMAT_PVR:	readHeader_pvr(); break;
 	case io::FILEFORMAT_NTX:	readHeader_ntx(); break;
 	default:
-		lang::throwError( io::IOException(lang::Format("Unsupported image file format while reading {0}", in->toString())) );
+		lang::throwError( io::IOException(lang::Format("Unsupported image file format while reading {0}", lang::printable(in->toString()))) );
 	}
 }
 
@@ -86,7 +87,7 @@ void ImageReader::checkSize( int64_t width, int64_t height, int bitsPerPixel ) c
 {
 	const int64_t bits = bitsPerPixel > 32 ? bitsPerPixel : 32;
 	if (width < 0 || height < 0 || width * height * bits / 8 > MAX_SURFACE_BYTES)
-		lang::throwError( io::DataCorruptedException(lang::Format("Image size {1}x{2} of {0} is too large", m_in->toString(), width, height)) );
+		lang::throwError( io::DataCorruptedException(lang::Format("Image size {1}x{2} of {0} is too large", lang::printable(m_in->toString()), width, height)) );
 }
 
 void ImageReader::checkDataSize( int64_t bytes ) const
@@ -96,7 +97,7 @@ void ImageReader::checkDataSize( int64_t bytes ) const
 	const int available = m_in->available();
 	if (available >= 0 && bytes > available)
 		lang::throwError( io::DataCorruptedException(lang::Format("Image data of {0} is shorter than its header declares ({1} bytes, {2} available)",
-			m_in->toString(), decimalText(uint64_t(bytes)), decimalText(uint64_t(available)))) );
+			lang::printable(m_in->toString()), decimalText(uint64_t(bytes)), decimalText(uint64_t(available)))) );
 }
 
 int ImageReader::getUInt16LE( const void* data, int offset )
@@ -128,7 +129,7 @@ void ImageReader::readFully( io::InputStream* in, void* buffer, int bytes )
 			total += r;
 		}
 		if (total != bytes)
-			lang::throwError( io::IOException(lang::Format("Failed to read {0} bytes from {1}", decimalText(uint64_t(bytes)), in->toString())) );
+			lang::throwError( io::IOException(lang::Format("Failed to read {0} bytes from {1}", decimalText(uint64_t(bytes)), lang::printable(in->toString()))) );
 	}
 }
 
@@ -155,7 +156,7 @@ void ImageReader::readHeader_ntx()
 	readFully( m_in, header, 14 );
 	const int version = getUInt16LE( header, 0 );
 	if (version < 259 || version > 260)
-		lang::throwError( io::IOException(lang::Format("NTX file {0} has incorrect version ({1}, expected to be from {2} to {3}", m_in->toString(), version, 259, 260)) );
+		lang::throwError( io::IOException(lang::Format("NTX file {0} has incorrect version ({1}, expected to be from {2} to {3}", lang::printable(m_in->toString()), version, 259, 260)) );
 
 	const int width = getUInt16LE( header, 2 );
 	const int height = getUInt16LE( header, 4 );
@@ -164,12 +165,12 @@ void ImageReader::readHeader_ntx()
 	const int flags = getUInt16LE( header, 10 );
 
 	if (formatNumber >= gr::SurfaceFormat::SURFACEFORMAT_COUNT || formatNumber == gr::SurfaceFormat::UNKNOWN)
-		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid pixel format ({1})", m_in->toString(), formatNumber)) );
+		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid pixel format ({1})", lang::printable(m_in->toString()), formatNumber)) );
 	const gr::SurfaceFormat headerFormat( (gr::SurfaceFormat::SurfaceFormatType)formatNumber );
 	if (paletteEntries > 256 || (paletteEntries > 0 && (headerFormat.bitsPerPixel() > 32 || headerFormat.compressed())))
-		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid palette ({1} entries of {2} bits)", m_in->toString(), paletteEntries, headerFormat.bitsPerPixel())) );
+		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid palette ({1} entries of {2} bits)", lang::printable(m_in->toString()), paletteEntries, headerFormat.bitsPerPixel())) );
 	if (width == 0 || height == 0)
-		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid size ({1}x{2})", m_in->toString(), width, height)) );
+		lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has invalid size ({1}x{2})", lang::printable(m_in->toString()), width, height)) );
 
 	const gr::SurfaceFormat pixelFormat = paletteEntries > 0 ? gr::SurfaceFormat(gr::SurfaceFormat::P8) : headerFormat;
 	checkSize( width, height, pixelFormat.bitsPerPixel() );
@@ -186,12 +187,12 @@ void ImageReader::readHeader_ntx()
 		readFully( m_in, countBytes, 4 );
 		const uint32_t units = getUInt32LE( countBytes, 0 );
 		if (int64_t(units) * 2 > dataBytes + 1)
-			lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has compressed size {1} that does not match the image", m_in->toString(), decimalText(units))) );
+			lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} has compressed size {1} that does not match the image", lang::printable(m_in->toString()), decimalText(units))) );
 		io::ByteArrayInputStream packed( *m_in );
 		// every value takes at least one coded bit
 		if (int64_t(units) > int64_t(packed.size()) * 8)
 			lang::throwError( io::DataCorruptedException(lang::Format("NTX file {0} declares {1} values, more than its {2} bytes of compressed data hold",
-				m_in->toString(), decimalText(units), decimalText(uint64_t(packed.size())))) );
+				lang::printable(m_in->toString()), decimalText(units), decimalText(uint64_t(packed.size())))) );
 		m_byteStream.reset( 0, int(units) * 2 );
 		if (units > 0)
 		{
@@ -267,7 +268,7 @@ void ImageReader::readScanlines( uint8_t* dst, int pitch, int width, int height,
 		{
 			const int64_t bytes = int64_t(width) * height * bytesPerPixel;
 			if (bytes > MAX_SURFACE_BYTES)
-				lang::throwError( io::DataCorruptedException(lang::Format("Image size {1}x{2} of {0} is too large", m_in->toString(), width, height)) );
+				lang::throwError( io::DataCorruptedException(lang::Format("Image size {1}x{2} of {0} is too large", lang::printable(m_in->toString()), width, height)) );
 			readFully( m_in, dst, int(bytes) );
 			return;
 		}
@@ -338,7 +339,7 @@ void ImageReader::readDecodedSurface( uint8_t* dst, int pitch, int width, int he
 	const void* dstPalette, const gr::SurfaceFormat& dstPaletteFormat )
 {
 	if (m_surfaceIndex >= m_surfaceData.size())
-		lang::throwError( io::IOException(lang::Format("No surface {0} in {1}", m_surfaceIndex, m_in != 0 ? m_in->toString() : lang::String())) );
+		lang::throwError( io::IOException(lang::Format("No surface {0} in {1}", m_surfaceIndex, m_in != 0 ? lang::printable(m_in->toString()) : lang::String())) );
 
 	const Surface& s = m_surfaceData[m_surfaceIndex];
 	const gr::SurfaceFormat::SurfaceFormatType t = m_format.type();

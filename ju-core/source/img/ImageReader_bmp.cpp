@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 namespace img
@@ -15,7 +16,7 @@ void ImageReader::readHeader_bmp()
 	uint8_t fileHeader[14];
 	readFully( m_in, fileHeader, 14 );
 	if (getUInt16LE(fileHeader, 0) != 0x4D42)
-		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, id invalid", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, id invalid", lang::printable(m_in->toString()))) );
 	const uint32_t dataOffset = getUInt32LE( fileHeader, 10 );
 
 	// info header
@@ -23,7 +24,7 @@ void ImageReader::readHeader_bmp()
 	readFully( m_in, info, 4 );
 	const uint32_t size = getUInt32LE( info, 0 );
 	if (size < 12 || size > 64)
-		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, header wrong size", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, header wrong size", lang::printable(m_in->toString()))) );
 	readFully( m_in, info + 4, int(size) - 4 );
 
 	int width = 0;
@@ -44,7 +45,7 @@ void ImageReader::readHeader_bmp()
 		}
 		else if (bits != 24)
 		{
-			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid bits per pixel ({1})", m_in->toString(), bits)) );
+			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid bits per pixel ({1})", lang::printable(m_in->toString()), bits)) );
 		}
 	}
 	else if (size == 40 || size == 64)
@@ -66,27 +67,27 @@ void ImageReader::readHeader_bmp()
 		const uint32_t compression = getUInt32LE( info, 16 );
 		const uint32_t colorsUsed = getUInt32LE( info, 32 );
 		if (bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid bits per pixel ({1})", m_in->toString(), bits)) );
+			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid bits per pixel ({1})", lang::printable(m_in->toString()), bits)) );
 		if (planes != 1)
-			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid planes ({1})", m_in->toString(), planes)) );
+			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid planes ({1})", lang::printable(m_in->toString()), planes)) );
 		if (compression != 0)
-			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid compression ({1})", m_in->toString(), decimalText(compression))) );
+			lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid compression ({1})", lang::printable(m_in->toString()), decimalText(compression))) );
 		if (bits == 4 || bits == 8)
 		{
 			entryBytes = 4;
 			const uint32_t count = colorsUsed > 0 ? colorsUsed : (1u << bits);
 			if (count > 256)
-				lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid no of used colors ({1})", m_in->toString(), decimalText(count))) );
+				lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid no of used colors ({1})", lang::printable(m_in->toString()), decimalText(count))) );
 			entries = int(count);
 		}
 	}
 	else
 	{
-		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid compression ({1})", m_in->toString(), 0)) );
+		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid compression ({1})", lang::printable(m_in->toString()), 0)) );
 	}
 
 	if (width == 0 || height == 0)
-		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid size ({1}x{2})", m_in->toString(), width, height)) );
+		lang::throwError( io::IOException(lang::Format("BMP {0} header corrupted, invalid size ({1}x{2})", lang::printable(m_in->toString()), width, height)) );
 	checkSize( width, height, bits );
 
 	if (entries > 0)

@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 #include <png.h>
 #include <exception>
@@ -210,7 +211,7 @@ void ImageReader::readHeader_png()
 	memset( signature, 0, sizeof(signature) );
 	const int got = m_in->read( signature, 8 );
 	if (got != 8 || png_sig_cmp(signature, 0, 8) != 0)
-		lang::throwError( io::IOException(lang::Format("png_check_sig failed while loading \"{0}\". File is not png?", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("png_check_sig failed while loading \"{0}\". File is not png?", lang::printable(m_in->toString()))) );
 
 	PngReadContext ctx;
 	ctx.in = m_in;
@@ -219,10 +220,10 @@ void ImageReader::readHeader_png()
 	PngStructs s;
 	s.png = png_create_read_struct( PNG_LIBPNG_VER_STRING, 0, errorhandler, warninghandler );
 	if (s.png == 0)
-		lang::throwError( io::IOException(lang::Format("png_create_read_struct failed while loading \"{0}\"", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("png_create_read_struct failed while loading \"{0}\"", lang::printable(m_in->toString()))) );
 	s.info = png_create_info_struct( s.png );
 	if (s.info == 0)
-		lang::throwError( io::IOException(lang::Format("png_create_info_struct failed while loading \"{0}\"", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("png_create_info_struct failed while loading \"{0}\"", lang::printable(m_in->toString()))) );
 	png_set_read_fn( s.png, &ctx, readfunc );
 	png_set_error_fn( s.png, 0, errorhandler, warninghandler );
 
@@ -249,13 +250,13 @@ void ImageReader::readHeader_png()
 	{
 		if (ctx.streamError)
 			std::rethrow_exception( ctx.streamError );
-		lang::throwError( io::IOException(lang::Format("PNG {0} could not be read: {1}", m_in->toString(), ctx.message)) );
+		lang::throwError( io::IOException(lang::Format("PNG {0} could not be read: {1}", lang::printable(m_in->toString()), ctx.message)) );
 	}
 
 	// The rows must be exactly what the chosen format holds, or libpng would write past them.
 	const int64_t scanline = (int64_t(header.width) * format.bitsPerPixel() + 7) / 8;
 	if (format == gr::SurfaceFormat::UNKNOWN || header.bitDepth != 8 || int64_t(header.rowBytes) != scanline)
-		lang::throwError( io::IOException(lang::Format("PNG {0} has an unsupported pixel layout (colour type {1}, {2} bits)", m_in->toString(), header.colorType, header.bitDepth)) );
+		lang::throwError( io::IOException(lang::Format("PNG {0} has an unsupported pixel layout (colour type {1}, {2} bits)", lang::printable(m_in->toString()), header.colorType, header.bitDepth)) );
 	checkSize( int64_t(header.width), int64_t(header.height), format.bitsPerPixel() );
 	// deflate expands data at most 1032 times: the compressed rows that remain must be able to hold the image
 	checkDataSize( int64_t(header.fileRowBytes) * int64_t(header.height) / 1032 - 64 );
@@ -314,7 +315,7 @@ void ImageReader::readSurface_png( uint8_t* dst, int pitch, int width, int heigh
 		m_surfaceData.clear();
 		if (streamError)
 			std::rethrow_exception( streamError );
-		lang::throwError( io::IOException(lang::Format("PNG {0} could not be read: {1}", m_in->toString(), message)) );
+		lang::throwError( io::IOException(lang::Format("PNG {0} could not be read: {1}", lang::printable(m_in->toString()), message)) );
 	}
 	if (direct)
 		++m_surfaceIndex;

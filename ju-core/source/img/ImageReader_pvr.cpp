@@ -4,6 +4,7 @@
 #include <io/InputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 namespace img
@@ -17,7 +18,7 @@ void ImageReader::readHeader_pvr()
 	readFully( m_in, h, 4 );
 	const uint32_t headerLength = getUInt32LE( h, 0 );
 	if (headerLength != 52)
-		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an unsupported header length ({1})", m_in->toString(), decimalText(headerLength))) );
+		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an unsupported header length ({1})", lang::printable(m_in->toString()), decimalText(headerLength))) );
 	readFully( m_in, h + 4, 48 );
 
 	const uint32_t height = getUInt32LE( h, 4 );
@@ -44,11 +45,11 @@ void ImageReader::readHeader_pvr()
 	case 0x1A:	format = gr::SurfaceFormat::A8R8G8B8; break;
 	case 0x36:	format = gr::SurfaceFormat::ETC1_RGB_4BPP; break;
 	default:
-		lang::throwError( lang::Exception(lang::Format("Unsupported surface format {0} while reading PVR texture: {1}", pixelType, m_in->toString())) );
+		lang::throwError( lang::Exception(lang::Format("Unsupported surface format {0} while reading PVR texture: {1}", pixelType, lang::printable(m_in->toString()))) );
 	}
 
 	// checks against the format and the data
-	const lang::String name = m_in->toString();
+	const lang::String name = lang::printable(m_in->toString());
 	if (width == 0 || height == 0 || width > 0x8000 || height > 0x8000)
 		lang::throwError( io::DataCorruptedException(lang::Format("PVR texture {0} has an invalid size ({1}x{2})", name, decimalText(width), decimalText(height))) );
 	// within the largest surface, so that the level sizes below fit an int

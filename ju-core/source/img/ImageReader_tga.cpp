@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 #include <string.h>
 
@@ -25,14 +26,14 @@ void ImageReader::readHeader_tga()
 	const int alphaBits = descriptor & 0x0F;
 
 	if (colorMapType > 1 || (bits & 7) != 0 || descriptor >= 64)
-		lang::throwError( io::IOException(lang::Format("Invalid bits per pixel in {0}", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("Invalid bits per pixel in {0}", lang::printable(m_in->toString()))) );
 	if (imageType > 8 && bits < 8)
-		lang::throwError( io::IOException(lang::Format("RLE Targa ({0}) not supported with 4-bit images", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("RLE Targa ({0}) not supported with 4-bit images", lang::printable(m_in->toString()))) );
 	// only depths with a pixel format: the run-length decoder holds at most 4 bytes per pixel
 	if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-		lang::throwError( io::IOException(lang::Format("Invalid bits per pixel in {0}", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("Invalid bits per pixel in {0}", lang::printable(m_in->toString()))) );
 	if (width == 0 || height == 0)
-		lang::throwError( io::IOException(lang::Format("Invalid image size in {0}", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("Invalid image size in {0}", lang::printable(m_in->toString()))) );
 
 	checkSize( width, height, bits );
 
@@ -45,11 +46,11 @@ void ImageReader::readHeader_tga()
 	if (colorMapLength > 0)
 	{
 		if (colorMapLength > 256 || colorMapFirst != 0)
-			lang::throwError( io::IOException(lang::Format("Invalid color map length in {0}", m_in->toString())) );
+			lang::throwError( io::IOException(lang::Format("Invalid color map length in {0}", lang::printable(m_in->toString()))) );
 	}
 	else if (colorMapType != 0)
 	{
-		lang::throwError( io::IOException(lang::Format("Invalid color map type in {0}", m_in->toString())) );
+		lang::throwError( io::IOException(lang::Format("Invalid color map type in {0}", lang::printable(m_in->toString()))) );
 	}
 
 	// The variants decoded: colour-mapped (1, 9) with 8-bit indices, true colour
@@ -87,8 +88,8 @@ void ImageReader::readHeader_tga()
 	if (format == gr::SurfaceFormat::UNKNOWN)
 	{
 		if ((imageType == 1 || imageType == 9) && bits == 8)
-			lang::throwError( io::IOException(lang::Format("Targa ({0}) not supported: color-mapped image without a color map", m_in->toString())) );
-		lang::throwError( io::IOException(lang::Format("Targa ({0}) not supported: image type {1} with {2} bits per pixel", m_in->toString(), imageType, bits)) );
+			lang::throwError( io::IOException(lang::Format("Targa ({0}) not supported: color-mapped image without a color map", lang::printable(m_in->toString()))) );
+		lang::throwError( io::IOException(lang::Format("Targa ({0}) not supported: image type {1} with {2} bits per pixel", lang::printable(m_in->toString()), imageType, bits)) );
 	}
 
 	if (colorMapLength > 0 && format != gr::SurfaceFormat::P8)
@@ -115,7 +116,7 @@ void ImageReader::readHeader_tga()
 			readColorMap( m_in, colorMapEntryBits / 8, colorMapLength, m_palette );
 			break;
 		default:
-			lang::throwError( io::IOException(lang::Format("Targa ({0}) not supported: color map entries of {1} bits", m_in->toString(), colorMapEntryBits)) );
+			lang::throwError( io::IOException(lang::Format("Targa ({0}) not supported: color map entries of {1} bits", lang::printable(m_in->toString()), colorMapEntryBits)) );
 		}
 	}
 

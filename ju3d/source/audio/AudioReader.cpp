@@ -4,6 +4,7 @@
 #include <io/InputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/Throwable.h>
 #include <lang/throwError.h>
 
@@ -44,7 +45,7 @@ const long MP3_PREFRAMES_MPEG2 = 96;
 
 [[noreturn]] void throwIO(const char* pattern, const io::InputStream* stream)
 {
-	lang::throwError(io::IOException(lang::Format(pattern, stream->toString())));
+	lang::throwError(io::IOException(lang::Format(pattern, lang::printable(stream->toString()))));
 }
 
 } // namespace
@@ -160,7 +161,7 @@ void AudioReader::readFully(io::InputStream* stream, void* buffer, int bytes)
 	{
 		const int n = stream->read(p + done, bytes - done);
 		if (n <= 0)
-			lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", bytes, stream->toString())));
+			lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", bytes, lang::printable(stream->toString()))));
 		done += n;
 	}
 }
@@ -204,7 +205,7 @@ void AudioReader::readWavHeader()
 		if (std::memcmp(head, "fmt ", 4) == 0)
 		{
 			if (size < 16)
-				lang::throwError(io::IOException(lang::Format("WAV fmt chunk of {0} bytes is shorter than 16 bytes in {1}", double(size), m_stream->toString())));
+				lang::throwError(io::IOException(lang::Format("WAV fmt chunk of {0} bytes is shorter than 16 bytes in {1}", double(size), lang::printable(m_stream->toString()))));
 			unsigned char fmt[16];
 			readFully(m_stream, fmt, 16);
 			pos += 16;

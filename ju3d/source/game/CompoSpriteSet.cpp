@@ -4,6 +4,7 @@
 #include <game/SpriteProvider.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 namespace game
@@ -49,7 +50,7 @@ void CompoSpriteSet::readChunk( ContainerReader& reader, int version, SpriteProv
 			Sprite* sprite = provider ? provider->getSprite( spriteName ) : nullptr;
 			if (!sprite)
 				lang::throwError( lang::Exception(lang::Format("Sprite \"{0}\" not loaded while loading {1}",
-					spriteName, reader.fileName())) );
+					spriteName, lang::printable(reader.fileName()))) );
 			const int x = in.readShort();
 			const int y = in.readShort();
 			compo->addSprite( compo->getSpriteCount(), spriteName, float(x), float(y), sprite );

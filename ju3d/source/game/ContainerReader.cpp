@@ -4,6 +4,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 #include <climits>
@@ -95,7 +96,7 @@ lang::String ContainerReader::pathOf( const lang::String& name ) const
 
 void ContainerReader::throwMalformed() const
 {
-	lang::throwError( io::IOException(lang::Format("Malformed JU3D file: {0}", m_fileName)) );
+	lang::throwError( io::IOException(lang::Format("Malformed JU3D file: {0}", lang::printable(m_fileName))) );
 }
 
 } // game

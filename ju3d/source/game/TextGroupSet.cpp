@@ -4,6 +4,7 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 namespace game
@@ -124,7 +125,7 @@ TextGroup* TextGroupSet::loadContainerGroup( ContainerReader& reader, const lang
 			{
 				if (!haveIds)
 					lang::throwError( io::IOException(lang::Format("Missing LIDS chunk before TXGP chunk in file {0}",
-						m_fileName)) );
+						lang::printable(m_fileName))) );
 				if (groupIndex++ == k)
 				{
 					lang::Ptr<TextGroup> group = new TextGroup;

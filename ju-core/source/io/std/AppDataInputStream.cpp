@@ -6,6 +6,7 @@
 #include "io/IOException.h"
 #include "io/PathName.h"
 #include "lang/Format.h"
+#include "lang/printable.h"
 #include "lang/throwError.h"
 
 #include <climits>
@@ -33,7 +34,7 @@ int AppDataInputStream::read(void* buffer, int size) {
     return 0;
   size_t got = std::fread(buffer, 1, static_cast<size_t>(size), m_file);
   if (got < static_cast<size_t>(size) && std::ferror(m_file))
-    lang::throwError(IOException(lang::Format("Failed to read {1} bytes from {0}", m_path, size)));
+    lang::throwError(IOException(lang::Format("Failed to read {1} bytes from {0}", lang::printable(m_path), size)));
   return static_cast<int>(got);
 }
 
@@ -58,7 +59,7 @@ int AppDataInputStream::available() const {
   long end = std::ftell(m_file);
   std::fseek(m_file, pos, SEEK_SET);
   if (std::ferror(m_file) || pos < 0 || end < 0)
-    lang::throwError(IOException(lang::Format("Failed to seek {0}", m_path)));
+    lang::throwError(IOException(lang::Format("Failed to seek {0}", lang::printable(m_path))));
   long left = end - pos;
   if (left < 0)
     return 0;

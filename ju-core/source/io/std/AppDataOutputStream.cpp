@@ -3,6 +3,7 @@
 #include "io/IOException.h"
 #include "io/PathName.h"
 #include "lang/Format.h"
+#include "lang/printable.h"
 #include "lang/throwError.h"
 
 #include <cerrno>
@@ -18,7 +19,7 @@ AppDataOutputStream::AppDataOutputStream(const lang::String& name) : m_file(null
   m_file = std::fopen(m_path.c_str(), "wbe");
   if (!m_file) {
     int err = errno;
-    lang::throwError(IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_path, err)));
+    lang::throwError(IOException(lang::Format("Failed to open {0} for writing, with errno {1}", lang::printable(m_path), err)));
   }
 }
 
@@ -32,7 +33,7 @@ void AppDataOutputStream::write(const void* data, int size) {
     return;
   size_t put = std::fwrite(data, 1, static_cast<size_t>(size), m_file);
   if (put < static_cast<size_t>(size) && std::ferror(m_file))
-    lang::throwError(IOException(lang::Format("Failed to write {1} bytes to {0}", m_path, size)));
+    lang::throwError(IOException(lang::Format("Failed to write {1} bytes to {0}", lang::printable(m_path), size)));
 }
 
 lang::String AppDataOutputStream::toString() const { return m_path; }

@@ -5,6 +5,7 @@
 #include "io/FileBundle.h"
 #include "io/IOException.h"
 #include "lang/Format.h"
+#include "lang/printable.h"
 #include "lang/throwError.h"
 
 #include <cerrno>
@@ -18,8 +19,8 @@ FileBundle* FileInputStream::sm_fileBundle = nullptr;
 
 lang::String FileInputStream::messageName(const lang::String& name) {
   if (name.length() <= 128)
-    return name;
-  return lang::String("... ") + lang::String(name.c_str() + name.length() - 124, 124);
+    return lang::printable(name);
+  return lang::String("... ") + lang::printable(lang::String(name.c_str() + name.length() - 124, 124));
 }
 
 FileInputStream::FileInputStream(const lang::String& name)
@@ -41,7 +42,7 @@ FileInputStream::FileInputStream(const lang::String& name)
   if (m_offset != 0 && std::fseek(m_file, m_offset, SEEK_SET) != 0) {
     std::fclose(m_file);
     m_file = nullptr;
-    lang::throwError(IOException(lang::Format("Failed to seek {0}", name)));
+    lang::throwError(IOException(lang::Format("Failed to seek {0}", lang::printable(name))));
   }
 }
 
@@ -69,7 +70,7 @@ int FileInputStream::read(void* buffer, int size) {
     return 0;
   size_t got = std::fread(buffer, 1, static_cast<size_t>(count), m_file);
   if (got < static_cast<size_t>(count) && std::ferror(m_file))
-    lang::throwError(IOException(lang::Format("Failed to read {1} bytes from {0}", m_name, count)));
+    lang::throwError(IOException(lang::Format("Failed to read {1} bytes from {0}", lang::printable(m_name), count)));
   if (m_remaining > 0)
     m_remaining -= static_cast<int>(got);
   return static_cast<int>(got);
@@ -82,7 +83,7 @@ int FileInputStream::skip(int count) {
   if (n <= 0)
     return 0;
   if (std::fseek(m_file, n, SEEK_CUR) != 0)
-    lang::throwError(IOException(lang::Format("Failed to skip {1} bytes from {0}", m_name, n)));
+    lang::throwError(IOException(lang::Format("Failed to skip {1} bytes from {0}", lang::printable(m_name), n)));
   if (m_remaining > 0)
     m_remaining -= n;
   return n;
@@ -131,10 +132,10 @@ int FileInputStream::available() const {
     return m_remaining;
   long pos = std::ftell(m_file);
   if (pos < 0 || std::fseek(m_file, 0, SEEK_END) != 0)
-    lang::throwError(IOException(lang::Format("Failed to seek {0}", m_name)));
+    lang::throwError(IOException(lang::Format("Failed to seek {0}", lang::printable(m_name))));
   long end = std::ftell(m_file);
   if (end < 0 || std::fseek(m_file, pos, SEEK_SET) != 0)
-    lang::throwError(IOException(lang::Format("Failed to seek {0}", m_name)));
+    lang::throwError(IOException(lang::Format("Failed to seek {0}", lang::printable(m_name))));
   long left = end - pos;
   if (left < 0)
     return 0;

@@ -3,6 +3,7 @@
 #include "io/FileNotFoundException.h"
 #include "io/IOException.h"
 #include "lang/Format.h"
+#include "lang/printable.h"
 #include "lang/throwError.h"
 
 namespace io {
@@ -10,7 +11,7 @@ namespace io {
 FileOutputStream::FileOutputStream(const lang::String& name) : m_file(nullptr), m_name(name) {
   m_file = std::fopen(name.c_str(), "wbe");
   if (!m_file)
-    lang::throwError(FileNotFoundException(lang::Format("Failed to open {0} for writing", name)));
+    lang::throwError(FileNotFoundException(lang::Format("Failed to open {0} for writing", lang::printable(name))));
 }
 
 FileOutputStream::~FileOutputStream() {
@@ -23,7 +24,7 @@ void FileOutputStream::write(const void* data, int size) {
     return;
   size_t put = std::fwrite(data, 1, static_cast<size_t>(size), m_file);
   if (put < static_cast<size_t>(size) && std::ferror(m_file))
-    lang::throwError(IOException(lang::Format("Failed to write {1} bytes to {0}", m_name, size)));
+    lang::throwError(IOException(lang::Format("Failed to write {1} bytes to {0}", lang::printable(m_name), size)));
 }
 
 lang::String FileOutputStream::toString() const { return m_name; }

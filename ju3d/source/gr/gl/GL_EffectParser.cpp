@@ -7,6 +7,7 @@
 #include <io/FileInputStream.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
+#include <lang/printable.h>
 #include <lang/UTFConverter.h>
 #include <GL/glew.h>
 #include <stdint.h>
@@ -124,7 +125,7 @@ enum ParseState
 void checkTextSize( int64_t bytes, const lang::String& path, const char* pattern )
 {
 	if (bytes > GL_EffectParser::MAX_TEXT_BYTES)
-		throw GraphicsException( lang::Format(pattern, path, GL_EffectParser::MAX_TEXT_BYTES) );
+		throw GraphicsException( lang::Format(pattern, lang::printable(path), GL_EffectParser::MAX_TEXT_BYTES) );
 }
 
 const char TOO_LARGE[] = "File {0} is larger than {1,d} bytes";
@@ -172,7 +173,7 @@ void GL_EffectParser::readEffect( GL_Context* context, const lang::String& name,
 	catch ( const lang::Exception& e )
 	{
 		shader->reset();
-		throw GraphicsException( lang::Format("Error in effect: {0}\n\n{1}", path, e.getMessage().format()) );
+		throw GraphicsException( lang::Format("Error in effect: {0}\n\n{1}", lang::printable(path), e.getMessage().format()) );
 	}
 
 	shader->setName( name );
@@ -247,13 +248,14 @@ void GL_EffectParser::parseIncludes( lang::Array<char>& text, const lang::String
 		if (scan == INCLUDE_NONE)
 			break;
 		if (scan == INCLUDE_MALFORMED)
-			throw GraphicsException( lang::Format("File {0}: Malformed #include!", path) );
+			throw GraphicsException( lang::Format("File {0}: Malformed #include!", lang::printable(path)) );
 
 		const lang::String name( nameBegin, int(nameEnd - nameBegin) );
 		for (int i = 0; i < seen.size(); ++i)
 			if (seen[i] == name)
 				throw GraphicsException( lang::Format(
-					"File {0} contains cyclic dependencies ({1}) which are not supported!", path, name) );
+					"File {0} contains cyclic dependencies ({1}) which are not supported!", lang::printable(path),
+					lang::printable(name)) );
 		seen.add( name );
 
 		const int from = int(begin - text.begin());

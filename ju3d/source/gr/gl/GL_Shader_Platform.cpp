@@ -2,6 +2,7 @@
 #include <gr/gl/GL_State.h>
 #include <gr/gl/GL_Texture.h>
 #include <gr/GraphicsException.h>
+#include <lang/printable.h>
 #include <GL/glew.h>
 #include <string.h>
 
@@ -70,7 +71,7 @@ static unsigned int compileShader( GLenum type, const lang::Array<char>& source,
 	{
 		const lang::String log = infoLog( shader, false );
 		glDeleteShader( shader );
-		throw GraphicsException( lang::Format(message, path, log) );
+		throw GraphicsException( lang::Format(message, lang::printable(path), log) );
 	}
 	return shader;
 }

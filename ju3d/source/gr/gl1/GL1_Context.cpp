@@ -11,6 +11,7 @@
 #include <io/FileInputStream.h>
 #include <io/PathName.h>
 #include <lang/Debug.h>
+#include <lang/printable.h>
 #include <GL/glew.h>
 
 namespace gr
@@ -127,7 +128,7 @@ Shader* GL1_Context::createShader( const lang::String& name, int )
 		if (m_shaderTemplates[i]->name() == base)
 			return m_shaderTemplates[i]->clone();
 	}
-	lang::throwError( GraphicsException(lang::Format("Shader template {0} not found", name)) );
+	lang::throwError( GraphicsException(lang::Format("Shader template {0} not found", lang::printable(name))) );
 }
 
 Palette* GL1_Context::createPalette( int entries )
