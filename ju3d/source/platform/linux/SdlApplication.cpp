@@ -167,6 +167,9 @@ bool SdlApplication::startVideo()
 	// which a write to a server that went raises.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	handleSignals();
+	// From SDL's first call to the server on, a connection that breaks while
+	// the application starts ends it (see SdlX11Connection).
+	m_x11.beginStart();
 	int attempt = 0;
 	for (;;)
 	{
@@ -177,6 +180,7 @@ bool SdlApplication::startVideo()
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
 		{
 			m_videoStarted = true;
+			watchConnection();
 			return true;
 		}
 		if (++attempt == START_ATTEMPTS)
@@ -187,8 +191,23 @@ bool SdlApplication::startVideo()
 		}
 		SDL_Delay(START_RETRY_MS);
 	}
+	m_x11.endStart();
 	restoreSignals(true);
 	return false;
+}
+
+void SdlApplication::watchConnection()
+{
+	// SDL's connection is watched before the first window is made: making an
+	// OpenGL window sets the driver up on the connection (see
+	// SdlX11Connection::driverCall). SDL names its connection only through
+	// a window: one that is never shown.
+	std::lock_guard<std::recursive_mutex> server(m_serverLock);
+	if (SDL_Window* window = SDL_CreateWindow(nullptr, 0, 0, 1, 1, SDL_WINDOW_HIDDEN))
+	{
+		m_x11.watch(window);
+		SDL_DestroyWindow(window);
+	}
 }
 
 void SdlApplication::stopVideo()
@@ -254,6 +273,7 @@ int SdlApplication::run(ApplicationDelegate& delegate)
 		return terminationSignalled() ? 0 : 1;
 	m_delegate = &delegate;
 	delegate.didFinishLaunching();
+	m_x11.endStart();
 	while (!terminateRequested())
 	{
 		pumpEvents();
@@ -355,6 +375,14 @@ void SdlApplication::waitForEvents(Uint32 timeoutMs)
 	}
 }
 
+bool SdlApplication::windowSystemGone()
+{
+	// The round trip makes a connection that broke unnoticed known.
+	if (isMainThread() && m_videoStarted)
+		serverCall([this] {m_x11.answers();});
+	return m_windowSystemLeft->load();
+}
+
 bool SdlApplication::isMainThread() const
 {
 	return std::this_thread::get_id() == m_mainThread.load();
@@ -389,11 +417,16 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 	lang::String error = "the window system is gone";
 	serverCall([&]
 	{
-		window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags | SDL_WINDOW_OPENGL);
+		m_x11.driverCall([&]
+		{
+			window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags | SDL_WINDOW_OPENGL);
+		});
 		openGL = window != nullptr;
 		if (!window)
 		{
-			log("No OpenGL pixel format");
+			// A server that went refuses every format: that is no missing one.
+			if (m_x11.answers())
+				log("No OpenGL pixel format");
 			window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags);
 		}
 		if (window)

@@ -127,7 +127,8 @@ std::unique_ptr<GLView> SdlWindow::createGLView(GLView* share)
 			applyPixelFormat(m_format);
 			SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareView ? 1 : 0);
 			context = SDL_GL_CreateContext(m_window);
-			if (!context)
+			// A server that went fails it too: that is no failure of the context's own.
+			if (!context && m_app.serverAnswers())
 				SdlApplication::log(lang::Format("Creating the OpenGL context failed: {0}", SDL_GetError()).format().c_str());
 			SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
 			if (!shareView)
