@@ -181,6 +181,10 @@ bool SdlApplication::startVideo()
 		{
 			m_videoStarted = true;
 			watchConnection();
+			// The X events themselves, for what SDL does not pass on: the
+			// window manager's state of a window (see SdlWindow::checkFullScreen).
+			SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+			SDL_AddEventWatch(&SdlApplication::eventAdded, this);
 			return true;
 		}
 		if (++attempt == START_ATTEMPTS)
@@ -220,6 +224,7 @@ void SdlApplication::stopVideo()
 	// process there): once the window system is left, SDL's video stays as
 	// it is until the process ends.
 	std::lock_guard<std::recursive_mutex> server(m_serverLock);
+	SDL_DelEventWatch(&SdlApplication::eventAdded, this);
 	const bool closing = !windowSystemLeft();
 	m_x11.stop(closing);
 	if (closing)
@@ -348,6 +353,22 @@ void SdlApplication::pumpEvents()
 	// ends as SDL's quit ends it.
 	if (windowSystemLeft())
 		terminate(0);
+}
+
+int SdlApplication::eventAdded(void* application, SDL_Event* event)
+{
+	// As SDL reads the events off the connection (main thread, in its pump),
+	// before any of them is handled: the window manager's change of a
+	// window's state is known when the frame change that comes with it is.
+	if (event->type != SDL_SYSWMEVENT)
+		return 0;
+	if (const unsigned long changed = SdlX11WindowManager::stateChanged(event->syswm.msg))
+	{
+		for (SdlWindow* w : static_cast<SdlApplication*>(application)->m_windows)
+			if (w->x11Window() == changed)
+				w->managerStateChanged();
+	}
+	return 0;
 }
 
 void SdlApplication::waitForEvents(Uint32 timeoutMs)

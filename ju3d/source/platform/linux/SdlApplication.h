@@ -200,6 +200,8 @@ private:
 	void handleSignals();
 	void restoreSignals(bool pipeToo);
 	void pumpEvents();
+	/** SDL's watch of the events it queues: follows the window manager's states of the windows. */
+	static int SDLCALL eventAdded(void* application, SDL_Event* event);
 	void waitForEvents(Uint32 timeoutMs);
 	bool terminateRequested() const {return m_terminating.load();}
 	SdlWindow* windowWithID(Uint32 id) const;

@@ -43,6 +43,7 @@ SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const
 	m_app(app),
 	m_window(window),
 	m_id(SDL_GetWindowID(window)),
+	m_x11Window(SdlX11WindowManager::x11Window(window)),
 	m_openGL(openGL),
 	m_format(format),
 	m_listener(nullptr),
@@ -53,6 +54,7 @@ SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const
 	m_miniaturized(false),
 	m_fullScreen(WINDOWED),
 	m_managerFullScreen(false),
+	m_managerStateChanged(true),
 	m_toggleQueued(false),
 	m_drawableWidth(0),
 	m_drawableHeight(0),
@@ -313,6 +315,11 @@ void SdlWindow::reportFrame()
 	const Rect f = frame();
 	if (f == m_reportedFrame)
 		return;
+	// The frame is the server's now, ahead of the events read so far: the
+	// manager's state that may have changed with it is asked too.
+	m_managerStateChanged = true;
+	if (checkFullScreen())
+		return;
 	m_reportedFrame = f;
 	if (m_view)
 		m_view->refreshPointerLocation();
@@ -469,8 +476,9 @@ void SdlWindow::toggleQueuedChange()
 
 bool SdlWindow::fullScreenChangedOutside()
 {
-	if (!m_window || !supportsSystemFullScreen())
+	if (!m_window || !supportsSystemFullScreen() || !m_managerStateChanged)
 		return false;
+	m_managerStateChanged = false;
 	bool full = false;
 	if (!serverCall([this, &full] {full = SdlX11WindowManager::isFullScreen(m_window);}) ||
 		full == m_managerFullScreen)
