@@ -76,7 +76,8 @@ public:
 	virtual Rect screenFrame() const = 0;
 
 	/**
-	 * A new hidden window with the given content rectangle, style and title.
+	 * A new hidden window with the given content rectangle, style and title;
+	 * a titled one's content within the screen's usable area.
 	 * The window's view draws with pixelFormat; when the system refuses the
 	 * format, logs "No OpenGL pixel format" and makes the window without OpenGL
 	 * (its view then has no context).

@@ -429,8 +429,21 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 	if (!m_videoStarted)
 		lang::throwError(lang::Exception(lang::Format("Windows are made while the application runs")));
 	const Uint32 flags = SDL_WINDOW_HIDDEN | (style == Window::TITLED ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
-	const int w = std::max(content.width, 1);
-	const int h = std::max(content.height, 1);
+	int x = content.x;
+	int y = content.y;
+	int w = std::max(content.width, 1);
+	int h = std::max(content.height, 1);
+	SDL_Rect usable = {0, 0, 0, 0};
+	if (style == Window::TITLED)
+		serverCall([&] {if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};});
+	if (usable.w > 0 && usable.h > 0)
+	{
+		// Within the usable area: the screen but for a window manager's panels.
+		w = std::min(w, usable.w);
+		h = std::min(h, usable.h);
+		x = std::max(usable.x, std::min(x, usable.x + usable.w - w));
+		y = std::max(usable.y, std::min(y, usable.y + usable.h - h));
+	}
 	// X11 fixes the pixel format with the window's visual.
 	SdlWindow::applyPixelFormat(format);
 	SDL_Window* window = nullptr;
@@ -440,7 +453,7 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 	{
 		m_x11.driverCall([&]
 		{
-			window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags | SDL_WINDOW_OPENGL);
+			window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
 		});
 		openGL = window != nullptr;
 		if (!window)
@@ -448,7 +461,7 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 			// A server that went refuses every format: that is no missing one.
 			if (m_x11.answers())
 				log("No OpenGL pixel format");
-			window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags);
+			window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
 		}
 		if (window)
 			m_x11.watch(window);

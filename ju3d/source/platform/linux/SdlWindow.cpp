@@ -215,9 +215,35 @@ void SdlWindow::setMinContentSize(const Size& size)
 {
 	if (!m_window)
 		return;
-	const Size s = atLeastOne(size);
-	serverCall([&] {SDL_SetWindowMinimumSize(m_window, s.width, s.height);});
+	serverCall([&]
+	{
+		const Size s = atLeastOne(fittingMinContentSize(size));
+		SDL_SetWindowMinimumSize(m_window, s.width, s.height);
+	});
 	refreshDrawableSize();
+}
+
+Size SdlWindow::fittingMinContentSize(const Size& size) const
+{
+	// The usable area: the screen but for what a window manager keeps for
+	// its panels (_NET_WORKAREA), less the window's frame.
+	SDL_Rect usable;
+	const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+	if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+		return size;
+	int top = 0, left = 0, bottom = 0, right = 0;
+	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+		top = left = bottom = right = 0;
+	const Size room(usable.w - left - right, usable.h - top - bottom);
+	// A size that does not fit is the window's own where it is no larger:
+	// the window would grow to it past the screen's edge from its place.
+	const Size now = contentSize();
+	Size fitting = size;
+	if (fitting.width > room.width)
+		fitting.width = std::min(room.width, now.width);
+	if (fitting.height > room.height)
+		fitting.height = std::min(room.height, now.height);
+	return fitting;
 }
 
 void SdlWindow::showAsKey()

@@ -128,6 +128,11 @@ private:
 
 	/** The content's rectangle on the screen as the window system has it. */
 	Rect contentRect() const;
+	/**
+	 * size, or on a screen too small for it the largest smallest content that
+	 * fits the screen's usable area (under the server lock).
+	 */
+	Size fittingMinContentSize(const Size& size) const;
 	Size refreshDrawableSize() const;
 	/** Destroys the SDL window (not once the window system is left). */
 	void destroySdlWindow();
