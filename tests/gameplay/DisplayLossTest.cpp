@@ -1,12 +1,14 @@
 // The game's X server ending while the game makes its window and its OpenGL
-// context (a logout, a virtual server stopped with the program): the game
-// ends as when its display goes once it runs, with status 0 and nothing on
-// standard error that such a run does not write, never with the X library's
-// raw message, a crash inside the OpenGL driver or a renderer reported
+// context, or as it draws its first frames (a logout, a virtual server
+// stopped with the program): the game ends as when its display goes once it
+// runs, with status 0 and nothing on standard error that such a run does not
+// write, never with the X library's raw message, an X error of the OpenGL
+// library's making, a crash inside the OpenGL driver or a renderer reported
 // missing. The moments are observed on the server: the top-level windows
 // that the game makes while it starts (the hidden one that names SDL's
 // connection, the driver's probe of its OpenGL extensions, the game's own),
-// each the start of a step, and a few milliseconds after each.
+// each the start of a step, and its window shown (its first frames follow),
+// and a few milliseconds after each.
 #include "gameplay/GameplayRun.h"
 #include "support/process/XServer.h"
 
@@ -140,7 +142,7 @@ LossRun loseTheDisplay( const Loss& loss )
 	return run;
 }
 
-TEST_F(Gameplay, ItsDisplayGoingWhileTheGameMakesItsWindowEndsItAsLaterOn)
+TEST_F(Gameplay, ItsDisplayGoingWhileTheGameStartsEndsItAsLaterOn)
 {
 	// Once the game runs: the ending that the others are held to.
 	const LossRun later = loseTheDisplay( {0, 500} );
@@ -154,10 +156,12 @@ TEST_F(Gameplay, ItsDisplayGoingWhileTheGameMakesItsWindowEndsItAsLaterOn)
 		{1, 0}, {1, 2}, {1, 10}, {1, 30},
 		{2, 0}, {2, 5},
 		{3, 0}, {3, 5}, {3, 15},
+		{0, 0}, {0, 15}, {0, 30}, {0, 50},
 	};
 	for (const Loss& loss : losses)
 	{
-		SCOPED_TRACE( "window " + std::to_string(loss.made) + " + " + std::to_string(loss.delayMs) + " ms" );
+		SCOPED_TRACE( (loss.made > 0 ? "window " + std::to_string(loss.made) + " made" : std::string("shown")) + " + " +
+			std::to_string(loss.delayMs) + " ms" );
 		const LossRun run = loseTheDisplay( loss );
 		ASSERT_TRUE( run.reached ) << "the game did not make that window; output:\n" << run.output;
 		ASSERT_TRUE( run.ended ) << "still running after its server went; output:\n" << run.output;

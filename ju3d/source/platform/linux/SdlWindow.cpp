@@ -129,6 +129,11 @@ std::unique_ptr<GLView> SdlWindow::createGLView(GLView* share)
 			applyPixelFormat(m_format);
 			SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareView ? 1 : 0);
 			context = SDL_GL_CreateContext(m_window);
+			// The window's first swap, while it is hidden: at a window's first
+			// swap the OpenGL library asks the server which driver serves
+			// it, and that question is met here, not in a frame.
+			if (context)
+				SDL_GL_SwapWindow(m_window);
 			// A server that went fails it too: that is no failure of the context's own.
 			if (!context && m_app.serverAnswers())
 				SdlApplication::log(lang::Format("Creating the OpenGL context failed: {0}", SDL_GetError()).format().c_str());

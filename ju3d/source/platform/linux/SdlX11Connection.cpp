@@ -26,6 +26,8 @@ struct Watched
 	/** The watcher's flag and call; null once it stopped watching a connection that broke. */
 	std::atomic<bool>* lost;
 	const std::function<void()>* onLost;
+	/** The connection broke (its exit handler ran). */
+	bool broken;
 };
 
 struct Watchers
@@ -39,6 +41,8 @@ struct Watchers
 	std::atomic<pid_t> starting{0};
 	/** The X library's I/O error handler before ours: the one of the displays not watched. */
 	XIOErrorHandler previous = nullptr;
+	/** Its protocol error handler before ours. */
+	XErrorHandler previousError = nullptr;
 };
 
 Watchers& watchers()
@@ -84,6 +88,29 @@ int ioError(Display* display)
 }
 
 /**
+ * The X library's protocol error handler, for every display (SDL's passes
+ * the errors on to it). Once a watched connection broke, the calls that go
+ * on on it fail, and the OpenGL library reports some of those failures as
+ * protocol errors of its own making (a window whose driver it could not ask
+ * the server for when swapping: GLXBadDrawable): they are the loss's, not
+ * the program's. Any other error gets the X library's handling (its message
+ * and the end of the process).
+ */
+int protocolError(Display* display, XErrorEvent* error)
+{
+	Watchers& w = watchers();
+	XErrorHandler previous;
+	{
+		std::lock_guard<std::mutex> lock(w.mutex);
+		const Watched* d = watched(w, display);
+		if (d && d->broken)
+			return 0;
+		previous = w.previousError;
+	}
+	return previous ? previous(display, error) : 0;
+}
+
+/**
  * Runs at the process's exit, before the libraries' own clean-up: once a
  * watched connection broke, ends the process at once with the same status
  * (standard streams flushed). The thread that met the error keeps the
@@ -104,6 +131,7 @@ void install(Watchers& w)
 	if (w.installed)
 		return;
 	w.previous = XSetIOErrorHandler(&ioError);
+	w.previousError = XSetErrorHandler(&protocolError);
 	::on_exit(&endAtExit, nullptr);
 	w.installed = true;
 }
@@ -124,6 +152,8 @@ void connectionBroke(Display* display, void*)
 	std::lock_guard<std::mutex> lock(w.mutex);
 	w.broke = true;
 	Watched* d = watched(w, display);
+	if (d)
+		d->broken = true;
 	if (d && d->lost && !d->lost->exchange(true))
 		(*d->onLost)();
 }
@@ -234,6 +264,7 @@ bool SdlX11Connection::watch(SDL_Window* window)
 			w.displays.push_back(Watched());
 			d = &w.displays.back();
 			d->display = display;
+			d->broken = false;
 		}
 		d->lost = &m_lost;
 		d->onLost = &m_onLost;

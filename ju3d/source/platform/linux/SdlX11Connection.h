@@ -20,6 +20,9 @@ namespace platform
  * The display is then unusable and keeps its lock for that thread: the owner
  * makes no call on it again, from any thread, and ends without the window
  * system. Connections nobody watches keep the X library's own handling.
+ * The protocol errors that the OpenGL library makes of its own failed calls
+ * on a watched connection that broke are the loss's too: they are ignored,
+ * where the X library would print them and end the process.
  *
  * While the application starts (beginStart until endStart), a connection of the
  * process that breaks ends the process at once instead, quietly and with
