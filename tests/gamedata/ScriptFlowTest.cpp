@@ -446,19 +446,100 @@ TEST_F(ScriptFlow, AutoplayLaunchesByItselfAndQuitsAfterTheResult)
 	EXPECT_TRUE(m_app->quitRequested());
 }
 
+// The title lists the levels that have a best score, a row each from the
+// first: a level never played, or whose best is 0 (played to no score, or
+// an older file's 0), shows neither its name nor a score.
+TEST_F(ScriptFlow, TheTitleListsTheLevelsThatHaveABestScore)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		local G = _G
+		local draw = G.res.drawString
+		drawn = {}
+		G.res.drawString = function( group, id, x, y, ... )
+			if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
+			drawn[id] = y
+			return draw(group, id, x, y, ...)
+		end
+		-- The level names and numbers that one title frame shows, in order.
+		function rows()
+			drawn = {}
+			frames(1, 1/60)
+			local shown = {}
+			for _, id in G.ipairs(drawn) do
+				if id == "LEVEL_1" or id == "LEVEL_2" or G.tonumber(id) then shown[#shown + 1] = id end
+			end
+			return G.table.concat(shown, " ")
+		end
+		frames(10, 1/60)
+		highscores.level1, highscores.level2 = 2310, 1850
+		bothRows = rows()
+		firstRowAt = drawn.LEVEL_1
+	)LUA");
+	EXPECT_EQ(eval("bothRows"), "LEVEL_1 2310 LEVEL_2 1850");
+	struct Case
+	{
+		const char*	scores;
+		const char*	rows;
+	};
+	const Case CASES[] = {
+		{"nil, nil", ""},
+		{"0, nil", ""},
+		{"0, 0", ""},
+		{"2310, 0", "LEVEL_1 2310"},
+		{"0, 1850", "LEVEL_2 1850"},
+		{"nil, 1850", "LEVEL_2 1850"},
+	};
+	for (const Case& c : CASES)
+	{
+		play(std::string("highscores.level1, highscores.level2 = ") + c.scores);
+		EXPECT_EQ(eval("rows()"), c.rows) << c.scores;
+		if (std::string(c.rows).find("LEVEL_2") == 0)
+		{
+			EXPECT_EQ(eval("drawn.LEVEL_2 == firstRowAt"), "true") << c.scores;
+		}
+	}
+}
+
 // A save folder that cannot be written: the level ends in its result as
 // ever, the failure is told once on standard error and shown as one line at
-// the foot of the result, and the next level starts.
+// the foot of the result, whose new best score says it is not saved, and
+// the next level starts. Once the folder takes saves again, the next
+// result's new best is saved and says so, and the line goes.
 TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 {
 	start(JU_GAME_DATA, false);
 	writeFile(m_root + "/plainfile", "x");
 	const std::string folder = m_root + "/plainfile/save";
 	setSaveRoot(folder);
+	play(R"LUA(
+		local G = _G
+		local draw = G.res.drawString
+		drawn = {}
+		G.res.drawString = function( group, id, ... )
+			drawn[id] = true
+			return draw(group, id, ...)
+		end
+		-- What one frame says of the new best score.
+		function bestShown()
+			drawn = {}
+			frames(1, 1/60)
+			return G.tostring(drawn.RESULT_BEST) .. " " .. G.tostring(drawn.RESULT_BEST_UNSAVED)
+		end
+		-- The level that shows, played to its result: both birds out of it.
+		function playLevel()
+			frames(80, 1/60)
+			frames(1, 1/60, 'SPACE')
+			objects.world.bird1.frozen = true
+			hasMovingObjects = false
+			frames(120, 1/60)
+			frames(1, 1/60, 'SPACE')
+			objects.world.bird2.frozen = true
+			frames(120, 1/60)
+		end
+	)LUA");
 	testing::internal::CaptureStderr();
-	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); frames(80, 1/60); frames(1, 1/60, 'SPACE')");
-	play("objects.world.bird1.frozen = true; hasMovingObjects = false; frames(120, 1/60)");
-	play("frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(120, 1/60)");
+	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel()");
 	play("gamePaused(); frames(1, 1/60)");
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + folder +
 		": Failed to open a temporary file for " + folder + "/highscores.lua with errno 20 (Not a directory)\n");
@@ -468,9 +549,19 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	EXPECT_EQ(eval("saveError"), line);
 	EXPECT_EQ(eval("last.clipText[1] .. ' ' .. last.clipText[2] .. ' ' .. last.clipText[3]"), " " + line + " 984");
 	EXPECT_EQ(eval("last['res.drawString'][1] .. ' ' .. last['res.drawString'][2]"), " second line");
+	EXPECT_EQ(eval("bestShown()"), "nil true");
 
 	play("frames(1, 1/60, 'SPACE')");
 	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
+
+	// The folder mended (room made, say) before level 2's result.
+	fs::remove(m_root + "/plainfile");
+	fs::create_directories(folder);
+	play("playLevel()");
+	EXPECT_EQ(eval("saveError"), "nil");
+	EXPECT_EQ(eval("bestShown()"), "true nil");
+	const std::string highscores = gamehosttest::decrypted(readFile(folder + "/highscores.lua"), getVariableKey());
+	EXPECT_NE(highscores.find("level2 = 0"), std::string::npos) << highscores;
 }
 
 // The same start-up and a level, drawing through the resource library itself:

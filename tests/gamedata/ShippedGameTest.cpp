@@ -9,15 +9,21 @@
 #include "Particles.h"
 
 #include <framework/App.h>
+#include <game/BitmapFont.h>
 #include <game/Resources.h>
+#include <game/Sprite.h>
+#include <game/SpriteSheet.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using gamehosttest::GameHostFixture;
 typedef framework::App App;
@@ -279,6 +285,130 @@ TEST_F(ShippedGame, ALevelThatDoesNotLoadIsNamedOnStandardError)
 			"Unable to load level levels/level1.lua: " + c.reason + "\nLevel levels/level1 did not load\n") << c.note;
 		EXPECT_EQ(evalGame("_G.type(loadedObjects)"), "nil") << c.note;
 		EXPECT_EQ(GameLuaInspector::objects(host()).size(), 0) << c.note;
+	}
+}
+
+// A box on the screen, in pixels.
+struct ScreenBox
+{
+	double	left, top, right, bottom;
+
+	bool overlaps( const ScreenBox& b ) const
+	{
+		return left < b.right && b.left < right && top < b.bottom && b.top < bottom;
+	}
+
+	void add( const ScreenBox& b )
+	{
+		left = std::min(left, b.left);
+		top = std::min(top, b.top);
+		right = std::max(right, b.right);
+		bottom = std::max(bottom, b.bottom);
+	}
+
+	std::string text() const
+	{
+		std::ostringstream out;
+		out << "(" << left << ", " << top << ")-(" << right << ", " << bottom << ")";
+		return out.str();
+	}
+};
+
+/** Where an image draw of the texture-coordinate form (unturned) lands on the screen. */
+ScreenBox screenBoxOf( const testgr::Call& c )
+{
+	const gr::RenderState2D& s = c.state;
+	return {(c.args[0] + s.m_translation.x) * s.m_scale.x, (c.args[1] + s.m_translation.y) * s.m_scale.y,
+		(c.args[0] + s.m_translation.x + c.args[2]) * s.m_scale.x, (c.args[1] + s.m_translation.y + c.args[3]) * s.m_scale.y};
+}
+
+/** Whether the call draws the sprite: its sheet's image, its texture coordinates. */
+bool drawsSprite( const testgr::Call& c, const game::Sprite& sprite )
+{
+	if (c.name != "Image::draw" || c.text != "uv" || c.object != sprite.getSheet()->getImage())
+		return false;
+	const math::float2* uv = sprite.getTextureCoordinates();
+	return c.args[4] == uv[0].x && c.args[5] == uv[0].y && c.args[10] == uv[3].x && c.args[11] == uv[3].y;
+}
+
+// The title in windows from the smallest (a 640 x 480 screen in full screen)
+// to 2560 x 1440, landscape, square and portrait, with both best scores and
+// a line about a save that failed at its foot: none of what it draws over
+// the scenery (the name, the prompt, the lines of the help, the level names
+// and their best scores, the foot line, each string with its dark copies)
+// overlaps the box of the sun. The boxes are those of the images drawn (the
+// sprites and each string's glyphs) on the recording context.
+TEST_F(ShippedGame, TheTitlesLinesKeepClearOfTheSunAtEverySize)
+{
+	const std::pair<int, int> SIZES[] = {
+		{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 960}, {1280, 1024}, {800, 480}, {1024, 576},
+		{1024, 600}, {1024, 640}, {1280, 720}, {1280, 800}, {1366, 768}, {1440, 900}, {1600, 900}, {1680, 1050},
+		{1920, 1080}, {1920, 1200}, {2560, 1080}, {2560, 1440}, {800, 800}, {1024, 1024}, {1440, 1440},
+		{480, 640}, {600, 800}, {768, 1024}, {720, 1280}, {800, 1280}, {1024, 1280}, {900, 1600}, {1080, 1920},
+		{1200, 1920}, {1440, 2560},
+	};
+	runGame("highscores.level1 = 23100; highscores.level2 = 18500");
+	frames(2);
+	runGame("saveError = 'Could not save in /home/player/.local/share/com.dunor.pelzor: Read-only file system'");
+	game::Resources* resources = GameLuaInspector::resources(host());
+	const game::Sprite* sun = resources->getSprite("BG_SUN");
+	const game::Sprite* logo = resources->getSprite("LOGO");
+	ASSERT_TRUE(sun && logo);
+	std::vector<const void*> fonts;
+	for (const char* font : {"FONT_BASIC", "FONT_DARK"})
+	{
+		resources->useFont(font);
+		const game::BitmapFont* bitmap = dynamic_cast<const game::BitmapFont*>(resources->getFont());
+		ASSERT_NE(bitmap, nullptr) << font;
+		fonts.push_back(bitmap->getGlyphSheet()->getImage());
+	}
+
+	for (const auto& size : SIZES)
+	{
+		const std::string window = std::to_string(size.first) + " x " + std::to_string(size.second);
+		m_context->m_width = size.first;
+		m_context->m_height = size.second;
+		m_game->resolutionChanged();
+		frames(1);
+		m_context->clearLog();
+		frames(1);
+
+		// The sun's box and the name's; each copy of a string is the run of
+		// glyphs that one font draws one after another, each right of the
+		// last, and the copies that overlap the one before make one line.
+		std::vector<ScreenBox> suns, lines;
+		bool lastWasText = false;
+		const void* font = nullptr;
+		double lastX = 0.0;
+		for (const testgr::Call& c : m_context->m_log)
+		{
+			const bool glyph = c.name == "Image::draw" && std::find(fonts.begin(), fonts.end(), c.object) != fonts.end();
+			const bool sunDrawn = drawsSprite(c, *sun), logoDrawn = drawsSprite(c, *logo);
+			if (sunDrawn || logoDrawn || glyph)
+			{
+				EXPECT_EQ(c.state.m_angle, 0.f) << window;
+				const ScreenBox box = screenBoxOf(c);
+				if (sunDrawn)
+					suns.push_back(box);
+				else if (logoDrawn)
+					lines.push_back(box);
+				else if ((c.object == font && c.args[0] > lastX) || (lastWasText && lines.back().overlaps(box)))
+					lines.back().add(box);
+				else
+					lines.push_back(box);
+			}
+			lastWasText = glyph || (lastWasText && !sunDrawn && !logoDrawn);
+			font = glyph ? c.object : nullptr;
+			lastX = glyph ? c.args[0] : 0.0;
+		}
+		ASSERT_EQ(suns.size(), 1u) << window;
+		EXPECT_TRUE(suns[0].overlaps({0.0, 0.0, double(size.first), double(size.second)})) << window <<
+			": the sun out of sight at " << suns[0].text();
+		// The name, the prompt, the help's lines, two names and their scores, the foot line.
+		EXPECT_GE(lines.size(), 8u) << window;
+		for (const ScreenBox& line : lines)
+			EXPECT_FALSE(line.overlaps(suns[0])) << window << ": a line at " << line.text() << ", the sun at " <<
+				suns[0].text();
 	}
 }
 

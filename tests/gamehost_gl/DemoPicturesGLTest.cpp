@@ -135,17 +135,18 @@ TEST(DemoPicturesGL, LevelTwosWaterHasNoSeamsOnEitherBackEnd)
 		});
 }
 
-// The title in a 4:3 window, where the line "Press SPACE or click to play"
-// crosses the sun and the best scores cross a cloud: drawn once with its
-// texts and once without (the same frame), every white pixel of the texts
-// borders on its own white or on pixels far darker than itself, never on
-// the sky, the sun or a cloud behind it.
+// The title in a 4:3 window, with the sun moved under the line "Press SPACE
+// or click to play" (the title keeps its lines clear of the sun where it
+// stands) and the best scores over a cloud: drawn once with its texts and
+// once without (the same frame), every white pixel of the texts borders on
+// its own white or on pixels far darker than itself, never on the sky, the
+// sun or a cloud behind it.
 TEST(DemoPicturesGL, TheTitlesWhiteLinesHaveADarkEdgeAllRound)
 {
 	const int W = 1024, H = 768;
 	playOn(gltest::BackEnd::OpenGL2, W, H, [&](GameAppRun& run)
 	{
-		run.lua("highscores.level1 = 2310; highscores.level2 = 1850");
+		run.lua("highscores.level1 = 2310; highscores.level2 = 1850; blockTable.themes.meadow.bgLayers[1][6] = 400");
 		run.frames(2);
 		// The clouds drift: four seconds on, one lies under the best scores.
 		run.frames(4, 1.f);

@@ -2,15 +2,22 @@
 // which nobody plays, ends at once on an error with the alert on standard
 // error; the game itself shows its alert, and a termination signal (a
 // logout, `timeout`, an interrupt, a terminal that went) ends it while the
-// alert shows, with the error's status. The alert never outlives the game.
+// alert shows, with the error's status: also on a system that cannot name a
+// process by a descriptor (pidfd), and where the game has few descriptors
+// left (it then shows no alert that a signal could not close, and ends
+// with the alert on standard error). The alert never outlives the game.
 // The error of these runs: a second copy refused while another one holds
 // the save folder.
 #include "gameplay/GameplayRun.h"
+#include "support/process/SystemCallFilter.h"
 #include "support/process/XServer.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,11 +93,14 @@ TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
 
 /**
  * The game (not the autoplay program) refused beside another copy, on an X
- * server of its own: once its alert shows, whileShown runs with the game
- * and the server's display. The game's own save folder in the private data
- * folder is held, not touched, and removed afterwards when the run made it.
+ * server of its own, with inChild as its step before the program (see
+ * Child): once its alert shows, or once it ended without one, then runs
+ * with the game, the server's display and whether the alert showed. The
+ * game's own save folder in the private data folder is held, not touched,
+ * and removed afterwards when the run made it.
  */
-void whileTheRefusalShows( const std::function<void(Child& game, const std::string& display)>& whileShown )
+void refusedGame( const std::function<bool()>& inChild,
+	const std::function<void(Child& game, const std::string& display, bool shows)>& then )
 {
 	const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
 	const bool existed = fs::exists( folder );
@@ -98,7 +108,7 @@ void whileTheRefusalShows( const std::function<void(Child& game, const std::stri
 	{
 		SaveFolderHeld other( folder );
 		ASSERT_TRUE( other.held() );
-		OwnServerRun run( JU_GAME_PROGRAM );
+		OwnServerRun run( JU_GAME_PROGRAM, {}, inChild );
 		ASSERT_TRUE( run.started() );
 		Child& game = *run.game;
 		const std::string display = run.server.display();
@@ -110,13 +120,37 @@ void whileTheRefusalShows( const std::function<void(Child& game, const std::stri
 			if (!shows)
 				std::this_thread::sleep_for( std::chrono::milliseconds(100) );
 		}
-		ASSERT_TRUE( shows ) << "the alert did not show (its font is Debian's xfonts-base); output:\n" <<
-			game.output();
-		EXPECT_EQ( 1u, occurrences(game.output(), refusal(folder)) ) << game.output();
-		whileShown( game, display );
+		ASSERT_TRUE( shows || game.exited() ) << "neither an alert nor an end; output:\n" << game.output();
+		if (shows)
+		{
+			EXPECT_EQ( 1u, occurrences(game.output(), refusal(folder)) ) << game.output();
+		}
+		then( game, display, shows );
 	}
 	if (!existed)
 		fs::remove_all( folder );
+}
+
+/** refusedGame whose alert shows: whileShown runs then. */
+void whileTheRefusalShows( const std::function<void(Child& game, const std::string& display)>& whileShown,
+	const std::function<bool()>& inChild = nullptr )
+{
+	refusedGame( inChild, [&] (Child& game, const std::string& display, bool shows)
+	{
+		ASSERT_TRUE( shows ) << "the alert did not show (its font is Debian's xfonts-base); output:\n" <<
+			game.output();
+		whileShown( game, display );
+	} );
+}
+
+/** Sends the game the signal and checks that it ends, with the error's status, and that its alert goes with it. */
+void expectEndedWithItsAlertBy( Child& game, const std::string& display, int signal )
+{
+	game.signal( signal );
+	ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << "the signal did not end it; output:\n" << game.output();
+	ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+	EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+	EXPECT_FALSE( windowTitled(display, "Error while initializing") ) << "the alert outlived the game";
 }
 
 TEST_F(Gameplay, ATerminationSignalEndsTheGameAndItsAlertWhileTheAlertShows)
@@ -131,12 +165,57 @@ TEST_F(Gameplay, ATerminationSignalEndsTheGameAndItsAlertWhileTheAlertShows)
 		SCOPED_TRACE( strsignal(signal) );
 		whileTheRefusalShows( [signal] (Child& game, const std::string& display)
 		{
-			game.signal( signal );
-			ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << "the signal did not end it; output:\n" <<
-				game.output();
-			ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
-			EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
-			EXPECT_FALSE( windowTitled(display, "Error while initializing") ) << "the alert outlived the game";
+			expectEndedWithItsAlertBy( game, display, signal );
+		} );
+	}
+}
+
+TEST_F(Gameplay, ATerminationSignalEndsTheAlertAlsoWithoutPidfds)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// A kernel before 5.3, or a sandbox whose filter refuses the call: a
+	// process cannot be named by a descriptor there.
+	whileTheRefusalShows( [] (Child& game, const std::string& display)
+	{
+		expectEndedWithItsAlertBy( game, display, SIGTERM );
+	}, [] {return testprocess::failSystemCall( SYS_pidfd_open, ENOSYS );} );
+}
+
+TEST_F(Gameplay, AGameShortOfDescriptorsShowsNoAlertThatASignalCannotClose)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// What the game holds while its alert shows, with the descriptors it is
+	// given; then limits at which that just fits (what the alert needs on
+	// the way, a pipe of SDL's too, may not) and one more. At each the game
+	// either shows its alert, which a termination signal ends with the
+	// game, or ends with the error at once, the alert on standard error.
+	int highest = -1;
+	whileTheRefusalShows( [&highest] (Child& game, const std::string& display)
+	{
+		highest = highestDescriptor( game.pid() );
+		expectEndedWithItsAlertBy( game, display, SIGTERM );
+	}, &onlyStandardDescriptors );
+	ASSERT_GE( highest, 2 );
+	for (int limit : {highest + 1, highest + 2})
+	{
+		SCOPED_TRACE( "descriptors below " + std::to_string(limit) );
+		refusedGame( [limit]
+		{
+			const struct rlimit descriptors = {rlim_t(limit), rlim_t(limit)};
+			return onlyStandardDescriptors() && ::setrlimit( RLIMIT_NOFILE, &descriptors ) == 0;
+		}, [] (Child& game, const std::string& display, bool shows)
+		{
+			if (shows)
+			{
+				expectEndedWithItsAlertBy( game, display, SIGTERM );
+				return;
+			}
+			ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status() << "; output:\n" << game.output();
+			EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << game.output();
+			const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
+			EXPECT_EQ( 1u, occurrences(game.output(), refusal(folder)) ) << game.output();
 		} );
 	}
 }

@@ -1,10 +1,13 @@
 // The game on a display without a window manager, where nobody hands the
 // keyboard focus back: another client's window (a second copy of the game,
 // say) takes the focus and goes, and the focus goes nowhere. The game,
-// inactive, has stopped its frames; a click in its window must resume it,
-// as a window manager's click would, and it then plays to its end.
+// inactive, has stopped its frames. The X server keeps no picture of its
+// window: what another window covered and left shows the game's last frame
+// again, while the game stays stopped. A click in its window must resume
+// it, as a window manager's click would, and only resume it: the next click
+// acts.
 #include "gameplay/GameplayRun.h"
-#include "support/process/XServer.h"
+#include "platform_linux/SdlTestWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +15,29 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
 
 using namespace gameplaytest;
 using Clock = std::chrono::steady_clock;
+using Colours = std::vector<unsigned long>;
+
+/** The colour of level 2's sky (the lake theme's sky colour); level 1 has none of it. */
+const unsigned long LAKE_SKY = 0x78B0DEul;
+/** The colour of the window that covers the game's. */
+const unsigned long COVER = 0xFF00FFul;
 
 /** The centre pixel of window's content (0, black, when it cannot be read). */
 unsigned long centrePixel( Display* display, ::Window window )
@@ -106,34 +121,120 @@ bool clickIn( Display* display, ::Window window )
 	return true;
 }
 
-TEST_F(Gameplay, WithoutAWindowManagerAClickResumesTheGameAfterAnotherWindowHadTheFocus)
+/** The inode of the file at path; 0 while there is none. */
+ino_t inodeOf( const fs::path& path )
 {
-	testprocess::XServer x;
-	if (x.display().empty())
+	struct stat s;
+	return ::stat( path.c_str(), &s ) == 0 ? s.st_ino : 0;
+}
+
+/**
+ * The settings file once the result saved it (its text has the result's
+ * score), as its inode; 0 when that did not come in time.
+ */
+ino_t settingsOfTheResult( const fs::path& file )
+{
+	const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+	while (Clock::now() < until)
+	{
+		const ino_t before = inodeOf( file );
+		const std::string text = decrypted( readFile(file) );
+		if (before != 0 && before == inodeOf(file) && text != "<no decrypt>" &&
+			SaveText(text).table().isNumber("lastScore"))
+			return before;
+		::usleep( 20000 );
+	}
+	return 0;
+}
+
+/** Polls what the screen shows in rect until done says so; false when it did not in time. */
+bool screenUntil( const platform::Rect& rect, const std::function<bool(const Colours&)>& done )
+{
+	const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+	while (Clock::now() < until)
+	{
+		if (done( sdltest::screenColours(rect) ))
+			return true;
+		::usleep( 50000 );
+	}
+	return false;
+}
+
+bool shows( const Colours& picture, unsigned long colour )
+{
+	return std::find( picture.begin(), picture.end(), colour ) != picture.end();
+}
+
+/**
+ * At level 1's result, where a click starts level 2, on a display without a
+ * window manager: the steps the game took, as far as it took them.
+ */
+std::string stopCoverAndClick( Display* x, Child& game, const fs::path& settings )
+{
+	std::string steps;
+	const ino_t result = settingsOfTheResult( settings );
+	const ::Window window = activeWindow( x, game );
+	const platform::Rect content = sdltest::serverContent( window );
+	if (!result || !window || content.width <= 0)
+		return steps;
+	steps += "active";
+	if (!anotherWindowTakesTheFocusAndGoes(x, window))
+		return steps;
+	steps += ", taken";
+	// Stopped, the game saves its settings.
+	const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+	while (Clock::now() < until && inodeOf(settings) == result)
+		::usleep( 20000 );
+	if (inodeOf(settings) == result)
+		return steps;
+	steps += ", stopped";
+	const Colours last = sdltest::screenColours( content );
+	if (last.empty() || !sdltest::coverAndUncover(platform::Rect(content.x + content.width / 4,
+			content.y + content.height / 4, content.width / 2, content.height / 2), COVER))
+		return steps;
+	steps += ", covered";
+	if (!screenUntil(content, [&]( const Colours& now ) {return now == last;}))
+		return steps;
+	// And nothing moves: no frame ran.
+	::usleep( 500000 );
+	if (sdltest::screenColours(content) != last)
+		return steps;
+	steps += ", shown again";
+	if (!clickIn(x, window))
+		return steps;
+	steps += ", clicked";
+	Colours running;
+	if (!screenUntil(content, [&]( const Colours& now ) {running = now; return now != last;}))
+		return steps;
+	steps += ", running";
+	::usleep( 500000 );
+	if (shows(running, LAKE_SKY) || shows(sdltest::screenColours(content), LAKE_SKY))
+		return steps;
+	steps += ", result kept";
+	if (!clickIn(x, window) || !screenUntil(content, [&]( const Colours& now ) {return shows( now, LAKE_SKY );}))
+		return steps;
+	steps += ", level 2";
+	return steps;
+}
+
+TEST_F(Gameplay, WithoutAWindowManagerTheStoppedGameKeepsItsPictureAndAClickOnlyResumesIt)
+{
+	sdltest::ManagedDisplay display( sdltest::ManagedDisplay::NONE );
+	if (!display.ready())
 		GTEST_SKIP() << "no Xvfb";
 	std::string steps;
-	RunSetUp setUp;
-	setUp.started = [&]( Child& game )
+	const Ending ending = play( [&]( Child& game )
 	{
-		Display* display = XOpenDisplay( x.display().c_str() );
-		if (!display)
-			return;
-		const ::Window window = activeWindow( display, game );
-		if (window)
+		if (Display* x = openDisplay(std::getenv("DISPLAY")))
 		{
-			steps += "active";
-			if (anotherWindowTakesTheFocusAndGoes( display, window ))
-			{
-				steps += ", taken";
-				if (clickIn( display, window ))
-					steps += ", clicked";
-			}
+			steps = stopCoverAndClick( x, game, m_saveFolder / "settings.lua" );
+			XCloseDisplay( x );
 		}
-		XCloseDisplay( display );
-	};
-	const Ending ending = play( nullptr, {"DISPLAY=" + x.display()}, setUp );
-	EXPECT_EQ( "active, taken, clicked", steps );
-	ASSERT_FALSE( ending.timedOut ) << "the game stayed stopped; output:\n" << ending.output;
+		// Level 2 would play on: the game ends as its quit ends it.
+		game.signal( SIGTERM );
+	} );
+	EXPECT_EQ( "active, taken, stopped, covered, shown again, clicked, running, result kept, level 2", steps );
+	ASSERT_FALSE( ending.timedOut ) << "output:\n" << ending.output;
 	EXPECT_TRUE( ending.sawResult );
 	EXPECT_TRUE( WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0 ) <<
 		"status " << ending.status << "; output:\n" << ending.output;

@@ -24,9 +24,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -179,7 +181,8 @@ const int NOT_PREPARED = 125;
  * at exit: the system libraries of a whole program run (OpenAL Soft's D-Bus
  * connection, SDL2, Mesa's software rasteriser) keep memory until the
  * process ends. The game's teardown is checked for leaks in-process by the
- * game host's and launch tests.
+ * game host's and launch tests. ASAN_OPTIONS among the variables is added
+ * to the test's own.
  */
 class Child
 {
@@ -187,11 +190,19 @@ public:
 	explicit Child( const std::string& program, const std::vector<std::string>& variables = {},
 		const std::function<bool()>& inChild = nullptr )
 	{
-		std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+		const std::string asanName = "ASAN_OPTIONS=";
+		std::string asan = asanName;
 		if (const char* options = std::getenv("ASAN_OPTIONS"))
-			asan = std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0";
-		std::vector<std::string> env = variables;
-		env.push_back( asan );
+			asan += std::string( options ) + ":";
+		std::vector<std::string> env;
+		for (const std::string& v : variables)
+		{
+			if (v.compare(0, asanName.size(), asanName) == 0)
+				asan += v.substr( asanName.size() ) + ":";
+			else
+				env.push_back( v );
+		}
+		env.push_back( asan + "detect_leaks=0" );
 		testprocess::ChildEnvironment environment( env );
 		char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
 
@@ -311,6 +322,32 @@ inline bool defaultSignals()
 	sigset_t none;
 	sigemptyset( &none );
 	return ::sigprocmask( SIG_SETMASK, &none, nullptr ) == 0;
+}
+
+/**
+ * A step for a child before its program (see Child): only standard input,
+ * output and error open, as in a program started from a terminal, whatever
+ * the test's own process holds without close-on-exec.
+ */
+inline bool onlyStandardDescriptors()
+{
+	struct rlimit limit;
+	if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return false;
+	const rlim_t end = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > 65536 ? 65536 : limit.rlim_cur;
+	for (rlim_t fd = 3; fd < end; ++fd)
+		::close( static_cast<int>(fd) );
+	return true;
+}
+
+/** The highest descriptor that process pid has open (/proc/<pid>/fd); -1 when none can be read. */
+inline int highestDescriptor( pid_t pid )
+{
+	int highest = -1;
+	std::error_code error;
+	for (const fs::directory_entry& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error))
+		highest = std::max( highest, std::atoi(e.path().filename().c_str()) );
+	return highest;
 }
 
 /** Waits until the child ended or until; true when it ended. */
@@ -433,17 +470,21 @@ inline bool closeWindowsTitled( const std::string& displayName, const std::strin
  * A program run on an X server of its own, which goes first when the
  * object goes: an alert box that outlived the program (holding its output
  * open) goes with it. The program starts with the signals at their default
- * actions (defaultSignals).
+ * actions (defaultSignals), the variables set over the test's environment
+ * and then inChild, when given, as its step before the program (see Child).
  */
 struct OwnServerRun
 {
 	std::unique_ptr<Child>	game;
 	testprocess::XServer	server;
 
-	explicit OwnServerRun( const char* program )
+	explicit OwnServerRun( const char* program, const std::vector<std::string>& variables = {},
+		const std::function<bool()>& inChild = nullptr )
 	{
+		std::vector<std::string> env = variables;
+		env.push_back( "DISPLAY=" + server.display() );
 		if (!server.display().empty())
-			game.reset( new Child(program, {"DISPLAY=" + server.display()}, &defaultSignals) );
+			game.reset( new Child(program, env, [inChild] {return defaultSignals() && (!inChild || inChild());}) );
 	}
 	bool started() const	{return game && game->started();}
 };

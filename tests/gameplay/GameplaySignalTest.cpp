@@ -7,9 +7,9 @@
 // (as `timeout` stops xvfb-run), and when the server goes without a signal to
 // the game: the X library would end the process at once (its message, exit
 // status 1, nothing saved), and OpenAL would complain or abort when its
-// device is left playing. At any moment of its start it ends at once and
-// quietly, with the status that SIGTERM gives later; while it ends, the
-// ending goes on as it was.
+// device is left playing. At any moment of its start, from the start of its
+// libraries on, it ends at once and quietly, with the status that SIGTERM
+// gives later; while it ends, the ending goes on as it was.
 #include "gameplay/GameplayRun.h"
 #include "support/process/XServer.h"
 
@@ -119,7 +119,12 @@ TEST_F(Gameplay, ItsDisplayGoingEndsTheGameAsEscDoes)
 /** Where a run of the game is when it gets SIGTERM: at the given delay after it reached that moment. */
 enum class Moment
 {
-	/** The program catches SIGTERM: its first step. */
+	/**
+	 * Its libraries start: a library preloaded into it sends the signal from
+	 * its constructor (no delay; the test sends nothing).
+	 */
+	LIBRARIES_START,
+	/** The program catches SIGTERM: its first code, before its libraries' constructors. */
 	STARTS,
 	/** Its window shows: it launched. */
 	RUNS,
@@ -160,6 +165,8 @@ bool reached( Moment moment, Child& game, const std::string& display )
 {
 	switch (moment)
 	{
+	case Moment::LIBRARIES_START:
+		return true;
 	case Moment::STARTS:
 		return catchesSignal( game.pid(), JU_GAME_PROGRAM, SIGTERM );
 	case Moment::RUNS:
@@ -176,15 +183,18 @@ SignalledRun signalAt( const SignalTime& time )
 {
 	using Clock = std::chrono::steady_clock;
 	SignalledRun result;
-	OwnServerRun run( JU_GAME_PROGRAM );
+	// The preloaded library comes first, before the sanitizer's run time.
+	const bool preloaded = time.moment == Moment::LIBRARIES_START;
+	OwnServerRun run( JU_GAME_PROGRAM, preloaded ? std::vector<std::string>{"LD_PRELOAD=" JU_TERMINATION_AT_LOAD,
+		"ASAN_OPTIONS=verify_asan_link_order=0"} : std::vector<std::string>() );
 	if (!run.started())
 		return result;
 	Child& game = *run.game;
 	const std::string display = run.server.display();
 	const Clock::time_point until = Clock::now() + REACH_LIMIT;
 	// The moment is observed, not guessed from a delay: the program catches
-	// SIGTERM as its first step, so the poll must be quick.
-	const Moment first = time.moment == Moment::STARTS ? Moment::STARTS : Moment::RUNS;
+	// SIGTERM before its libraries start, so the poll must be quick.
+	const Moment first = time.moment == Moment::STARTS || preloaded ? time.moment : Moment::RUNS;
 	while (!reached(first, game, display) && !game.exited() && Clock::now() < until)
 		std::this_thread::sleep_for( std::chrono::microseconds(first == Moment::STARTS ? 200 : 20000) );
 	if (time.moment == Moment::ENDS || time.moment == Moment::WINDOW_GONE)
@@ -194,7 +204,7 @@ SignalledRun signalAt( const SignalTime& time )
 			Clock::now() < until)
 			std::this_thread::sleep_for( std::chrono::milliseconds(2) );
 	}
-	result.reached = !game.exited() && Clock::now() < until;
+	result.reached = preloaded || (!game.exited() && Clock::now() < until);
 	if (!result.reached)
 	{
 		endsBy( game, Clock::now() + REACH_LIMIT );
@@ -202,9 +212,12 @@ SignalledRun signalAt( const SignalTime& time )
 		return result;
 	}
 	std::this_thread::sleep_for( std::chrono::milliseconds(time.delayMs) );
-	game.signal( SIGTERM );
+	if (!preloaded)
+		game.signal( SIGTERM );
 	const Clock::time_point sent = Clock::now();
-	while (!game.exited() && Clock::now() - sent <= PROMPTLY)
+	// Sent at a moment the test does not see: the rest of its start may take as long as a start.
+	const std::chrono::steady_clock::duration limit = preloaded ? REACH_LIMIT : PROMPTLY;
+	while (!game.exited() && Clock::now() - sent <= limit)
 	{
 		result.alertShown = result.alertShown || windowTitled( display, LAUNCH_ALERT );
 		std::this_thread::sleep_for( std::chrono::milliseconds(10) );
@@ -236,11 +249,12 @@ TEST_F(Gameplay, SigtermAtAnyMomentOfTheStartOrTheEndEndsTheGameQuietly)
 	EXPECT_EQ( 0, WEXITSTATUS(later.status) );
 	EXPECT_EQ( std::string::npos, later.output.find("rror") ) << later.output;
 
-	// Along the start, from the program's first step until the game runs
-	// (about half a second, a second on the sanitizers' build), and along
-	// the end that closing its window starts.
+	// Along the start, from its libraries' start and the program's first
+	// step until the game runs (about half a second, a second on the
+	// sanitizers' build), and along the end that closing its window starts.
 	const SignalTime times[] =
 	{
+		{Moment::LIBRARIES_START, 0},
 		{Moment::STARTS, 0}, {Moment::STARTS, 5}, {Moment::STARTS, 20}, {Moment::STARTS, 50},
 		{Moment::STARTS, 100}, {Moment::STARTS, 150}, {Moment::STARTS, 200}, {Moment::STARTS, 300},
 		{Moment::STARTS, 400}, {Moment::STARTS, 600}, {Moment::STARTS, 800}, {Moment::STARTS, 1000},

@@ -6,18 +6,37 @@
 // reason; the game plays on new saves, and once the player has made room
 // and removed them, the next start carries the old ones over). The old
 // folder stays as it was in every case, and no half copy is left.
+//
+// What the game may not read there (a file and a folder of mode 000, a
+// tree deeper than the longest path) is left out and named, the rest
+// carried over; names show escaped. A termination signal while the start
+// waits for another's lock of the old folder, or while it copies, ends the
+// game at once and quietly, leaving no copy and no save folder; the next
+// start carries the saves over, holes of a sparse file kept.
 #include "gameplay/GameplayRun.h"
+#include "support/process/ChildCall.h"
+#include "support/process/DeepFolders.h"
 #include "support/process/SmallDisk.h"
+
+#include <platform/linux/PosixFileManager.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -49,22 +68,32 @@ void writeOldSaves( const fs::path& folder )
 		std::ofstream( folder / "replays" / (std::to_string(i) + ".dat"), std::ios::binary ) << "replay " << i;
 }
 
-/** Everything below folder, not following links: kind and bytes or target, by relative path. */
+/**
+ * Everything below folder to a depth of 20, not following links: kind,
+ * mode and bytes (a file over a MiB: its size) or target, by relative path.
+ */
 std::map<std::string, std::string> tree( const fs::path& folder )
 {
 	std::map<std::string, std::string> items;
-	for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+	for (fs::recursive_directory_iterator it( folder, fs::directory_options::skip_permission_denied ), end; it != end;
+		++it)
 	{
+		const fs::directory_entry& e = *it;
 		const std::string name = e.path().lexically_relative( folder ).string();
 		const fs::file_status status = e.symlink_status();
+		const std::string mode = std::to_string( static_cast<int>(status.permissions() & fs::perms::all) ) + " ";
 		if (fs::is_symlink(status))
 			items[name] = "link to " + fs::read_symlink( e.path() ).string();
 		else if (fs::is_directory(status))
-			items[name] = "folder";
+			items[name] = mode + "folder";
+		else if (fs::is_regular_file(status) && e.file_size() > (1u << 20))
+			items[name] = mode + "file of " + std::to_string( e.file_size() ) + " bytes";
 		else if (fs::is_regular_file(status))
-			items[name] = "file " + readFile( e.path() );
+			items[name] = mode + "file " + readFile( e.path() );
 		else
 			items[name] = "special";
+		if (it.depth() >= 20)
+			it.disable_recursion_pending();
 	}
 	return items;
 }
@@ -120,16 +149,22 @@ protected:
 
 	void TearDown() override
 	{
+		// At any depth, and past modes that keep others out.
 		std::error_code ignored;
-		fs::remove_all( privateDataHome() / "Dunor", ignored );
+		for (const fs::path& folder : {privateDataHome() / "Dunor", privateDataHome() / "Dunor" / "Pelzor"})
+			fs::permissions( folder, fs::perms::owner_all, ignored );
+		platform::PosixFileManager().remove( (privateDataHome() / "Dunor").c_str() );
 		fs::remove_all( privateDataHome() / "small-disk", ignored );
 		Gameplay::TearDown();
 	}
 
-	/** The first start on the old saves in Dunor/Pelzor, which prepare makes; the save folder is missing. */
-	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare )
+	/**
+	 * The first start on the old saves in Dunor/Pelzor, which prepare makes
+	 * (it may find them made by an earlier start); the save folder is
+	 * missing. setUp's other steps are the run's.
+	 */
+	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare, RunSetUp setUp = RunSetUp() )
 	{
-		RunSetUp setUp;
 		setUp.saveFolder = [&] (const fs::path& folder)
 		{
 			fs::remove_all( folder );
@@ -219,6 +254,263 @@ TEST_F(OldSaves, ACopyThatDoesNotFitOnTheDiskIsToldAndMadeOnceThePlayerMakesRoom
 	expectCarriedOver( seen / JU_GAME_AUTOPLAY_IDENTIFIER, seen / "Dunor" / "Pelzor" );
 	EXPECT_EQ( before, tree(seen / "Dunor") );
 	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(seen) );
+}
+
+/** How soon a signal ends the first start while it waits or copies (it takes well under a second: a busy machine). */
+const std::chrono::seconds PROMPTLY( 3 );
+
+/** How a signal that the test sent reached the game. */
+struct Signalled
+{
+	/** The moment came (and the signal went) before the game ended, within a minute. */
+	bool		sent = false;
+	/** The game ended within PROMPTLY of the signal. */
+	bool		ended = false;
+	long long	afterMs = -1;
+};
+
+/** Waits until the moment came, then sends the game the signal and waits at most PROMPTLY for it to end. */
+Signalled signalAt( Child& game, const std::function<bool()>& moment, int signal )
+{
+	typedef std::chrono::steady_clock Clock;
+	Signalled signalled;
+	const Clock::time_point until = Clock::now() + std::chrono::minutes( 1 );
+	while (!(signalled.sent = moment()) && !game.exited() && Clock::now() < until)
+		std::this_thread::sleep_for( std::chrono::milliseconds(1) );
+	if (!signalled.sent)
+		return signalled;
+	game.signal( signal );
+	const Clock::time_point sent = Clock::now();
+	signalled.ended = endsBy( game, sent + PROMPTLY );
+	signalled.afterMs = std::chrono::duration_cast<std::chrono::milliseconds>( Clock::now() - sent ).count();
+	return signalled;
+}
+
+/** The exclusive lock of a folder, held by the test as another process would hold it, until it goes. */
+class HeldLock
+{
+public:
+	explicit HeldLock( const fs::path& folder ) : m_fd( ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) )
+	{
+		if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+		{
+			::close( m_fd );
+			m_fd = -1;
+		}
+	}
+	~HeldLock()
+	{
+		if (m_fd >= 0)
+			::close( m_fd ); // unlocks
+	}
+	bool held() const	{return m_fd >= 0;}
+
+private:
+	int	m_fd;
+
+	HeldLock( const HeldLock& ) = delete;
+	HeldLock& operator=( const HeldLock& ) = delete;
+};
+
+/**
+ * The run ended quietly as a termination signal during the start ends it:
+ * status 0 and nothing on its output but expected.
+ */
+void expectEndedQuietly( const Ending& ending, const std::string& expected )
+{
+	ASSERT_FALSE( ending.timedOut ) << "the game did not end in time; its output:\n" << ending.output;
+	ASSERT_TRUE( WIFEXITED(ending.status) ) << "status " << ending.status << "; output:\n" << ending.output;
+	ASSERT_NE( NOT_PREPARED, WEXITSTATUS(ending.status) ) << "the game's process could not be prepared";
+	EXPECT_EQ( 0, WEXITSTATUS(ending.status) ) << ending.output;
+	EXPECT_EQ( expected, ending.output );
+}
+
+/**
+ * The save folder is a folder of its own holding the old saves of the
+ * folder oldSaves (the game may have saved the settings again since).
+ */
+void expectOldSavesIn( const fs::path& saveFolder, const fs::path& oldSaves )
+{
+	ASSERT_TRUE( fs::is_directory(fs::symlink_status(saveFolder)) ) << saveFolder << " is no folder of its own";
+	EXPECT_EQ( tree(oldSaves / "replays"), tree(saveFolder / "replays") );
+	EXPECT_EQ( static_cast<size_t>(REPLAYS), tree(saveFolder / "replays").size() );
+	const std::string settingsText = decrypted( readFile(saveFolder / "settings.lua") );
+	const std::string highscoresText = decrypted( readFile(saveFolder / "highscores.lua") );
+	SaveText settings( settingsText ), highscores( highscoresText );
+	EXPECT_EQ( 0.5f, settings.table().getNumber("volume") ) << settingsText;
+	EXPECT_GE( settings.table().getNumber("birdsLaunched"), 7.f ) << settingsText;
+	EXPECT_EQ( 99999.f, highscores.table().getNumber("level1") ) << highscoresText;
+}
+
+/** Bytes of the file at path that the disk holds (its blocks); -1 when it cannot tell. */
+long long allocated( const fs::path& path )
+{
+	struct stat st;
+	return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) * 512 : -1;
+}
+
+/** Makes the file at path of size bytes, holes but for a MiB of data at offset 0 and at 3 GiB. */
+bool writeSparse( const fs::path& path, off_t size )
+{
+	const int fd = ::open( path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644 );
+	if (fd < 0)
+		return false;
+	const std::string data( 1 << 20, 'd' );
+	const bool made = ::pwrite(fd, data.data(), data.size(), 0) == static_cast<ssize_t>(data.size()) &&
+		::pwrite(fd, data.data(), data.size(), off_t(3) << 30) == static_cast<ssize_t>(data.size()) &&
+		::ftruncate(fd, size) == 0;
+	return ::close(fd) == 0 && made;
+}
+
+TEST_F(OldSaves, ASignalWhileTheFirstStartWaitsForTheOldFoldersLockEndsItAtOnceAndTheNextCarriesOver)
+{
+	// Another process holds the old folder's lock for as long as it likes
+	// (here: until the test lets go, after the check). The old saves hold a
+	// sparse file of 4 GiB, which the next start carries over with its holes.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const off_t SPARSE_SIZE = off_t(4) << 30;
+	const std::string waiting = "Waiting to carry the old saves over from " + old.string() +
+		": another process holds that folder's lock\n";
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+	{
+		SCOPED_TRACE( ::strsignal(signal) );
+		std::unique_ptr<HeldLock> held;
+		Signalled signalled;
+		RunSetUp setUp;
+		setUp.started = [&] (Child& game)
+		{
+			signalled = signalAt( game, [&] {return game.output().find(waiting) != std::string::npos;}, signal );
+			held.reset();
+		};
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			if (!fs::exists(old))
+			{
+				writeOldSaves( old );
+				ASSERT_TRUE( writeSparse(old / "sparse.dat", SPARSE_SIZE) );
+			}
+			held.reset( new HeldLock(old) );
+			ASSERT_TRUE( held->held() );
+		}, setUp );
+		ASSERT_TRUE( signalled.sent ) << "it did not say that it waits; output:\n" << ending.output;
+		EXPECT_TRUE( signalled.ended ) << "still running " << signalled.afterMs << " ms after the signal";
+		expectEndedQuietly( ending, waiting );
+		EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) );
+		EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder.string() + ".copying")) );
+		EXPECT_EQ( m_before, tree(dunor) );
+		if (HasFatalFailure())
+			return;
+	}
+
+	// The next start, the lock free, carries the old saves over (it is ended
+	// once it has: the play on them is another test's).
+	Signalled signalled;
+	RunSetUp setUp;
+	setUp.started = [&] (Child& game)
+	{
+		signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM );
+	};
+	const Ending next = firstStart( [] (const fs::path&) {}, setUp );
+	ASSERT_TRUE( signalled.sent ) << next.output;
+	expectEndedQuietly( next, "" );
+	expectOldSavesIn( m_saveFolder, old );
+	EXPECT_EQ( m_before, tree(dunor) );
+	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(privateDataHome()) );
+	EXPECT_EQ( static_cast<uintmax_t>(SPARSE_SIZE), fs::file_size(m_saveFolder / "sparse.dat") );
+	if (allocated(old / "sparse.dat") > (16 << 20))
+		std::printf( "note: the file system of %s keeps no holes\n", old.c_str() );
+	else
+		EXPECT_LE( allocated(m_saveFolder / "sparse.dat"), 16 << 20 ) << "the copy's holes were written";
+}
+
+TEST_F(OldSaves, ASignalWhileTheFirstStartCopiesEndsItAtOnceLeavingNoCopy)
+{
+	// 4 GiB to copy: a file of 64 MiB of data under 64 names (links of one
+	// file, which the copy copies each). The signal goes as the copy begins.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const fs::path copying = m_saveFolder.string() + ".copying";
+	Signalled signalled;
+	RunSetUp setUp;
+	setUp.started = [&] (Child& game)
+	{
+		signalled = signalAt( game, [&] {return fs::exists(copying) || fs::exists(m_saveFolder);}, SIGTERM );
+	};
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( old );
+		fs::create_directories( old / "big" );
+		std::ofstream( old / "big" / "0.dat", std::ios::binary ) << std::string( 64 << 20, 'b' );
+		for (int i = 1; i < 64; ++i)
+			fs::create_hard_link( old / "big" / "0.dat", old / "big" / (std::to_string(i) + ".dat") );
+	}, setUp );
+	ASSERT_TRUE( signalled.sent ) << "the copy did not begin; output:\n" << ending.output;
+	EXPECT_TRUE( signalled.ended ) << "still running " << signalled.afterMs << " ms after the signal";
+	expectEndedQuietly( ending, "" );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(copying)) );
+	EXPECT_EQ( m_before, tree(dunor) );
+	EXPECT_EQ( (std::set<std::string>{"Dunor"}), namesIn(privateDataHome()) );
+}
+
+TEST_F(OldSaves, WhatTheGameMayNotReadInTheOldFolderIsLeftOutAndNamedAndTheRestCarriedOver)
+{
+	// Leftovers of a run as root that the game, without the right to pass
+	// over modes, may not read (a file and a folder of mode 000); a tree of
+	// 2,100 folders, deeper than the longest path; a named pipe whose name
+	// holds a line break and a line of its own.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	RunSetUp setUp;
+	setUp.inChild = [] {return testprocess::giveUpFileAccessOverride();};
+	const std::string deepReason = "(more than 64 folders deep)";
+	Signalled signalled;
+	setUp.started = [&] (Child& game)
+	{
+		// Once it said all, it has carried over: no need to play.
+		signalled = signalAt( game, [&]
+		{
+			const std::string output = game.output();
+			const size_t told = output.find( deepReason );
+			return told != std::string::npos && output.find( '\n', told ) != std::string::npos;
+		}, SIGTERM );
+	};
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( old );
+		std::ofstream( old / "root-owned.lua" ) << "x";
+		fs::create_directories( old / "locked" );
+		std::ofstream( old / "locked" / "inner.lua" ) << "i";
+		fs::create_directories( old / "deep" );
+		ASSERT_TRUE( testprocess::makeDeepFolders((old / "deep").string(), 2100) );
+		ASSERT_EQ( 0, ::mkfifo((old / "pipe\nFAKE: injected line").c_str(), 0600) );
+		fs::permissions( old / "root-owned.lua", fs::perms::none );
+		fs::permissions( old / "locked", fs::perms::none );
+	}, setUp );
+	fs::permissions( old / "locked", fs::perms::owner_all );
+	if (WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == NOT_PREPARED)
+		GTEST_SKIP() << "the game's process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
+	ASSERT_TRUE( signalled.sent ) << "it did not name what it left out; output:\n" << ending.output;
+
+	std::string deepest = old.string() + "/deep";
+	for (int i = 0; i < 64; ++i)
+		deepest += "/d";
+	const std::string from = "Left out of the old saves carried over from " + old.string() + ", as ";
+	expectEndedQuietly( ending,
+		from + "neither files, folders nor links: " + old.string() + "/pipe\\nFAKE: injected line\n" +
+		from + "they could not be read (Permission denied): " + old.string() + "/locked, " + old.string() +
+			"/root-owned.lua\n" +
+		from + "they could not be read " + deepReason + ": " + deepest + "\n" );
+	EXPECT_EQ( std::string::npos, ending.output.find("\nFAKE") ) << "a line of its own";
+
+	expectOldSavesIn( m_saveFolder, old );
+	EXPECT_EQ( (std::set<std::string>{"deep", "highscores.lua", "replays", "settings.lua"}), namesIn(m_saveFolder) );
+	EXPECT_EQ( std::make_pair(63, 64), testprocess::deepFolders((m_saveFolder / "deep").string()) );
+	// The old folder as it was.
+	EXPECT_EQ( std::make_pair(2100, 2100), testprocess::deepFolders((old / "deep").string()) );
+	EXPECT_EQ( fs::perms::none, fs::status(old / "root-owned.lua").permissions() & fs::perms::all );
+	EXPECT_EQ( "i", readFile(old / "locked" / "inner.lua") );
 }
 
 } // namespace

@@ -78,6 +78,58 @@ TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsNeitherAFileNorAFolder)
 	EXPECT_STREQ("", report.failure.c_str());
 }
 
+TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsMadeUnreadable)
+{
+	FakeFileManager f;
+	addSaveFolder(f);
+	f.addFile("/old/sub-x/c.lua", "c");
+	f.makeUnreadable("/old/a.lua", "Permission denied");
+	f.makeUnreadable("/old/sub", "Input/output error");
+	platform::FileManager::CopyReport report;
+	EXPECT_TRUE(f.copy("/old", "/save", &report));
+	EXPECT_EQ((std::vector<std::string>{"/old", "/old/a.lua", "/old/empty", "/old/sub", "/old/sub-x", "/old/sub-x/c.lua",
+		"/old/sub/b.lua", "/save", "/save/empty", "/save/sub-x", "/save/sub-x/c.lua"}), f.paths());
+	ASSERT_EQ(2u, report.unreadable.size());
+	EXPECT_STREQ("/old/a.lua", report.unreadable[0].path.c_str());
+	EXPECT_STREQ("Permission denied", report.unreadable[0].reason.c_str());
+	EXPECT_STREQ("/old/sub", report.unreadable[1].path.c_str());
+	EXPECT_STREQ("Input/output error", report.unreadable[1].reason.c_str());
+	EXPECT_TRUE(report.skipped.empty());
+}
+
+TEST(FakeFileManager, ACopyAndAWaitForALockStopWhenAsked)
+{
+	// The tree /old has 5 items: stopped before each in turn, the copy leaves nothing.
+	for (int n = 1; n <= 5; ++n)
+	{
+		FakeFileManager f;
+		addSaveFolder(f);
+		int asked = 0;
+		platform::FileManager::CopyReport report;
+		EXPECT_FALSE(f.copy("/old", "/save", &report, [&] {return ++asked >= n;})) << n;
+		EXPECT_TRUE(report.stopped) << n;
+		EXPECT_FALSE(f.exists("/save")) << n;
+	}
+	FakeFileManager f;
+	addSaveFolder(f);
+	std::unique_ptr<platform::FileManager::Lock> held = f.lockFolder("/old");
+	std::atomic<bool> stop(false);
+	std::atomic<bool> ended(false);
+	std::unique_ptr<platform::FileManager::Lock> taken;
+	std::thread waiter([&]
+	{
+		taken = f.lockFolder("/old", nullptr, [&] {return stop.load();});
+		ended = true;
+	});
+	while (f.operations().size() < 2)
+		std::this_thread::yield();
+	EXPECT_FALSE(ended);
+	stop = true;
+	waiter.join();
+	EXPECT_EQ(nullptr, taken);
+	EXPECT_EQ(std::set<std::string>{"/old"}, f.lockedFolders());
+}
+
 TEST(FakeFileManager, FoldersRenameAndRemove)
 {
 	FakeFileManager f;

@@ -1,21 +1,28 @@
 #include <platform/linux/PosixFileManager.h>
 
 #include "support/process/ChildCall.h"
+#include "support/process/DeepFolders.h"
 #include "support/process/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -95,7 +102,13 @@ TEST(PosixFileManager, CopiesANestedFolderByteForByte)
 	ASSERT_GT(::readlink((tmp / "new/link").c_str(), target, sizeof(target) - 1), 0);
 	EXPECT_STREQ("settings.lua", target) << "links are copied as links";
 
-	EXPECT_FALSE(f.copy((tmp / "old").c_str(), (tmp / "new").c_str())) << "the target exists";
+	platform::FileManager::CopyReport report;
+	EXPECT_FALSE(f.copy((tmp / "old").c_str(), (tmp / "new").c_str(), &report)) << "the target exists";
+	EXPECT_EQ(tmp / "new exists already", report.failure.c_str());
+	ASSERT_TRUE(f.createFolder((tmp / "new\r\x1b[2J").c_str(), false));
+	report = platform::FileManager::CopyReport();
+	EXPECT_FALSE(f.copy((tmp / "old").c_str(), (tmp / "new\r\x1b[2J").c_str(), &report));
+	EXPECT_EQ(tmp / "new\\r\\x1B[2J exists already", report.failure.c_str()) << "the name shown escaped";
 	EXPECT_FALSE(f.copy((tmp / "old").c_str(), (tmp / "old/sub/inside").c_str())) << "into itself";
 	EXPECT_FALSE(f.exists((tmp / "old/sub/inside").c_str()));
 	EXPECT_FALSE(f.copy((tmp / "missing").c_str(), (tmp / "x").c_str()));
@@ -123,28 +136,33 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 {
 	// Each case copies tmp/old to its target in a child process of its own, as
 	// the failure needs: without the capability that reads any file, or with a
-	// small disk of its own mounted at tmp/disk.
+	// small disk of its own mounted at tmp/disk. The old folder's name has a
+	// line break and a byte that is no UTF-8: the failure shows them escaped.
+	const std::string OLD = "old\nFAKE: \xff";
+	const std::string SHOWN = "old\\nFAKE: \\xFF";
 	const struct
 	{
 		const char*	name;
 		bool		fullDisk;
 		const char*	target;
+		/** The entry the failure names, below the old folder. */
+		const char*	failing;
 		const char*	reason;
 		/** What the target's folder holds afterwards. */
 		const char*	beside;
 	} CASES[] = {
-		{"a file that cannot be read", false, "new", "Permission denied", "disk, old"},
-		{"a full disk", true, "disk/new", "No space left on device", ""},
+		{"the copied folder cannot be read", false, "new", "", "Permission denied", "disk, old\nFAKE: \xff"},
+		{"a full disk", true, "disk/new", "/a/second.lua", "No space left on device", ""},
 	};
 	for (const auto& c : CASES)
 	{
 		SCOPED_TRACE(c.name);
 		Folder tmp;
 		platform::PosixFileManager f;
-		ASSERT_TRUE(f.createFolder((tmp / "old/a").c_str(), true));
+		ASSERT_TRUE(f.createFolder((tmp / (OLD + "/a")).c_str(), true));
 		ASSERT_TRUE(f.createFolder((tmp / "disk").c_str(), false));
-		write(tmp / "old/a/first.lua", "1");
-		write(tmp / "old/a/second.lua", binary(2 * 1024 * 1024));
+		write(tmp / (OLD + "/a/first.lua"), "1");
+		write(tmp / (OLD + "/a/second.lua"), binary(2 * 1024 * 1024));
 		const std::string target = tmp / c.target;
 		const std::string result = testprocess::inChild([&]
 		{
@@ -159,23 +177,270 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 			{
 				if (!testprocess::giveUpFileAccessOverride())
 					return std::string("<skip: cannot give up CAP_DAC_OVERRIDE>");
-				::chmod((tmp / "old/a/second.lua").c_str(), 0);
+				::chmod((tmp / OLD).c_str(), 0);
 			}
 			platform::PosixFileManager files;
 			platform::FileManager::CopyReport report;
-			const bool copied = files.copy((tmp / "old").c_str(), target.c_str(), &report);
+			const bool copied = files.copy((tmp / OLD).c_str(), target.c_str(), &report);
 			return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; beside: " +
 				namesIn(target.substr(0, target.rfind('/')));
 		});
+		::chmod((tmp / OLD).c_str(), 0755);
 		if (result.compare(0, 6, "<skip:") == 0)
 		{
 			std::printf("note: %s: %s\n", c.name, result.c_str());
 			continue;
 		}
-		EXPECT_EQ("failed; copying " + (tmp / "old/a/second.lua") + ": " + c.reason + "; beside: " + c.beside, result);
-		EXPECT_EQ("a", namesIn(tmp / "old"));
-		EXPECT_EQ("first.lua, second.lua", namesIn(tmp / "old/a"));
+		EXPECT_EQ("failed; copying " + (tmp / SHOWN) + c.failing + ": " + c.reason + "; beside: " + c.beside, result);
+		EXPECT_EQ("a", namesIn(tmp / OLD));
+		EXPECT_EQ("first.lua, second.lua", namesIn(tmp / (OLD + "/a")));
 	}
+}
+
+/** The report's left-out entries, sorted, "path (reason)" each, joined by "; ". */
+std::string unreadableIn(const platform::FileManager::CopyReport& report)
+{
+	std::vector<std::string> entries;
+	for (const platform::FileManager::LeftOut& entry : report.unreadable)
+		entries.push_back(std::string(entry.path.c_str()) + " (" + entry.reason.c_str() + ")");
+	std::sort(entries.begin(), entries.end());
+	std::string text;
+	for (const std::string& entry : entries)
+		text += (text.empty() ? "" : "; ") + entry;
+	return text;
+}
+
+TEST(PosixFileManager, WhatCannotBeReadIsLeftOutAndTheRestCopied)
+{
+	// Mode bits hold for the copy (a child without the capabilities that
+	// pass over them): a file and a folder of mode 000 (a leftover of a run
+	// as root), and a folder that may be listed but not entered.
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old/locked/inner").c_str(), true));
+	ASSERT_TRUE(f.createFolder((tmp / "old/listed").c_str(), true));
+	ASSERT_TRUE(f.createFolder((tmp / "old/sub").c_str(), true));
+	write(tmp / "old/settings.lua", "volume = 0.5\n");
+	write(tmp / "old/sub/highscores.lua", "level1 = 1\n");
+	write(tmp / "old/sub/root-owned.lua", "x");
+	write(tmp / "old/locked/inner/deep.lua", "d");
+	write(tmp / "old/listed/hidden.lua", "h");
+	ASSERT_EQ(0, ::chmod((tmp / "old/sub/root-owned.lua").c_str(), 0));
+	ASSERT_EQ(0, ::chmod((tmp / "old/locked").c_str(), 0));
+	ASSERT_EQ(0, ::chmod((tmp / "old/listed").c_str(), 0444));
+	const std::string result = testprocess::inChild([&]
+	{
+		if (!testprocess::giveUpFileAccessOverride())
+			return std::string("<skip: cannot give up CAP_DAC_OVERRIDE>");
+		platform::PosixFileManager files;
+		platform::FileManager::CopyReport report;
+		const bool copied = files.copy((tmp / "old").c_str(), (tmp / "new").c_str(), &report);
+		return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; left out: " +
+			unreadableIn(report) + "; skipped: " + std::to_string(report.skipped.size());
+	});
+	::chmod((tmp / "old/locked").c_str(), 0755);
+	::chmod((tmp / "old/listed").c_str(), 0755);
+	if (result.compare(0, 6, "<skip:") == 0)
+		GTEST_SKIP() << result;
+	EXPECT_EQ("copied; ; left out: " + (tmp / "old/listed/hidden.lua") + " (Permission denied); " +
+		(tmp / "old/locked") + " (Permission denied); " + (tmp / "old/sub/root-owned.lua") +
+		" (Permission denied); skipped: 0", result);
+	EXPECT_EQ("listed, settings.lua, sub", namesIn(tmp / "new"));
+	EXPECT_EQ("volume = 0.5\n", read(tmp / "new/settings.lua"));
+	EXPECT_EQ("highscores.lua", namesIn(tmp / "new/sub"));
+	EXPECT_EQ("level1 = 1\n", read(tmp / "new/sub/highscores.lua"));
+	struct stat st;
+	ASSERT_EQ(0, ::stat((tmp / "new/listed").c_str(), &st));
+	EXPECT_EQ(0444u, st.st_mode & 0777u) << "a folder keeps its bits";
+	::chmod((tmp / "new/listed").c_str(), 0755);
+	EXPECT_EQ("", namesIn(tmp / "new/listed"));
+}
+
+TEST(PosixFileManager, ACopyNeverWaitsToOpenAnEntry)
+{
+	// A file under another's write lease (as a file server may hold one): an
+	// open that may wait would wait up to the system's lease-break time
+	// (45 s by default). The copy leaves the file out at once. In a child,
+	// which holds the lease itself and ignores the lease-break signal.
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old").c_str(), false));
+	write(tmp / "old/settings.lua", "volume = 0.5\n");
+	write(tmp / "old/leased.lua", "l");
+	const std::string result = testprocess::inChild([&]
+	{
+		::signal(SIGIO, SIG_IGN);
+		const int leased = ::open((tmp / "old/leased.lua").c_str(), O_RDONLY | O_CLOEXEC);
+		if (leased < 0 || ::fcntl(leased, F_SETLEASE, F_WRLCK) != 0)
+			return std::string("<skip: no write lease here: ") + std::strerror(errno) + ">";
+		// A copy that waits ends the child, and the case fails.
+		::alarm(10);
+		platform::PosixFileManager files;
+		platform::FileManager::CopyReport report;
+		const bool copied = files.copy((tmp / "old").c_str(), (tmp / "new").c_str(), &report);
+		return std::string(copied ? "copied" : "failed") + "; left out: " + unreadableIn(report);
+	});
+	if (result.compare(0, 6, "<skip:") == 0)
+		GTEST_SKIP() << result;
+	EXPECT_EQ("copied; left out: " + (tmp / "old/leased.lua") + " (" + std::strerror(EWOULDBLOCK) + ")", result);
+	EXPECT_EQ("settings.lua", namesIn(tmp / "new"));
+}
+
+TEST(PosixFileManager, ATreeDeeperThanTheLongestPathIsCopiedToADepthAndRemovedWhole)
+{
+	// 2,100 folders deep: a path to the deepest is far longer than PATH_MAX.
+	// The copy goes 64 folders deep and names the 65th as left out; it and
+	// the removals hold few descriptors (the process may have few left).
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old").c_str(), false));
+	ASSERT_TRUE(testprocess::makeDeepFolders(tmp / "old", 2100));
+	std::string deepest = tmp / "old";
+	for (int i = 0; i < 65; ++i)
+		deepest += "/d";
+	const std::string result = testprocess::inChild([&]
+	{
+		const rlimit few = {200, 200};
+		if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+			return std::string("<no limit>");
+		platform::PosixFileManager files;
+		platform::FileManager::CopyReport report;
+		const bool copied = files.copy((tmp / "old").c_str(), (tmp / "new").c_str(), &report);
+		const std::pair<int, int> made = testprocess::deepFolders(tmp / "new");
+		// Removed with a handful of descriptors.
+		const rlimit fewer = {12, 12};
+		::setrlimit(RLIMIT_NOFILE, &fewer);
+		const bool removedCopy = files.remove((tmp / "new").c_str());
+		const bool removedOld = files.remove((tmp / "old").c_str());
+		return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; left out: " +
+			unreadableIn(report) + "; folders " + std::to_string(made.first) + ", files " +
+			std::to_string(made.second) + "; removed: " + (removedCopy ? "copy" : "") + (removedOld ? " old" : "");
+	});
+	EXPECT_EQ("copied; ; left out: " + deepest + " (more than 64 folders deep); folders 64, files 65; "
+		"removed: copy old", result);
+	EXPECT_EQ("", namesIn(tmp.path()));
+}
+
+/** The runs of data in the file at path, "begin-end" each (SEEK_DATA, SEEK_HOLE), and its size. */
+std::string dataRuns(const std::string& path)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return "<none>";
+	std::string runs;
+	for (off_t at = 0;;)
+	{
+		const off_t begin = ::lseek(fd, at, SEEK_DATA);
+		if (begin < 0)
+			break;
+		at = ::lseek(fd, begin, SEEK_HOLE);
+		runs += std::to_string(begin) + "-" + std::to_string(at) + " ";
+	}
+	struct stat st;
+	::fstat(fd, &st);
+	::close(fd);
+	return runs + "size " + std::to_string(st.st_size);
+}
+
+TEST(PosixFileManager, HolesInAFileStayHolesInItsCopy)
+{
+	// 2 GiB, of which 3 MiB data: at the start, in the middle, and none at the end.
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old").c_str(), false));
+	const std::string sparse = tmp / "old/sparse.dat";
+	const off_t GIB = off_t(1) << 30;
+	const std::string data = binary(1 << 20);
+	{
+		const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(ssize_t(data.size()), ::pwrite(fd, data.data(), data.size(), 0));
+		ASSERT_EQ(ssize_t(data.size()), ::pwrite(fd, data.data(), data.size(), GIB));
+		ASSERT_EQ(ssize_t(data.size()), ::pwrite(fd, data.data(), data.size(), GIB + off_t(data.size())));
+		ASSERT_EQ(0, ::ftruncate(fd, 2 * GIB));
+		::close(fd);
+	}
+	struct stat st;
+	ASSERT_EQ(0, ::stat(sparse.c_str(), &st));
+	if (off_t(st.st_blocks) * 512 > 64 * (off_t(1) << 20))
+		GTEST_SKIP() << "the file system of " << tmp.path() << " keeps no holes";
+	const std::string runs = dataRuns(sparse);
+	if (runs.find("0-") != 0 || runs.find(" 1073741824-") == std::string::npos)
+		GTEST_SKIP() << "the file system of " << tmp.path() << " does not tell its holes: " << runs;
+
+	ASSERT_TRUE(f.copy((tmp / "old").c_str(), (tmp / "new").c_str()));
+	const std::string copy = tmp / "new/sparse.dat";
+	EXPECT_EQ(runs, dataRuns(copy));
+	ASSERT_EQ(0, ::stat(copy.c_str(), &st));
+	EXPECT_EQ(2 * GIB, st.st_size);
+	EXPECT_LT(off_t(st.st_blocks) * 512, 64 * (off_t(1) << 20)) << "the copy's holes were written";
+	const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_GE(fd, 0);
+	std::string back(data.size(), '\0');
+	for (const off_t at : {off_t(0), GIB, GIB + off_t(data.size())})
+	{
+		ASSERT_EQ(ssize_t(back.size()), ::pread(fd, &back[0], back.size(), at));
+		EXPECT_TRUE(back == data) << "at " << at;
+	}
+	char zero = 1;
+	EXPECT_EQ(1, ::pread(fd, &zero, 1, GIB / 2));
+	EXPECT_EQ(0, zero);
+	::close(fd);
+}
+
+TEST(PosixFileManager, ACopyStopsWhenAskedBetweenEntriesAndPiecesAndLeavesNothing)
+{
+	// A folder of a few files and one of 8 MiB: the stop is asked before
+	// every entry and every piece of a file. Stopped at each of those in
+	// turn, the copy leaves nothing.
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old/sub").c_str(), true));
+	write(tmp / "old/a.lua", "a");
+	write(tmp / "old/sub/b.lua", "b");
+	write(tmp / "old/sub/big.dat", binary(8 << 20));
+	int asked = 0;
+	ASSERT_TRUE(f.copy((tmp / "old").c_str(), (tmp / "whole").c_str(), nullptr, [&] {++asked; return false;}));
+	EXPECT_GE(asked, 4 + 8) << "once for each entry and each piece of the large file";
+	for (int n = 1; n <= asked; ++n)
+	{
+		SCOPED_TRACE("stopped at the " + std::to_string(n) + "th question");
+		int count = 0;
+		platform::FileManager::CopyReport report;
+		EXPECT_FALSE(f.copy((tmp / "old").c_str(), (tmp / "new").c_str(), &report, [&] {return ++count >= n;}));
+		EXPECT_TRUE(report.stopped);
+		EXPECT_STREQ("", report.failure.c_str());
+		EXPECT_EQ("old, whole", namesIn(tmp.path()));
+	}
+}
+
+TEST(PosixFileManager, AWaitForAFoldersLockEndsWhenAskedToStop)
+{
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old").c_str(), false));
+	// Another holder: another open of the folder, as another process has.
+	std::unique_ptr<platform::FileManager::Lock> held = f.lockFolder((tmp / "old").c_str());
+	ASSERT_NE(nullptr, held);
+	std::atomic<bool> stop(false);
+	int told = 0;
+	std::unique_ptr<platform::FileManager::Lock> taken;
+	std::thread waiter([&]
+	{
+		taken = f.lockFolder((tmp / "old").c_str(), [&] {++told;}, [&] {return stop.load();});
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	stop = true;
+	const auto asked = std::chrono::steady_clock::now();
+	waiter.join();
+	// Polled every 50 ms; a busy machine may take longer, never seconds.
+	EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+	EXPECT_EQ(nullptr, taken);
+	EXPECT_EQ(1, told);
+	// Free, it is taken at once, whatever the stop says later.
+	held.reset();
+	taken = f.lockFolder((tmp / "old").c_str(), nullptr, [] {return false;});
+	EXPECT_NE(nullptr, taken);
 }
 
 TEST(PosixFileManager, ACopyLeavesOutWhatIsNeitherAFileAFolderNorALink)

@@ -1,7 +1,9 @@
 #include "platform_linux/SdlTestUtil.h"
+#include "platform_linux/SdlTestWindowManager.h"
 
 #include <platform/GLContextLock.h>
 #include <platform/GLView.h>
+#include <platform/ViewListener.h>
 #include <platform/Window.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -214,4 +217,69 @@ TEST(SdlGLView, SwapIntervalRefusalUnderXvfbIsReportedAndHarmless)
 	});
 	EXPECT_EQ(0, status);
 	EXPECT_EQ(platform::Size(320, 240), size);
+}
+
+TEST(SdlGLView, AfterAnExposeTheViewShowsItsLastFrameAgain)
+{
+	// The X server keeps nothing of a window that another one covered (no
+	// compositing manager), and the back buffer's content is undefined after
+	// a swap: what shows again is the frame the view kept. On a display of
+	// the test's own, where no other test's window covers the view.
+	sdltest::ManagedDisplay display(sdltest::ManagedDisplay::NONE);
+	ASSERT_TRUE(display.ready());
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	struct Exposes : platform::ViewListener
+	{
+		std::function<void()> then;
+		void exposed() override {if (then) then();}
+	} listener;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> v;
+	const platform::Rect content(40, 30, 320, 240);
+	const platform::Rect part(content.x + 100, content.y + 80, 120, 80);
+	bool beforeAFlush = true, covered = false, again = false;
+	long shown = -1;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = p.createWindow(content, platform::Window::TITLED, "gl", platform::PixelFormat());
+		v = w->createGLView(nullptr);
+		v->setListener(&listener);
+		w->showAsKey();
+		{
+			platform::GLContextLock lock(*v);
+			beforeAFlush = v->redisplay();
+			glClearColor(1.f, 0.f, 0.f, 1.f);
+			glClear(GL_COLOR_BUFFER_BIT);
+			v->flush();
+			// What the back buffer holds now never showed.
+			glClearColor(0.f, 1.f, 0.f, 1.f);
+			glClear(GL_COLOR_BUFFER_BIT);
+		}
+		p.post([&]
+		{
+			covered = sdltest::coverAndUncover(part, 0x0000FFul);
+			listener.then = [&]
+			{
+				if (again)
+					return;
+				{
+					platform::GLContextLock lock(*v);
+					again = v->redisplay();
+				}
+				p.post([&]
+				{
+					shown = sdltest::screenColour(part.x + part.width / 2, part.y + part.height / 2);
+					p.terminate(0);
+				});
+			};
+		});
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_FALSE(beforeAFlush);
+	EXPECT_TRUE(covered);
+	EXPECT_TRUE(again);
+	EXPECT_EQ(0xFF0000l, shown);
+	v.reset();
+	w.reset();
 }

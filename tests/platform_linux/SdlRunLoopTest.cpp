@@ -7,16 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using sdltest::Delegate;
@@ -135,6 +141,62 @@ TEST(SdlRunLoop, InterruptAndTerminateSignalsTerminateWithZero)
 		const int status = sdltest::runWith(p, d, [&] {std::raise(signal);});
 		EXPECT_EQ(0, status) << signal;
 		EXPECT_EQ(1, d.terminated);
+	}
+}
+
+namespace
+{
+
+/** Whether thread tid of this process waits in the system call nr (/proc/self/task/<tid>/syscall). */
+bool waitsIn(pid_t tid, long nr)
+{
+	std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+	long current = -1;
+	return (syscall >> current) && current == nr;
+}
+
+} // namespace
+
+TEST(SdlRunLoop, TerminationSignalsInterruptNoCallOfAnotherThread)
+{
+	// The signals end the run, and nothing else: a call of another thread
+	// (a read of a file, a socket or a sound device) in the middle of which
+	// the handler ran goes on, as without the signal; it does not fail with
+	// EINTR, which that thread would have to take for an error.
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+	{
+		SCOPED_TRACE(strsignal(signal));
+		int fds[2];
+		ASSERT_EQ(0, ::pipe(fds));
+		std::atomic<pid_t> readerId(0);
+		ssize_t got = -2;
+		int error = 0;
+		std::thread reader([&]
+		{
+			readerId = ::gettid();
+			char byte;
+			got = ::read(fds[0], &byte, 1);
+			error = errno;
+		});
+		platform::SdlPlatform p(sdltest::options());
+		Delegate d;
+		bool signalled = false;
+		const int status = sdltest::runWith(p, d, [&]
+		{
+			const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			while (!(readerId.load() != 0 && waitsIn(readerId.load(), SYS_read)) &&
+				std::chrono::steady_clock::now() < until)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			signalled = ::pthread_kill(reader.native_handle(), signal) == 0;
+		});
+		ASSERT_EQ(1, ::write(fds[1], "x", 1));
+		reader.join();
+		::close(fds[0]);
+		::close(fds[1]);
+		EXPECT_TRUE(signalled);
+		EXPECT_EQ(0, status);
+		EXPECT_EQ(1, d.terminated);
+		EXPECT_EQ(1, got) << std::strerror(error);
 	}
 }
 

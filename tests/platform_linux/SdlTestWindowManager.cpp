@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 
@@ -260,6 +261,72 @@ platform::Point pointerOnScreen()
 		rootX = rootY = -1;
 	XCloseDisplay(display);
 	return platform::Point(rootX, rootY);
+}
+
+namespace
+{
+
+long screenColour(Display* display, int x, int y)
+{
+	XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+	if (!image)
+		return -1;
+	const long colour = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFFul);
+	XDestroyImage(image);
+	return colour;
+}
+
+} // namespace
+
+long screenColour(int x, int y)
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return -1;
+	const long colour = screenColour(display, x, y);
+	XCloseDisplay(display);
+	return colour;
+}
+
+std::vector<unsigned long> screenColours(const platform::Rect& rect)
+{
+	std::vector<unsigned long> colours;
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return colours;
+	XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+		static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+	if (image)
+	{
+		colours.reserve(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+		for (int y = 0; y < rect.height; ++y)
+			for (int x = 0; x < rect.width; ++x)
+				colours.push_back(XGetPixel(image, x, y) & 0xFFFFFFul);
+		XDestroyImage(image);
+	}
+	XCloseDisplay(display);
+	return colours;
+}
+
+bool coverAndUncover(const platform::Rect& rect, unsigned long colour)
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return false;
+	const ::Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), rect.x, rect.y,
+		static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), 0, 0, colour);
+	XSelectInput(display, cover, StructureNotifyMask);
+	XMapRaised(display, cover);
+	XEvent event;
+	do
+		XNextEvent(display, &event);
+	while (event.type != MapNotify || event.xmap.window != cover);
+	XSync(display, False);
+	const bool shown = screenColour(display, rect.x + rect.width / 2, rect.y + rect.height / 2) == long(colour);
+	XDestroyWindow(display, cover);
+	XSync(display, False);
+	XCloseDisplay(display);
+	return shown;
 }
 
 } // sdltest

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testprocess
 {
@@ -117,6 +118,25 @@ bool movePointer(int x, int y);
 
 /** Where the X server has the pointer on the screen of $DISPLAY, asked on a connection of its own (any thread). */
 platform::Point pointerOnScreen();
+
+/**
+ * The colour (0xRRGGBB) that the screen of $DISPLAY shows at (x, y), asked
+ * on a connection of its own; -1 when it cannot be read.
+ */
+long screenColour(int x, int y);
+
+/**
+ * The colours (0xRRGGBB, row by row) that the screen of $DISPLAY shows in
+ * rect, asked on a connection of its own; empty when they cannot be read.
+ */
+std::vector<unsigned long> screenColours(const platform::Rect& rect);
+
+/**
+ * Another client's window in one colour (0xRRGGBB) over rect of the screen
+ * of $DISPLAY, which takes no focus: shown until the screen shows it, then
+ * gone. False when it did not show.
+ */
+bool coverAndUncover(const platform::Rect& rect, unsigned long colour);
 
 } // sdltest
 

@@ -1,5 +1,7 @@
 #include "platform_linux/SdlTestUtil.h"
 
+#include <platform/GLView.h>
+#include <platform/ViewListener.h>
 #include <platform/Window.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,16 @@ struct ForeignWindow
 	ForeignWindow() : window(SDL_CreateWindow("other", 0, 0, 200, 200, SDL_WINDOW_HIDDEN)) {}
 	~ForeignWindow() {SDL_DestroyWindow(window);}
 	void show() {SDL_ShowWindow(window); SDL_RaiseWindow(window);}
+};
+
+/** The view's button presses and releases, as "down x,y" and "up x,y". */
+struct Buttons : platform::ViewListener
+{
+	std::vector<std::string> seen;
+
+	void mouseDown(const platform::MouseEvent& e) override {seen.push_back("down " + at(e));}
+	void mouseUp(const platform::MouseEvent& e) override {seen.push_back("up " + at(e));}
+	static std::string at(const platform::MouseEvent& e) {return std::to_string(e.x) + "," + std::to_string(e.y);}
 };
 
 } // namespace
@@ -130,6 +142,57 @@ TEST(SdlFocus, WithoutAWindowManagerAClickTakesTheFocusBack)
 	EXPECT_EQ(0, status);
 	EXPECT_EQ(2, d.active);
 	EXPECT_EQ(1, d.resigned);
+	w.reset();
+}
+
+TEST(SdlFocus, TheClickThatBringsTheApplicationBackOnlyBringsItBack)
+{
+	// The press comes while the application is inactive, its release once it
+	// is active again: neither reaches the view, which still follows where
+	// the pointer is; the next click does.
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	Buttons buttons;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> view;
+	std::unique_ptr<ForeignWindow> foreign;
+	platform::Point pointerAtReturn(-1, -1);
+	d.onActive = [&]
+	{
+		if (d.active == 1)
+		{
+			foreign.reset(new ForeignWindow);
+			foreign->show();
+			return;
+		}
+		pointerAtReturn = view->pointerLocation();
+		p.post([&]
+		{
+			const Uint32 id = platform::SdlPlatform::windowID(*w);
+			sdltest::pushButton(id, SDL_BUTTON_LEFT, 11, 21, false);
+			sdltest::pushButton(id, SDL_BUTTON_LEFT, 30, 40, true);
+			sdltest::pushButton(id, SDL_BUTTON_LEFT, 31, 41, false);
+			p.post([&] {p.terminate(0);});
+		});
+	};
+	d.onResign = [&]
+	{
+		foreign.reset();
+		p.post([&] {sdltest::pushButton(platform::SdlPlatform::windowID(*w), SDL_BUTTON_LEFT, 10, 20, true);});
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = mainWindow(p);
+		view = w->createGLView(nullptr);
+		view->setListener(&buttons);
+		w->showAsKey();
+	});
+	EXPECT_EQ(0, status);
+	EXPECT_EQ(2, d.active);
+	EXPECT_EQ((std::vector<std::string>{"down 30,40", "up 31,41"}), buttons.seen);
+	EXPECT_EQ(10, pointerAtReturn.x);
+	EXPECT_EQ(20, pointerAtReturn.y);
+	view.reset();
 	w.reset();
 }
 

@@ -519,6 +519,46 @@ TEST_F(LaunchTest, OnceTheSystemAskedToEndTheLaunchStartsNoGame)
 	EXPECT_TRUE( platform.windows().empty() );
 }
 
+TEST_F(LaunchTest, OnceTheSystemAskedToEndTheOldSavesAreLeftForTheNextLaunch)
+{
+	// Asked before the old saves are carried over: the copy stops, leaving no
+	// save folder (an empty one would keep the next launch from carrying
+	// them over), and the launch ends quietly. The next launch carries them.
+	const std::string support = "/home/user/.local/share";
+	const std::string save = support + "/org.example.test";
+	const std::string old = support + "/Pub/Prod";
+	platformtest::FakeFileManager& files = platform.files();
+	files.addFile( old + "/settings.lua", "old settings" );
+	const std::vector<std::string> before = files.paths();
+	frameworktest::TestHooks::configure = [this]( App::Configuration& config, framework::OSInterface& )
+	{
+		config.publisher = "Pub";
+		config.product = "Prod";
+		platform.setTerminationAsked( true );
+	};
+	launch();
+	EXPECT_EQ( 0, frameworktest::TestHooks::initCalls );
+	EXPECT_TRUE( alerts().empty() );
+	EXPECT_TRUE( platform.logLines().empty() );
+	EXPECT_FALSE( platform.terminateRequested() );
+	EXPECT_EQ( before, files.paths() );
+	EXPECT_TRUE( files.lockedFolders().empty() );
+	platform.fireWillTerminate();
+	delegate.reset();
+
+	TearDown();
+	SetUp();
+	platform.setTerminationAsked( false );
+	frameworktest::TestHooks::configure = []( App::Configuration& config, framework::OSInterface& )
+	{
+		config.publisher = "Pub";
+		config.product = "Prod";
+	};
+	launch();
+	EXPECT_TRUE( alerts().empty() );
+	EXPECT_EQ( "old settings", platform.files().fileData(save + "/settings.lua") );
+}
+
 TEST_F(LaunchTest, WithoutAnApplicationSupportFolderTheRootPathsStayEmpty)
 {
 	platform.setApplicationSupportFolder( "" );

@@ -371,6 +371,47 @@ TEST_F(LifecycleTest, PresentFlushesTheCurrentViewUnderItsLock)
 	::present();
 }
 
+TEST_F(LifecycleTest, AnExposeWhileStoppedShowsTheLastFrameAgainWithoutAnUpdate)
+{
+	enum Stop {RUNNING, RESIGNED, MINIATURISED, STOPPED_BY_THE_GAME};
+	struct Case
+	{
+		const char*	name;
+		Stop		stop;
+		int			redisplays;
+	};
+	const Case cases[] = {
+		// The next frame draws the view anew.
+		{"running", RUNNING, 0},
+		{"resigned", RESIGNED, 1},
+		{"miniaturised", MINIATURISED, 1},
+		{"stopped by the game", STOPPED_BY_THE_GAME, 1},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE( c.name );
+		TearDown();
+		SetUp();
+		launchActive();
+		app->onUpdate = []( float, gr::Context*, int ) {::present();};
+		ASSERT_TRUE( tickOnThread() );
+		if (c.stop == RESIGNED)
+			platform.fireWillResignActive();
+		else if (c.stop == MINIATURISED)
+			mainWindow()->miniaturize();
+		else if (c.stop == STOPPED_BY_THE_GAME)
+			os()->stopUpdate();
+		app->clear();
+		mainView()->fireExposed();
+		EXPECT_EQ( c.redisplays, mainView()->redisplayCount() );
+		EXPECT_FALSE( platform.calls().contains("view1.redisplay without the lock") );
+		// The game does not advance (nor play a sound).
+		EXPECT_EQ( Texts{}, app->texts() );
+		EXPECT_EQ( 1, mainView()->flushCount() );
+		delegate.reset();
+	}
+}
+
 TEST_F(LifecycleTest, TickThatBeganBeforeItsLinkStoppedDoesNothing)
 {
 	launchActive();

@@ -2,8 +2,11 @@
 // whole, one at a time, and a start cut short anywhere is made good by the
 // next one; the older folder itself is only ever read. A folder that is a
 // link is copied as the folder it leads to; what is neither a file, a
-// folder nor a link is left out; a copy that fails, and a start that waits
-// for the older folder's lock, say so once.
+// folder nor a link, and what cannot be read, is left out and named (a few
+// names a line, then how many more, each escaped for the line); a copy
+// that fails, and a start that waits for the older folder's lock, say so
+// once. A start asked to stop while it waits or copies stops, leaving
+// nothing of the copy and no save folder, so the next one carries over.
 #include "platform/FakeFileManager.h"
 
 #include <framework/shell/SaveFolder.h>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -348,6 +352,218 @@ TEST(SaveFolder, AnOlderFolderThatIsALinkIsCopiedAsTheFolderItLeadsTo)
 		EXPECT_EQ( std::vector<std::string>(), logged.lines() );
 		fs::remove_all( data );
 	}
+}
+
+/** The fake folders' paths with the older folder's, carried over to the save folder in /data. */
+std::vector<std::string> carriedOver()
+{
+	std::vector<std::string> carried = OLDER;
+	for (const char* p : {"", "/highscores.lua", "/more", "/more/x", "/settings.lua"})
+		carried.push_back( std::string("/data/") + IDENTIFIER + p );
+	std::sort( carried.begin(), carried.end() );
+	return carried;
+}
+
+TEST(SaveFolder, AStartAskedToStopWhileItCopiesLeavesNoSaveFolderAndTheNextCarriesOver)
+{
+	bool completed = false;
+	for (int n = 1; !completed; ++n)
+	{
+		SCOPED_TRACE( "stopped at the question " + std::to_string(n) );
+		FakeFileManager files;
+		addOlderFolder( files );
+		LogLines logged;
+		int asked = 0;
+		const std::string result = SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod",
+			[&] {return ++asked >= n;} ).c_str();
+		EXPECT_EQ( "/data/" + std::string(IDENTIFIER), result );
+		EXPECT_TRUE( files.lockedFolders().empty() );
+		completed = asked < n;
+		if (completed)
+		{
+			EXPECT_EQ( carriedOver(), files.paths() );
+			break;
+		}
+		// Nothing of the copy, no save folder, nothing said.
+		EXPECT_EQ( OLDER, files.paths() );
+		EXPECT_EQ( std::vector<std::string>(), logged.lines() );
+		// The next start carries the old saves over.
+		SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod", [] {return false;} );
+		EXPECT_EQ( carriedOver(), files.paths() );
+		EXPECT_EQ( std::vector<std::string>(), logged.lines() );
+		ASSERT_LT( n, 50 );
+	}
+}
+
+TEST(SaveFolder, AStartAskedToStopWhileItWaitsForTheOlderFoldersLockStopsWaiting)
+{
+	const TempFolder temp;
+	ASSERT_FALSE( temp.path().empty() );
+	fs::create_directories( temp.path() / "Pub" / "Prod" );
+	std::ofstream( temp.path() / "Pub" / "Prod" / "settings.lua" ) << "old settings";
+	platform::PosixFileManager posix;
+	FakeFileManager fake;
+	addOlderFolder( fake );
+	const struct
+	{
+		const char*				name;
+		platform::FileManager&	files;
+		std::string				data;
+	} CASES[] = {
+		{"fake folders", fake, "/data"},
+		{"POSIX folders", posix, temp.path().string()},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		const std::string old = c.data + "/Pub/Prod";
+		const std::string save = c.data + "/" + IDENTIFIER;
+		// Held by another, for good.
+		std::unique_ptr<platform::FileManager::Lock> held = c.files.lockFolder( old.c_str() );
+		ASSERT_TRUE( held );
+		LogLines logged;
+		std::atomic<bool> stop( false );
+		std::promise<void> done;
+		std::future<void> prepared = done.get_future();
+		std::thread start( [&]
+		{
+			SaveFolder::prepare( c.files, logged.log(), c.data.c_str(), IDENTIFIER, "Pub", "Prod",
+				[&] {return stop.load();} );
+			done.set_value();
+		} );
+		EXPECT_TRUE( logged.waitFor(1) );
+		stop = true;
+		const bool stopped = prepared.wait_for( std::chrono::seconds(5) ) == std::future_status::ready;
+		EXPECT_TRUE( stopped ) << "still waiting while the lock is held";
+		if (!stopped)
+			held.reset();
+		start.join();
+		EXPECT_EQ( (std::vector<std::string>{"Waiting to carry the old saves over from " + old +
+			": another process holds that folder's lock"}), logged.lines() );
+		EXPECT_FALSE( c.files.exists(save.c_str()) );
+		EXPECT_FALSE( c.files.exists(SaveFolder::copiesFolder(save.c_str())) );
+		// Once the lock is free, the next start carries the old saves over.
+		held.reset();
+		SaveFolder::prepare( c.files, logged.log(), c.data.c_str(), IDENTIFIER, "Pub", "Prod", [] {return false;} );
+		EXPECT_TRUE( c.files.exists((save + "/settings.lua").c_str()) );
+		EXPECT_EQ( 1u, logged.lines().size() );
+	}
+}
+
+TEST(SaveFolder, WhatCannotBeReadIsLeftOutAndNamedOnceForEachReason)
+{
+	FakeFileManager files;
+	addOlderFolder( files );
+	files.addFile( "/data/Pub/Prod/root-owned.lua", "r" );
+	files.makeUnreadable( "/data/Pub/Prod/root-owned.lua", "Permission denied" );
+	files.addFile( "/data/Pub/Prod/locked/inner.lua", "i" );
+	files.makeUnreadable( "/data/Pub/Prod/locked", "Permission denied" );
+	files.addFile( "/data/Pub/Prod/more/bad.dat", "b" );
+	files.makeUnreadable( "/data/Pub/Prod/more/bad.dat", "Input/output error" );
+	files.addSpecial( "/data/Pub/Prod/pipe" );
+	LogLines logged;
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+
+	const std::string from = "Left out of the old saves carried over from /data/Pub/Prod, as ";
+	EXPECT_EQ( (std::vector<std::string>{
+		from + "neither files, folders nor links: /data/Pub/Prod/pipe",
+		from + "they could not be read (Input/output error): /data/Pub/Prod/more/bad.dat",
+		from + "they could not be read (Permission denied): /data/Pub/Prod/locked, /data/Pub/Prod/root-owned.lua",
+	}), logged.lines() );
+	// The rest is carried over.
+	EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
+	EXPECT_EQ( "old scores", files.fileData(save + "/highscores.lua") );
+	EXPECT_EQ( "x", files.fileData(save + "/more/x") );
+	for (const char* leftOut : {"/root-owned.lua", "/locked", "/locked/inner.lua", "/more/bad.dat", "/pipe"})
+		EXPECT_FALSE( files.exists((save + leftOut).c_str()) ) << leftOut;
+	EXPECT_EQ( 3u, logged.lines().size() );
+	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+	EXPECT_EQ( 3u, logged.lines().size() ) << "said once";
+}
+
+TEST(SaveFolder, ALineNamesAFewLeftOutEntriesThenHowManyMore)
+{
+	const struct
+	{
+		int			entries;
+		std::string	listed;
+	} CASES[] = {
+		{5, "/data/Pub/Prod/p10, /data/Pub/Prod/p11, /data/Pub/Prod/p12, /data/Pub/Prod/p13, /data/Pub/Prod/p14"},
+		{6, "/data/Pub/Prod/p10, /data/Pub/Prod/p11, /data/Pub/Prod/p12, /data/Pub/Prod/p13, /data/Pub/Prod/p14 "
+			"and 1 more"},
+		{2100, "/data/Pub/Prod/p10, /data/Pub/Prod/p100, /data/Pub/Prod/p1000, /data/Pub/Prod/p1001, "
+			"/data/Pub/Prod/p1002 and 2095 more"},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.entries );
+		for (bool special : {true, false})
+		{
+			FakeFileManager files;
+			addOlderFolder( files );
+			for (int i = 0; i < c.entries; ++i)
+			{
+				const std::string path = "/data/Pub/Prod/p" + std::to_string(10 + i);
+				if (special)
+					files.addSpecial( path );
+				else
+				{
+					files.addFile( path, "" );
+					files.makeUnreadable( path, "Permission denied" );
+				}
+			}
+			LogLines logged;
+			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+			const std::string why = special ? "neither files, folders nor links" :
+				"they could not be read (Permission denied)";
+			EXPECT_EQ( (std::vector<std::string>{"Left out of the old saves carried over from /data/Pub/Prod, as " +
+				why + ": " + c.listed}), logged.lines() );
+		}
+	}
+}
+
+TEST(SaveFolder, NamesInItsLinesAreEscaped)
+{
+	// A data folder and entries whose names hold line breaks, terminal
+	// commands and bytes that are no UTF-8: each line stays one line and
+	// shows them escaped.
+	const std::string data = "/home/\xff\x1b[31m";
+	const std::string shown = "/home/\\xFF\\x1B[31m";
+	const std::string old = data + "/Pub/Prod";
+	const std::string oldShown = shown + "/Pub/Prod";
+	const std::string save = data + "/" + IDENTIFIER;
+	const std::string saveShown = shown + "/" + IDENTIFIER;
+
+	FakeFileManager files;
+	files.addFile( old + "/settings.lua", "old settings" );
+	files.addSpecial( old + "/pipe\nFAKE: injected line" );
+	files.addFile( old + "/bad\r\xc3", "" );
+	files.makeUnreadable( old + "/bad\r\xc3", "Permission denied" );
+	LogLines logged;
+	{
+		// Waiting, then carried over.
+		std::unique_ptr<platform::FileManager::Lock> held = files.lockFolder( old.c_str() );
+		std::thread start( [&] {SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );} );
+		EXPECT_TRUE( logged.waitFor(1) );
+		held.reset();
+		start.join();
+	}
+	// Not carried over: the copy fails (after the lock, the copy's folder and its own first folder).
+	files.remove( save.c_str() );
+	files.failAt( 4 );
+	SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );
+
+	EXPECT_EQ( (std::vector<std::string>{
+		"Waiting to carry the old saves over from " + oldShown + ": another process holds that folder's lock",
+		"Left out of the old saves carried over from " + oldShown + ", as neither files, folders nor links: " +
+			oldShown + "/pipe\\nFAKE: injected line",
+		"Left out of the old saves carried over from " + oldShown + ", as they could not be read (Permission denied): " +
+			oldShown + "/bad\\r\\xC3",
+		"Could not carry the old saves over from " + oldShown + " (left as it was) to " + saveShown + ": copying " +
+			oldShown + "/settings.lua: failed on demand. The game starts without them; to carry them over, mend that, "
+			"remove " + saveShown + " and start the game again.",
+	}), logged.lines() );
 }
 
 } // namespace

@@ -35,6 +35,10 @@ local SETTLE_CAP = 15
 local WATER_DRAG, WATER_BOB_DRAG = 1.5, 5
 -- Where the ground line sits on the screen, as a fraction of its height.
 local GROUND_ON_SCREEN = 0.82
+-- The share of the screen's width that the title's lines leave free at each
+-- side: the meadow's sun stands in the left one (blocks.lua), its right edge
+-- at 12% of the width in the title's view, whatever the window's shape.
+local TITLE_SIDE = 0.125
 -- The installed-games list checked offline at start (JSON text).
 local OFFLINE_GAMES = '{"ttl": 86400, "gameCount": 2, "game_0": {"name": "Kitefold"}, "game_1": {"name": "Tumbleweed Rally"}}'
 -- Levels in play order: the data path without ".lua", the key of its high
@@ -388,15 +392,22 @@ local function finishLevel()
 	settings.lastScore = score
 	settings.blocksBroken = (settings.blocksBroken or 0) + level.broken
 	settings.birdsLaunched = settings.birdsLaunched or 0
+	-- The host keeps saveError while any save fails, until every file that
+	-- failed has saved again: without it after the high scores' save, or
+	-- after both, the high scores are kept. Otherwise they may not be, and
+	-- the result does not say that the new best is.
 	saveLuaFile("highscores.lua", "highscores", true)
+	local bestKept = type(saveError) ~= "string"
 	saveLuaFile("settings.lua", "settings", true)
+	bestKept = bestKept or type(saveError) ~= "string"
 	local stars = 0
 	for i, limit in ipairs(starTable[key] or {}) do
 		if score >= limit then
 			stars = i
 		end
 	end
-	result = {cleared = cleared, score = score, newBest = newBest, stars = stars, last = level.index == #LEVELS}
+	result = {cleared = cleared, score = score, newBest = newBest, bestKept = bestKept, stars = stars,
+		last = level.index == #LEVELS}
 	setState("result")
 end
 
@@ -621,7 +632,7 @@ local function drawResult()
 	res.drawString("", tostring(level.broken), x + w * 0.5 - 24, ly, "TOP", "RIGHT")
 	if result.newBest then
 		ly = ly + lineHeight
-		res.drawString("TEXTS_BASIC", "RESULT_BEST", x, ly, "TOP", "HCENTER")
+		res.drawString("TEXTS_BASIC", result.bestKept and "RESULT_BEST" or "RESULT_BEST_UNSAVED", x, ly, "TOP", "HCENTER")
 	end
 	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12, "BOTTOM", "HCENTER")
 end
@@ -635,7 +646,7 @@ local function drawTitle()
 	res.drawSprite("LOGO", x, screenHeight * 0.22)
 	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
 	res.useFont("FONT_BASIC")
-	local width = math.min(700, screenWidth - 80)
+	local width = math.min(700, screenWidth * (1 - 2 * TITLE_SIDE) - 24)
 	clipText("TEXTS_BASIC", "TITLE_HELP", width)
 	local y = screenHeight * 0.36 + 40
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
@@ -643,11 +654,15 @@ local function drawTitle()
 		shadowText("", line, x, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end
-	for i, info in ipairs(LEVELS) do
+	-- The levels with a best score, a row each; a level never played, or
+	-- played to no score (a best of 0, also from an older file), has none.
+	local row = 0
+	for _, info in ipairs(LEVELS) do
 		local best = highscores[info.key]
-		if type(best) == "number" then
-			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + i * 24, "RIGHT", "TOP")
-			shadowText("", tostring(best), x + 10, y + 12 + i * 24, "LEFT", "TOP")
+		if type(best) == "number" and best > 0 then
+			row = row + 1
+			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + row * 24, "RIGHT", "TOP")
+			shadowText("", tostring(best), x + 10, y + 12 + row * 24, "LEFT", "TOP")
 		end
 	end
 end

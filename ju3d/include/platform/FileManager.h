@@ -24,6 +24,23 @@ public:
 	/** A file or folder exists at path (a link counts by what it points at). */
 	virtual bool exists(const lang::String& path) = 0;
 
+	/**
+	 * Asked now and then while an operation waits or works (copy,
+	 * lockFolder), on the thread that runs it: true stops the operation
+	 * within a fraction of a second, as if it had not been asked for. Once
+	 * true it should stay true (a request to end).
+	 */
+	typedef std::function<bool()> Stop;
+
+	/** An entry that a copy left out because it could not read it (CopyReport::unreadable). */
+	struct LeftOut
+	{
+		/** Its path: from plus the names below it. */
+		lang::String	path;
+		/** Why, in words: the system's reason (strerror), or what else kept it out. */
+		lang::String	reason;
+	};
+
 	/** What a copy tells besides its answer (copy). */
 	struct CopyReport
 	{
@@ -33,18 +50,33 @@ public:
 		 * from plus the names below it.
 		 */
 		std::vector<lang::String>	skipped;
-		/** Why the copy failed, in words with the system's reason; "" when it did not. */
+		/**
+		 * The entries below from that could not be read, left out of the
+		 * copy (a folder with everything in it), with the reason.
+		 */
+		std::vector<LeftOut>		unreadable;
+		/**
+		 * Why the copy failed, in words with the system's reason; "" when it
+		 * did not. The names in it are as lang::printable gives them, ready
+		 * for a line of output.
+		 */
 		lang::String				failure;
+		/** The copy failed because stop asked it to (failure is then ""). */
+		bool						stopped = false;
 	};
 
 	/**
 	 * Copies the file or folder from to the new path to, with everything in it.
 	 * When from itself is a link, what it leads to is copied; links inside are
-	 * copied as links. Entries that are neither a file, a folder nor a link are
-	 * left out (and listed in report, when given). Fails when to exists
-	 * already. A failed copy leaves nothing at to.
+	 * copied as links. Entries that are neither a file, a folder nor a link,
+	 * and entries below from that cannot be read, are left out (and listed in
+	 * report, when given); only a failure to make the copy (to read from
+	 * itself, to write at to) fails it. Fails when to exists already. stop,
+	 * when given, is asked between entries and between pieces of a large
+	 * file. A failed or stopped copy leaves nothing at to.
 	 */
-	virtual bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr) = 0;
+	virtual bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr,
+		const Stop& stop = nullptr) = 0;
 
 	/**
 	 * Creates the folder; with intermediates also the missing folders above it,
@@ -68,13 +100,14 @@ public:
 	/**
 	 * Takes the exclusive lock of the existing folder at path, waiting while
 	 * another lock of it is held, in this process or in another: when one is,
-	 * waiting (when given) is called once, before the wait. The lock ends
-	 * with the returned object, or with the process however it ends. Null
-	 * when the folder cannot be locked. Advisory: it keeps other lockFolder
-	 * calls waiting, nothing else.
+	 * waiting (when given) is called once, before the wait. stop, when given,
+	 * is asked while it waits. The lock ends with the returned object, or
+	 * with the process however it ends. Null when the folder cannot be
+	 * locked, or when stop ended the wait. Advisory: it keeps other
+	 * lockFolder calls waiting, nothing else.
 	 */
 	virtual std::unique_ptr<Lock> lockFolder(const lang::String& path,
-		const std::function<void()>& waiting = nullptr) = 0;
+		const std::function<void()>& waiting = nullptr, const Stop& stop = nullptr) = 0;
 };
 
 } // platform

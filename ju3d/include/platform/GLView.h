@@ -58,6 +58,14 @@ public:
 	virtual void flush() = 0;
 
 	/**
+	 * Under the lock: shows the frame of the last flush again, as it was
+	 * (where the window system keeps no picture of a window, which needs one
+	 * after an expose), without drawing it anew. False when there is none:
+	 * nothing was flushed yet, or the driver cannot keep a frame.
+	 */
+	virtual bool redisplay() = 0;
+
+	/**
 	 * Under the lock: lets the context follow a change of the view's size or
 	 * screen. Nothing to do where the context follows by itself.
 	 */

@@ -40,6 +40,13 @@ public:
 
 	/** The view's frame moved or changed size (also through full-screen changes). */
 	virtual void frameChanged() {}
+
+	/**
+	 * Parts of the view that the window system did not keep (another window
+	 * covered them, or the view showed again) need their picture again. Once
+	 * per batch of the window system's events, after frameChanged.
+	 */
+	virtual void exposed() {}
 };
 
 } // platform

@@ -1,5 +1,9 @@
 #include "platform/FakeFileManager.h"
 
+#include <lang/printable.h>
+
+#include <chrono>
+
 namespace platformtest
 {
 
@@ -85,7 +89,7 @@ bool FakeFileManager::exists(const lang::String& path)
 	return !p.empty() && has(p);
 }
 
-bool FakeFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report)
+bool FakeFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report, const Stop& stop)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string f = normalize(from.c_str());
@@ -95,12 +99,34 @@ bool FakeFileManager::copy(const lang::String& from, const lang::String& to, Cop
 		return false;
 	if (t == f || t.compare(0, f.size() + 1, f + "/") == 0)
 		return false;
+	std::vector<std::string> leftOut;
+	const auto inLeftOut = [&](const std::string& p)
+	{
+		for (const std::string& folder : leftOut)
+			if (p.compare(0, folder.size() + 1, folder + "/") == 0)
+				return true;
+		return false;
+	};
 	for (const std::string& p : below(f))
 	{
-		if (m_nodes[p].special)
+		if (stop && stop())
 		{
+			removeLocked(t);
 			if (report)
+				report->stopped = true;
+			return false;
+		}
+		if (inLeftOut(p))
+			continue;
+		const Node& node = m_nodes[p];
+		if (node.special || !node.unreadable.empty())
+		{
+			if (report && node.special)
 				report->skipped.push_back(p.c_str());
+			else if (report)
+				report->unreadable.push_back(LeftOut{p.c_str(), node.unreadable.c_str()});
+			if (node.folder)
+				leftOut.push_back(p);
 			continue;
 		}
 		const std::string target = t + p.substr(f.size());
@@ -108,7 +134,7 @@ bool FakeFileManager::copy(const lang::String& from, const lang::String& to, Cop
 		{
 			removeLocked(t);
 			if (report)
-				report->failure = ("copying " + p + ": failed on demand").c_str();
+				report->failure = "copying " + lang::printable(p.c_str()) + ": failed on demand";
 			return false;
 		}
 		m_nodes[target] = m_nodes[p];
@@ -181,7 +207,7 @@ bool FakeFileManager::remove(const lang::String& path)
 }
 
 std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const lang::String& path,
-	const std::function<void()>& waiting)
+	const std::function<void()>& waiting, const Stop& stop)
 {
 	std::unique_lock<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
@@ -192,7 +218,21 @@ std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const l
 		waiting();
 		lock.lock();
 	}
-	m_unlocked.wait(lock, [&] {return m_locked.count(p) == 0;});
+	while (m_locked.count(p) != 0)
+	{
+		if (!stop)
+		{
+			m_unlocked.wait(lock);
+			continue;
+		}
+		// The stop is asked without the fake's mutex, as waiting is called.
+		m_unlocked.wait_for(lock, std::chrono::milliseconds(10));
+		lock.unlock();
+		const bool stopped = stop();
+		lock.lock();
+		if (stopped)
+			return nullptr;
+	}
 	if (p.empty() || !has(p) || !m_nodes[p].folder || !step())
 		return nullptr;
 	m_locked.insert(p);
@@ -220,6 +260,14 @@ void FakeFileManager::addSpecial(const std::string& path)
 	addFolder(parentOf(p));
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_nodes[p] = Node{false, std::string(), true};
+}
+
+void FakeFileManager::makeUnreadable(const std::string& path, const std::string& reason)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	const auto it = m_nodes.find(normalize(path));
+	if (it != m_nodes.end())
+		it->second.unreadable = reason;
 }
 
 bool FakeFileManager::isFolder(const std::string& path) const

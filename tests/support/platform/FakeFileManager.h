@@ -16,17 +16,22 @@ namespace platformtest
 
 /**
  * Folders and files in memory, with the semantics of the real file manager
- * (copy refuses an existing target and leaves nothing behind when it fails;
- * it leaves out special entries, which stand for FIFOs, sockets and devices,
- * and reports them; rename refuses an existing target; remove is recursive).
- * There are no links. The root "/" exists. Paths are absolute; a trailing
- * slash is ignored.
+ * (copy refuses an existing target and leaves nothing behind when it fails
+ * or stops; it leaves out special entries, which stand for FIFOs, sockets
+ * and devices, and entries made unreadable, and reports them; rename
+ * refuses an existing target; remove is recursive). There are no links.
+ * The root "/" exists. Paths are absolute; a trailing slash is ignored.
+ *
+ * Stops: copy asks its stop before each item of the tree (also those it
+ * leaves out), holding the fake's own mutex (a stop must not call the
+ * fake); lockFolder asks it every 10 ms while it waits, without that mutex.
  *
  * Failures on demand: each step that changes something counts (a folder or
  * file that copy makes, a folder that createFolder makes, a rename, an item
  * that remove deletes, a folder lock taken); failAt(n) makes the n-th step
  * from then on fail, with the operation it belongs to (a copy's report then
- * says "copying <the item>: failed on demand"). crashAt(n) makes it
+ * says "copying <the item>: failed on demand", the item as lang::printable
+ * gives it). crashAt(n) makes it
  * throw Crash instead, leaving everything as it is at that point, as when
  * the process is killed there (its locks go as the exception unwinds).
  *
@@ -40,11 +45,13 @@ public:
 	FakeFileManager();
 
 	bool exists(const lang::String& path) override;
-	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr) override;
+	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr,
+		const Stop& stop = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;
 	bool rename(const lang::String& from, const lang::String& to) override;
 	bool remove(const lang::String& path) override;
-	std::unique_ptr<Lock> lockFolder(const lang::String& path, const std::function<void()>& waiting = nullptr) override;
+	std::unique_ptr<Lock> lockFolder(const lang::String& path, const std::function<void()>& waiting = nullptr,
+		const Stop& stop = nullptr) override;
 
 	/** What a step that crashAt chose throws. */
 	struct Crash
@@ -57,6 +64,11 @@ public:
 	void addFolder(const std::string& path);
 	/** Makes an entry that is neither a file nor a folder (a FIFO, a socket, a device), and its folders (not counted). */
 	void addSpecial(const std::string& path);
+	/**
+	 * Makes the existing file or folder one that copy cannot read: it leaves
+	 * it out, with everything in it, and reports it with the reason.
+	 */
+	void makeUnreadable(const std::string& path, const std::string& reason);
 	bool isFolder(const std::string& path) const;
 	bool isFile(const std::string& path) const;
 	/** The file's data ("" when there is no such file). */
@@ -80,6 +92,8 @@ private:
 		bool folder;
 		std::string data;
 		bool special = false;
+		/** Why copy cannot read it; "" when it can. */
+		std::string unreadable = std::string();
 	};
 
 	mutable std::mutex m_mutex;

@@ -18,6 +18,7 @@ FakeGLView::FakeGLView(FakePlatform& platform, FakeWindow& window, int number, b
 	m_depth(0),
 	m_owner(std::thread::id()),
 	m_flushes(0),
+	m_redisplays(0),
 	m_pointerX(0),
 	m_pointerY(0)
 {
@@ -104,6 +105,15 @@ void FakeGLView::flush()
 	record(isCurrentOnCaller() ? "flush" : "flush without the lock", false);
 	if (isCurrentOnCaller())
 		++m_flushes;
+}
+
+bool FakeGLView::redisplay()
+{
+	record(isCurrentOnCaller() ? "redisplay" : "redisplay without the lock", false);
+	if (!isCurrentOnCaller())
+		return false;
+	++m_redisplays;
+	return m_flushes.load() > 0;
 }
 
 void FakeGLView::update()
@@ -239,6 +249,12 @@ void FakeGLView::fireFrameChanged()
 {
 	if (m_listener)
 		m_listener->frameChanged();
+}
+
+void FakeGLView::fireExposed()
+{
+	if (m_listener)
+		m_listener->exposed();
 }
 
 } // platformtest

@@ -46,6 +46,8 @@ public:
 	bool makeCurrent() override;
 	bool setSwapInterval(int interval) override;
 	void flush() override;
+	/** Records "redisplay" (or "redisplay without the lock"); true once a frame was flushed. */
+	bool redisplay() override;
 	void update() override;
 	void attachFullScreen() override;
 	platform::Size drawableSize() const override;
@@ -69,6 +71,7 @@ public:
 	bool isCurrentOnCaller() const;
 	std::vector<LockEvent> lockEvents() const;
 	int flushCount() const {return m_flushes.load();}
+	int redisplayCount() const {return m_redisplays.load();}
 	/** What setSwapInterval answers (true by default). */
 	void setSwapIntervalResult(bool result) {m_swapIntervalResult = result;}
 	void setPointerLocation(const platform::Point& p);
@@ -84,6 +87,7 @@ public:
 	void fireScrollWheel(float deltaY);
 	void fireTouch(platform::Touch::Phase phase, float x, float y, std::uintptr_t identity);
 	void fireFrameChanged();
+	void fireExposed();
 
 private:
 	FakePlatform& m_platform;
@@ -100,6 +104,7 @@ private:
 	mutable std::mutex m_eventsMutex;
 	std::vector<LockEvent> m_lockEvents;
 	std::atomic<int> m_flushes;
+	std::atomic<int> m_redisplays;
 	std::atomic<int> m_pointerX;
 	std::atomic<int> m_pointerY;
 

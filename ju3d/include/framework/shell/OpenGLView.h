@@ -174,6 +174,12 @@ public:
 	void						scrollWheel( const platform::ScrollEvent& event ) override;
 	void						touch( const platform::Touch& touch ) override;
 	void						frameChanged() override;
+	/**
+	 * While the display link is stopped, shows the last frame again under the
+	 * update and context locks (platform::GLView::redisplay): the game does
+	 * not advance. While it runs, the next frame draws the view anew.
+	 */
+	void						exposed() override;
 
 private:
 	std::unique_ptr<platform::GLView>		m_glView;

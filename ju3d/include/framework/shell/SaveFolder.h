@@ -22,6 +22,9 @@ public:
 	/** Where the preparation tells the player what it met: one line each (the platform's log). */
 	typedef std::function<void(const lang::String&)> Log;
 
+	/** Asked while the older folder's copy waits or works: true stops it (a request to end; it stays true). */
+	typedef std::function<bool()> Stop;
+
 	/**
 	 * Prepares the save folder and returns its path; "" (and nothing done)
 	 * when dataFolder is "".
@@ -31,7 +34,10 @@ public:
 	 * it (when the older folder is a link, the folder it leads to); the
 	 * older folder itself is only read. Entries in it that are neither
 	 * files, folders nor links are left out, and one line of log names
-	 * them. When that copy is not made or fails, log says so once, naming
+	 * them; so are entries that cannot be read, one line for each reason.
+	 * A line names at most five entries, then tells how many more; every
+	 * name in a line is as lang::printable gives it. When that copy is not
+	 * made or fails, log says so once, naming
 	 * the older folder and the reason, and the save folder is created with
 	 * the folders above it; later starts find it and copy nothing, unless
 	 * the player removes it. Errors in creating it are ignored: the caller
@@ -46,9 +52,16 @@ public:
 	 * copies anew. Without the lock (a folder that cannot be locked)
 	 * nothing is copied. A start that has to wait for the lock says once
 	 * in log what it waits for.
+	 *
+	 * stop, when given, is asked while the copy waits for the lock and
+	 * while it copies: when it answers true, the copy ends within a
+	 * fraction of a second, nothing of it is left, nothing more is logged,
+	 * and the save folder is not made (its path is returned all the same),
+	 * so the next start carries the old saves over.
 	 */
 	static lang::String	prepare( platform::FileManager& files, const Log& log, const lang::String& dataFolder,
-		const lang::String& identifier, const lang::String& publisher, const lang::String& product );
+		const lang::String& identifier, const lang::String& publisher, const lang::String& product,
+		const Stop& stop = nullptr );
 
 	/** The folder beside the save folder where its copy is made: the save folder's path plus ".copying". */
 	static lang::String	copiesFolder( const lang::String& saveFolder );

@@ -18,6 +18,18 @@ namespace framework
  */
 int applicationMain( int argc, char** argv );
 
+/**
+ * Takes the signals that ask the program to end (SIGTERM, SIGINT and
+ * SIGHUP) for the rest of the process, where the process leaves them to the
+ * system: from then on one ends the application that applicationMain runs,
+ * at any moment of its start and its end, with the status it ends with.
+ * applicationMain takes them as its first step; a program takes them
+ * earlier, before its libraries start, by calling this from a
+ * pre-initialisation function (as the game's main.cpp does). System calls
+ * only: it may run before any constructor.
+ */
+void takeTerminationSignals();
+
 } // framework
 
 #endif

@@ -52,7 +52,10 @@ public:
 	 * The platform's own opener: starts "xdg-open" (found on PATH) with the
 	 * URL as its one argument, without a shell, every signal at its default
 	 * action and none blocked, and reaps it in the background. True when the
-	 * program started.
+	 * program started. Only signals 32 and 33, which the C library keeps for
+	 * itself (its threads' cancellation and set-id calls), start ignored:
+	 * posix_spawn sets them so in the new process, and no action of this
+	 * program's can name them.
 	 */
 	static bool		openWithSystem( const lang::String& url );
 

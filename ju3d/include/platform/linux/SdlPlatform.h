@@ -70,10 +70,13 @@ public:
 	 * Makes the termination signals, SIGTERM, SIGINT and SIGHUP, the
 	 * platform's for the rest of the process, where the process leaves them
 	 * to the system: a program's first step, on its main thread before any
-	 * other thread starts. From then on a termination signal ends the
-	 * application that runs or will run, at any moment of its start and its
-	 * end, and leaves the status that it ends with; before, and without this
-	 * call, the signals are the platform's while its run loop runs.
+	 * other thread starts. System calls only, so that it may run before any
+	 * constructor (from a program's pre-initialisation function); a second
+	 * call keeps what the first took, and the signals since. From then on a
+	 * termination signal ends the application that runs or will run, at any
+	 * moment of its start and its end, and leaves the status that it ends
+	 * with; before, and without this call, the signals are the platform's
+	 * while its run loop runs. The handler restarts the calls it interrupts.
 	 */
 	static void takeTerminationSignals();
 

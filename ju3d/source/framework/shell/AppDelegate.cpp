@@ -268,7 +268,8 @@ void AppDelegate::prepareSaveFolder()
 {
 	const lang::String saveFolder = SaveFolder::prepare( m_platform.fileManager(),
 		[this]( const lang::String& line ) {m_platform.log( line );}, m_platform.applicationSupportFolder(),
-		m_platform.bundleIdentifier(), m_config.publisher, m_config.product );
+		m_platform.bundleIdentifier(), m_config.publisher, m_config.product,
+		[this] {return m_platform.terminationAsked();} );
 	if (saveFolder.length() == 0)
 		return;
 	io::AppDataInputStream::setRootPath( saveFolder );

@@ -168,6 +168,19 @@ void OpenGLView::frameChanged()
 		change();
 }
 
+void OpenGLView::exposed()
+{
+	// The window system lost what the view showed (a window that covered it
+	// went). While frames run the next one draws it; a stopped game draws
+	// none: the last frame shows again as it was, without an update of the
+	// game (which would advance it) and so without a sound.
+	if (isAnimating())
+		return;
+	UpdateScope scope( this );
+	if (!isAnimating())
+		m_glView->redisplay();
+}
+
 void OpenGLView::queuePointer()
 {
 	// The pointer stayed put while the view moved or changed size under it

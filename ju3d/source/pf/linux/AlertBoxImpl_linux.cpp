@@ -11,10 +11,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace pf
@@ -62,46 +63,51 @@ const int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 const int TERMINATION_SIGNAL_COUNT = int(sizeof(TERMINATION_SIGNALS) / sizeof(TERMINATION_SIGNALS[0]));
 
 /*
- * SDL shows its box in a child process of its own and waits for it, on the
- * thread that asked for the box: the box's process. A termination signal
- * while the box shows ends that process by its pidfd, which names it and
- * nothing else: once SDL reaped it, the signal reaches no one, not a
- * process that took over its id. The kill target is a descriptor of the
- * process's life, a pidfd while the box shows and an inert descriptor
+ * SDL shows its box in a child process of its own (a fork) and waits for
+ * it, on the thread that asked for the box: the box's process. A
+ * termination signal while the box shows ends that process through a
+ * socket pair made before the fork. The box's process, first thing, makes
+ * itself the owner of its end, with SIGKILL as the signal that the system
+ * sends the owner when data arrives there (F_SETOWN, F_SETSIG, O_ASYNC);
+ * the handler sends a byte from the program's end. The owner is the process
+ * itself, not its number: once it ended, the byte reaches no one, not a
+ * process that took over its id. Nothing here needs a pidfd or a process id.
+ *
+ * Everything the box needs is made before SDL is asked: the pair, and room
+ * for SDL's own pipe (without it SDL would show the box in this process,
+ * where nothing could close it). What cannot be made leaves the box unshown,
+ * and the alert goes to standard error as where no display can show it.
+ *
+ * The handler sends to a descriptor of the process's life, the program's
+ * end of the pair while a box is asked for and an inert descriptor
  * otherwise, so that a handler on another thread never writes into one that
  * was closed and reused.
  */
 
 /** The first termination signal that came while a box was asked for; 0 for none. */
 std::atomic<int> s_signal(0);
-/** The program's own process id while a box shows (the box's process tells itself apart by it). */
+/** The program's own process id while a box is asked for (the box's process tells itself apart by it). */
 std::atomic<pid_t> s_program(0);
-/** The box's pidfd while it shows; else a copy of s_inert. */
+/** The program's end of the pair while a box is asked for; else a copy of s_inert. */
 int s_target = -1;
-/** An eventfd: no process's pidfd. */
+/** An eventfd: no socket. */
 int s_inert = -1;
-/** Carries the box's process id from the box's process to the program (see boxForking). */
-int s_handshake[2] = {-1, -1};
+/** The box's end of the pair while a box is asked for; else -1. */
+int s_boxEnd = -1;
 /** The thread that asks for a box: its fork is the box's. */
 thread_local bool t_askingForBox = false;
 
-/** Ends the box's process, if one shows; async-signal-safe. */
+/** Closes the box, if one shows: its process ends. Async-signal-safe. */
 void closeBox()
 {
-	::syscall(SYS_pidfd_send_signal, s_target, SIGKILL, nullptr, 0u);
-}
-
-/** Before the box's fork: the channel for its process id. */
-void boxForking()
-{
-	if (t_askingForBox && ::pipe2(s_handshake, O_CLOEXEC) != 0)
-		s_handshake[0] = s_handshake[1] = -1;
+	const char byte = 0;
+	(void)!::send(s_target, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 /**
  * In the box's process, first: it ends with the program, however the
- * program ends, and tells the program its id. System calls only (the
- * program's other threads, and their locks, did not come along).
+ * program ends, and a byte on its end of the pair ends it. System calls
+ * only (the program's other threads, and their locks, did not come along).
  */
 void boxProcessStarts()
 {
@@ -110,49 +116,18 @@ void boxProcessStarts()
 	::prctl(PR_SET_PDEATHSIG, SIGKILL);
 	if (::getppid() != s_program.load())
 		::_exit(1); // the program ended before the line above
-	if (s_handshake[1] >= 0)
-	{
-		const pid_t self = ::getpid();
-		(void)!::write(s_handshake[1], &self, sizeof(self));
-		::close(s_handshake[0]);
-		::close(s_handshake[1]);
-	}
+	const int flags = ::fcntl(s_boxEnd, F_GETFL);
+	if (flags < 0 || ::fcntl(s_boxEnd, F_SETOWN, ::getpid()) != 0 || ::fcntl(s_boxEnd, F_SETSIG, SIGKILL) != 0 ||
+		::fcntl(s_boxEnd, F_SETFL, flags | O_ASYNC) != 0)
+		::_exit(1); // it could not be closed: no box
+	::close(s_target);
+	// A byte sent before the line above raised no signal: it is here.
+	pollfd sent = {s_boxEnd, POLLIN, 0};
+	if (::poll(&sent, 1, 0) != 0 || s_signal.load() != 0)
+		::_exit(1);
 }
 
-/**
- * In the program, after the box's fork and before SDL waits for the box:
- * the box's process cannot have been reaped yet, so the id it sends names
- * it, and its pidfd becomes the kill target. A signal that came meanwhile
- * found no target: it is acted on here. System calls only.
- */
-void boxForked()
-{
-	if (!t_askingForBox || s_handshake[0] < 0)
-		return;
-	::close(s_handshake[1]);
-	pid_t box = 0;
-	ssize_t n;
-	while ((n = ::read(s_handshake[0], &box, sizeof(box))) < 0 && errno == EINTR)
-	{
-	}
-	::close(s_handshake[0]);
-	s_handshake[0] = s_handshake[1] = -1;
-	if (n == ssize_t(sizeof(box)) && box > 0)
-	{
-		const int pidfd = int(::syscall(SYS_pidfd_open, box, 0u));
-		if (pidfd >= 0)
-		{
-			::dup3(pidfd, s_target, O_CLOEXEC);
-			::close(pidfd);
-		}
-	}
-	// Either a handler sees the target or this sees its signal.
-	std::atomic_thread_fence(std::memory_order_seq_cst);
-	if (s_signal.load() != 0)
-		closeBox();
-}
-
-/** A termination signal while a box shows: ends the box's process; the signal's own handling follows the box. */
+/** A termination signal while a box is asked for: closes it; the signal's own handling follows the box. */
 void onTerminateDuringBox(int signal)
 {
 	const int savedErrno = errno;
@@ -164,32 +139,69 @@ void onTerminateDuringBox(int signal)
 	errno = savedErrno;
 }
 
+/** Whether two descriptors can still be made (SDL's pipe): makes a pipe and closes it. */
+bool roomForAPipe()
+{
+	int fds[2];
+	if (::pipe2(fds, O_CLOEXEC) != 0)
+		return false;
+	::close(fds[0]);
+	::close(fds[1]);
+	return true;
+}
+
 /**
- * The termination signals' handling while the box shows (one box at a
- * time): the box closes; once it has, the first signal goes to the handling
- * it had. Signals that the program ignores stay ignored.
+ * The termination signals' handling while the box is asked for (one box at
+ * a time): the box closes; once it has, the first signal goes to the
+ * handling it had. Signals that the program ignores stay ignored. A box
+ * that could not be closed is not to be shown (ready false).
  */
 class TerminationDuringBox
 {
 public:
 	TerminationDuringBox() : m_ready(false), m_installed()
 	{
-		static std::once_flag once;
-		std::call_once(once, []
+		static std::mutex mutex;
+		static bool forkHandled = false;
+		std::lock_guard<std::mutex> lock(mutex);
+		if (s_target < 0)
 		{
 			s_inert = ::eventfd(0, EFD_CLOEXEC);
 			s_target = s_inert >= 0 ? ::fcntl(s_inert, F_DUPFD_CLOEXEC, 0) : -1;
-			if (s_target >= 0 && ::pthread_atfork(&boxForking, &boxForked, &boxProcessStarts) != 0)
-				s_target = -1;
-		});
-		if (s_target < 0)
+			if (s_target < 0 && s_inert >= 0)
+			{
+				::close(s_inert);
+				s_inert = -1;
+			}
+		}
+		if (!forkHandled && s_target >= 0)
+			forkHandled = ::pthread_atfork(nullptr, nullptr, &boxProcessStarts) == 0;
+		int pair[2];
+		if (!forkHandled || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
 			return;
+		// The program's end takes the target's place (which stays a socket
+		// while the box is asked for); the box's end stays for its process.
+		if (::dup3(pair[0], s_target, O_CLOEXEC) < 0)
+		{
+			::close(pair[0]);
+			::close(pair[1]);
+			return;
+		}
+		::close(pair[0]);
+		s_boxEnd = pair[1];
+		if (!roomForAPipe())
+		{
+			release();
+			return;
+		}
 		m_ready = true;
 		s_signal.store(0);
 		s_program.store(::getpid());
 		struct sigaction action;
 		std::memset(&action, 0, sizeof(action));
 		action.sa_handler = &onTerminateDuringBox;
+		// Calls that it interrupts in other threads go on.
+		action.sa_flags = SA_RESTART;
 		sigemptyset(&action.sa_mask);
 		for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
 		{
@@ -205,14 +217,17 @@ public:
 		if (!m_ready)
 			return;
 		t_askingForBox = false;
-		// SDL reaped the box's process: the target becomes inert again.
-		::dup3(s_inert, s_target, O_CLOEXEC);
+		// SDL reaped the box's process.
+		release();
 		for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
 			if (m_installed[i])
 				::sigaction(TERMINATION_SIGNALS[i], &m_previous[i], nullptr);
 		if (const int signal = s_signal.load())
 			::raise(signal);
 	}
+
+	/** The box can be closed by a termination signal: it may show. */
+	bool ready() const {return m_ready;}
 
 	/** A termination signal came while the box was asked for, or the program was asked to end before. */
 	bool ended() const
@@ -225,6 +240,14 @@ private:
 	bool m_ready;
 	bool m_installed[TERMINATION_SIGNAL_COUNT];
 	struct sigaction m_previous[TERMINATION_SIGNAL_COUNT];
+
+	/** The target becomes inert again (the program's end goes with it), then the box's end goes. */
+	static void release()
+	{
+		::dup3(s_inert, s_target, O_CLOEXEC);
+		::close(s_boxEnd);
+		s_boxEnd = -1;
+	}
 };
 
 } // namespace
@@ -333,15 +356,18 @@ int AlertBoxImpl::presentWithSystem( const Request& request )
 	if (s_attended.load())
 	{
 		TerminationDuringBox termination;
-		if (!termination.ended())
+		if (termination.ended())
+			return -1; // not shown for a termination signal: its handling follows
+		if (termination.ready())
 			shown = SDL_ShowMessageBox(&data, &pressed) >= 0;
 		if (termination.ended())
-			return -1; // closed by a termination signal, or not shown for one: its handling follows
+			return -1; // closed by a termination signal: its handling follows
 	}
 	if (!shown)
 	{
-		// No display to show it on, or nobody to answer: the message must
-		// not be lost, and the caller's log has it when the caller says so.
+		// No display to show it on, nobody to answer, or no box that a
+		// termination signal could close: the message must not be lost,
+		// and the caller's log has it when the caller says so.
 		if (!request.loggedByCaller)
 		{
 			std::fprintf(stderr, "%s\n%s\n", request.title.c_str(), request.text.c_str());

@@ -164,7 +164,9 @@ bool LauncherImpl::openWithSystem( const lang::String& url )
 	// The program starts as any program would: with every signal at its
 	// default action and none blocked. An action that this program ignores
 	// would stay ignored across exec, in the browser that opens and in what
-	// that starts, and a mask is inherited whole.
+	// that starts, and a mask is inherited whole. (The C library's own two,
+	// 32 and 33, which no set here can hold, start ignored: posix_spawn
+	// ignores them in the new process before the exec.)
 	posix_spawnattr_t attributes;
 	if (posix_spawnattr_init(&attributes) != 0)
 		return false;

@@ -1,11 +1,18 @@
 #include <platform/linux/PosixFileManager.h>
 
+#include <lang/printable.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,17 +26,59 @@ namespace platform
 namespace
 {
 
+/** The piece of a file that a copy reads and writes at once; stop is asked between pieces. */
+const size_t PIECE = 1 << 20;
+
+/** How often a wait for a folder's lock asks its stop. */
+const std::chrono::milliseconds LOCK_POLL(50);
+
 bool isFolder(const std::string& path)
 {
 	struct stat st;
 	return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeAll(int fd, const char* data, size_t size)
+/** path as it goes into a line of output. */
+lang::String shown(const std::string& path)
+{
+	return lang::printable(lang::String(path.c_str(), int(path.size())));
+}
+
+/** Closes its descriptor when it goes. */
+class Descriptor
+{
+public:
+	explicit Descriptor(int fd = -1) : m_fd(fd) {}
+	~Descriptor() {reset();}
+	int get() const {return m_fd;}
+	bool valid() const {return m_fd >= 0;}
+	/** The descriptor, no longer closed by this object. */
+	int release()
+	{
+		const int fd = m_fd;
+		m_fd = -1;
+		return fd;
+	}
+	void reset(int fd = -1)
+	{
+		if (m_fd >= 0)
+			::close(m_fd);
+		m_fd = fd;
+	}
+
+private:
+	int m_fd;
+
+	Descriptor(const Descriptor&) = delete;
+	Descriptor& operator=(const Descriptor&) = delete;
+};
+
+/** Writes size bytes of data at offset; false with errno on failure. */
+bool writeAllAt(int fd, const char* data, size_t size, off_t offset)
 {
 	while (size > 0)
 	{
-		const ssize_t n = ::write(fd, data, size);
+		const ssize_t n = ::pwrite(fd, data, size, offset);
 		if (n < 0)
 		{
 			if (errno == EINTR)
@@ -38,121 +87,296 @@ bool writeAll(int fd, const char* data, size_t size)
 		}
 		data += n;
 		size -= size_t(n);
+		offset += n;
 	}
 	return true;
 }
 
-/** A tree's copy with what it tells (FileManager::CopyReport): the entries left out, and the first failure. */
+/**
+ * A tree's copy with what it tells (FileManager::CopyReport): the entries
+ * left out, the first failure, a stop. It walks both trees through
+ * descriptors of their folders (the *at calls), so a tree deeper than the
+ * longest path name copies as any other, and opens nothing by a path that
+ * could change under it: an entry opened is checked again through its
+ * descriptor. What cannot be read below the copied folder is left out and
+ * reported; what cannot be written fails the copy.
+ */
 class TreeCopy
 {
 public:
-	explicit TreeCopy(FileManager::CopyReport* report) : m_report(report) {}
+	/** How many folders deep below the copied one a copy goes: each level holds two descriptors open. */
+	static const int MAX_DEPTH = 64;
+
+	TreeCopy(FileManager::CopyReport* report, const FileManager::Stop& stop) : m_report(report), m_stop(stop) {}
 
 	/** Copies from to to; from itself is followed when it is a link. */
-	bool run(const std::string& from, const std::string& to) {return copy(from, to, true);}
+	bool run(const std::string& from, const std::string& to)
+	{
+		struct stat st;
+		if (::stat(from.c_str(), &st) != 0)
+			return failed(from, errno);
+		if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+			return skip(from);
+		Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+		if (!in.valid() || ::fstat(in.get(), &st) != 0)
+			return failed(from, errno);
+		if (stopAsked())
+			return false;
+		if (S_ISREG(st.st_mode))
+		{
+			// The one file asked for: what cannot be read of it fails the copy.
+			const Piece result = copyFile(in.get(), st, AT_FDCWD, to, from);
+			return result == COPIED || (result == UNREADABLE && failed(from, m_readError));
+		}
+		if (S_ISDIR(st.st_mode))
+			return copyFolder(in, st, AT_FDCWD, to, from, 0);
+		return skip(from);
+	}
+
+	bool stopped() const {return m_stopped;}
 
 private:
+	/** How a file's copy went. */
+	enum Piece {COPIED, UNREADABLE, FAILED};
+
 	FileManager::CopyReport* m_report;
+	const FileManager::Stop& m_stop;
+	bool m_stopped = false;
+	/** Why the last file that could not be read could not (copyFile's UNREADABLE). */
+	int m_readError = 0;
+	/** A piece of a file on its way; made with the first file. */
+	std::vector<char> m_buffer;
+
+	/** Whether the copy is to stop; once it is, it stays so. */
+	bool stopAsked()
+	{
+		if (!m_stopped && m_stop && m_stop())
+			m_stopped = true;
+		return m_stopped;
+	}
 
 	/** Notes err as the reason why copying path failed; false. */
 	bool failed(const std::string& path, int err)
 	{
 		if (m_report && m_report->failure.empty())
-			m_report->failure = ("copying " + path + ": " + std::strerror(err)).c_str();
+			m_report->failure = "copying " + shown(path) + ": " + std::strerror(err);
 		return false;
 	}
 
-	bool copyFile(const std::string& from, const std::string& to, mode_t mode, bool follow)
+	/** Notes path as left out since it could not be read, for reason; true (the copy goes on). */
+	bool leftOut(const std::string& path, const lang::String& reason)
 	{
-		const int in = ::open(from.c_str(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_CLOEXEC);
-		if (in < 0)
-			return failed(from, errno);
-		const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
-		if (out < 0)
-		{
-			const int err = errno;
-			::close(in);
-			return failed(from, err);
-		}
-		int err = 0;
-		char buffer[64 * 1024];
-		for (;;)
-		{
-			const ssize_t n = ::read(in, buffer, sizeof(buffer));
-			if (n < 0)
-			{
-				if (errno == EINTR)
-					continue;
-				err = errno;
-				break;
-			}
-			if (n == 0)
-				break;
-			if (!writeAll(out, buffer, size_t(n)))
-			{
-				err = errno;
-				break;
-			}
-		}
-		::close(in);
-		if (::close(out) != 0 && err == 0)
-			err = errno;
-		return err == 0 || failed(from, err);
+		if (m_report)
+			m_report->unreadable.push_back(FileManager::LeftOut{lang::String(path.c_str(), int(path.size())), reason});
+		return true;
 	}
 
-	bool copy(const std::string& from, const std::string& to, bool follow)
+	/** Notes path as left out since it is neither a file, a folder nor a link; true. */
+	bool skip(const std::string& path)
 	{
-		struct stat st;
-		if ((follow ? ::stat(from.c_str(), &st) : ::lstat(from.c_str(), &st)) != 0)
-			return failed(from, errno);
-		if (S_ISREG(st.st_mode))
-			return copyFile(from, to, st.st_mode, follow);
-		if (S_ISLNK(st.st_mode))
+		if (m_report)
+			m_report->skipped.push_back(lang::String(path.c_str(), int(path.size())));
+		return true;
+	}
+
+	/**
+	 * Copies the open file in (its status st), the entry path, to the new
+	 * file name in the folder outFolder. UNREADABLE (m_readError saying
+	 * why) leaves nothing at name; FAILED (the reason noted, or a stop) may
+	 * leave the file begun. Holes stay holes where the file system tells
+	 * them (SEEK_DATA, SEEK_HOLE).
+	 */
+	Piece copyFile(int in, const struct stat& st, int outFolder, const std::string& name, const std::string& path)
+	{
+		Descriptor out(::openat(outFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+			st.st_mode & 07777));
+		if (!out.valid())
+			return writeFailed(path, errno);
+		m_buffer.resize(PIECE);
+		// The data from at on, one run between holes at a time; a file system
+		// that does not tell holes has the rest of the file read as one run.
+		off_t at = 0;
+		bool tellsHoles = true;
+		for (;;)
 		{
-			std::string target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-			const ssize_t n = ::readlink(from.c_str(), &target[0], target.size());
-			if (n < 0)
-				return failed(from, errno);
-			if (size_t(n) >= target.size())
-				return failed(from, ENAMETOOLONG);
-			target.resize(size_t(n));
-			return ::symlink(target.c_str(), to.c_str()) == 0 || failed(from, errno);
-		}
-		if (!S_ISDIR(st.st_mode))
-		{
-			// A FIFO, a socket or a device: nothing to read as a file's bytes.
-			if (m_report)
-				m_report->skipped.push_back(from.c_str());
-			return true;
-		}
-		// Owner access while filling it; the folder's own bits at the end.
-		if (::mkdir(to.c_str(), 0700) != 0)
-			return failed(from, errno);
-		DIR* dir = ::opendir(from.c_str());
-		if (!dir)
-			return failed(from, errno);
-		bool ok = true;
-		while (ok)
-		{
-			errno = 0;
-			const dirent* entry = ::readdir(dir);
-			if (!entry)
+			off_t begin = at, end = -1;
+			if (tellsHoles)
 			{
-				ok = errno == 0 || failed(from, errno);
+				begin = ::lseek(in, at, SEEK_DATA);
+				if (begin < 0 && errno == ENXIO)
+					break;
+				if (begin < 0 && (errno == EINVAL || errno == EOPNOTSUPP))
+				{
+					tellsHoles = false;
+					begin = at;
+				}
+				else if (begin < 0 || (end = ::lseek(in, begin, SEEK_HOLE)) < 0)
+					return unreadable(outFolder, name, errno);
+			}
+			// The run [begin, end), or to the end of the file when end < 0.
+			off_t pos = begin;
+			bool ended = false;
+			while (end < 0 || pos < end)
+			{
+				if (stopAsked())
+					return FAILED;
+				const size_t want = end < 0 ? PIECE : size_t(std::min<off_t>(off_t(PIECE), end - pos));
+				const ssize_t n = ::pread(in, m_buffer.data(), want, pos);
+				if (n < 0 && errno == EINTR)
+					continue;
+				if (n < 0)
+					return unreadable(outFolder, name, errno);
+				if (n == 0)
+				{
+					ended = true;
+					break;
+				}
+				if (!writeAllAt(out.get(), m_buffer.data(), size_t(n), pos))
+					return writeFailed(path, errno);
+				pos += n;
+			}
+			at = pos;
+			if (ended || !tellsHoles)
+				break;
+		}
+		// The size, with the hole at the end.
+		struct stat now;
+		const off_t size = std::max(::fstat(in, &now) == 0 ? now.st_size : st.st_size, at);
+		if (::ftruncate(out.get(), size) != 0 || ::close(out.release()) != 0)
+			return writeFailed(path, errno);
+		return COPIED;
+	}
+
+	/** Notes err as the reason why copying path failed; FAILED. */
+	Piece writeFailed(const std::string& path, int err)
+	{
+		failed(path, err);
+		return FAILED;
+	}
+
+	/** Removes the file begun at name in outFolder, as its source could not be read for err; UNREADABLE. */
+	Piece unreadable(int outFolder, const std::string& name, int err)
+	{
+		::unlinkat(outFolder, name.c_str(), 0);
+		m_readError = err;
+		return UNREADABLE;
+	}
+
+	/** Copies the link name in inFolder, the entry path, as a link of the same text to name in outFolder. */
+	bool copyLink(int inFolder, int outFolder, const std::string& name, const std::string& path)
+	{
+		std::string target(256, '\0');
+		for (;;)
+		{
+			const ssize_t n = ::readlinkat(inFolder, name.c_str(), &target[0], target.size());
+			if (n < 0)
+				return errno == ENOENT || leftOut(path, std::strerror(errno));
+			if (size_t(n) < target.size())
+			{
+				target.resize(size_t(n));
 				break;
 			}
-			const std::string name = entry->d_name;
-			if (name == "." || name == "..")
-				continue;
-			ok = copy(from + "/" + name, to + "/" + name, false);
+			if (target.size() > PATH_MAX)
+				return leftOut(path, std::strerror(ENAMETOOLONG));
+			target.resize(target.size() * 2);
 		}
-		::closedir(dir);
-		if (ok && ::chmod(to.c_str(), st.st_mode & 07777) != 0)
-			ok = failed(from, errno);
-		return ok;
+		return ::symlinkat(target.c_str(), outFolder, name.c_str()) == 0 || failed(path, errno);
+	}
+
+	/** Why a folder is left out for its depth. */
+	static lang::String tooDeep()
+	{
+		return lang::String("more than ") + lang::String(std::to_string(MAX_DEPTH).c_str()) + " folders deep";
+	}
+
+	/**
+	 * Copies the entry name of the folder inFolder, the entry path, depth
+	 * levels below the copied folder, to name in outFolder. Only what it
+	 * opened counts: an entry swapped for another kind after it was looked
+	 * at is copied, or left out, as that kind.
+	 */
+	bool copyEntry(int inFolder, int outFolder, const std::string& name, const std::string& path, int depth)
+	{
+		// An entry that went meanwhile is not there to copy.
+		struct stat st;
+		if (::fstatat(inFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+			return errno == ENOENT || leftOut(path, std::strerror(errno));
+		if (S_ISLNK(st.st_mode))
+			return copyLink(inFolder, outFolder, name, path);
+		// Never opened: a named pipe would wait for a writer, a device may act.
+		if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+			return skip(path);
+		if (S_ISDIR(st.st_mode) && depth > MAX_DEPTH)
+			return leftOut(path, tooDeep());
+		// Without waiting (for a writer, a lease) and without following a link it became.
+		Descriptor in(::openat(inFolder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+		if (!in.valid() && errno == ELOOP)
+			return copyLink(inFolder, outFolder, name, path);
+		if (!in.valid())
+			return errno == ENOENT || leftOut(path, std::strerror(errno));
+		if (::fstat(in.get(), &st) != 0)
+			return leftOut(path, std::strerror(errno));
+		if (S_ISREG(st.st_mode))
+		{
+			const Piece result = copyFile(in.get(), st, outFolder, name, path);
+			return result == COPIED || (result == UNREADABLE && leftOut(path, std::strerror(m_readError)));
+		}
+		if (!S_ISDIR(st.st_mode))
+			return skip(path);
+		if (depth > MAX_DEPTH)
+			return leftOut(path, tooDeep());
+		return copyFolder(in, st, outFolder, name, path, depth);
+	}
+
+	/**
+	 * Copies the open folder in (its status st), the entry path, depth levels
+	 * below the copied folder (0: the copied one), to the new folder name in
+	 * outFolder, with everything in it. What cannot be read of the copied
+	 * folder itself fails the copy; of a folder below it, leaves it out.
+	 */
+	bool copyFolder(Descriptor& in, const struct stat& st, int outFolder, const std::string& name,
+		const std::string& path, int depth)
+	{
+		const auto unreadableFolder = [&](int err)
+		{
+			return depth == 0 ? failed(path, err) : leftOut(path, std::strerror(err));
+		};
+		std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(in.get()), &::closedir);
+		if (!dir)
+			return unreadableFolder(errno);
+		in.release();
+		// Owner access while filling it; the folder's own bits at the end.
+		if (::mkdirat(outFolder, name.c_str(), 0700) != 0)
+			return failed(path, errno);
+		Descriptor out(::openat(outFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+		if (!out.valid())
+			return failed(path, errno);
+		for (;;)
+		{
+			errno = 0;
+			const dirent* entry = ::readdir(dir.get());
+			if (!entry)
+			{
+				if (errno != 0 && !unreadableFolder(errno))
+					return false;
+				break;
+			}
+			const std::string entryName = entry->d_name;
+			if (entryName == "." || entryName == "..")
+				continue;
+			if (stopAsked() || !copyEntry(::dirfd(dir.get()), out.get(), entryName, path + "/" + entryName, depth + 1))
+				return false;
+		}
+		return ::fchmod(out.get(), st.st_mode & 07777) == 0 || failed(path, errno);
 	}
 };
 
+/**
+ * Removes path with everything in it, at any depth, with two descriptors
+ * open at a time: into a folder that is not empty, back through ".." (which
+ * must be the folder it came from) once it is, never following a link.
+ * False when anything stays.
+ */
 bool removeTree(const std::string& path)
 {
 	struct stat st;
@@ -160,27 +384,94 @@ bool removeTree(const std::string& path)
 		return false;
 	if (!S_ISDIR(st.st_mode))
 		return ::unlink(path.c_str()) == 0;
-	DIR* dir = ::opendir(path.c_str());
-	if (!dir)
+	/** A folder entered: its name in the one above, its identity, and the names in it that could not be removed. */
+	struct Level
+	{
+		std::string				name;
+		dev_t					device;
+		ino_t					inode;
+		std::set<std::string>	kept;
+	};
+	std::vector<Level> levels;
+	levels.push_back(Level{std::string(), st.st_dev, st.st_ino, {}});
+	Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+	if (!folder.valid())
 		return false;
-	bool ok = true;
 	for (;;)
 	{
-		errno = 0;
-		const dirent* entry = ::readdir(dir);
-		if (!entry)
+		Level& here = levels.back();
+		// Everything in it that goes at once; the first folder that is not empty to go into.
+		std::string into;
+		for (bool removed = true; removed && into.empty();)
 		{
-			ok = ok && errno == 0;
-			break;
+			removed = false;
+			std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(::dup(folder.get())), &::closedir);
+			if (!dir)
+			{
+				here.kept.insert(std::string());
+				break;
+			}
+			::rewinddir(dir.get());
+			for (;;)
+			{
+				errno = 0;
+				const dirent* entry = ::readdir(dir.get());
+				if (!entry)
+				{
+					if (errno != 0)
+						here.kept.insert(std::string());
+					break;
+				}
+				const std::string name = entry->d_name;
+				if (name == "." || name == ".." || here.kept.count(name))
+					continue;
+				struct stat s;
+				if (::fstatat(folder.get(), name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0)
+				{
+					if (errno != ENOENT)
+						here.kept.insert(name);
+					continue;
+				}
+				const int flags = S_ISDIR(s.st_mode) ? AT_REMOVEDIR : 0;
+				if (::unlinkat(folder.get(), name.c_str(), flags) == 0 || errno == ENOENT)
+					removed = true;
+				else if (flags != 0 && (errno == ENOTEMPTY || errno == EEXIST))
+				{
+					into = name;
+					break;
+				}
+				else
+					here.kept.insert(name);
+			}
 		}
-		const std::string name = entry->d_name;
-		if (name == "." || name == "..")
+		if (!into.empty())
+		{
+			Descriptor sub(::openat(folder.get(), into.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+			struct stat s;
+			if (!sub.valid() || ::fstat(sub.get(), &s) != 0)
+			{
+				here.kept.insert(into);
+				continue;
+			}
+			folder.reset(sub.release());
+			levels.push_back(Level{into, s.st_dev, s.st_ino, {}});
 			continue;
-		if (!removeTree(path + "/" + name))
-			ok = false;
+		}
+		if (levels.size() == 1)
+			break;
+		// Emptied as far as it goes: back up, where it goes too unless something in it stayed.
+		const Level done = levels.back();
+		levels.pop_back();
+		folder.reset(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+		struct stat s;
+		if (!folder.valid() || ::fstat(folder.get(), &s) != 0 || s.st_dev != levels.back().device ||
+			s.st_ino != levels.back().inode)
+			return false;
+		if (!done.kept.empty())
+			levels.back().kept.insert(done.name);
 	}
-	::closedir(dir);
-	return ::rmdir(path.c_str()) == 0 && ok;
+	folder.reset();
+	return levels.back().kept.empty() && ::rmdir(path.c_str()) == 0;
 }
 
 /** The flock of an open folder; closing the folder unlocks it. */
@@ -228,7 +519,7 @@ bool PosixFileManager::exists(const lang::String& path)
 	return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool PosixFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report)
+bool PosixFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report, const Stop& stop)
 {
 	struct stat st;
 	if (from.empty() || to.empty())
@@ -236,7 +527,7 @@ bool PosixFileManager::copy(const lang::String& from, const lang::String& to, Co
 	if (::lstat(to.c_str(), &st) == 0)
 	{
 		if (report)
-			report->failure = to + " exists already";
+			report->failure = lang::printable(to) + " exists already";
 		return false;
 	}
 	const std::string source = canonical(from.c_str());
@@ -244,12 +535,18 @@ bool PosixFileManager::copy(const lang::String& from, const lang::String& to, Co
 	if (target == source || target.compare(0, source.size() + 1, source + "/") == 0)
 	{
 		if (report)
-			report->failure = to + " is inside " + from;
+			report->failure = lang::printable(to) + " is inside " + lang::printable(from);
 		return false;
 	}
-	if (TreeCopy(report).run(from.c_str(), to.c_str()))
+	TreeCopy tree(report, stop);
+	if (tree.run(std::string(from.c_str(), size_t(from.length())), std::string(to.c_str(), size_t(to.length()))))
 		return true;
 	removeTree(to.c_str());
+	if (report && tree.stopped())
+	{
+		report->stopped = true;
+		report->failure = lang::String();
+	}
 	return false;
 }
 
@@ -292,42 +589,46 @@ bool PosixFileManager::remove(const lang::String& path)
 }
 
 std::unique_ptr<FileManager::Lock> PosixFileManager::lockFolder(const lang::String& path,
-	const std::function<void()>& waiting)
+	const std::function<void()>& waiting, const Stop& stop)
 {
 	if (path.empty())
 		return nullptr;
-	const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (fd < 0)
+	Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	if (!folder.valid())
 		return nullptr;
 	// At once when free; told, then waited for, when another lock holds it.
 	int result;
 	do
-		result = ::flock(fd, LOCK_EX | LOCK_NB);
+		result = ::flock(folder.get(), LOCK_EX | LOCK_NB);
 	while (result != 0 && errno == EINTR);
 	if (result != 0 && errno == EWOULDBLOCK)
 	{
 		if (waiting)
+			waiting();
+		if (!stop)
 		{
-			try
+			do
+				result = ::flock(folder.get(), LOCK_EX);
+			while (result != 0 && errno == EINTR);
+		}
+		else
+		{
+			// Tried again and again, so that stop is asked while it waits
+			// (a signal need not interrupt a waiting flock).
+			for (;;)
 			{
-				waiting();
-			}
-			catch (...)
-			{
-				::close(fd);
-				throw;
+				if (stop())
+					return nullptr;
+				result = ::flock(folder.get(), LOCK_EX | LOCK_NB);
+				if (result == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+					break;
+				std::this_thread::sleep_for(LOCK_POLL);
 			}
 		}
-		do
-			result = ::flock(fd, LOCK_EX);
-		while (result != 0 && errno == EINTR);
 	}
 	if (result != 0)
-	{
-		::close(fd);
 		return nullptr;
-	}
-	return std::unique_ptr<Lock>(new FolderLock(fd));
+	return std::unique_ptr<Lock>(new FolderLock(folder.release()));
 }
 
 } // platform

@@ -43,12 +43,16 @@ const int CURSOR_CORNER = 15;
 /** The signals that ask the application to end. */
 const int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
+// What the handler touches is constant-initialised: it is there before any
+// constructor runs, as takeTerminationSignals may be the program's first code.
 // Termination signals that the handler received, in the process's life.
 std::atomic<unsigned> s_termSignals(0);
 /** The count when the signals were taken: by the process, or by the last run. */
 std::atomic<unsigned> s_termBase(0);
 /** The process took the signals for its whole life (takeTerminationSignals). */
 std::atomic<bool> s_processTookSignals(false);
+/** The handler's wake-up descriptor (signalWakeFd); -1 until made. */
+std::atomic<int> s_signalWakeFd(-1);
 
 void wakeFd(int fd)
 {
@@ -60,7 +64,9 @@ void wakeFd(int fd)
 /**
  * Gives signal the handler when its action is the default one (a program's
  * own stays, and so does an ignored one); previous, when given, receives
- * that action.
+ * that action. A call that the handler interrupts in any thread goes on
+ * (SA_RESTART): nothing waits for these signals in a system call, the run
+ * loop is woken through its descriptor.
  */
 bool replaceDefaultAction(int signal, void (*handler)(int), struct sigaction* previous)
 {
@@ -70,6 +76,7 @@ bool replaceDefaultAction(int signal, void (*handler)(int), struct sigaction* pr
 	struct sigaction action;
 	std::memset(&action, 0, sizeof(action));
 	action.sa_handler = handler;
+	action.sa_flags = SA_RESTART;
 	sigemptyset(&action.sa_mask);
 	return ::sigaction(signal, &action, previous) == 0;
 }
@@ -79,7 +86,7 @@ void onTerminateSignal(int)
 {
 	const int savedErrno = errno;
 	s_termSignals.fetch_add(1);
-	wakeFd(SdlApplication::signalWakeFd());
+	wakeFd(s_signalWakeFd.load());
 	errno = savedErrno;
 }
 
@@ -92,6 +99,11 @@ bool SdlApplication::termSignalledSince(unsigned base)
 
 void SdlApplication::takeTerminationSignals()
 {
+	// System calls and atomics only: this may run before the C++ run time
+	// and the libraries started. A second call keeps what the first took,
+	// and the signals that came since.
+	if (s_processTookSignals.load())
+		return;
 	// The handler's descriptor exists before the handler can run.
 	signalWakeFd();
 	s_termBase = s_termSignals.load();
@@ -107,8 +119,17 @@ bool SdlApplication::terminationSignalled()
 
 int SdlApplication::signalWakeFd()
 {
-	// Made before any handler can run (by the first application), never closed.
-	static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	// Made before any handler can run (when the signals are taken, or by the
+	// first application), never closed.
+	int fd = s_signalWakeFd.load();
+	if (fd < 0)
+	{
+		const int made = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+		if (s_signalWakeFd.compare_exchange_strong(fd, made))
+			fd = made;
+		else if (made >= 0)
+			::close(made);
+	}
 	return fd;
 }
 
@@ -129,6 +150,7 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_delegate(nullptr),
 	m_focusWindow(0),
 	m_active(false),
+	m_activatingButtons(0),
 	m_focusLostAt(0),
 	m_cursorShown(-1),
 	m_nextFinger(1)
@@ -671,17 +693,32 @@ void SdlApplication::handleMouseButton(const SDL_MouseButtonEvent& event)
 {
 	if (event.which == SDL_TOUCH_MOUSEID)
 		return;
+	SdlWindow* window = eventWindow(event.windowID);
+	// The player clicked to come back, not to act (in a game: to shoot).
+	const Uint32 button = event.button >= 1 && event.button <= 32 ? Uint32(1) << (event.button - 1) : 0;
+	bool activating = false;
 	if (event.type == SDL_MOUSEBUTTONDOWN)
+	{
+		activating = !m_active && window && window->isVisible();
+		if (activating)
+			m_activatingButtons |= button;
+		else
+			m_activatingButtons &= ~button;
 		focusOnClick(event.windowID);
+	}
+	else if (m_activatingButtons & button)
+	{
+		m_activatingButtons &= ~button;
+		activating = true;
+	}
 	if (event.button != SDL_BUTTON_LEFT)
 		return;
-	SdlWindow* window = eventWindow(event.windowID);
 	SdlGLView* view = window ? window->view() : nullptr;
 	if (!view)
 		return;
 	view->setPointerLocation(event.x, event.y);
 	ViewListener* listener = view->listener();
-	if (!listener)
+	if (!listener || activating)
 		return;
 	MouseEvent m;
 	m.x = event.x;

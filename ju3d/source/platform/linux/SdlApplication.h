@@ -69,11 +69,13 @@ public:
 
 	/**
 	 * Takes the termination signals for the rest of the process (main
-	 * thread, first thing in the program, before any other thread): from
-	 * here on one ends the application, also before its run loop and while
-	 * it ends (where the system's default would end the process at once,
-	 * killed by the signal), and the application's status stays the one it
-	 * ends with. Applications without it take them for their run only.
+	 * thread, first thing in the program, before any other thread; system
+	 * calls only, so also before any constructor; once, a second call keeps
+	 * the first's): from here on one ends the application, also before its
+	 * run loop and while it ends (where the system's default would end the
+	 * process at once, killed by the signal), and the application's status
+	 * stays the one it ends with. Applications without it take them for
+	 * their run only.
 	 */
 	static void takeTerminationSignals();
 
@@ -176,6 +178,11 @@ private:
 	std::vector<SdlWindow*> m_windows;
 	Uint32 m_focusWindow;
 	bool m_active;
+	/**
+	 * The buttons whose press came while the application was inactive: it
+	 * activated the application and went to no view, and so does its release.
+	 */
+	Uint32 m_activatingButtons;
 	Uint32 m_focusLostAt;
 	int m_cursorShown;
 	std::map<std::pair<Sint64, Sint64>, std::uintptr_t> m_fingers;
@@ -210,6 +217,14 @@ private:
 	void handleWindowEvent(const SDL_WindowEvent& event);
 	void handleKey(const SDL_KeyboardEvent& event);
 	void handleMouseMotion(const SDL_MouseMotionEvent& event);
+	/**
+	 * A press in a shown window while the application is inactive (its
+	 * frames stopped) only activates it, through a window manager's click or
+	 * focusOnClick without one, as windows that do not take the click that
+	 * activates them: it reaches no view, and neither does its release. The
+	 * view's pointer location follows both, so the activation hands the
+	 * click's place on as the pointer's.
+	 */
 	void handleMouseButton(const SDL_MouseButtonEvent& event);
 	/**
 	 * A button went down in window id while none of the application's

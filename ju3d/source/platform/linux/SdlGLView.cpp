@@ -33,8 +33,17 @@ void SdlGLView::detach()
 		return;
 	// Once the window system is left, the context goes with the process.
 	const SDL_GLContext context = m_context;
-	m_window.application().serverCall([context]
+	SDL_Window* const window = m_window.sdlWindow();
+	m_window.application().serverCall([this, context, window]
 	{
+		SDL_Window* const currentWindow = SDL_GL_GetCurrentWindow();
+		const SDL_GLContext current = SDL_GL_GetCurrentContext();
+		if (m_kept.holdsObjects() && window && SDL_GL_MakeCurrent(window, context) == 0)
+		{
+			m_kept.release();
+			if (current != context)
+				SDL_GL_MakeCurrent(currentWindow, current);
+		}
 		if (SDL_GL_GetCurrentContext() == context)
 			SDL_GL_MakeCurrent(nullptr, nullptr);
 		SDL_GL_DeleteContext(context);
@@ -101,8 +110,26 @@ bool SdlGLView::setSwapInterval(int interval)
 
 void SdlGLView::flush()
 {
-	if (m_context && heldByCaller())
-		serverCall([this] {SDL_GL_SwapWindow(m_window.sdlWindow()); return true;});
+	if (!m_context || !heldByCaller())
+		return;
+	const Size size = m_window.lastDrawableSize();
+	serverCall([this, size]
+	{
+		m_kept.keep(size.width, size.height);
+		SDL_GL_SwapWindow(m_window.sdlWindow());
+		return true;
+	});
+}
+
+bool SdlGLView::redisplay()
+{
+	return m_context && heldByCaller() && serverCall([this]
+	{
+		if (!m_kept.restore())
+			return false;
+		SDL_GL_SwapWindow(m_window.sdlWindow());
+		return true;
+	});
 }
 
 void SdlGLView::update()

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_LINUX_SDLGLVIEW_H
 #define PLATFORM_LINUX_SDLGLVIEW_H
 
+#include "SdlKeptFrame.h"
+
 #include <platform/GLView.h>
 
 #include <SDL2/SDL.h>
@@ -32,7 +34,9 @@ public:
 	void unlockContext() override;
 	bool makeCurrent() override;
 	bool setSwapInterval(int interval) override;
+	/** Keeps the frame (SdlKeptFrame), then swaps. */
 	void flush() override;
+	bool redisplay() override;
 	void update() override;
 	void attachFullScreen() override;
 	Size drawableSize() const override;
@@ -66,6 +70,8 @@ private:
 	std::atomic<std::thread::id> m_owner;
 	std::atomic<int> m_pointerX;
 	std::atomic<int> m_pointerY;
+	/** The frame of the last flush; under the context lock. */
+	SdlKeptFrame m_kept;
 
 	bool heldByCaller() const;
 	/** Runs call on the X server (SdlApplication::serverCall): false when it did not run or failed. */

@@ -56,6 +56,7 @@ SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const
 	m_managerFullScreen(false),
 	m_managerStateChanged(true),
 	m_toggleQueued(false),
+	m_exposed(false),
 	m_drawableWidth(0),
 	m_drawableHeight(0),
 	m_alive(std::make_shared<char>(0))
@@ -395,6 +396,9 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event)
 			m_windowedSize = contentSize();
 		reportFrame();
 		break;
+	case SDL_WINDOWEVENT_EXPOSED:
+		m_exposed = true;
+		break;
 	default:
 		break;
 	}
@@ -525,7 +529,14 @@ void SdlWindow::followWindowSystem()
 	// Also a size that SDL does not report: a window manager that grants a
 	// full screen late gives the window the size that SDL took for granted
 	// when it asked, and SDL drops that change as no change.
+	std::weak_ptr<char> alive = m_alive;
 	reportFrame();
+	if (alive.expired() || !m_exposed)
+		return;
+	// A window moved across this one exposes it piece by piece: one repaint.
+	m_exposed = false;
+	if (m_view && m_view->listener())
+		m_view->listener()->exposed();
 }
 
 bool SdlWindow::checkFullScreen()

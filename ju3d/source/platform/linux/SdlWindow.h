@@ -80,7 +80,8 @@ public:
 	/**
 	 * After each batch of events: follows what the window system changed,
 	 * told or not: a full-screen change of the window manager, and a frame
-	 * that differs from the one the listeners last heard of.
+	 * that differs from the one the listeners last heard of; then tells the
+	 * view's listener once of the batch's exposes.
 	 */
 	void followWindowSystem();
 
@@ -121,6 +122,8 @@ private:
 	bool m_toggleQueued;
 	Size m_windowedSize;
 	Rect m_reportedFrame;
+	/** An expose came in this batch of events. */
+	bool m_exposed;
 	mutable std::atomic<int> m_drawableWidth;
 	mutable std::atomic<int> m_drawableHeight;
 	/** Expires with the window: posted steps of a full-screen change check it. */

@@ -8,11 +8,17 @@
 namespace framework
 {
 
+void takeTerminationSignals()
+{
+	platform::SdlPlatform::takeTerminationSignals();
+}
+
 int applicationMain( int, char** )
 {
-	// First: a logout, `timeout` or a service manager may end the program
-	// at any moment of its start and its end, and it ends as it would later.
-	platform::SdlPlatform::takeTerminationSignals();
+	// First (unless the program took them before its libraries started): a
+	// logout, `timeout` or a service manager may end the program at any
+	// moment of its start and its end, and it ends as it would later.
+	takeTerminationSignals();
 	// An alert asked for once that happened does not show.
 	pf::AlertBoxImpl::setEndAsked( &platform::SdlPlatform::terminationSignalled );
 	platform::SdlPlatform::Options options;
