@@ -91,6 +91,33 @@ platform::Rect serverContent(unsigned long xWindow)
 	return rect;
 }
 
+platform::Rect serverFrame(unsigned long xWindow)
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return platform::Rect();
+	::Window top = xWindow;
+	for (;;)
+	{
+		::Window root = 0, parent = 0;
+		::Window* children = nullptr;
+		unsigned count = 0;
+		if (!XQueryTree(display, top, &root, &parent, &children, &count))
+			break;
+		if (children)
+			XFree(children);
+		if (parent == root || parent == 0)
+			break;
+		top = parent;
+	}
+	XWindowAttributes a;
+	platform::Rect rect;
+	if (XGetWindowAttributes(display, top, &a))
+		rect = platform::Rect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+	XCloseDisplay(display);
+	return rect;
+}
+
 WindowManagerMark::WindowManagerMark()
 {
 	Display* display = XOpenDisplay(nullptr);
@@ -170,8 +197,8 @@ bool windowManagerAnnounced()
 
 } // namespace
 
-ManagedDisplay::ManagedDisplay(Manager manager) :
-	m_server(new testprocess::XServer),
+ManagedDisplay::ManagedDisplay(Manager manager, const std::string& screen) :
+	m_server(new testprocess::XServer(screen)),
 	m_hadDisplay(std::getenv("DISPLAY") != nullptr),
 	m_manager(manager),
 	m_managerRuns(false)

@@ -48,6 +48,13 @@ unsigned long x11Window(const platform::Window& window);
 platform::Rect serverContent(unsigned long xWindow);
 
 /**
+ * The frame of X window xWindow on the screen as the X server has it: its
+ * top-level ancestor (a window manager's frame around it, or itself), border
+ * included, asked on a connection of its own (any thread).
+ */
+platform::Rect serverFrame(unsigned long xWindow);
+
+/**
  * A window manager's announcement on the display of $DISPLAY, as a running
  * one makes it: the root window's _NET_SUPPORTING_WM_CHECK names a window
  * (on a connection of the object's own) that names itself. Withdrawn when
@@ -88,7 +95,8 @@ public:
 		REAL
 	};
 
-	explicit ManagedDisplay(Manager manager = ANNOUNCED);
+	/** screen: the screen's size and depth (Xvfb's WxHxD). */
+	explicit ManagedDisplay(Manager manager = ANNOUNCED, const std::string& screen = "1280x1024x24");
 	~ManagedDisplay();
 	/** The server started (and the window manager announced itself when there is one). */
 	bool ready() const;

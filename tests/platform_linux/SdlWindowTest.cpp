@@ -1,3 +1,4 @@
+#include "platform_linux/SdlPropertyReads.h"
 #include "platform_linux/SdlTestUtil.h"
 #include "platform_linux/SdlTestWindowManager.h"
 
@@ -360,6 +361,56 @@ TEST(SdlWindow, TheWindowManagersOwnFullScreenChangesAreFollowed)
 	EXPECT_EQ(want, events.events);
 	const std::vector<bool> wantStates = {true, false};
 	EXPECT_EQ(wantStates, inFullScreen);
+	v.reset();
+	w.reset();
+}
+
+TEST(SdlWindow, TheWindowManagersStateIsAskedWhenItChangesNotOnEveryTurnOfTheLoop)
+{
+	// The manager's full screen is followed from the window's property
+	// changes: a window whose state stays costs the server no request per
+	// turn of the run loop, and the manager's own switch still comes through.
+	const int TURNS = 200;
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> v;
+	int turns = 0;
+	unsigned before = 0;
+	unsigned quietReads = 0;
+	// One posted task a turn of the loop.
+	std::function<void()> turn = [&]
+	{
+		if (++turns < TURNS)
+		{
+			p.post(turn);
+			return;
+		}
+		quietReads = sdltest::propertyReads("_NET_WM_STATE") - before;
+		events.events.clear();
+		sdltest::windowManagerSetsFullScreen(*w, true);
+	};
+	events.onDidEnter = [&] {p.terminate(0);};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		showMainWindow(p, events, w, v);
+		// What showing it changed comes first.
+		p.post([&]
+		{
+			SDL_Delay(100);
+			p.post([&]
+			{
+				before = sdltest::propertyReads("_NET_WM_STATE");
+				p.post(turn);
+			});
+		});
+	});
+	EXPECT_EQ(0, status) << "the manager's switch did not come through";
+	EXPECT_EQ(TURNS, turns);
+	EXPECT_LE(quietReads, 2u) << "asked on " << TURNS << " turns of the loop";
+	EXPECT_EQ((std::vector<std::string>{"will-enter in", "frame 1280x1024", "view frame", "did-enter 1280x1024"}),
+		events.events);
 	v.reset();
 	w.reset();
 }

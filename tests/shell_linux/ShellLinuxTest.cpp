@@ -617,6 +617,137 @@ TEST_F(ShellLinux, UnderAWindowManagerThePointerStaysAndTheGameHasItAfterEveryCh
 	EXPECT_TRUE( alerts.empty() );
 }
 
+std::string rectText( const platform::Rect& r )
+{
+	return std::to_string( r.x ) + "," + std::to_string( r.y ) + " " + std::to_string( r.width ) + "x" +
+		std::to_string( r.height );
+}
+
+/** A screen of 768x1024: narrower than the window's smallest size of 800x600. */
+const platform::Rect NARROW_SCREEN( 0, 0, 768, 1024 );
+
+/**
+ * The shell on a display of its own with a narrow screen (NARROW_SCREEN),
+ * with a real window manager (managed) or none: what the window and the
+ * game's size are at first, and then in full screen (managed), or at the
+ * smallest size and at the screen's size (sizes asked of the window, as the
+ * user would), each as "<phase>: content <rect>[, frame in the screen yes|no],
+ * game <WxH>".
+ */
+std::vector<std::string> narrowScreenRun( ColourApp::Shared& shared, bool managed,
+	const std::function<int()>& runShell )
+{
+	std::vector<std::string> seen;
+	sdltest::ManagedDisplay display( managed ? sdltest::ManagedDisplay::REAL : sdltest::ManagedDisplay::NONE,
+		"768x1024x24" );
+	EXPECT_TRUE( display.ready() );
+	if (!display.ready())
+		return seen;
+	const platform::Rect screen = NARROW_SCREEN;
+	std::atomic<unsigned long> xWindow{0};
+	int phase = 0;
+	std::chrono::steady_clock::time_point phaseStart = std::chrono::steady_clock::now();
+	// The window as the server has it (its frame: the manager's around it)
+	// and the game's size, once the game has the size wanted or a generous
+	// time has passed without it.
+	const auto settle = [&]( const char* name, ColourApp& a, const platform::Size& wanted, bool frame )
+	{
+		const bool there = a.context()->width() == wanted.width && a.context()->height() == wanted.height;
+		if (!there && std::chrono::steady_clock::now() - phaseStart < std::chrono::seconds(10))
+			return false;
+		const platform::Rect f = sdltest::serverFrame( xWindow.load() );
+		const bool inside = f.x >= screen.x && f.y >= screen.y && f.x + f.width <= screen.x + screen.width &&
+			f.y + f.height <= screen.y + screen.height;
+		seen.push_back( std::string(name) + ": content " + rectText(sdltest::serverContent(xWindow.load())) +
+			(frame ? std::string(", frame in the screen ") + (inside ? "yes" : "no") : std::string()) + ", game " +
+			std::to_string(a.context()->width()) + "x" + std::to_string(a.context()->height()) );
+		phaseStart = std::chrono::steady_clock::now();
+		return true;
+	};
+	// Sizes the window's content on the main thread.
+	const auto sizeContent = []( const platform::Size& size )
+	{
+		if (AppDelegate* d = AppDelegate::shared())
+			d->post( [size]
+			{
+				AppDelegate* delegate = AppDelegate::shared();
+				if (delegate && delegate->getCurrentWindow())
+					delegate->getCurrentWindow()->setContentSize( size );
+			} );
+	};
+	shared.script = [&]( ColourApp& a, int )
+	{
+		framework::OSInterface& os = *a.getOSInterface();
+		switch (phase)
+		{
+		case 0:
+			if (xWindow.load() == 0)
+			{
+				if (AppDelegate* d = AppDelegate::shared())
+					d->post( [&xWindow]
+					{
+						if (AppDelegate* delegate = AppDelegate::shared())
+							xWindow = sdltest::x11Window( *delegate->getCurrentWindow() );
+					} );
+				break;
+			}
+			phaseStart = std::chrono::steady_clock::now();
+			phase = 1;
+			break;
+		case 1:
+			if (!settle( "first", a, platform::Size(614, 819), true ))
+				break;
+			if (managed)
+				os.setFullscreen( true );
+			else
+				sizeContent( platform::Size(1, 1) );
+			phase = managed ? 3 : 2;
+			break;
+		case 2:
+			if (!settle( "smallest", a, platform::Size(614, 600), true ))
+				break;
+			sizeContent( screen.size() );
+			phase = 3;
+			break;
+		case 3:
+			if (settle( managed ? "full screen" : "the screen's size", a, screen.size(), managed ))
+			{
+				phase = 4;
+				a.quit( 0 );
+			}
+			break;
+		default:
+			break;
+		}
+	};
+	EXPECT_EQ( 0, runShell() );
+	EXPECT_EQ( 4, phase );
+	return seen;
+}
+
+TEST_F(ShellLinux, OnAScreenNarrowerThanTheSmallestWindowTheWindowFitsTheScreen)
+{
+	// The window opens at 80% of the screen, its smallest size no wider than
+	// the screen, and sized to the screen it is the screen's size, for the
+	// window and the game.
+	const std::vector<std::string> seen = narrowScreenRun( shared, false, [this] {return runShell();} );
+	EXPECT_EQ( (std::vector<std::string>{
+		"first: content 76,102 614x819, frame in the screen yes, game 614x819",
+		"smallest: content 76,102 614x600, frame in the screen yes, game 614x600",
+		"the screen's size: content 76,102 768x1024, game 768x1024"}), seen );
+	EXPECT_TRUE( alerts.empty() );
+}
+
+TEST_F(ShellLinux, OnAScreenNarrowerThanTheSmallestWindowTheWindowFitsTheScreenUnderAWindowManager)
+{
+	// With its frame, where the manager puts it; full screen is the screen's size.
+	const std::vector<std::string> seen = narrowScreenRun( shared, true, [this] {return runShell();} );
+	ASSERT_EQ( 2u, seen.size() );
+	EXPECT_NE( std::string::npos, seen[0].find(" 614x819, frame in the screen yes, game 614x819") ) << seen[0];
+	EXPECT_EQ( "full screen: content 0,0 768x1024, frame in the screen yes, game 768x1024", seen[1] );
+	EXPECT_TRUE( alerts.empty() );
+}
+
 TEST_F(ShellLinux, ATerminationSignalWhileTheShellLaunchesEndsItQuietlyWithZero)
 {
 	// A logout, `timeout`, an interrupt or a terminal that went, just after

@@ -61,7 +61,8 @@ public:
 
 	/**
 	 * Any thread: the system asked the application to end (a logout; on
-	 * Linux a termination signal). The run loop then ends by itself, with
+	 * Linux a termination signal), or its window system went (the X server
+	 * ended). The run loop then ends by itself, with
 	 * status 0 unless a terminate gave another, and the window system may be
 	 * gone for the application already: what fails from then on fails
 	 * because of that request.
@@ -75,7 +76,8 @@ public:
 	virtual Rect screenFrame() const = 0;
 
 	/**
-	 * A new hidden window with the given content rectangle, style and title.
+	 * A new hidden window with the given content rectangle, style and title;
+	 * a titled one's content within the screen's usable area.
 	 * The window's view draws with pixelFormat; when the system refuses the
 	 * format, logs "No OpenGL pixel format" and makes the window without OpenGL
 	 * (its view then has no context).

@@ -55,7 +55,12 @@ public:
 	virtual Size contentSize() const = 0;
 	/** Sizes the content, no smaller than the minimum content size. */
 	virtual void setContentSize(const Size& size) = 0;
-	/** The smallest content size the user can give the window; grows the window to it when smaller. */
+	/**
+	 * The smallest content size the user can give the window; grows the
+	 * window to it when smaller. Where the screen's usable area cannot hold
+	 * it, the smallest size in that direction is the window's own, at most
+	 * the usable area's.
+	 */
 	virtual void setMinContentSize(const Size& size) = 0;
 
 	/** Shows the window (restoring it when miniaturised) in front of the others and gives it the keyboard focus. */

@@ -20,12 +20,13 @@ namespace testprocess
 
 /**
  * An X server of the test's own: Xvfb on the first free display, stopped
- * (SIGTERM) when the object goes.
+ * (SIGTERM) when the object goes. Its screen is 1280x1024 at 24 bits, or
+ * the given one (Xvfb's WxHxD).
  */
 class XServer
 {
 public:
-	XServer()
+	explicit XServer( const std::string& screen = "1280x1024x24" )
 	{
 		int pipeFds[2];
 		if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -44,7 +45,7 @@ public:
 				::dup2( null, 2 );
 			}
 			::execlp( "Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-				"-screen", "0", "1280x1024x24", static_cast<char*>(nullptr) );
+				"-screen", "0", screen.c_str(), static_cast<char*>(nullptr) );
 			::_exit( 127 );
 		}
 		::close( pipeFds[1] );

@@ -47,7 +47,11 @@ public:
 	int run(ApplicationDelegate& delegate) override;
 	void post(std::function<void()> task) override;
 	void terminate(int status) override;
-	/** A termination signal (SIGTERM, SIGINT, SIGHUP) came. */
+	/**
+	 * A termination signal (SIGTERM, SIGINT, SIGHUP) came, or the window
+	 * system went (the connection to its server broke; on the main thread
+	 * one round trip asks the server while it seems there).
+	 */
 	bool terminationAsked() const override;
 	bool isMainThread() const override;
 	Rect screenFrame() const override;

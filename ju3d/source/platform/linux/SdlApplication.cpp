@@ -189,6 +189,9 @@ bool SdlApplication::startVideo()
 	// which a write to a server that went raises.
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	handleSignals();
+	// From SDL's first call to the server on, a connection that breaks while
+	// the application starts ends it (see SdlX11Connection).
+	m_x11.beginStart();
 	int attempt = 0;
 	for (;;)
 	{
@@ -199,6 +202,11 @@ bool SdlApplication::startVideo()
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
 		{
 			m_videoStarted = true;
+			watchConnection();
+			// The X events themselves, for what SDL does not pass on: the
+			// window manager's state of a window (see SdlWindow::checkFullScreen).
+			SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+			SDL_AddEventWatch(&SdlApplication::eventAdded, this);
 			return true;
 		}
 		if (++attempt == START_ATTEMPTS)
@@ -209,8 +217,23 @@ bool SdlApplication::startVideo()
 		}
 		SDL_Delay(START_RETRY_MS);
 	}
+	m_x11.endStart();
 	restoreSignals(true);
 	return false;
+}
+
+void SdlApplication::watchConnection()
+{
+	// SDL's connection is watched before the first window is made: making an
+	// OpenGL window sets the driver up on the connection (see
+	// SdlX11Connection::driverCall). SDL names its connection only through
+	// a window: one that is never shown.
+	std::lock_guard<std::recursive_mutex> server(m_serverLock);
+	if (SDL_Window* window = SDL_CreateWindow(nullptr, 0, 0, 1, 1, SDL_WINDOW_HIDDEN))
+	{
+		m_x11.watch(window);
+		SDL_DestroyWindow(window);
+	}
 }
 
 void SdlApplication::stopVideo()
@@ -223,6 +246,7 @@ void SdlApplication::stopVideo()
 	// process there): once the window system is left, SDL's video stays as
 	// it is until the process ends.
 	std::lock_guard<std::recursive_mutex> server(m_serverLock);
+	SDL_DelEventWatch(&SdlApplication::eventAdded, this);
 	const bool closing = !windowSystemLeft();
 	m_x11.stop(closing);
 	if (closing)
@@ -276,6 +300,7 @@ int SdlApplication::run(ApplicationDelegate& delegate)
 		return terminationSignalled() ? 0 : 1;
 	m_delegate = &delegate;
 	delegate.didFinishLaunching();
+	m_x11.endStart();
 	while (!terminateRequested())
 	{
 		pumpEvents();
@@ -352,6 +377,22 @@ void SdlApplication::pumpEvents()
 		terminate(0);
 }
 
+int SdlApplication::eventAdded(void* application, SDL_Event* event)
+{
+	// As SDL reads the events off the connection (main thread, in its pump),
+	// before any of them is handled: the window manager's change of a
+	// window's state is known when the frame change that comes with it is.
+	if (event->type != SDL_SYSWMEVENT)
+		return 0;
+	if (const unsigned long changed = SdlX11WindowManager::stateChanged(event->syswm.msg))
+	{
+		for (SdlWindow* w : static_cast<SdlApplication*>(application)->m_windows)
+			if (w->x11Window() == changed)
+				w->managerStateChanged();
+	}
+	return 0;
+}
+
 void SdlApplication::waitForEvents(Uint32 timeoutMs)
 {
 	// The server's connection, or a wake-up; not SDL's wait, which would
@@ -375,6 +416,14 @@ void SdlApplication::waitForEvents(Uint32 timeoutMs)
 	while (::read(m_wakeFd, &wakes, sizeof(wakes)) > 0)
 	{
 	}
+}
+
+bool SdlApplication::windowSystemGone()
+{
+	// The round trip makes a connection that broke unnoticed known.
+	if (isMainThread() && m_videoStarted)
+		serverCall([this] {m_x11.answers();});
+	return m_windowSystemLeft->load();
 }
 
 bool SdlApplication::isMainThread() const
@@ -402,8 +451,21 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 	if (!m_videoStarted)
 		lang::throwError(lang::Exception(lang::Format("Windows are made while the application runs")));
 	const Uint32 flags = SDL_WINDOW_HIDDEN | (style == Window::TITLED ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS);
-	const int w = std::max(content.width, 1);
-	const int h = std::max(content.height, 1);
+	int x = content.x;
+	int y = content.y;
+	int w = std::max(content.width, 1);
+	int h = std::max(content.height, 1);
+	SDL_Rect usable = {0, 0, 0, 0};
+	if (style == Window::TITLED)
+		serverCall([&] {if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};});
+	if (usable.w > 0 && usable.h > 0)
+	{
+		// Within the usable area: the screen but for a window manager's panels.
+		w = std::min(w, usable.w);
+		h = std::min(h, usable.h);
+		x = std::max(usable.x, std::min(x, usable.x + usable.w - w));
+		y = std::max(usable.y, std::min(y, usable.y + usable.h - h));
+	}
 	// X11 fixes the pixel format with the window's visual.
 	SdlWindow::applyPixelFormat(format);
 	SDL_Window* window = nullptr;
@@ -411,12 +473,17 @@ std::unique_ptr<Window> SdlApplication::createWindow(const Rect& content, Window
 	lang::String error = "the window system is gone";
 	serverCall([&]
 	{
-		window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags | SDL_WINDOW_OPENGL);
+		m_x11.driverCall([&]
+		{
+			window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
+		});
 		openGL = window != nullptr;
 		if (!window)
 		{
-			log("No OpenGL pixel format");
-			window = SDL_CreateWindow(title.c_str(), content.x, content.y, w, h, flags);
+			// A server that went refuses every format: that is no missing one.
+			if (m_x11.answers())
+				log("No OpenGL pixel format");
+			window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
 		}
 		if (window)
 			m_x11.watch(window);

@@ -45,7 +45,8 @@ class SdlWindow;
  * the windows, views and SDL's video make no more calls to the server;
  * what they hold goes with the process. A signal before the window system
  * started keeps it from starting. A connection that breaks ends the
- * application the same way. SIGPIPE is ignored while the application runs:
+ * application the same way; while it starts (until the delegate's launch
+ * returns), it ends the process at once (see SdlX11Connection). SIGPIPE is ignored while the application runs:
  * a write to a server that went raises it. A signal that the process
  * ignores (nohup, a background job) stays ignored.
  */
@@ -83,6 +84,13 @@ public:
 	 * the signals were taken (by the process, or by the last run).
 	 */
 	static bool terminationSignalled();
+
+	/**
+	 * The window system went: the connection to its server broke (any
+	 * thread; on the main thread it asks the server, one round trip, while
+	 * it seems there).
+	 */
+	bool windowSystemGone();
 
 	/** True once the application ended its use of the window system (any thread). */
 	bool windowSystemLeft() const {return m_windowSystemLeft->load() || termSignalledSince(m_termBase);}
@@ -124,6 +132,8 @@ public:
 	// For the windows and views (main thread).
 
 	bool systemFullScreen() const {return m_systemFullScreen;}
+	/** Under the server lock: the server answers (see SdlX11Connection::answers). */
+	bool serverAnswers() {return m_x11.answers();}
 	void addWindow(SdlWindow* window);
 	void removeWindow(SdlWindow* window);
 	/** Shows or hides the cursor for the pointer at (x, y) of window. */
@@ -187,6 +197,8 @@ private:
 
 	/** The window system started; false when it could not, or was not to (a termination signal). */
 	bool startVideo();
+	/** Watches SDL's connection from the start of its video on. */
+	void watchConnection();
 	void stopVideo();
 	void wake();
 	/** Records the request to end with status; false when one was made. Holds m_mutex. */
@@ -195,6 +207,8 @@ private:
 	void handleSignals();
 	void restoreSignals(bool pipeToo);
 	void pumpEvents();
+	/** SDL's watch of the events it queues: follows the window manager's states of the windows. */
+	static int SDLCALL eventAdded(void* application, SDL_Event* event);
 	void waitForEvents(Uint32 timeoutMs);
 	bool terminateRequested() const {return m_terminating.load();}
 	SdlWindow* windowWithID(Uint32 id) const;

@@ -74,7 +74,7 @@ void SdlPlatform::terminate(int status)
 
 bool SdlPlatform::terminationAsked() const
 {
-	return SdlApplication::terminationSignalled();
+	return SdlApplication::terminationSignalled() || m_app->windowSystemGone();
 }
 
 void SdlPlatform::takeTerminationSignals()

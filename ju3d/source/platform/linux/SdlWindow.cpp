@@ -43,6 +43,7 @@ SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const
 	m_app(app),
 	m_window(window),
 	m_id(SDL_GetWindowID(window)),
+	m_x11Window(SdlX11WindowManager::x11Window(window)),
 	m_openGL(openGL),
 	m_format(format),
 	m_listener(nullptr),
@@ -53,6 +54,7 @@ SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const
 	m_miniaturized(false),
 	m_fullScreen(WINDOWED),
 	m_managerFullScreen(false),
+	m_managerStateChanged(true),
 	m_toggleQueued(false),
 	m_exposed(false),
 	m_drawableWidth(0),
@@ -128,7 +130,13 @@ std::unique_ptr<GLView> SdlWindow::createGLView(GLView* share)
 			applyPixelFormat(m_format);
 			SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareView ? 1 : 0);
 			context = SDL_GL_CreateContext(m_window);
-			if (!context)
+			// The window's first swap, while it is hidden: at a window's first
+			// swap the OpenGL library asks the server which driver serves
+			// it, and that question is met here, not in a frame.
+			if (context)
+				SDL_GL_SwapWindow(m_window);
+			// A server that went fails it too: that is no failure of the context's own.
+			if (!context && m_app.serverAnswers())
 				SdlApplication::log(lang::Format("Creating the OpenGL context failed: {0}", SDL_GetError()).format().c_str());
 			SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
 			if (!shareView)
@@ -213,9 +221,35 @@ void SdlWindow::setMinContentSize(const Size& size)
 {
 	if (!m_window)
 		return;
-	const Size s = atLeastOne(size);
-	serverCall([&] {SDL_SetWindowMinimumSize(m_window, s.width, s.height);});
+	serverCall([&]
+	{
+		const Size s = atLeastOne(fittingMinContentSize(size));
+		SDL_SetWindowMinimumSize(m_window, s.width, s.height);
+	});
 	refreshDrawableSize();
+}
+
+Size SdlWindow::fittingMinContentSize(const Size& size) const
+{
+	// The usable area: the screen but for what a window manager keeps for
+	// its panels (_NET_WORKAREA), less the window's frame.
+	SDL_Rect usable;
+	const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+	if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+		return size;
+	int top = 0, left = 0, bottom = 0, right = 0;
+	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+		top = left = bottom = right = 0;
+	const Size room(usable.w - left - right, usable.h - top - bottom);
+	// A size that does not fit is the window's own where it is no larger:
+	// the window would grow to it past the screen's edge from its place.
+	const Size now = contentSize();
+	Size fitting = size;
+	if (fitting.width > room.width)
+		fitting.width = std::min(room.width, now.width);
+	if (fitting.height > room.height)
+		fitting.height = std::min(room.height, now.height);
+	return fitting;
 }
 
 void SdlWindow::showAsKey()
@@ -312,6 +346,11 @@ void SdlWindow::reportFrame()
 	refreshDrawableSize();
 	const Rect f = frame();
 	if (f == m_reportedFrame)
+		return;
+	// The frame is the server's now, ahead of the events read so far: the
+	// manager's state that may have changed with it is asked too.
+	m_managerStateChanged = true;
+	if (checkFullScreen())
 		return;
 	m_reportedFrame = f;
 	if (m_view)
@@ -472,8 +511,9 @@ void SdlWindow::toggleQueuedChange()
 
 bool SdlWindow::fullScreenChangedOutside()
 {
-	if (!m_window || !supportsSystemFullScreen())
+	if (!m_window || !supportsSystemFullScreen() || !m_managerStateChanged)
 		return false;
+	m_managerStateChanged = false;
 	bool full = false;
 	if (!serverCall([this, &full] {full = SdlX11WindowManager::isFullScreen(m_window);}) ||
 		full == m_managerFullScreen)

@@ -49,6 +49,10 @@ public:
 
 	SdlApplication& application() const {return m_app;}
 	SDL_Window* sdlWindow() const {return m_window;}
+	/** The X window (0 when it is none). */
+	unsigned long x11Window() const {return m_x11Window;}
+	/** The window manager changed its states of the window (_NET_WM_STATE): checkFullScreen asks them. */
+	void managerStateChanged() {m_managerStateChanged = true;}
 	Uint32 id() const {return m_id;}
 	bool hasOpenGL() const {return m_openGL;}
 	const PixelFormat& pixelFormat() const {return m_format;}
@@ -67,7 +71,9 @@ public:
 
 	/**
 	 * Follows a full-screen change that the window manager made on its own
-	 * (its keys, `wmctrl`); true when there was one.
+	 * (its keys, `wmctrl`); true when there was one. Asks the server only
+	 * when the manager's states of the window changed since it last asked
+	 * (managerStateChanged), and once at first.
 	 */
 	bool checkFullScreen();
 
@@ -99,6 +105,7 @@ private:
 	SdlApplication& m_app;
 	SDL_Window* m_window;
 	Uint32 m_id;
+	unsigned long m_x11Window;
 	bool m_openGL;
 	PixelFormat m_format;
 	WindowListener* m_listener;
@@ -110,6 +117,8 @@ private:
 	FullScreenState m_fullScreen;
 	/** The window manager's full screen of the window as last seen on the server. */
 	bool m_managerFullScreen;
+	/** The manager's states of the window changed since they were last asked. */
+	bool m_managerStateChanged;
 	bool m_toggleQueued;
 	Size m_windowedSize;
 	Rect m_reportedFrame;
@@ -122,6 +131,11 @@ private:
 
 	/** The content's rectangle on the screen as the window system has it. */
 	Rect contentRect() const;
+	/**
+	 * size, or on a screen too small for it the largest smallest content that
+	 * fits the screen's usable area (under the server lock).
+	 */
+	Size fittingMinContentSize(const Size& size) const;
 	Size refreshDrawableSize() const;
 	/** Destroys the SDL window (not once the window system is left). */
 	void destroySdlWindow();
@@ -141,7 +155,8 @@ private:
 	/**
 	 * The window manager's full screen changed since last seen, other than
 	 * to the state of ours (requested or under way): a change of its own.
-	 * Reads the server; a change is told once.
+	 * Reads the server after a change of the manager's states; a change is
+	 * told once.
 	 */
 	bool fullScreenChangedOutside();
 	bool notify(void (WindowListener::*call)(Window&));

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform
@@ -23,6 +26,8 @@ struct Watched
 	/** The watcher's flag and call; null once it stopped watching a connection that broke. */
 	std::atomic<bool>* lost;
 	const std::function<void()>* onLost;
+	/** The connection broke (its exit handler ran). */
+	bool broken;
 };
 
 struct Watchers
@@ -32,8 +37,12 @@ struct Watchers
 	bool installed = false;
 	/** A watched connection broke: the process ends without the X library (endAtExit). */
 	std::atomic<bool> broke{false};
+	/** The process whose application starts: a connection that breaks ends it at once (0: none starts). */
+	std::atomic<pid_t> starting{0};
 	/** The X library's I/O error handler before ours: the one of the displays not watched. */
 	XIOErrorHandler previous = nullptr;
+	/** Its protocol error handler before ours. */
+	XErrorHandler previousError = nullptr;
 };
 
 Watchers& watchers()
@@ -55,12 +64,19 @@ Watched* watched(Watchers& w, Display* display)
 /**
  * The X library's I/O error handler, for every display, on the thread that
  * met the error. The library's own prints its message and ends the process;
- * on a watched display this one returns quietly, and the library marks the
- * connection broken and calls the display's exit handler.
+ * while the application starts this one ends it quietly; later, on a
+ * watched display, it returns quietly, and the library marks the connection
+ * broken and calls the display's exit handler.
  */
 int ioError(Display* display)
 {
 	Watchers& w = watchers();
+	// Not in a process forked meanwhile (a message box's): it is not the one that starts.
+	if (w.starting.load() == ::getpid())
+	{
+		std::fflush(nullptr);
+		::_exit(SdlX11Connection::LOST_STATUS);
+	}
 	XIOErrorHandler previous;
 	{
 		std::lock_guard<std::mutex> lock(w.mutex);
@@ -69,6 +85,29 @@ int ioError(Display* display)
 		previous = w.previous;
 	}
 	return previous ? previous(display) : 0;
+}
+
+/**
+ * The X library's protocol error handler, for every display (SDL's passes
+ * the errors on to it). Once a watched connection broke, the calls that go
+ * on on it fail, and the OpenGL library reports some of those failures as
+ * protocol errors of its own making (a window whose driver it could not ask
+ * the server for when swapping: GLXBadDrawable): they are the loss's, not
+ * the program's. Any other error gets the X library's handling (its message
+ * and the end of the process).
+ */
+int protocolError(Display* display, XErrorEvent* error)
+{
+	Watchers& w = watchers();
+	XErrorHandler previous;
+	{
+		std::lock_guard<std::mutex> lock(w.mutex);
+		const Watched* d = watched(w, display);
+		if (d && d->broken)
+			return 0;
+		previous = w.previousError;
+	}
+	return previous ? previous(display, error) : 0;
 }
 
 /**
@@ -84,6 +123,17 @@ void endAtExit(int status, void*)
 		return;
 	std::fflush(nullptr);
 	::_exit(status);
+}
+
+/** Installs the handlers for the process, once; the caller holds the mutex. */
+void install(Watchers& w)
+{
+	if (w.installed)
+		return;
+	w.previous = XSetIOErrorHandler(&ioError);
+	w.previousError = XSetErrorHandler(&protocolError);
+	::on_exit(&endAtExit, nullptr);
+	w.installed = true;
 }
 
 /**
@@ -102,9 +152,72 @@ void connectionBroke(Display* display, void*)
 	std::lock_guard<std::mutex> lock(w.mutex);
 	w.broke = true;
 	Watched* d = watched(w, display);
+	if (d)
+		d->broken = true;
 	if (d && d->lost && !d->lost->exchange(true))
 		(*d->onLost)();
 }
+
+// The driver's calls (driverCall): the connection's descriptor while one
+// runs, and the fault actions that the guard replaced.
+std::atomic<int> s_driverFd(-1);
+struct sigaction s_previousSegv;
+struct sigaction s_previousBus;
+
+/** Whether the server closed the connection of fd (async-signal-safe). */
+bool connectionClosed(int fd)
+{
+	pollfd p = {fd, POLLIN, 0};
+	if (::poll(&p, 1, 0) != 1)
+		return false;
+	if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+		return true;
+	char byte;
+	return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+/**
+ * A fault while the driver runs: the driver's read of a reply that a broken
+ * connection did not give ends the process as the loss does. Anything else
+ * goes to the action before the guard: the instruction faults again on
+ * return (a signal sent by another process is raised again).
+ */
+void onDriverFault(int signal, siginfo_t* info, void*)
+{
+	const int fd = s_driverFd.load();
+	if (fd >= 0 && connectionClosed(fd))
+		::_exit(SdlX11Connection::LOST_STATUS);
+	::sigaction(signal, signal == SIGBUS ? &s_previousBus : &s_previousSegv, nullptr);
+	if (info->si_code <= 0)
+		::raise(signal);
+}
+
+/** The guard of a driver call on the main thread: its fault actions while it lives. */
+class DriverGuard
+{
+public:
+	explicit DriverGuard(int fd)
+	{
+		struct sigaction action = {};
+		action.sa_sigaction = &onDriverFault;
+		action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+		sigemptyset(&action.sa_mask);
+		s_driverFd = fd;
+		::sigaction(SIGSEGV, &action, &s_previousSegv);
+		::sigaction(SIGBUS, &action, &s_previousBus);
+	}
+
+	~DriverGuard()
+	{
+		::sigaction(SIGSEGV, &s_previousSegv, nullptr);
+		::sigaction(SIGBUS, &s_previousBus, nullptr);
+		s_driverFd = -1;
+	}
+
+private:
+	DriverGuard(const DriverGuard&) = delete;
+	DriverGuard& operator=(const DriverGuard&) = delete;
+};
 
 } // namespace
 
@@ -120,6 +233,19 @@ SdlX11Connection::~SdlX11Connection()
 	stop(false);
 }
 
+void SdlX11Connection::beginStart()
+{
+	Watchers& w = watchers();
+	std::lock_guard<std::mutex> lock(w.mutex);
+	install(w);
+	w.starting = ::getpid();
+}
+
+void SdlX11Connection::endStart()
+{
+	watchers().starting = 0;
+}
+
 bool SdlX11Connection::watch(SDL_Window* window)
 {
 	if (m_display)
@@ -131,18 +257,14 @@ bool SdlX11Connection::watch(SDL_Window* window)
 	Watchers& w = watchers();
 	{
 		std::lock_guard<std::mutex> lock(w.mutex);
-		if (!w.installed)
-		{
-			w.previous = XSetIOErrorHandler(&ioError);
-			::on_exit(&endAtExit, nullptr);
-			w.installed = true;
-		}
+		install(w);
 		Watched* d = watched(w, display);
 		if (!d)
 		{
 			w.displays.push_back(Watched());
 			d = &w.displays.back();
 			d->display = display;
+			d->broken = false;
 		}
 		d->lost = &m_lost;
 		d->onLost = &m_onLost;
@@ -158,8 +280,30 @@ int SdlX11Connection::fd() const
 	return m_display ? ConnectionNumber(static_cast<Display*>(m_display)) : -1;
 }
 
+bool SdlX11Connection::answers()
+{
+	if (!m_display)
+		return true;
+	if (!m_lost.load())
+		XSync(static_cast<Display*>(m_display), False);
+	return !m_lost.load();
+}
+
+void SdlX11Connection::driverCall(const std::function<void()>& call)
+{
+	const int connection = fd();
+	if (connection < 0)
+	{
+		call();
+		return;
+	}
+	DriverGuard guard(connection);
+	call();
+}
+
 void SdlX11Connection::stop(bool closing)
 {
+	endStart();
 	if (!m_display)
 		return;
 	Watchers& w = watchers();

@@ -19,15 +19,46 @@ namespace platform
  * the thread that noticed, inside the X library's call) and the call returns.
  * The display is then unusable and keeps its lock for that thread: the owner
  * makes no call on it again, from any thread, and ends without the window
- * system. Connections nobody watches keep the X library's own handling. Kept
- * apart from the other classes, as Xlib's headers define names as macros.
+ * system. Connections nobody watches keep the X library's own handling.
+ * The protocol errors that the OpenGL library makes of its own failed calls
+ * on a watched connection that broke are the loss's too: they are ignored,
+ * where the X library would print them and end the process.
+ *
+ * While the application starts (beginStart until endStart), a connection of the
+ * process that breaks ends the process at once instead, quietly and with
+ * status 0, the status of an application whose window system went: SDL and
+ * the OpenGL driver go on inside the call that met the loss as if the server
+ * were there (they fill the library's request buffer, which no longer
+ * empties, until it refuses with its own message; showing a window waits for
+ * the server's answer for ever), and what the start made so far needs no
+ * orderly end. The driver also reads a reply that a broken connection does not
+ * give (Mesa's software rasteriser, when it sets up its screen): a fault
+ * inside the driver's calls (driverCall) once the connection broke ends the
+ * process the same way. Kept apart from the other classes, as Xlib's headers
+ * define names as macros.
  */
 class SdlX11Connection
 {
 public:
+	/** The status that the process ends with when the connection breaks while it starts. */
+	static const int LOST_STATUS = 0;
+
 	/** lost is called (once) when the watched connection breaks; it must not call into X, nor wait. */
 	explicit SdlX11Connection(std::function<void()> lost);
 	~SdlX11Connection();
+
+	/**
+	 * The application starts (main thread, before SDL opens its connection):
+	 * takes the X library's connection losses for the process, and until
+	 * endStart (or stop) a connection that breaks ends the process at once.
+	 */
+	void beginStart();
+	/**
+	 * The start is over (the application launched, or its window system did
+	 * not start): from here on a loss of the watched connection is told to
+	 * the owner.
+	 */
+	void endStart();
 
 	/**
 	 * Watches the connection of window's display; the first window's is the
@@ -42,6 +73,23 @@ public:
 	void stop(bool closing);
 	/** The connection's file descriptor; -1 while none is watched. */
 	int fd() const;
+
+	/**
+	 * Whether the server answers on the watched connection (one round trip,
+	 * under the application's server lock): false once it broke, which the
+	 * round trip makes known as any call would (the owner is told, or the
+	 * process ends while it starts). True while none is watched.
+	 */
+	bool answers();
+
+	/**
+	 * Runs call, an SDL call that runs the OpenGL driver on the watched
+	 * connection (main thread, under the server lock): a fault while it runs,
+	 * once the connection broke, ends the process as a loss while the
+	 * application starts does. Any other fault stays the fault it is (the
+	 * process's own handling, a sanitizer's report).
+	 */
+	void driverCall(const std::function<void()>& call);
 
 private:
 	const std::function<void()> m_onLost;

@@ -143,4 +143,23 @@ bool SdlX11WindowManager::isFullScreen(SDL_Window* window)
 	return std::find(atoms.begin(), atoms.end(), fullScreen) != atoms.end();
 }
 
+unsigned long SdlX11WindowManager::x11Window(SDL_Window* window)
+{
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	return SdlX11Info::of(window, &display, &xWindow) ? xWindow : 0;
+}
+
+unsigned long SdlX11WindowManager::stateChanged(const SDL_SysWMmsg* message)
+{
+	if (!message || message->subsystem != SDL_SYSWM_X11)
+		return 0;
+	const XEvent& event = message->msg.x11.event;
+	if (event.type != PropertyNotify)
+		return 0;
+	// Known to the library after the first time: no request.
+	const Atom state = XInternAtom(event.xproperty.display, "_NET_WM_STATE", True);
+	return state != None && event.xproperty.atom == state ? event.xproperty.window : 0;
+}
+
 } // platform

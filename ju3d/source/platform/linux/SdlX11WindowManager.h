@@ -1,6 +1,7 @@
 #ifndef PLATFORM_LINUX_SDLX11WINDOWMANAGER_H
 #define PLATFORM_LINUX_SDLX11WINDOWMANAGER_H
 
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
 
 namespace platform
@@ -40,6 +41,17 @@ public:
 
 	/** Whether the window manager has the window in full screen (_NET_WM_STATE_FULLSCREEN). */
 	static bool isFullScreen(SDL_Window* window);
+
+	/** The X window of window (any thread, asks nothing); 0 when it is no X11 window. */
+	static unsigned long x11Window(SDL_Window* window);
+
+	/**
+	 * The X window whose _NET_WM_STATE (the manager's states of it, full
+	 * screen among them) an X event changed, as SDL passes the event on
+	 * (SDL_SYSWMEVENT: its X11 message); 0 for any other event. The event
+	 * comes when the window selects property changes, as SDL's windows do.
+	 */
+	static unsigned long stateChanged(const SDL_SysWMmsg* message);
 };
 
 } // platform
