@@ -119,21 +119,31 @@ void expectPlayed( const Ending& ending )
 }
 
 /**
- * The save folder is a folder of its own holding the old saves from the
- * folder oldSaves, played on: the settings count on from the old ones, the
- * old high score stands.
+ * The save folder is a folder of its own holding the old saves of the
+ * folder oldSaves; played on (playedOn), the settings count on from the old
+ * ones, else the game may have saved them again since. The old high score
+ * stands.
  */
-void expectCarriedOver( const fs::path& saveFolder, const fs::path& oldSaves )
+void expectOldSavesIn( const fs::path& saveFolder, const fs::path& oldSaves, bool playedOn = false )
 {
-	EXPECT_TRUE( fs::is_directory(fs::symlink_status(saveFolder)) ) << saveFolder << " is no folder of its own";
+	ASSERT_TRUE( fs::is_directory(fs::symlink_status(saveFolder)) ) << saveFolder << " is no folder of its own";
 	EXPECT_EQ( tree(oldSaves / "replays"), tree(saveFolder / "replays") );
 	EXPECT_EQ( static_cast<size_t>(REPLAYS), tree(saveFolder / "replays").size() );
 	const std::string settingsText = decrypted( readFile(saveFolder / "settings.lua") );
 	const std::string highscoresText = decrypted( readFile(saveFolder / "highscores.lua") );
 	SaveText settings( settingsText ), highscores( highscoresText );
 	EXPECT_EQ( 0.5f, settings.table().getNumber("volume") ) << settingsText;
-	EXPECT_GT( settings.table().getNumber("birdsLaunched"), 7.f ) << settingsText;
+	if (playedOn)
+		EXPECT_GT( settings.table().getNumber("birdsLaunched"), 7.f ) << settingsText;
+	else
+		EXPECT_GE( settings.table().getNumber("birdsLaunched"), 7.f ) << settingsText;
 	EXPECT_EQ( 99999.f, highscores.table().getNumber("level1") ) << highscoresText;
+}
+
+/** The save folder holds the old saves of the folder oldSaves, played on. */
+void expectCarriedOver( const fs::path& saveFolder, const fs::path& oldSaves )
+{
+	expectOldSavesIn( saveFolder, oldSaves, true );
 }
 
 /** The runs of this file: the old saves in the private data folder, removed afterwards. */
@@ -323,23 +333,6 @@ void expectEndedQuietly( const Ending& ending, const std::string& expected )
 	ASSERT_NE( NOT_PREPARED, WEXITSTATUS(ending.status) ) << "the game's process could not be prepared";
 	EXPECT_EQ( 0, WEXITSTATUS(ending.status) ) << ending.output;
 	EXPECT_EQ( expected, ending.output );
-}
-
-/**
- * The save folder is a folder of its own holding the old saves of the
- * folder oldSaves (the game may have saved the settings again since).
- */
-void expectOldSavesIn( const fs::path& saveFolder, const fs::path& oldSaves )
-{
-	ASSERT_TRUE( fs::is_directory(fs::symlink_status(saveFolder)) ) << saveFolder << " is no folder of its own";
-	EXPECT_EQ( tree(oldSaves / "replays"), tree(saveFolder / "replays") );
-	EXPECT_EQ( static_cast<size_t>(REPLAYS), tree(saveFolder / "replays").size() );
-	const std::string settingsText = decrypted( readFile(saveFolder / "settings.lua") );
-	const std::string highscoresText = decrypted( readFile(saveFolder / "highscores.lua") );
-	SaveText settings( settingsText ), highscores( highscoresText );
-	EXPECT_EQ( 0.5f, settings.table().getNumber("volume") ) << settingsText;
-	EXPECT_GE( settings.table().getNumber("birdsLaunched"), 7.f ) << settingsText;
-	EXPECT_EQ( 99999.f, highscores.table().getNumber("level1") ) << highscoresText;
 }
 
 /** Bytes of the file at path that the disk holds (its blocks); -1 when it cannot tell. */

@@ -268,25 +268,43 @@ TEST(SaveFolder, AfterAFailedCopyTheSaveFolderIsEmptyUntilThePlayerRemovesIt)
 	EXPECT_EQ( "old settings", files.fileData("/data/Pub/Prod/settings.lua") );
 }
 
-TEST(SaveFolder, AStartThatWaitsForTheOlderFoldersLockSaysOnceWhatItWaitsFor)
+/**
+ * The older folder "Pub/Prod" with a settings file, in the fake folders below
+ * "/data" and in real ones below a temporary folder: a case for each.
+ */
+struct OlderFolderOnBothKinds
 {
-	const TempFolder temp;
-	ASSERT_FALSE( temp.path().empty() );
-	fs::create_directories( temp.path() / "Pub" / "Prod" );
-	std::ofstream( temp.path() / "Pub" / "Prod" / "settings.lua" ) << "old settings";
-	platform::PosixFileManager posix;
-	FakeFileManager fake;
-	addOlderFolder( fake );
-	const struct
+	struct Case
 	{
 		const char*				name;
 		platform::FileManager&	files;
 		std::string				data;
-	} CASES[] = {
-		{"fake folders", fake, "/data"},
-		{"POSIX folders", posix, temp.path().string()},
 	};
-	for (const auto& c : CASES)
+
+	TempFolder					temp;
+	platform::PosixFileManager	posix;
+	FakeFileManager				fake;
+
+	OlderFolderOnBothKinds()
+	{
+		if (temp.path().empty())
+			return;
+		fs::create_directories( temp.path() / "Pub" / "Prod" );
+		std::ofstream( temp.path() / "Pub" / "Prod" / "settings.lua" ) << "old settings";
+		addOlderFolder( fake );
+	}
+
+	std::vector<Case> cases()
+	{
+		return {{"fake folders", fake, "/data"}, {"POSIX folders", posix, temp.path().string()}};
+	}
+};
+
+TEST(SaveFolder, AStartThatWaitsForTheOlderFoldersLockSaysOnceWhatItWaitsFor)
+{
+	OlderFolderOnBothKinds both;
+	ASSERT_FALSE( both.temp.path().empty() );
+	for (const OlderFolderOnBothKinds::Case& c : both.cases())
 	{
 		SCOPED_TRACE( c.name );
 		const std::string old = c.data + "/Pub/Prod";
@@ -397,23 +415,9 @@ TEST(SaveFolder, AStartAskedToStopWhileItCopiesLeavesNoSaveFolderAndTheNextCarri
 
 TEST(SaveFolder, AStartAskedToStopWhileItWaitsForTheOlderFoldersLockStopsWaiting)
 {
-	const TempFolder temp;
-	ASSERT_FALSE( temp.path().empty() );
-	fs::create_directories( temp.path() / "Pub" / "Prod" );
-	std::ofstream( temp.path() / "Pub" / "Prod" / "settings.lua" ) << "old settings";
-	platform::PosixFileManager posix;
-	FakeFileManager fake;
-	addOlderFolder( fake );
-	const struct
-	{
-		const char*				name;
-		platform::FileManager&	files;
-		std::string				data;
-	} CASES[] = {
-		{"fake folders", fake, "/data"},
-		{"POSIX folders", posix, temp.path().string()},
-	};
-	for (const auto& c : CASES)
+	OlderFolderOnBothKinds both;
+	ASSERT_FALSE( both.temp.path().empty() );
+	for (const OlderFolderOnBothKinds::Case& c : both.cases())
 	{
 		SCOPED_TRACE( c.name );
 		const std::string old = c.data + "/Pub/Prod";
