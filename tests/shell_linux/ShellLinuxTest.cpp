@@ -524,6 +524,23 @@ std::string pointText( const platform::Point& p )
 	return std::to_string( p.x ) + "," + std::to_string( p.y );
 }
 
+
+/**
+ * Whether the X window of the shell's current window is known in xWindow;
+ * until it is, asks the main thread for it (on a frame thread).
+ */
+bool knowXWindow( std::atomic<unsigned long>& xWindow )
+{
+	if (xWindow.load() != 0)
+		return true;
+	if (AppDelegate* d = AppDelegate::shared())
+		d->post( [&xWindow]
+		{
+			if (AppDelegate* delegate = AppDelegate::shared())
+				xWindow = sdltest::x11Window( *delegate->getCurrentWindow() );
+		} );
+	return false;
+}
 TEST_F(ShellLinux, UnderAWindowManagerThePointerStaysAndTheGameHasItAfterEveryChange)
 {
 	// A real window manager: full screen from a frame (as the game's F key
@@ -561,16 +578,8 @@ TEST_F(ShellLinux, UnderAWindowManagerThePointerStaysAndTheGameHasItAfterEveryCh
 		switch (phase)
 		{
 		case 0:
-			if (xWindow.load() == 0)
-			{
-				if (AppDelegate* d = AppDelegate::shared())
-					d->post( [&xWindow]
-					{
-						if (AppDelegate* delegate = AppDelegate::shared())
-							xWindow = sdltest::x11Window( *delegate->getCurrentWindow() );
-					} );
+			if (!knowXWindow( xWindow ))
 				break;
-			}
 			windowed = sdltest::serverContent( xWindow.load() );
 			os.setFullscreen( true );
 			phase = 1;
@@ -681,16 +690,8 @@ std::vector<std::string> narrowScreenRun( ColourApp::Shared& shared, bool manage
 		switch (phase)
 		{
 		case 0:
-			if (xWindow.load() == 0)
-			{
-				if (AppDelegate* d = AppDelegate::shared())
-					d->post( [&xWindow]
-					{
-						if (AppDelegate* delegate = AppDelegate::shared())
-							xWindow = sdltest::x11Window( *delegate->getCurrentWindow() );
-					} );
+			if (!knowXWindow( xWindow ))
 				break;
-			}
 			phaseStart = std::chrono::steady_clock::now();
 			phase = 1;
 			break;
