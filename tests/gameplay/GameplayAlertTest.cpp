@@ -36,30 +36,6 @@ using Clock = std::chrono::steady_clock;
 /** How long a refused copy may take to start and end (it ends at its launch). */
 const std::chrono::seconds PROMPT( 60 );
 
-/** Another copy of a program, as the save folder sees it: its lock held while the object lives. */
-class SaveFolderHeld
-{
-public:
-	explicit SaveFolderHeld( const fs::path& folder ) :
-		m_fd( ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) )
-	{
-		if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
-		{
-			::close( m_fd );
-			m_fd = -1;
-		}
-	}
-	~SaveFolderHeld()
-	{
-		if (m_fd >= 0)
-			::close( m_fd );
-	}
-	bool held() const	{return m_fd >= 0;}
-
-private:
-	int	m_fd;
-};
-
 /** The line that the refused copy writes, once. */
 std::string refusal( const fs::path& folder )
 {
@@ -79,7 +55,7 @@ TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
 {
 	if (!std::getenv("DISPLAY"))
 		GTEST_SKIP() << "no X display";
-	SaveFolderHeld other( m_saveFolder );
+	FolderLockHeld other( m_saveFolder );
 	ASSERT_TRUE( other.held() );
 	OwnServerRun run( JU_GAME_AUTOPLAY_PROGRAM );
 	ASSERT_TRUE( run.started() );
@@ -106,7 +82,7 @@ void refusedGame( const std::function<bool()>& inChild,
 	const bool existed = fs::exists( folder );
 	fs::create_directories( folder );
 	{
-		SaveFolderHeld other( folder );
+		FolderLockHeld other( folder );
 		ASSERT_TRUE( other.held() );
 		OwnServerRun run( JU_GAME_PROGRAM, {}, inChild );
 		ASSERT_TRUE( run.started() );

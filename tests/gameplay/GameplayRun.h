@@ -79,6 +79,36 @@ private:
 };
 
 /**
+ * A folder's exclusive lock, held by the test as another process (another
+ * copy of the game) would hold it, while the object lives.
+ */
+class FolderLockHeld
+{
+public:
+	explicit FolderLockHeld( const fs::path& folder ) :
+		m_fd( ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) )
+	{
+		if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+		{
+			::close( m_fd );
+			m_fd = -1;
+		}
+	}
+	~FolderLockHeld()
+	{
+		if (m_fd >= 0)
+			::close( m_fd ); // unlocks
+	}
+	bool held() const	{return m_fd >= 0;}
+
+private:
+	int	m_fd;
+
+	FolderLockHeld( const FolderLockHeld& ) = delete;
+	FolderLockHeld& operator=( const FolderLockHeld& ) = delete;
+};
+
+/**
  * The user's data folder of the game's runs: a private XDG_DATA_HOME in a
  * temporary folder, set in this process's environment on first use (the
  * runs inherit it) and removed when the process ends, so that the runs

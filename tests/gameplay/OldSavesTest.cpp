@@ -296,32 +296,6 @@ Signalled signalAt( Child& game, const std::function<bool()>& moment, int signal
 	return signalled;
 }
 
-/** The exclusive lock of a folder, held by the test as another process would hold it, until it goes. */
-class HeldLock
-{
-public:
-	explicit HeldLock( const fs::path& folder ) : m_fd( ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) )
-	{
-		if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
-		{
-			::close( m_fd );
-			m_fd = -1;
-		}
-	}
-	~HeldLock()
-	{
-		if (m_fd >= 0)
-			::close( m_fd ); // unlocks
-	}
-	bool held() const	{return m_fd >= 0;}
-
-private:
-	int	m_fd;
-
-	HeldLock( const HeldLock& ) = delete;
-	HeldLock& operator=( const HeldLock& ) = delete;
-};
-
 /**
  * The run ended quietly as a termination signal during the start ends it:
  * status 0 and nothing on its output but expected.
@@ -368,7 +342,7 @@ TEST_F(OldSaves, ASignalWhileTheFirstStartWaitsForTheOldFoldersLockEndsItAtOnceA
 	for (int signal : {SIGTERM, SIGINT, SIGHUP})
 	{
 		SCOPED_TRACE( ::strsignal(signal) );
-		std::unique_ptr<HeldLock> held;
+		std::unique_ptr<FolderLockHeld> held;
 		Signalled signalled;
 		RunSetUp setUp;
 		setUp.started = [&] (Child& game)
@@ -383,7 +357,7 @@ TEST_F(OldSaves, ASignalWhileTheFirstStartWaitsForTheOldFoldersLockEndsItAtOnceA
 				writeOldSaves( old );
 				ASSERT_TRUE( writeSparse(old / "sparse.dat", SPARSE_SIZE) );
 			}
-			held.reset( new HeldLock(old) );
+			held.reset( new FolderLockHeld(old) );
 			ASSERT_TRUE( held->held() );
 		}, setUp );
 		ASSERT_TRUE( signalled.sent ) << "it did not say that it waits; output:\n" << ending.output;
