@@ -398,8 +398,10 @@ local function finishLevel()
 	end
 	local score = math.floor(scoreTable.blocks.score)
 	local best = highscores[key]
-	local newBest = type(best) ~= "number" or score > best
-	if newBest then
+	-- A best is above 0. A first play stores its score all the same, 0 too:
+	-- the stored entry tells that the level was played to its result.
+	local newBest = score > 0 and (type(best) ~= "number" or score > best)
+	if newBest or type(best) ~= "number" then
 		highscores[key] = score
 	end
 	settings.lastScore = score
