@@ -192,6 +192,36 @@ function frames( n, dt, key )
 		update(dt, dt)
 	end
 end
+
+-- The level that shows, played to its result: both birds launched, the
+-- first breaking the block named (none when nil), both out of the level.
+function playLevel( block )
+	frames(80, 1/60)
+	frames(1, 1/60, 'SPACE')
+	if block then
+		deadBlocks[block] = objects.world[block]
+		removeBlocks()
+	end
+	objects.world.bird1.frozen = true
+	hasMovingObjects = false
+	frames(120, 1/60)
+	frames(1, 1/60, 'SPACE')
+	objects.world.bird2.frozen = true
+	frames(120, 1/60)
+end
+
+-- What one frame says of a new best score: whether it draws RESULT_BEST, RESULT_BEST_UNSAVED.
+function bestShown()
+	local draw = G.res.drawString
+	local drawn = {}
+	G.res.drawString = function( group, id, ... )
+		drawn[id] = true
+		return draw(group, id, ...)
+	end
+	frames(1, 1/60)
+	G.res.drawString = draw
+	return G.tostring(drawn.RESULT_BEST) .. " " .. G.tostring(drawn.RESULT_BEST_UNSAVED)
+end
 )LUA";
 
 class ScriptFlow : public GameHostFixture
@@ -512,38 +542,12 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	writeFile(m_root + "/plainfile", "x");
 	const std::string folder = m_root + "/plainfile/save";
 	setSaveRoot(folder);
-	play(R"LUA(
-		local G = _G
-		local draw = G.res.drawString
-		drawn = {}
-		G.res.drawString = function( group, id, ... )
-			drawn[id] = true
-			return draw(group, id, ...)
-		end
-		-- What one frame says of the new best score.
-		function bestShown()
-			drawn = {}
-			frames(1, 1/60)
-			return G.tostring(drawn.RESULT_BEST) .. " " .. G.tostring(drawn.RESULT_BEST_UNSAVED)
-		end
-		-- The level that shows, played to its result: both birds out of it.
-		function playLevel()
-			frames(80, 1/60)
-			frames(1, 1/60, 'SPACE')
-			objects.world.bird1.frozen = true
-			hasMovingObjects = false
-			frames(120, 1/60)
-			frames(1, 1/60, 'SPACE')
-			objects.world.bird2.frozen = true
-			frames(120, 1/60)
-		end
-	)LUA");
 	testing::internal::CaptureStderr();
-	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel()");
+	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')");
 	play("gamePaused(); frames(1, 1/60)");
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + folder +
 		": Failed to open a temporary file for " + folder + "/highscores.lua with errno 20 (Not a directory)\n");
-	EXPECT_EQ(eval("highscores.level1"), "0");
+	EXPECT_EQ(eval("highscores.level1"), "300");
 	EXPECT_EQ(eval("last.drawBoxNative ~= nil"), "true");
 	const std::string line = "Could not save in " + folder + ": Not a directory";
 	EXPECT_EQ(eval("saveError"), line);
@@ -557,11 +561,52 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	// The folder mended (room made, say) before level 2's result.
 	fs::remove(m_root + "/plainfile");
 	fs::create_directories(folder);
-	play("playLevel()");
+	play("playLevel('wood1')");
 	EXPECT_EQ(eval("saveError"), "nil");
 	EXPECT_EQ(eval("bestShown()"), "true nil");
 	const std::string highscores = gamehosttest::decrypted(readFile(folder + "/highscores.lua"), getVariableKey());
-	EXPECT_NE(highscores.find("level2 = 0"), std::string::npos) << highscores;
+	EXPECT_NE(highscores.find("level2 = 500"), std::string::npos) << highscores;
+}
+
+// A best score is above 0: a play that scores 0 is never a new best, though a
+// first one stores its 0 (the level was played to its result); a play that
+// beats the stored best is a new best and stored. The levels in turn, back to
+// the first through the title.
+TEST_F(ScriptFlow, ANewBestScoreIsAboveZeroAndAboveTheLastOne)
+{
+	start(JU_GAME_DATA, false);
+	struct Case
+	{
+		const char*	best;		// stored before the play
+		const char*	block;		// broken: level 1's glass1 scores 300, level 2's wood1 500
+		const char*	shown;		// bestShown() at the result
+		const char*	stored;
+	};
+	const Case CASES[] = {
+		{"nil", "nil", "nil nil", "0"},
+		{"nil", "'wood1'", "true nil", "500"},
+		{"0", "nil", "nil nil", "0"},
+		{"0", "'wood1'", "true nil", "500"},
+		{"300", "'glass1'", "nil nil", "300"},
+		{"600", "'wood1'", "nil nil", "600"},
+		{"200", "'glass1'", "true nil", "300"},
+		{"500", "nil", "nil nil", "500"},
+	};
+	play("frames(10, 1/60)");
+	int i = 0;
+	for (const Case& c : CASES)
+	{
+		const std::string key = i % 2 == 0 ? "level1" : "level2";
+		const std::string note = key + ", best " + c.best + ", broken " + c.block;
+		// From level 2's result to the title.
+		if (i > 0 && i % 2 == 0)
+			play("frames(1, 1/60, 'SPACE'); frames(10, 1/60)");
+		play("highscores." + key + " = " + c.best + "; frames(1, 1/60, 'SPACE'); playLevel(" + c.block + ")");
+		EXPECT_EQ(eval("bestShown()"), c.shown) << note;
+		EXPECT_EQ(eval("highscores." + key), c.stored) << note;
+		EXPECT_NE(readSaveFile("highscores.lua").find(key + " = " + c.stored), std::string::npos) << note;
+		++i;
+	}
 }
 
 // The same start-up and a level, drawing through the resource library itself:
@@ -624,20 +669,6 @@ TEST_F(ScriptFlow, TheResultStandsAndEachLevelHasItsOwnWords)
 			for n in G.pairs(numbers) do list[#list + 1] = n end
 			G.table.sort(list, function( a, b ) return G.tonumber(a) < G.tonumber(b) end)
 			return G.table.concat(list, " ")
-		end
-		-- The level that shows: both birds launched, the first breaking the
-		-- block named, both out of the level.
-		function playLevel( block )
-			frames(80, 1/60)
-			frames(1, 1/60, 'SPACE')
-			deadBlocks[block] = objects.world[block]
-			removeBlocks()
-			objects.world.bird1.frozen = true
-			hasMovingObjects = false
-			frames(120, 1/60)
-			frames(1, 1/60, 'SPACE')
-			objects.world.bird2.frozen = true
-			frames(120, 1/60)
 		end
 		frames(10, 1/60)
 		frames(1, 1/60, 'SPACE')

@@ -298,6 +298,11 @@ struct ScreenBox
 		return left < b.right && b.left < right && top < b.bottom && b.top < bottom;
 	}
 
+	bool inside( const ScreenBox& b ) const
+	{
+		return b.left <= left && right <= b.right && b.top <= top && bottom <= b.bottom;
+	}
+
 	void add( const ScreenBox& b )
 	{
 		left = std::min(left, b.left);
@@ -333,12 +338,14 @@ bool drawsSprite( const testgr::Call& c, const game::Sprite& sprite )
 
 // The title in windows from the smallest (a 640 x 480 screen in full screen)
 // to 2560 x 1440, landscape, square and portrait, with both best scores and
-// a line about a save that failed at its foot: none of what it draws over
-// the scenery (the name, the prompt, the lines of the help, the level names
-// and their best scores, the foot line, each string with its dark copies)
-// overlaps the box of the sun. The boxes are those of the images drawn (the
-// sprites and each string's glyphs) on the recording context.
-TEST_F(ShippedGame, TheTitlesLinesKeepClearOfTheSunAtEverySize)
+// a line about a save that failed at its foot, at every zoom the wheel
+// reaches (out to the least, in to the greatest and out again, a step a
+// frame): the sun stands whole in the window, and none of what the title
+// draws over the scenery (the name, the prompt, the lines of the help, the
+// level names and their best scores, the foot line, each string with its
+// dark copies) overlaps its box. The boxes are those of the images drawn
+// (the sprites and each string's glyphs) on the recording context.
+TEST_F(ShippedGame, TheTitlesLinesKeepClearOfTheWholeSunAtEverySizeAndZoom)
 {
 	const std::pair<int, int> SIZES[] = {
 		{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 960}, {1280, 1024}, {800, 480}, {1024, 576},
@@ -347,6 +354,8 @@ TEST_F(ShippedGame, TheTitlesLinesKeepClearOfTheSunAtEverySize)
 		{480, 640}, {600, 800}, {768, 1024}, {720, 1280}, {800, 1280}, {1024, 1280}, {900, 1600}, {1080, 1920},
 		{1200, 1920}, {1440, 2560},
 	};
+	// Wheel steps: more than the wheel's whole range (17 steps) each way.
+	const int OUT = 10, IN = 20;
 	runGame("highscores.level1 = 23100; highscores.level2 = 18500");
 	frames(2);
 	runGame("saveError = 'Could not save in /home/player/.local/share/com.dunor.pelzor: Read-only file system'");
@@ -365,50 +374,64 @@ TEST_F(ShippedGame, TheTitlesLinesKeepClearOfTheSunAtEverySize)
 
 	for (const auto& size : SIZES)
 	{
-		const std::string window = std::to_string(size.first) + " x " + std::to_string(size.second);
 		m_context->m_width = size.first;
 		m_context->m_height = size.second;
 		m_game->resolutionChanged();
 		frames(1);
-		m_context->clearLog();
-		frames(1);
-
-		// The sun's box and the name's; each copy of a string is the run of
-		// glyphs that one font draws one after another, each right of the
-		// last, and the copies that overlap the one before make one line.
-		std::vector<ScreenBox> suns, lines;
-		bool lastWasText = false;
-		const void* font = nullptr;
-		double lastX = 0.0;
-		for (const testgr::Call& c : m_context->m_log)
+		bool failed = false;
+		for (int i = 0; i < OUT + 2 * IN; ++i)
 		{
-			const bool glyph = c.name == "Image::draw" && std::find(fonts.begin(), fonts.end(), c.object) != fonts.end();
-			const bool sunDrawn = drawsSprite(c, *sun), logoDrawn = drawsSprite(c, *logo);
-			if (sunDrawn || logoDrawn || glyph)
+			const int step = i < OUT || i >= OUT + IN ? -1 : 1;
+			const std::string window = std::to_string(size.first) + " x " + std::to_string(size.second) +
+				", wheel step " + std::to_string(i) + " (" + std::to_string(step) + ")";
+			m_game->mouseWheel(step);
+			m_context->clearLog();
+			frames(1);
+
+			// The sun's box and the name's; each copy of a string is the run
+			// of glyphs that one font draws one after another, each right of
+			// the last, and the copies that overlap the one before make one line.
+			std::vector<ScreenBox> suns, lines;
+			bool lastWasText = false;
+			const void* font = nullptr;
+			double lastX = 0.0;
+			for (const testgr::Call& c : m_context->m_log)
 			{
-				EXPECT_EQ(c.state.m_angle, 0.f) << window;
-				const ScreenBox box = screenBoxOf(c);
-				if (sunDrawn)
-					suns.push_back(box);
-				else if (logoDrawn)
-					lines.push_back(box);
-				else if ((c.object == font && c.args[0] > lastX) || (lastWasText && lines.back().overlaps(box)))
-					lines.back().add(box);
-				else
-					lines.push_back(box);
+				const bool glyph = c.name == "Image::draw" && std::find(fonts.begin(), fonts.end(), c.object) != fonts.end();
+				const bool sunDrawn = drawsSprite(c, *sun), logoDrawn = drawsSprite(c, *logo);
+				if (sunDrawn || logoDrawn || glyph)
+				{
+					EXPECT_EQ(c.state.m_angle, 0.f) << window;
+					const ScreenBox box = screenBoxOf(c);
+					if (sunDrawn)
+						suns.push_back(box);
+					else if (logoDrawn)
+						lines.push_back(box);
+					else if ((c.object == font && c.args[0] > lastX) || (lastWasText && lines.back().overlaps(box)))
+						lines.back().add(box);
+					else
+						lines.push_back(box);
+				}
+				lastWasText = glyph || (lastWasText && !sunDrawn && !logoDrawn);
+				font = glyph ? c.object : nullptr;
+				lastX = glyph ? c.args[0] : 0.0;
 			}
-			lastWasText = glyph || (lastWasText && !sunDrawn && !logoDrawn);
-			font = glyph ? c.object : nullptr;
-			lastX = glyph ? c.args[0] : 0.0;
+			// The first fault of a size fails it.
+			std::ostringstream fault;
+			if (suns.size() != 1)
+				fault << suns.size() << " suns drawn";
+			else if (!suns[0].inside({0.0, 0.0, double(size.first), double(size.second)}))
+				fault << "the sun not whole in the window at " << suns[0].text();
+			// The name, the prompt, the help's lines, two names and their scores, the foot line.
+			else if (lines.size() < 8)
+				fault << lines.size() << " lines drawn";
+			for (const ScreenBox& line : lines)
+				if (fault.str().empty() && line.overlaps(suns[0]))
+					fault << "a line at " << line.text() << ", the sun at " << suns[0].text();
+			if (!fault.str().empty() && !failed)
+				ADD_FAILURE() << window << ": " << fault.str();
+			failed = failed || !fault.str().empty();
 		}
-		ASSERT_EQ(suns.size(), 1u) << window;
-		EXPECT_TRUE(suns[0].overlaps({0.0, 0.0, double(size.first), double(size.second)})) << window <<
-			": the sun out of sight at " << suns[0].text();
-		// The name, the prompt, the help's lines, two names and their scores, the foot line.
-		EXPECT_GE(lines.size(), 8u) << window;
-		for (const ScreenBox& line : lines)
-			EXPECT_FALSE(line.overlaps(suns[0])) << window << ": a line at " << line.text() << ", the sun at " <<
-				suns[0].text();
 	}
 }
 

@@ -12,8 +12,8 @@ themes = {
 		color = {r = 146, g = 204, b = 238},
 		groundColor = {r = 104, g = 74, b = 46},
 		bgLayers = {
-			-- Left of the title's lines in every window: from 6% to 12% of
-			-- its width in the title's view (gamelogic.lua keeps that side free).
+			-- Left of the title's lines in every window: its right edge at most
+			-- at 12% of the width in the title's view (gamelogic.lua keeps that side free).
 			{"sun", "BG_SUN", 0.05, 1.0, false, 100},
 			{"mountains", "BG_MOUNTAINS", 0.2, 1.5},
 			{"hills", "BG_HILLS", 0.5, 1.0},

@@ -37,8 +37,12 @@ local WATER_DRAG, WATER_BOB_DRAG = 1.5, 5
 local GROUND_ON_SCREEN = 0.82
 -- The share of the screen's width that the title's lines leave free at each
 -- side: the meadow's sun stands in the left one (blocks.lua), its right edge
--- at 12% of the width in the title's view, whatever the window's shape.
+-- at most at 12% of the width in the title's view, whatever the window's shape.
 local TITLE_SIDE = 0.125
+-- The sun's top edge stands 420 world pixels above the ground line (its
+-- sprite's pivot in sky.json); the title's view keeps this many above the
+-- ground line in sight, so the sun stays whole in the widest windows.
+local TITLE_SKY = 440
 -- The installed-games list checked offline at start (JSON text).
 local OFFLINE_GAMES = '{"ttl": 86400, "gameCount": 2, "game_0": {"name": "Kitefold"}, "game_1": {"name": "Tumbleweed Rally"}}'
 -- Levels in play order: the data path without ".lua", the key of its high
@@ -119,9 +123,18 @@ end
 
 -- The view: the ground line at a fixed height, the level's left edge at the
 -- left, zoomed so the level's width fills the screen, times the wheel zoom.
+-- The title's view does not zoom with the wheel (the player's zoom is the
+-- levels'): its lines keep clear of the sun where this view puts it. In a
+-- window too wide for TITLE_SKY to fit above the ground line, the title's
+-- view zooms out to fit it.
 local function updateView()
 	local base = screenWidth / (view.width * P2W)
-	local zoom = clamp(base * view.userZoom, 0.3, 4.0)
+	local zoom
+	if level then
+		zoom = clamp(base * view.userZoom, 0.3, 4.0)
+	else
+		zoom = clamp(math.min(base, screenHeight * GROUND_ON_SCREEN / TITLE_SKY), 0.3, 4.0)
+	end
 	if zoom ~= view.zoom then
 		view.zoom = zoom
 		minWorldScale = 0.3
@@ -385,8 +398,10 @@ local function finishLevel()
 	end
 	local score = math.floor(scoreTable.blocks.score)
 	local best = highscores[key]
-	local newBest = type(best) ~= "number" or score > best
-	if newBest then
+	-- A best is above 0. A first play stores its score all the same, 0 too:
+	-- the stored entry tells that the level was played to its result.
+	local newBest = score > 0 and (type(best) ~= "number" or score > best)
+	if newBest or type(best) ~= "number" then
 		highscores[key] = score
 	end
 	settings.lastScore = score
