@@ -5,8 +5,8 @@
 // alert shows, with the error's status: also on a system that cannot name a
 // process by a descriptor (pidfd), and where the game has few descriptors
 // or processes left (it then shows no alert that a signal could not close,
-// and ends with the alert on standard error). The alert never outlives the
-// game.
+// and ends with the alert on standard error; with no thread left to make it
+// says what failed). The alert never outlives the game.
 // The error of these runs: a second copy refused while another one holds
 // the save folder.
 #include "gameplay/GameplayRun.h"
@@ -265,6 +265,22 @@ TEST_F(Gameplay, AGameShortOfProcessesShowsNoAlertThatASignalCannotClose)
 		SCOPED_TRACE( "tasks at most " + std::to_string(limit) );
 		refusedGame( asAUserOfItsOwn(rlim_t(limit)), &expectAnAlertThatEndsOrNone, NO_RENDERER_THREADS );
 	}
+}
+
+TEST_F(Gameplay, AGameThatCannotMakeAThreadSaysSo)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	if (!testprocess::OrdinaryUser::ofItsOwn().found)
+		GTEST_SKIP() << "no user of its own to limit (the tests do not run as root)";
+	refusedGame( asAUserOfItsOwn(1), [] (Child& game, const std::string&, bool shows)
+	{
+		ASSERT_FALSE( shows );
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status() << "; output:\n" << game.output();
+		EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), std::string("Error while initializing: Could not start the "
+			"display link's thread: ") + std::strerror(EAGAIN) + "\n") ) << game.output();
+	}, NO_RENDERER_THREADS );
 }
 
 TEST_F(Gameplay, TheAlertGoesWithTheGameHoweverTheGameEnds)
