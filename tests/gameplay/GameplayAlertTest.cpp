@@ -4,11 +4,13 @@
 // logout, `timeout`, an interrupt, a terminal that went) ends it while the
 // alert shows, with the error's status: also on a system that cannot name a
 // process by a descriptor (pidfd), and where the game has few descriptors
-// left (it then shows no alert that a signal could not close, and ends
-// with the alert on standard error). The alert never outlives the game.
+// or processes left (it then shows no alert that a signal could not close,
+// and ends with the alert on standard error; with no thread left to make it
+// says what failed). The alert never outlives the game.
 // The error of these runs: a second copy refused while another one holds
 // the save folder.
 #include "gameplay/GameplayRun.h"
+#include "support/process/OrdinaryUser.h"
 #include "support/process/SystemCallFilter.h"
 #include "support/process/XServer.h"
 
@@ -24,8 +26,10 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -70,13 +74,15 @@ TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
 /**
  * The game (not the autoplay program) refused beside another copy, on an X
  * server of its own, with inChild as its step before the program (see
- * Child): once its alert shows, or once it ended without one, then runs
- * with the game, the server's display and whether the alert showed. The
+ * Child) and the variables set over the test's environment: once its
+ * alert shows, or once it ended without one, then runs with the game, the
+ * server's display and whether the alert showed. The
  * game's own save folder in the private data folder is held, not touched,
  * and removed afterwards when the run made it.
  */
 void refusedGame( const std::function<bool()>& inChild,
-	const std::function<void(Child& game, const std::string& display, bool shows)>& then )
+	const std::function<void(Child& game, const std::string& display, bool shows)>& then,
+	const std::vector<std::string>& variables = {} )
 {
 	const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
 	const bool existed = fs::exists( folder );
@@ -84,7 +90,7 @@ void refusedGame( const std::function<bool()>& inChild,
 	{
 		FolderLockHeld other( folder );
 		ASSERT_TRUE( other.held() );
-		OwnServerRun run( JU_GAME_PROGRAM, {}, inChild );
+		OwnServerRun run( JU_GAME_PROGRAM, variables, inChild );
 		ASSERT_TRUE( run.started() );
 		Child& game = *run.game;
 		const std::string display = run.server.display();
@@ -109,14 +115,14 @@ void refusedGame( const std::function<bool()>& inChild,
 
 /** refusedGame whose alert shows: whileShown runs then. */
 void whileTheRefusalShows( const std::function<void(Child& game, const std::string& display)>& whileShown,
-	const std::function<bool()>& inChild = nullptr )
+	const std::function<bool()>& inChild = nullptr, const std::vector<std::string>& variables = {} )
 {
 	refusedGame( inChild, [&] (Child& game, const std::string& display, bool shows)
 	{
 		ASSERT_TRUE( shows ) << "the alert did not show (its font is Debian's xfonts-base); output:\n" <<
 			game.output();
 		whileShown( game, display );
-	} );
+	}, variables );
 }
 
 /** Sends the game the signal and checks that it ends, with the error's status, and that its alert goes with it. */
@@ -127,6 +133,24 @@ void expectEndedWithItsAlertBy( Child& game, const std::string& display, int sig
 	ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
 	EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
 	EXPECT_FALSE( windowTitled(display, "Error while initializing") ) << "the alert outlived the game";
+}
+
+/**
+ * Where what closes the alert may not be had: the game either shows its
+ * alert, which a termination signal ends with the game, or ends with the
+ * error at once, the alert on standard error (once: the log's line).
+ */
+void expectAnAlertThatEndsOrNone( Child& game, const std::string& display, bool shows )
+{
+	if (shows)
+	{
+		expectEndedWithItsAlertBy( game, display, SIGTERM );
+		return;
+	}
+	ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status() << "; output:\n" << game.output();
+	EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << game.output();
+	const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
+	EXPECT_EQ( 1u, occurrences(game.output(), refusal(folder)) ) << game.output();
 }
 
 TEST_F(Gameplay, ATerminationSignalEndsTheGameAndItsAlertWhileTheAlertShows)
@@ -181,19 +205,82 @@ TEST_F(Gameplay, AGameShortOfDescriptorsShowsNoAlertThatASignalCannotClose)
 		{
 			const struct rlimit descriptors = {rlim_t(limit), rlim_t(limit)};
 			return onlyStandardDescriptors() && ::setrlimit( RLIMIT_NOFILE, &descriptors ) == 0;
-		}, [] (Child& game, const std::string& display, bool shows)
-		{
-			if (shows)
-			{
-				expectEndedWithItsAlertBy( game, display, SIGTERM );
-				return;
-			}
-			ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status() << "; output:\n" << game.output();
-			EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << game.output();
-			const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
-			EXPECT_EQ( 1u, occurrences(game.output(), refusal(folder)) ) << game.output();
-		} );
+		}, &expectAnAlertThatEndsOrNone );
 	}
+}
+
+/** The variables of the runs short of processes: the software renderer makes no threads of its own. */
+const std::vector<std::string> NO_RENDERER_THREADS = {"LP_NUM_THREADS=0"};
+
+/**
+ * A step before the game (see Child): it runs as a user of its own, to
+ * whom the private data folder and the game's save folder there are
+ * handed, with at most tasks processes and threads of that user
+ * (RLIMIT_NPROC; 0: no limit). False when there is no such user (the
+ * tests do not run as root).
+ */
+std::function<bool()> asAUserOfItsOwn( rlim_t tasks )
+{
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	const std::string home = platform::SdlPlatform::userDataFolder().c_str();
+	const std::string folder = (fs::path( home ) / JU_GAME_IDENTIFIER).string();
+	return [user, home, folder, tasks]
+	{
+		const struct rlimit limit = {tasks, tasks};
+		return user.found && ::chown( home.c_str(), user.uid, user.gid ) == 0 &&
+			::chown( folder.c_str(), user.uid, user.gid ) == 0 &&
+			(tasks == 0 || ::setrlimit( RLIMIT_NPROC, &limit ) == 0) && user.become();
+	};
+}
+
+/** The tasks (threads) of process pid (/proc/<pid>/task); -1 when they cannot be read. */
+int taskCount( pid_t pid )
+{
+	std::error_code error;
+	const fs::directory_iterator tasks( fs::path("/proc") / std::to_string(pid) / "task", error );
+	return error ? -1 : int( std::distance(tasks, fs::directory_iterator()) );
+}
+
+TEST_F(Gameplay, AGameShortOfProcessesShowsNoAlertThatASignalCannotClose)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	if (!testprocess::OrdinaryUser::ofItsOwn().found)
+		GTEST_SKIP() << "no user of its own to limit (the tests do not run as root)";
+	// The game's own tasks while its alert shows, run as a user of its own
+	// (each run has one: the limit counts every task of the user); then
+	// limits at which the alert's process cannot be made, and at which it
+	// can but SDL's own child of it cannot. At each the game either shows
+	// its alert, which a termination signal ends with the game, or ends
+	// with the error at once, the alert on standard error.
+	int tasks = -1;
+	whileTheRefusalShows( [&tasks] (Child& game, const std::string& display)
+	{
+		tasks = taskCount( game.pid() );
+		expectEndedWithItsAlertBy( game, display, SIGTERM );
+	}, asAUserOfItsOwn(0), NO_RENDERER_THREADS );
+	ASSERT_GE( tasks, 1 );
+	for (int limit : {tasks, tasks + 1})
+	{
+		SCOPED_TRACE( "tasks at most " + std::to_string(limit) );
+		refusedGame( asAUserOfItsOwn(rlim_t(limit)), &expectAnAlertThatEndsOrNone, NO_RENDERER_THREADS );
+	}
+}
+
+TEST_F(Gameplay, AGameThatCannotMakeAThreadSaysSo)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	if (!testprocess::OrdinaryUser::ofItsOwn().found)
+		GTEST_SKIP() << "no user of its own to limit (the tests do not run as root)";
+	refusedGame( asAUserOfItsOwn(1), [] (Child& game, const std::string&, bool shows)
+	{
+		ASSERT_FALSE( shows );
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status() << "; output:\n" << game.output();
+		EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), std::string("Error while initializing: Could not start the "
+			"display link's thread: ") + std::strerror(EAGAIN) + "\n") ) << game.output();
+	}, NO_RENDERER_THREADS );
 }
 
 TEST_F(Gameplay, TheAlertGoesWithTheGameHoweverTheGameEnds)

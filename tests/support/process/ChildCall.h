@@ -6,13 +6,16 @@
 // access that mode bits hold for also when the tests run as root, here as
 // the same user without the capabilities that pass over them (which the
 // programs it starts do not get either; OrdinaryUser.h runs as another user).
+#include <errno.h>
 #include <linux/capability.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -55,8 +58,10 @@ inline bool giveUpFileAccessOverride()
  * Runs call in a child process and returns the text it returned, or
  * "<killed by signal N>" / "<exit status N>" when the child ended another
  * way (status 3: call threw). The child ends right after call, without the test's exit handlers.
+ * With a time limit (seconds, 0 for none), a child that has not ended by
+ * then is killed: "<timed out>".
  */
-inline std::string inChild( const std::function<std::string()>& call )
+inline std::string inChild( const std::function<std::string()>& call, int timeLimit = 0 )
 {
 	int out[2];
 	if (::pipe(out) != 0)
@@ -92,12 +97,35 @@ inline std::string inChild( const std::function<std::string()>& call )
 	}
 	std::string text;
 	char buffer[4096];
-	ssize_t n;
-	while ((n = ::read(out[0], buffer, sizeof(buffer))) > 0)
+	ssize_t n = 0;
+	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds( timeLimit );
+	bool timedOut = false;
+	for (;;)
+	{
+		if (timeLimit > 0)
+		{
+			const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+				until - std::chrono::steady_clock::now() ).count();
+			pollfd readable = {out[0], POLLIN, 0};
+			const int ready = left > 0 ? ::poll(&readable, 1, static_cast<int>(left)) : 0;
+			if (ready < 0 && errno == EINTR)
+				continue;
+			if (ready == 0)
+			{
+				timedOut = true;
+				::kill( pid, SIGKILL );
+				break;
+			}
+		}
+		if ((n = ::read(out[0], buffer, sizeof(buffer))) <= 0)
+			break;
 		text.append(buffer, static_cast<size_t>(n));
+	}
 	::close(out[0]);
 	int status = 0;
 	::waitpid(pid, &status, 0);
+	if (timedOut)
+		return "<timed out>";
 	if (WIFSIGNALED(status))
 		return "<killed by signal " + std::to_string(WTERMSIG(status)) + ">";
 	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

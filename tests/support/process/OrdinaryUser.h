@@ -10,6 +10,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -41,6 +44,42 @@ struct OrdinaryUser
 	}
 
 	/**
+	 * A user of its own for a process limit (RLIMIT_NPROC counts every
+	 * process of the user): an id that no account names and no process
+	 * runs as. Found only when this process runs as root (another user
+	 * cannot become it).
+	 */
+	static OrdinaryUser ofItsOwn()
+	{
+		OrdinaryUser user;
+		user.found = false;
+		if (::geteuid() != 0)
+			return user;
+		const uid_t first = 61000, count = 1000;
+		for (uid_t i = 0; i < count && !user.found; ++i)
+		{
+			const uid_t id = first + (static_cast<uid_t>(::getpid()) + i) % count;
+			if (::getpwuid(id) || ::getgrgid(id) || runsAProcess(id))
+				continue;
+			user.found = true;
+			user.uid = id;
+			user.gid = id;
+		}
+		return user;
+	}
+
+	/**
+	 * Makes the calling process this user (when it runs as root) with no
+	 * supplementary groups. System calls only, so a child may call it
+	 * between fork and exec. False when it could not.
+	 */
+	bool become() const
+	{
+		return found && (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 &&
+			::setuid(uid) == 0));
+	}
+
+	/**
 	 * Runs body in a child process as this user (changing to it when the
 	 * test runs as root) and returns the text body returned; "<...>" texts
 	 * when the child could not become the user or did not end normally.
@@ -53,7 +92,7 @@ struct OrdinaryUser
 			return "<no ordinary user>";
 		const std::string text = inChild( [&]
 		{
-			if (::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0))
+			if (become())
 			{
 				try
 				{
@@ -67,6 +106,27 @@ struct OrdinaryUser
 			return std::string( "<could not become the user>" );
 		} );
 		return text.rfind("<killed by signal ", 0) == 0 || text.rfind("<exit status ", 0) == 0 ? "<child failed>" : text;
+	}
+
+private:
+	/** Whether a process runs with the real user id (/proc/<pid>/status). */
+	static bool runsAProcess( uid_t id )
+	{
+		std::error_code error;
+		for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc", error))
+		{
+			std::ifstream status( e.path() / "status" );
+			std::string line;
+			while (std::getline(status, line))
+			{
+				if (line.compare(0, 4, "Uid:") != 0)
+					continue;
+				if (std::strtoul(line.c_str() + 4, nullptr, 10) == id)
+					return true;
+				break;
+			}
+		}
+		return false;
 	}
 };
 

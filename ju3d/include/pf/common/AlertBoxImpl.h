@@ -87,10 +87,11 @@ public:
 	 * SIGINT, SIGHUP) while the box shows closes it (as without a button) and
 	 * then goes to the signal's own handling: the program ends as the signal
 	 * would end it, with the status that the caller's error gives where the
-	 * handling leaves that to it. The box, which SDL shows in a process of its
+	 * handling leaves that to it. The box, which shows in a process of its
 	 * own, never outlives the program. A box that a termination signal could
-	 * not close (no file descriptors left for what closes it) does not show:
-	 * the alert goes to standard error, as where no display can show it.
+	 * not close (no file descriptors or processes left for what closes it)
+	 * does not show: the alert goes to standard error, as where no display
+	 * can show it.
 	 */
 	static int			presentWithSystem( const Request& request );
 

@@ -6,16 +6,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pf
@@ -63,20 +66,27 @@ const int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 const int TERMINATION_SIGNAL_COUNT = int(sizeof(TERMINATION_SIGNALS) / sizeof(TERMINATION_SIGNALS[0]));
 
 /*
- * SDL shows its box in a child process of its own (a fork) and waits for
- * it, on the thread that asked for the box: the box's process. A
- * termination signal while the box shows ends that process through a
- * socket pair made before the fork. The box's process, first thing, makes
- * itself the owner of its end, with SIGKILL as the signal that the system
- * sends the owner when data arrives there (F_SETOWN, F_SETSIG, O_ASYNC);
- * the handler sends a byte from the program's end. The owner is the process
- * itself, not its number: once it ended, the byte reaches no one, not a
- * process that took over its id. Nothing here needs a pidfd or a process id.
+ * The box shows in a process of its own, which the program forks and waits
+ * for on the thread that asked for the box: the box's process, where SDL is
+ * asked for the box. A termination signal while the box shows ends that
+ * process through a socket pair made before the fork. The box's process,
+ * first thing, makes itself the owner of its end, with SIGKILL as the
+ * signal that the system sends the owner when data arrives there
+ * (F_SETOWN, F_SETSIG, O_ASYNC); the handler sends a byte from the
+ * program's end. The owner is the process itself, not its number: once it
+ * ended, the byte reaches no one, not a process that took over its id.
+ * Nothing here needs a pidfd or a process id.
  *
- * Everything the box needs is made before SDL is asked: the pair, and room
- * for SDL's own pipe (without it SDL would show the box in this process,
- * where nothing could close it). What cannot be made leaves the box unshown,
- * and the alert goes to standard error as where no display can show it.
+ * SDL itself shows the box in a child of the box's process, which ends with
+ * it, or, where it cannot fork (a process limit) or make its pipe, in the
+ * box's process: either way a process that the byte ends, never the
+ * program. Where the program cannot fork, or the pair cannot be made, no
+ * box shows and the alert goes to standard error as where no display can
+ * show it. The box's process points the descriptors that it inherited
+ * elsewhere (to /dev/null) before SDL is asked: what SDL sends on the
+ * program's connections there (the program's window raised after the box,
+ * requests that the program had not sent yet) never reaches the program's
+ * peers.
  *
  * The handler sends to a descriptor of the process's life, the program's
  * end of the pair while a box is asked for and an inert descriptor
@@ -94,8 +104,13 @@ int s_target = -1;
 int s_inert = -1;
 /** The box's end of the pair while a box is asked for; else -1. */
 int s_boxEnd = -1;
-/** The thread that asks for a box: its fork is the box's. */
-thread_local bool t_askingForBox = false;
+/** In the box's process, its own id (its children, SDL's, end with it); 0 in the program. */
+std::atomic<pid_t> s_boxProcess(0);
+
+/** The box's process's exit status when SDL could not show the box (and when it ended before). */
+const int BOX_NOT_SHOWN = 1;
+/** The box's process's exit status for an answer: this plus one plus the pressed button's index (-1: none). */
+const int BOX_ANSWERED = 100;
 
 /** Closes the box, if one shows: its process ends. Async-signal-safe. */
 void closeBox()
@@ -111,20 +126,62 @@ void closeBox()
  */
 void boxProcessStarts()
 {
-	if (!t_askingForBox)
-		return;
 	::prctl(PR_SET_PDEATHSIG, SIGKILL);
 	if (::getppid() != s_program.load())
-		::_exit(1); // the program ended before the line above
+		::_exit(BOX_NOT_SHOWN); // the program ended before the line above
 	const int flags = ::fcntl(s_boxEnd, F_GETFL);
 	if (flags < 0 || ::fcntl(s_boxEnd, F_SETOWN, ::getpid()) != 0 || ::fcntl(s_boxEnd, F_SETSIG, SIGKILL) != 0 ||
 		::fcntl(s_boxEnd, F_SETFL, flags | O_ASYNC) != 0)
-		::_exit(1); // it could not be closed: no box
+		::_exit(BOX_NOT_SHOWN); // it could not be closed: no box
 	::close(s_target);
 	// A byte sent before the line above raised no signal: it is here.
 	pollfd sent = {s_boxEnd, POLLIN, 0};
 	if (::poll(&sent, 1, 0) != 0 || s_signal.load() != 0)
-		::_exit(1);
+		::_exit(BOX_NOT_SHOWN);
+	s_boxProcess.store(::getpid());
+}
+
+/**
+ * In the box's process: every descriptor that it inherited, but standard
+ * input, output and error and its end of the pair, points to /dev/null.
+ * False when that cannot be done.
+ */
+bool leaveTheProgramsDescriptors()
+{
+	const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+	if (nowhere < 0)
+		return false;
+	DIR* folder = ::opendir("/proc/self/fd");
+	if (!folder)
+	{
+		::close(nowhere);
+		return false;
+	}
+	const int own = ::dirfd(folder);
+	bool done = true;
+	while (const dirent* entry = ::readdir(folder))
+	{
+		char* end = nullptr;
+		const long fd = std::strtol(entry->d_name, &end, 10);
+		if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own || fd == nowhere ||
+			fd == s_boxEnd)
+			continue;
+		done = ::dup2(nowhere, int(fd)) >= 0 && done;
+	}
+	::closedir(folder);
+	::close(nowhere);
+	return done;
+}
+
+/** In a child of the box's process (SDL's): it ends with the box's process. */
+void boxChildStarts()
+{
+	const pid_t box = s_boxProcess.load();
+	if (box == 0)
+		return; // a child of the program
+	::prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (::getppid() != box)
+		::_exit(BOX_NOT_SHOWN); // the box's process ended before the line above
 }
 
 /** A termination signal while a box is asked for: closes it; the signal's own handling follows the box. */
@@ -137,17 +194,6 @@ void onTerminateDuringBox(int signal)
 	s_signal.compare_exchange_strong(none, signal);
 	closeBox();
 	errno = savedErrno;
-}
-
-/** Whether two descriptors can still be made (SDL's pipe): makes a pipe and closes it. */
-bool roomForAPipe()
-{
-	int fds[2];
-	if (::pipe2(fds, O_CLOEXEC) != 0)
-		return false;
-	::close(fds[0]);
-	::close(fds[1]);
-	return true;
 }
 
 /**
@@ -175,7 +221,7 @@ public:
 			}
 		}
 		if (!forkHandled && s_target >= 0)
-			forkHandled = ::pthread_atfork(nullptr, nullptr, &boxProcessStarts) == 0;
+			forkHandled = ::pthread_atfork(nullptr, nullptr, &boxChildStarts) == 0;
 		int pair[2];
 		if (!forkHandled || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
 			return;
@@ -189,11 +235,6 @@ public:
 		}
 		::close(pair[0]);
 		s_boxEnd = pair[1];
-		if (!roomForAPipe())
-		{
-			release();
-			return;
-		}
 		m_ready = true;
 		s_signal.store(0);
 		s_program.store(::getpid());
@@ -209,15 +250,13 @@ public:
 			if (::sigaction(TERMINATION_SIGNALS[i], nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
 				m_installed[i] = ::sigaction(TERMINATION_SIGNALS[i], &action, &m_previous[i]) == 0;
 		}
-		t_askingForBox = true;
 	}
 
 	~TerminationDuringBox()
 	{
 		if (!m_ready)
 			return;
-		t_askingForBox = false;
-		// SDL reaped the box's process.
+		// The box's process was reaped.
 		release();
 		for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
 			if (m_installed[i])
@@ -249,6 +288,37 @@ private:
 		s_boxEnd = -1;
 	}
 };
+
+/**
+ * Shows the box in the box's process and waits for it (a termination
+ * signal's handler ends it): true with the pressed button's index (-1 for
+ * none) when it showed and was answered, false when it could not show
+ * (also where the program cannot fork) or was closed by a signal.
+ */
+bool showInItsOwnProcess(const SDL_MessageBoxData& data, int* pressed)
+{
+	const pid_t box = ::fork();
+	if (box < 0)
+		return false;
+	if (box == 0)
+	{
+		boxProcessStarts();
+		if (!leaveTheProgramsDescriptors())
+			::_exit(BOX_NOT_SHOWN);
+		int answer = -1;
+		if (SDL_ShowMessageBox(&data, &answer) < 0 || answer < -1 || answer > 254 - BOX_ANSWERED)
+			::_exit(BOX_NOT_SHOWN);
+		::_exit(BOX_ANSWERED + 1 + answer);
+	}
+	int status = 0;
+	while (::waitpid(box, &status, 0) < 0)
+		if (errno != EINTR)
+			return false;
+	if (!WIFEXITED(status) || WEXITSTATUS(status) < BOX_ANSWERED)
+		return false;
+	*pressed = WEXITSTATUS(status) - BOX_ANSWERED - 1;
+	return true;
+}
 
 } // namespace
 
@@ -359,7 +429,7 @@ int AlertBoxImpl::presentWithSystem( const Request& request )
 		if (termination.ended())
 			return -1; // not shown for a termination signal: its handling follows
 		if (termination.ready())
-			shown = SDL_ShowMessageBox(&data, &pressed) >= 0;
+			shown = showInItsOwnProcess(data, &pressed);
 		if (termination.ended())
 			return -1; // closed by a termination signal: its handling follows
 	}

@@ -1,8 +1,13 @@
 #include "SdlDisplayLink.h"
 
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 
 namespace platform
 {
@@ -64,7 +69,16 @@ SdlDisplayLink::SdlDisplayLink(std::function<void()> callback, double hz) :
 	m_shared->period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
 	if (m_shared->period <= Clock::duration::zero())
 		m_shared->period = Clock::duration(1);
-	m_thread = std::thread(runLink, m_shared);
+	try
+	{
+		m_thread = std::thread(runLink, m_shared);
+	}
+	catch (const std::system_error& e)
+	{
+		// No thread can be made (a process limit): the failure says so.
+		lang::throwError(lang::Exception(lang::Format("Could not start the display link's thread: {0}",
+			e.code().message().c_str())));
+	}
 }
 
 SdlDisplayLink::~SdlDisplayLink()

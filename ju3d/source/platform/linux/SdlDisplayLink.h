@@ -18,7 +18,11 @@ namespace platform
 class SdlDisplayLink : public DisplayLink
 {
 public:
-	/** A stopped link calling callback hz times a second (60 when hz is not above 0). */
+	/**
+	 * A stopped link calling callback hz times a second (60 when hz is not
+	 * above 0). Throws lang::Exception, with the system's reason, when its
+	 * thread cannot be made.
+	 */
 	SdlDisplayLink(std::function<void()> callback, double hz);
 	~SdlDisplayLink() override;
 

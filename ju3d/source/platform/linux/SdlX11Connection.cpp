@@ -2,15 +2,14 @@
 
 #include "SdlX11Info.h"
 
+#include <platform/linux/SdlDriverGuard.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform
@@ -158,67 +157,6 @@ void connectionBroke(Display* display, void*)
 		(*d->onLost)();
 }
 
-// The driver's calls (driverCall): the connection's descriptor while one
-// runs, and the fault actions that the guard replaced.
-std::atomic<int> s_driverFd(-1);
-struct sigaction s_previousSegv;
-struct sigaction s_previousBus;
-
-/** Whether the server closed the connection of fd (async-signal-safe). */
-bool connectionClosed(int fd)
-{
-	pollfd p = {fd, POLLIN, 0};
-	if (::poll(&p, 1, 0) != 1)
-		return false;
-	if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-		return true;
-	char byte;
-	return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
-
-/**
- * A fault while the driver runs: the driver's read of a reply that a broken
- * connection did not give ends the process as the loss does. Anything else
- * goes to the action before the guard: the instruction faults again on
- * return (a signal sent by another process is raised again).
- */
-void onDriverFault(int signal, siginfo_t* info, void*)
-{
-	const int fd = s_driverFd.load();
-	if (fd >= 0 && connectionClosed(fd))
-		::_exit(SdlX11Connection::LOST_STATUS);
-	::sigaction(signal, signal == SIGBUS ? &s_previousBus : &s_previousSegv, nullptr);
-	if (info->si_code <= 0)
-		::raise(signal);
-}
-
-/** The guard of a driver call on the main thread: its fault actions while it lives. */
-class DriverGuard
-{
-public:
-	explicit DriverGuard(int fd)
-	{
-		struct sigaction action = {};
-		action.sa_sigaction = &onDriverFault;
-		action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-		sigemptyset(&action.sa_mask);
-		s_driverFd = fd;
-		::sigaction(SIGSEGV, &action, &s_previousSegv);
-		::sigaction(SIGBUS, &action, &s_previousBus);
-	}
-
-	~DriverGuard()
-	{
-		::sigaction(SIGSEGV, &s_previousSegv, nullptr);
-		::sigaction(SIGBUS, &s_previousBus, nullptr);
-		s_driverFd = -1;
-	}
-
-private:
-	DriverGuard(const DriverGuard&) = delete;
-	DriverGuard& operator=(const DriverGuard&) = delete;
-};
-
 } // namespace
 
 SdlX11Connection::SdlX11Connection(std::function<void()> lost) :
@@ -297,7 +235,7 @@ void SdlX11Connection::driverCall(const std::function<void()>& call)
 		call();
 		return;
 	}
-	DriverGuard guard(connection);
+	SdlDriverGuard guard(connection);
 	call();
 }
 
