@@ -15,7 +15,7 @@
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
-#include <io/PathName.h>
+#include <io/pathInFolder.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -548,7 +548,7 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 	lang::String systemReason;
 	try
 	{
-		path = io::PathName(io::AppDataInputStream::m_rootPath, name).toString();
+		path = io::pathInFolder(io::AppDataInputStream::m_rootPath, name);
 		lang::Array<unsigned char> data;
 		if (!readSaveFile(path, MAX_SAVE_FILE_BYTES, data, fault, systemReason))
 			return result;

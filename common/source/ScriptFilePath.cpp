@@ -7,7 +7,7 @@
 #include <io/AppDataOutputStream.h>
 #include <io/FileNotFoundException.h>
 #include <io/IOException.h>
-#include <io/PathName.h>
+#include <io/pathInFolder.h>
 #include <lang/Format.h>
 #include <lang/printable.h>
 #include <lang/throwError.h>
@@ -412,8 +412,8 @@ ScriptFilePath dataFilePath( const framework::App& app, const lang::String& name
 ScriptFilePath saveFilePath( const lang::String& name )
 {
 	const lang::String& root = io::AppDataOutputStream::m_rootPath;
-	const lang::String folder = io::PathName(root, lang::String()).toString();
-	const lang::String path = io::PathName(root, relativeName(name, "")).toString();
+	const lang::String folder = io::pathInFolder(root, lang::String());
+	const lang::String path = io::pathInFolder(root, relativeName(name, ""));
 	checkPath(folder, path, name);
 	return ScriptFilePath(folder, path, name);
 }

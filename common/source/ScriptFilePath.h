@@ -16,7 +16,7 @@ class App;
  *
  * The name is followed by suffix and joined onto the folder as the program
  * always joined it (io::PathName: backslashes as "/", "." and ".." segments
- * folded). Leading "/" and "\" of the name are dropped first, so an
+ * folded; the save folder itself passes unchanged, io::pathInFolder). Leading "/" and "\" of the name are dropped first, so an
  * absolute name names a file of the folder, also when the folder is the
  * working directory. The name ends at its first zero byte, as the file
  * system sees it. The joined path must lie below the folder: a ".." that

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -49,17 +50,33 @@ namespace gameplaytest
 
 namespace fs = std::filesystem;
 
+/** "what: " and the text of the system's error number err. */
+inline std::string systemFailure( const std::string& what, int err )
+{
+	return what + ": " + std::strerror( err );
+}
+
 /**
  * One run of the game at a time on this machine: the games server's
- * address is the machine's, not the test's. Held while the object lives.
+ * address is the machine's, not the test's. Held while the object lives;
+ * failure() tells why it is not.
  */
 class MachineLock
 {
 public:
-	MachineLock() : m_fd( ::open("/tmp/ju-gameplay-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666) )
+	MachineLock() : m_fd( ::open(PATH, O_RDWR | O_CREAT | O_CLOEXEC, 0666) )
 	{
-		if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0)
+		if (m_fd < 0)
 		{
+			m_failure = systemFailure( std::string("opening ") + PATH, errno );
+			return;
+		}
+		int locked;
+		while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR)
+			;
+		if (locked != 0)
+		{
+			m_failure = systemFailure( std::string("locking ") + PATH, errno );
 			::close( m_fd );
 			m_fd = -1;
 		}
@@ -70,9 +87,14 @@ public:
 			::close( m_fd ); // unlocks
 	}
 	bool held() const	{return m_fd >= 0;}
+	/** Why the lock is not held ("" while it is). */
+	const std::string& failure() const	{return m_failure;}
 
 private:
-	int	m_fd;
+	static constexpr const char* PATH = "/tmp/ju-gameplay-test.lock";
+
+	int			m_fd;
+	std::string	m_failure;
 
 	MachineLock( const MachineLock& ) = delete;
 	MachineLock& operator=( const MachineLock& ) = delete;
@@ -158,7 +180,7 @@ class Gameplay : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE( m_lock.held() );
+		ASSERT_TRUE( m_lock.held() ) << m_lock.failure();
 		m_saveFolder = emptySaveFolder();
 		ASSERT_FALSE( m_saveFolder.empty() );
 	}
@@ -205,7 +227,8 @@ const int NOT_PREPARED = 125;
  * collected together, in the test's environment with the given variables
  * (NAME=value) set over it. A child still running at the end is killed.
  * inChild, when given, runs in the child before the program (system calls
- * only); false ends the child with NOT_PREPARED.
+ * only); false ends the child with NOT_PREPARED. Where the program could not
+ * be started, failure() says why, with the system's reason.
  *
  * The child runs with AddressSanitizer's checks but without the leak check
  * at exit: the system libraries of a whole program run (OpenAL Soft's D-Bus
@@ -236,25 +259,60 @@ public:
 		testprocess::ChildEnvironment environment( env );
 		char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
 
-		int out[2];
+		// What failed in the child before the program ran, with errno, comes
+		// through report; the exec closes it (unless a step closed it first).
+		int out[2], report[2];
 		if (::pipe2(out, O_CLOEXEC) != 0)
+		{
+			m_failure = systemFailure( "making the output's pipe", errno );
 			return;
+		}
+		if (::pipe2(report, O_CLOEXEC) != 0)
+		{
+			m_failure = systemFailure( "making the pipe for the child's failures", errno );
+			::close( out[0] );
+			::close( out[1] );
+			return;
+		}
 		m_pid = ::fork();
 		if (m_pid == 0)
 		{
 			::dup2( out[1], 1 );
 			::dup2( out[1], 2 );
+			// Which step failed (0 the step before the program, 1 the exec), and errno.
+			const auto tell = [&report] (int step)
+			{
+				const int failed[2] = {step, errno};
+				const ssize_t written = ::write( report[1], failed, sizeof(failed) );
+				(void)written;
+			};
 			if (inChild && !inChild())
+			{
+				tell( 0 );
 				::_exit( NOT_PREPARED );
+			}
 			::execve( program.c_str(), argv, environment.envp() );
+			tell( 1 );
 			::_exit( 127 );
 		}
+		const int forkError = errno;
 		::close( out[1] );
+		::close( report[1] );
 		if (m_pid < 0)
 		{
+			m_failure = systemFailure( "forking the child", forkError );
 			::close( out[0] );
+			::close( report[0] );
 			return;
 		}
+		int failed[2];
+		ssize_t n;
+		while ((n = ::read(report[0], failed, sizeof(failed))) < 0 && errno == EINTR)
+			;
+		::close( report[0] );
+		if (n == static_cast<ssize_t>(sizeof(failed)))
+			m_failure = failed[0] == 0 ? systemFailure( "the child's step before the program", failed[1] ) :
+				systemFailure( "running " + program, failed[1] );
 		m_reader = std::thread( [this, fd = out[0]]
 		{
 			char buffer[4096];
@@ -284,6 +342,9 @@ public:
 	}
 
 	bool started() const	{return m_pid > 0;}
+
+	/** Why the program did not run, with the system's reason; "" when it ran (or a step closed the report). */
+	const std::string& failure() const	{return m_failure;}
 
 	/** The child's process id (while it has not been waited for). */
 	pid_t pid() const		{return m_pid;}
@@ -333,6 +394,7 @@ private:
 	std::condition_variable	m_outputDone;
 	bool					m_outputClosed = false;
 	std::string				m_output;
+	std::string				m_failure;
 
 	Child( const Child& ) = delete;
 	Child& operator=( const Child& ) = delete;
@@ -572,7 +634,10 @@ inline Ending play( const std::function<void(Child&)>& atResult, const std::vect
 		setUp.saveFolder( saveFolder );
 	Child game( JU_GAME_AUTOPLAY_PROGRAM, variables, setUp.inChild );
 	if (!game.started())
+	{
+		ending.output = game.failure();
 		return ending;
+	}
 	if (setUp.started)
 		setUp.started( game );
 	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + TIME_LIMIT;
@@ -592,7 +657,7 @@ inline Ending play( const std::function<void(Child&)>& atResult, const std::vect
 		std::this_thread::sleep_for( std::chrono::milliseconds(50) );
 	}
 	ending.status = game.status();
-	ending.output = game.output();
+	ending.output = game.failure().empty() ? game.output() : game.failure() + "\n" + game.output();
 	return ending;
 }
 

@@ -9,18 +9,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -30,17 +23,8 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-/** How long a run may take (the game plays for about 20 s; the sanitizers slow it). */
-const std::chrono::seconds TIME_LIMIT(240);
-
 /** The program's file name, as built (the bundle's folder has the same). */
 const fs::path PROGRAM( JU_GAME_AUTOPLAY_PROGRAM );
-
-std::string readAll( const fs::path& path )
-{
-	std::ifstream in( path, std::ios::binary );
-	return std::string( std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() );
-}
 
 /** An X window property as text ("" when the window has none). */
 std::string property( Display* display, ::Window window, Atom name, Atom type )
@@ -97,63 +81,6 @@ std::string windowNames( pid_t pid )
 	return names;
 }
 
-/**
- * One run of a program file with its standard output and error in a file;
- * killed when it has not ended when the object goes.
- */
-class ProgramRun
-{
-public:
-	ProgramRun( const fs::path& program, const fs::path& output )
-	{
-		m_pid = ::fork();
-		if (m_pid == 0)
-		{
-			const int fd = ::open( output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
-			if (fd < 0)
-				::_exit( 126 );
-			::dup2( fd, 1 );
-			::dup2( fd, 2 );
-			::execl( program.c_str(), program.c_str(), static_cast<char*>(nullptr) );
-			::_exit( 127 );
-		}
-	}
-
-	~ProgramRun()
-	{
-		if (m_pid > 0 && !m_ended)
-		{
-			::kill( m_pid, SIGKILL );
-			::waitpid( m_pid, &m_status, 0 );
-		}
-	}
-
-	pid_t pid() const	{return m_pid;}
-
-	/** Waits up to until for the end (true) or for done to say true (false). */
-	template <class Done>
-	bool waitUntil( Clock::time_point until, Done done )
-	{
-		while (m_pid > 0 && Clock::now() < until)
-		{
-			if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-				return m_ended = true;
-			if (done())
-				return false;
-			std::this_thread::sleep_for( std::chrono::milliseconds(100) );
-		}
-		return false;
-	}
-
-	bool ended() const	{return m_ended;}
-	int status() const	{return m_status;}
-
-private:
-	pid_t	m_pid = -1;
-	bool	m_ended = false;
-	int		m_status = 0;
-};
-
 class MovedProgram : public ::testing::Test
 {
 protected:
@@ -166,17 +93,12 @@ protected:
 		if (!std::getenv("DISPLAY"))
 			GTEST_SKIP() << "no X display";
 		// One game at a time on the machine, as the other gameplay runs.
-		ASSERT_TRUE( m_lock.held() );
+		ASSERT_TRUE( m_lock.held() ) << m_lock.failure();
 		m_saveFolder = gameplaytest::emptySaveFolder();
 		ASSERT_FALSE( m_saveFolder.empty() );
 		char pattern[] = "/tmp/ju-moved-program-XXXXXX";
 		ASSERT_NE( nullptr, ::mkdtemp(pattern) );
 		m_work = pattern;
-		// Whole runs without the leak check at exit (see GameplayTest.cpp).
-		std::string asan = "detect_leaks=0";
-		if (const char* options = std::getenv("ASAN_OPTIONS"))
-			asan = std::string(options) + ":" + asan;
-		::setenv( "ASAN_OPTIONS", asan.c_str(), 1 );
 	}
 
 	void TearDown() override
@@ -204,17 +126,17 @@ TEST_F(MovedProgram, ACopyRunsItsOwnDataAfterTheFolderItCameFromIsRenamed)
 	fs::copy( build, m_work / "elsewhere", fs::copy_options::recursive );
 	fs::rename( build, m_work / "build-renamed" );
 
-	const fs::path output = m_work / "output.txt";
 	std::string names;
-	ProgramRun game( copy / PROGRAM.filename(), output );
-	ASSERT_GT( game.pid(), 0 );
-	game.waitUntil( Clock::now() + TIME_LIMIT, [&]
+	gameplaytest::Child game( (copy / PROGRAM.filename()).string() );
+	ASSERT_TRUE( game.started() ) << game.failure();
+	const Clock::time_point until = Clock::now() + gameplaytest::TIME_LIMIT;
+	while (names.empty() && !game.exited() && Clock::now() < until)
 	{
 		names = windowNames( game.pid() );
-		return !names.empty();
-	} );
-	const bool ended = game.ended() || game.waitUntil( Clock::now() + TIME_LIMIT, [] {return false;} );
-	const std::string text = readAll( output );
+		std::this_thread::sleep_for( std::chrono::milliseconds(100) );
+	}
+	const bool ended = gameplaytest::endsBy( game, until );
+	const std::string text = game.failure() + game.output();
 	ASSERT_TRUE( ended ) << "the game did not end in time; its output:\n" << text;
 	ASSERT_TRUE( WIFEXITED(game.status()) ) << "status " << game.status() << "; output:\n" << text;
 	EXPECT_EQ( 0, WEXITSTATUS(game.status()) ) << text;
@@ -232,20 +154,17 @@ TEST_F(MovedProgram, ACopyWithoutItsDataFolderSaysWhyOnStandardError)
 	fs::create_directories( folder );
 	fs::copy_file( PROGRAM, folder / PROGRAM.filename() );
 
-	const fs::path output = m_work / "output.txt";
 	const std::string line = "Error while initializing: Failed to open " + folder.string() +
 		"/data/shaders/GL2/2d-sprite-alpha-masked.fx with errno 2\n";
 	std::string text;
 	{
 		// The program plays by itself: it ends once the line is there (a run still going is killed).
-		ProgramRun game( folder / PROGRAM.filename(), output );
-		ASSERT_GT( game.pid(), 0 );
-		game.waitUntil( Clock::now() + TIME_LIMIT, [&]
-		{
-			text = readAll( output );
-			return text.find(line) != std::string::npos;
-		} );
-		text = readAll( output );
+		gameplaytest::Child game( (folder / PROGRAM.filename()).string() );
+		ASSERT_TRUE( game.started() ) << game.failure();
+		const Clock::time_point until = Clock::now() + gameplaytest::TIME_LIMIT;
+		while (game.output().find(line) == std::string::npos && !game.exited() && Clock::now() < until)
+			std::this_thread::sleep_for( std::chrono::milliseconds(100) );
+		text = game.failure() + game.output();
 	}
 	EXPECT_NE( std::string::npos, text.find(line) ) << text;
 	// Once: the log's line, not the alert's own copy as well where it cannot show.

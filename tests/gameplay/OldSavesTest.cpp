@@ -13,6 +13,10 @@
 // waits for another's lock of the old folder, or while it copies, ends the
 // game at once and quietly, leaving no copy and no save folder; the next
 // start carries the saves over, holes of a sparse file kept.
+//
+// A data folder whose name holds a backslash or "\..\" is the folder the
+// system names: the game reads the saves in it and saves there, after a
+// carry as well.
 #include "gameplay/GameplayRun.h"
 #include "support/process/ChildCall.h"
 #include "support/process/DeepFolders.h"
@@ -165,6 +169,7 @@ protected:
 			fs::permissions( folder, fs::perms::owner_all, ignored );
 		platform::PosixFileManager().remove( (privateDataHome() / "Dunor").c_str() );
 		fs::remove_all( privateDataHome() / "small-disk", ignored );
+		fs::remove_all( privateDataHome() / "named", ignored );
 		Gameplay::TearDown();
 	}
 
@@ -188,6 +193,31 @@ protected:
 	/** What Dunor held before the start. */
 	std::map<std::string, std::string>	m_before;
 };
+
+TEST_F(OldSaves, SavesInADataFolderNamedWithABackslashAreReadAndSavedThere)
+{
+	const fs::path data = privateDataHome() / "named" / "back\\slash";
+	const fs::path save = data / JU_GAME_AUTOPLAY_IDENTIFIER;
+	writeOldSaves( save );
+	const Ending ending = play( nullptr, {"XDG_DATA_HOME=" + data.string()} );
+	expectPlayed( ending );
+	expectOldSavesIn( save, save, true );
+	EXPECT_EQ( (std::set<std::string>{"back\\slash"}), namesIn(privateDataHome() / "named") );
+}
+
+TEST_F(OldSaves, TheFirstStartInADataFolderNamedWithDotDotPlaysOnTheCarriedSavesThere)
+{
+	// x\..\y is a folder of its own, not y: the saves in y stay as they are.
+	const fs::path named = privateDataHome() / "named";
+	const fs::path data = named / "x\\..\\y";
+	writeOldSaves( data / "Dunor" / "Pelzor" );
+	writeOldSaves( named / "y" / JU_GAME_AUTOPLAY_IDENTIFIER );
+	const std::map<std::string, std::string> other = tree( named / "y" );
+	const Ending ending = play( nullptr, {"XDG_DATA_HOME=" + data.string()} );
+	expectPlayed( ending );
+	expectCarriedOver( data / JU_GAME_AUTOPLAY_IDENTIFIER, data / "Dunor" / "Pelzor" );
+	EXPECT_EQ( other, tree(named / "y") );
+}
 
 TEST_F(OldSaves, ANamedPipeInTheOldFolderIsLeftOutAndNamedAndTheRestCarriedOver)
 {

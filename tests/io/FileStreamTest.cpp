@@ -155,6 +155,33 @@ TEST_F(AppDataTest, RootWithAndWithoutSlash) {
   EXPECT_EQ(str(io::AppDataInputStream("\\settings.lua").toString()), dir / "settings.lua");
 }
 
+TEST_F(AppDataTest, RootIsTakenAsTheSystemNamesIt) {
+  // A backslash or a ".." in the user's data folder is part of a name: the
+  // streams read and write in that very folder, not in one its name seems to make.
+  for (const char* folder : {"back\\slash", "x\\..\\y"}) {
+    SCOPED_TRACE(folder);
+    const std::string root = dir / folder;
+    std::filesystem::create_directories(root);
+    testfiles::writeFile(root + "/settings.lua", "old");
+    io::AppDataInputStream::setRootPath(root.c_str());
+    io::AppDataOutputStream::setRootPath(root.c_str());
+    {
+      io::AppDataInputStream in("settings.lua");
+      char buf[4];
+      EXPECT_EQ(in.read(buf, 4), 3);
+      EXPECT_EQ(std::string(buf, 3), "old");
+    }
+    {
+      io::AppDataOutputStream out("sub\\..\\highscores.lua");
+      out.write("new", 3);
+      EXPECT_EQ(str(out.toString()), root + "/highscores.lua");
+    }
+    EXPECT_EQ(testfiles::readFile(root + "/highscores.lua"), "new");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "back/slash"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "y/highscores.lua"));
+}
+
 TEST_F(AppDataTest, EmptyRootIsTheWorkingDirectory) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);

@@ -33,6 +33,11 @@ TEST(Printable, EscapesWhatCouldBreakOrHideALine) {
       {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
       // C1 control, line separator, right-to-left override.
       {"\xc2\x85x\xe2\x80\xa8y\xe2\x80\xaez", "\\u{0085}x\\u{2028}y\\u{202E}z"},
+      // The other direction marks: Arabic letter mark, left-to-right mark, first strong isolate.
+      {"p\xd8\x9cq\xe2\x80\x8er\xe2\x81\xa8s", "p\\u{061C}q\\u{200E}r\\u{2068}s"},
+      // Zero-width characters pass: they join or part letters (emoji sequences, Persian, Indic scripts).
+      {"\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf",
+       "\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.out, printed(c.in)) << "input of " << c.in.size() << " bytes";

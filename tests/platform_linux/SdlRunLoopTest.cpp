@@ -157,12 +157,14 @@ bool waitsIn(pid_t tid, long nr)
 
 } // namespace
 
-TEST(SdlRunLoop, TerminationSignalsInterruptNoCallOfAnotherThread)
+TEST(SdlRunLoop, TerminationSignalsRestartABlockingReadOfAnotherThread)
 {
-	// The signals end the run, and nothing else: a call of another thread
-	// (a read of a file, a socket or a sound device) in the middle of which
-	// the handler ran goes on, as without the signal; it does not fail with
-	// EINTR, which that thread would have to take for an error.
+	// The signals end the run, and nothing else: a read of another thread
+	// (of a pipe, a socket or a sound device) in the middle of which the
+	// handler ran goes on, as without the signal; it does not fail with
+	// EINTR, which that thread would have to take for an error. Only the
+	// calls that the system restarts do so (SA_RESTART): poll, epoll_wait
+	// and nanosleep fail with EINTR under any handler.
 	for (int signal : {SIGTERM, SIGINT, SIGHUP})
 	{
 		SCOPED_TRACE(strsignal(signal));

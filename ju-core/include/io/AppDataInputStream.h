@@ -11,8 +11,9 @@ namespace io {
 /**
  * Reads a file below the application-data root path ("rb"; opening does
  * not wait for a writer, a pipe opens at once). The full path
- * is io::PathName(root, name): a "/" between the two unless the root ends
- * in one, a leading "/" or "\" of the name dropped, dot segments folded.
+ * is io::pathInFolder(root, name): the root as the system names it, a "/"
+ * unless the root ends in one, then the name with a leading "/" or "\"
+ * dropped, backslashes as "/" and dot segments folded.
  *
  * The name is joined as given: callers that pass names from outside the
  * program must refuse ".." segments and absolute names themselves.

@@ -13,7 +13,9 @@ namespace lang {
  * line feed, carriage return and tab become "\n", "\r" and "\t", other
  * ASCII control characters and bytes that are no UTF-8 "\xHH" (the byte in
  * hexadecimal); the C1 controls, the line and paragraph separators and the
- * marks that change the direction of text "\u{HHHH}". Distinct texts stay
+ * marks that change the direction of text "\u{HHHH}". Zero-width
+ * characters (U+200B-D, U+2060, U+FEFF) pass: they make no line and move no
+ * text, and joiners are parts of words and emoji. Distinct texts stay
  * distinct.
  */
 String printable(const String& text);

@@ -43,7 +43,7 @@ int sequence(const unsigned char* p, const unsigned char* end, unsigned& cp) {
 
 /** A code point above ASCII that changes how a line reads rather than showing a character. */
 bool isHidden(unsigned cp) {
-  return (cp >= 0x80 && cp <= 0x9f) || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029 ||
+  return (cp >= 0x80 && cp <= 0x9f) || cp == 0x061c || cp == 0x200e || cp == 0x200f || cp == 0x2028 || cp == 0x2029 ||
          (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
 }
 

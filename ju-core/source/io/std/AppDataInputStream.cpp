@@ -4,7 +4,7 @@
 
 #include "io/FileInputStream.h"
 #include "io/IOException.h"
-#include "io/PathName.h"
+#include "io/pathInFolder.h"
 #include "lang/Format.h"
 #include "lang/printable.h"
 #include "lang/throwError.h"
@@ -18,7 +18,7 @@ lang::String AppDataInputStream::m_rootPath;
 void AppDataInputStream::setRootPath(const lang::String& path) { m_rootPath = path; }
 
 AppDataInputStream::AppDataInputStream(const lang::String& name) : m_file(nullptr) {
-  m_path = PathName(m_rootPath, name).toString();
+  m_path = pathInFolder(m_rootPath, name);
   m_file = openReadableFile(m_path.c_str());
   if (!m_file)
     lang::throwError(IOException(lang::Format("Failed to open {0}", FileInputStream::messageName(m_path))));

@@ -1,7 +1,7 @@
 #include "io/AppDataOutputStream.h"
 
 #include "io/IOException.h"
-#include "io/PathName.h"
+#include "io/pathInFolder.h"
 #include "lang/Format.h"
 #include "lang/printable.h"
 #include "lang/throwError.h"
@@ -15,7 +15,7 @@ lang::String AppDataOutputStream::m_rootPath;
 void AppDataOutputStream::setRootPath(const lang::String& path) { m_rootPath = path; }
 
 AppDataOutputStream::AppDataOutputStream(const lang::String& name) : m_file(nullptr) {
-  m_path = PathName(m_rootPath, name).toString();
+  m_path = pathInFolder(m_rootPath, name);
   m_file = std::fopen(m_path.c_str(), "wbe");
   if (!m_file) {
     int err = errno;
