@@ -84,7 +84,7 @@ TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsMadeUnreadable)
 	addSaveFolder(f);
 	f.addFile("/old/sub-x/c.lua", "c");
 	f.makeUnreadable("/old/a.lua", "Permission denied");
-	f.makeUnreadable("/old/sub", "Input/output error");
+	f.makeUnreadable("/old/sub", "Operation not permitted");
 	platform::FileManager::CopyReport report;
 	EXPECT_TRUE(f.copy("/old", "/save", &report));
 	EXPECT_EQ((std::vector<std::string>{"/old", "/old/a.lua", "/old/empty", "/old/sub", "/old/sub-x", "/old/sub-x/c.lua",
@@ -93,7 +93,7 @@ TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsMadeUnreadable)
 	EXPECT_STREQ("/old/a.lua", report.unreadable[0].path.c_str());
 	EXPECT_STREQ("Permission denied", report.unreadable[0].reason.c_str());
 	EXPECT_STREQ("/old/sub", report.unreadable[1].path.c_str());
-	EXPECT_STREQ("Input/output error", report.unreadable[1].reason.c_str());
+	EXPECT_STREQ("Operation not permitted", report.unreadable[1].reason.c_str());
 	EXPECT_TRUE(report.skipped.empty());
 }
 
