@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -480,20 +481,30 @@ TEST(PosixFileManager, AWaitForAFoldersLockEndsWhenAskedToStop)
 	std::atomic<bool> stop(false);
 	int told = 0;
 	std::unique_ptr<platform::FileManager::Lock> taken;
+	std::promise<void> ended;
+	std::future<void> waited = ended.get_future();
 	std::thread waiter([&]
 	{
 		taken = f.lockFolder((tmp / "old").c_str(), [&] {++told;}, [&] {return stop.load();});
+		ended.set_value();
 	});
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	stop = true;
 	const auto asked = std::chrono::steady_clock::now();
+	// Polled every 50 ms; a busy machine may take longer, never seconds. A
+	// wait that does not end is ended by letting the lock go, so that the
+	// test fails at once rather than hanging.
+	const bool stopped = waited.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+	EXPECT_TRUE(stopped) << "the wait went on after the stop";
+	if (!stopped)
+		held.reset();
 	waiter.join();
-	// Polled every 50 ms; a busy machine may take longer, never seconds.
 	EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 	EXPECT_EQ(nullptr, taken);
 	EXPECT_EQ(1, told);
 	// Free, it is taken at once, whatever the stop says later.
 	held.reset();
+	taken.reset();
 	taken = f.lockFolder((tmp / "old").c_str(), nullptr, [] {return false;});
 	EXPECT_NE(nullptr, taken);
 }
