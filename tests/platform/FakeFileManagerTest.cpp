@@ -97,6 +97,31 @@ TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsMadeUnreadable)
 	EXPECT_TRUE(report.skipped.empty());
 }
 
+TEST(FakeFileManager, ACopyFailsForAReasonThatIsNoRefusalOrOnTheCopiedItemItself)
+{
+	const struct
+	{
+		const char*	path;
+		const char*	reason;
+		bool		refused;
+	} CASES[] = {
+		{"/old/sub", "Too many open files", false},
+		{"/old", "Input/output error", false},
+		{"/old", "Permission denied", true},
+	};
+	for (const auto& c : CASES)
+	{
+		FakeFileManager f;
+		addSaveFolder(f);
+		f.makeUnreadable(c.path, c.reason);
+		platform::FileManager::CopyReport report;
+		EXPECT_FALSE(f.copy("/old", "/save", &report)) << c.path;
+		EXPECT_EQ(std::string("copying ") + c.path + ": " + c.reason, report.failure.c_str());
+		EXPECT_EQ(c.refused, report.refused) << c.path;
+		EXPECT_FALSE(f.exists("/save")) << c.path;
+	}
+}
+
 TEST(FakeFileManager, ACopyAndAWaitForALockStopWhenAsked)
 {
 	// The tree /old has 5 items: stopped before each in turn, the copy leaves nothing.
