@@ -1,10 +1,12 @@
 // The first start carries an older version's saves over (Dunor/Pelzor in
 // the data folder) into a save folder it does not find, and plays on them:
 // past a named pipe in that folder (left out, named once on standard
-// error), through a folder that is a link (the folder it leads to is
-// copied), and on a disk too full for the copy (said once, with the
-// reason; the game plays on new saves, and once the player has made room
-// and removed them, the next start carries the old ones over). The old
+// error) and through a folder that is a link (the folder it leads to is
+// copied). A copy that fails for a shortage (a disk too full for it, too
+// few file descriptors) or for a leftover of an earlier start that the game
+// may not remove ends the start with an error that names the old folder
+// and the reason, once, makes no save folder and loses nothing: the next
+// start after the cause is mended carries the old saves over. The old
 // folder stays as it was in every case, and no half copy is left.
 //
 // What the game may not read there (a file and a folder of mode 000, a
@@ -29,6 +31,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,150 +153,20 @@ void expectCarriedOver( const fs::path& saveFolder, const fs::path& oldSaves )
 	expectOldSavesIn( saveFolder, oldSaves, true );
 }
 
-/** The runs of this file: the old saves in the private data folder, removed afterwards. */
-class OldSaves : public Gameplay
+/**
+ * The start ended, as the old saves could not be carried over for reason:
+ * with status 1 and the error, once, naming the old folder and the
+ * reason, and nothing else on its output.
+ */
+void expectCarryFailed( const Ending& ending, const fs::path& old, const fs::path& save, const std::string& reason )
 {
-protected:
-	void SetUp() override
-	{
-		Gameplay::SetUp();
-		if (!std::getenv("DISPLAY"))
-			GTEST_SKIP() << "no X display";
-	}
-
-	void TearDown() override
-	{
-		// At any depth, and past modes that keep others out.
-		std::error_code ignored;
-		for (const fs::path& folder : {privateDataHome() / "Dunor", privateDataHome() / "Dunor" / "Pelzor"})
-			fs::permissions( folder, fs::perms::owner_all, ignored );
-		platform::PosixFileManager().remove( (privateDataHome() / "Dunor").c_str() );
-		fs::remove_all( privateDataHome() / "small-disk", ignored );
-		fs::remove_all( privateDataHome() / "named", ignored );
-		Gameplay::TearDown();
-	}
-
-	/**
-	 * The first start on the old saves in Dunor/Pelzor, which prepare makes
-	 * (it may find them made by an earlier start); the save folder is
-	 * missing. setUp's other steps are the run's.
-	 */
-	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare, RunSetUp setUp = RunSetUp() )
-	{
-		setUp.saveFolder = [&] (const fs::path& folder)
-		{
-			fs::remove_all( folder );
-			fs::create_directories( privateDataHome() / "Dunor" );
-			prepare( privateDataHome() / "Dunor" );
-			m_before = tree( privateDataHome() / "Dunor" );
-		};
-		return play( nullptr, {}, setUp );
-	}
-
-	/** What Dunor held before the start. */
-	std::map<std::string, std::string>	m_before;
-};
-
-TEST_F(OldSaves, SavesInADataFolderNamedWithABackslashAreReadAndSavedThere)
-{
-	const fs::path data = privateDataHome() / "named" / "back\\slash";
-	const fs::path save = data / JU_GAME_AUTOPLAY_IDENTIFIER;
-	writeOldSaves( save );
-	const Ending ending = play( nullptr, {"XDG_DATA_HOME=" + data.string()} );
-	expectPlayed( ending );
-	expectOldSavesIn( save, save, true );
-	EXPECT_EQ( (std::set<std::string>{"back\\slash"}), namesIn(privateDataHome() / "named") );
-}
-
-TEST_F(OldSaves, TheFirstStartInADataFolderNamedWithDotDotPlaysOnTheCarriedSavesThere)
-{
-	// x\..\y is a folder of its own, not y: the saves in y stay as they are.
-	const fs::path named = privateDataHome() / "named";
-	const fs::path data = named / "x\\..\\y";
-	writeOldSaves( data / "Dunor" / "Pelzor" );
-	writeOldSaves( named / "y" / JU_GAME_AUTOPLAY_IDENTIFIER );
-	const std::map<std::string, std::string> other = tree( named / "y" );
-	const Ending ending = play( nullptr, {"XDG_DATA_HOME=" + data.string()} );
-	expectPlayed( ending );
-	expectCarriedOver( data / JU_GAME_AUTOPLAY_IDENTIFIER, data / "Dunor" / "Pelzor" );
-	EXPECT_EQ( other, tree(named / "y") );
-}
-
-TEST_F(OldSaves, ANamedPipeInTheOldFolderIsLeftOutAndNamedAndTheRestCarriedOver)
-{
-	const fs::path old = privateDataHome() / "Dunor" / "Pelzor";
-	const Ending ending = firstStart( [&] (const fs::path&)
-	{
-		writeOldSaves( old );
-		ASSERT_EQ( 0, ::mkfifo((old / "pipe").c_str(), 0600) );
-	} );
-	expectPlayed( ending );
-	expectCarriedOver( m_saveFolder, old );
-	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder / "pipe")) );
-	EXPECT_EQ( 1u, count(ending.output, "Left out of the old saves carried over from " + old.string() + ", as "
-		"neither files, folders nor links: " + (old / "pipe").string() + "\n") ) << ending.output;
-	EXPECT_EQ( 1u, count(ending.output, old.string() + ",") ) << ending.output;
-	EXPECT_EQ( std::string::npos, ending.output.find("Could not carry") ) << ending.output;
-	EXPECT_EQ( m_before, tree(privateDataHome() / "Dunor") );
-	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(privateDataHome()) );
-}
-
-TEST_F(OldSaves, AnOldFolderThatIsARelativeLinkIsCarriedOverAsTheFolderItLeadsTo)
-{
-	const fs::path dunor = privateDataHome() / "Dunor";
-	const Ending ending = firstStart( [&] (const fs::path&)
-	{
-		writeOldSaves( dunor / "Real" );
-		fs::create_directory_symlink( "Real", dunor / "Pelzor" );
-	} );
-	expectPlayed( ending );
-	expectCarriedOver( m_saveFolder, dunor / "Real" );
-	EXPECT_EQ( std::string::npos, ending.output.find(dunor.string()) ) << ending.output;
-	EXPECT_EQ( m_before, tree(dunor) );
-	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(privateDataHome()) );
-}
-
-TEST_F(OldSaves, ACopyThatDoesNotFitOnTheDiskIsToldAndMadeOnceThePlayerMakesRoom)
-{
-	// An 8 MiB disk of the runs' own as their data folder, with 3 MB of old
-	// saves and 3 MB of something else: the copy does not fit.
-	const fs::path folder = privateDataHome() / "small-disk";
-	fs::create_directories( folder );
-	const testprocess::SmallDisk disk( folder.string(), "size=8m" );
-	if (!disk.mounted())
-		GTEST_SKIP() << disk.error();
-	const fs::path seen = disk.path( folder.string() );
-	const fs::path old = folder / "Dunor" / "Pelzor";
-	const fs::path save = folder / JU_GAME_AUTOPLAY_IDENTIFIER;
-	writeOldSaves( seen / "Dunor" / "Pelzor" );
-	std::ofstream( seen / "Dunor" / "Pelzor" / "big.dat", std::ios::binary ) << std::string( 3 << 20, 'b' );
-	std::ofstream( seen / "other.dat", std::ios::binary ) << std::string( 3 << 20, 'o' );
-	const std::map<std::string, std::string> before = tree( seen / "Dunor" );
-	const std::vector<std::string> variables = {"XDG_DATA_HOME=" + folder.string()};
-	RunSetUp setUp;
-	setUp.inChild = [&] {return disk.enter();};
-
-	const Ending ending = play( nullptr, variables, setUp );
-	expectPlayed( ending );
-	const std::string told = "Could not carry the old saves over from " + old.string() + " (left as it was) to " +
-		save.string() + ": copying " + (old / "big.dat").string() + ": No space left on device. The game starts "
-		"without them; to carry them over, mend that, remove " + save.string() + " and start the game again.\n";
-	EXPECT_EQ( 1u, count(ending.output, told) ) << ending.output;
-	EXPECT_EQ( 1u, count(ending.output, "Could not carry") ) << ending.output;
-	EXPECT_EQ( before, tree(seen / "Dunor") );
-	// The game played on saves of its own, and nothing of the copy is left.
-	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER, "other.dat"}), namesIn(seen) );
-	EXPECT_EQ( (std::set<std::string>{"highscores.lua", "settings.lua"}), namesIn(seen / JU_GAME_AUTOPLAY_IDENTIFIER) );
-
-	// What the player does: makes room, removes the new save folder, starts again.
-	fs::remove( seen / "other.dat" );
-	fs::remove_all( seen / JU_GAME_AUTOPLAY_IDENTIFIER );
-	const Ending again = play( nullptr, variables, setUp );
-	expectPlayed( again );
-	EXPECT_EQ( std::string::npos, again.output.find(old.string()) ) << again.output;
-	expectCarriedOver( seen / JU_GAME_AUTOPLAY_IDENTIFIER, seen / "Dunor" / "Pelzor" );
-	EXPECT_EQ( before, tree(seen / "Dunor") );
-	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(seen) );
+	ASSERT_FALSE( ending.timedOut ) << "the game did not end in time; its output:\n" << ending.output;
+	ASSERT_TRUE( WIFEXITED(ending.status) ) << "status " << ending.status << "; output:\n" << ending.output;
+	ASSERT_NE( NOT_PREPARED, WEXITSTATUS(ending.status) ) << "the game's process could not be prepared";
+	EXPECT_EQ( 1, WEXITSTATUS(ending.status) ) << ending.output;
+	EXPECT_EQ( "Error while initializing: Could not carry the old saves over from " + old.string() + " to " +
+		save.string() + ": " + reason + ". Nothing is lost: the old folder stays as it was, and a start after that is "
+		"mended carries it over.\n", ending.output );
 }
 
 /** How soon a signal ends the first start while it waits or copies (it takes well under a second: a busy machine). */
@@ -337,6 +210,172 @@ void expectEndedQuietly( const Ending& ending, const std::string& expected )
 	ASSERT_NE( NOT_PREPARED, WEXITSTATUS(ending.status) ) << "the game's process could not be prepared";
 	EXPECT_EQ( 0, WEXITSTATUS(ending.status) ) << ending.output;
 	EXPECT_EQ( expected, ending.output );
+}
+
+/** The runs of this file: the old saves in the private data folder, removed afterwards. */
+class OldSaves : public Gameplay
+{
+protected:
+	void SetUp() override
+	{
+		Gameplay::SetUp();
+		if (!std::getenv("DISPLAY"))
+			GTEST_SKIP() << "no X display";
+	}
+
+	void TearDown() override
+	{
+		// At any depth, and past modes that keep others out.
+		std::error_code ignored;
+		for (const fs::path& folder : {privateDataHome() / "Dunor", privateDataHome() / "Dunor" / "Pelzor"})
+			fs::permissions( folder, fs::perms::owner_all, ignored );
+		platform::PosixFileManager().remove( (privateDataHome() / "Dunor").c_str() );
+		fs::remove_all( privateDataHome() / "small-disk", ignored );
+		fs::remove_all( privateDataHome() / "named", ignored );
+		Gameplay::TearDown();
+	}
+
+	/**
+	 * The first start on the old saves in Dunor/Pelzor, which prepare makes
+	 * (it may find them made by an earlier start); the save folder is
+	 * missing. setUp's other steps are the run's.
+	 */
+	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare, RunSetUp setUp = RunSetUp() )
+	{
+		setUp.saveFolder = [&] (const fs::path& folder)
+		{
+			fs::remove_all( folder );
+			fs::create_directories( privateDataHome() / "Dunor" );
+			prepare( privateDataHome() / "Dunor" );
+			m_before = tree( privateDataHome() / "Dunor" );
+		};
+		return play( nullptr, {}, setUp );
+	}
+
+	/**
+	 * The next start carries the old saves of the folder old over as they
+	 * are, and leaves them as they were: it is ended once it has (the play
+	 * on them is another test's), quietly. setUp's inChild is the run's.
+	 */
+	void nextStartCarriesOver( const fs::path& old, RunSetUp setUp = RunSetUp() )
+	{
+		Signalled signalled;
+		setUp.started = [&] (Child& game)
+		{
+			signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM );
+		};
+		const Ending next = firstStart( [] (const fs::path&) {}, setUp );
+		ASSERT_TRUE( signalled.sent ) << next.output;
+		expectEndedQuietly( next, "" );
+		expectOldSavesIn( m_saveFolder, old );
+		EXPECT_EQ( m_before, tree(privateDataHome() / "Dunor") );
+	}
+
+	/** The start made no save folder and left no copy, and the old folder is as it was. */
+	void expectNothingMade()
+	{
+		EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) );
+		EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder.string() + ".copying")) );
+		EXPECT_EQ( m_before, tree(privateDataHome() / "Dunor") );
+	}
+
+	/** What Dunor held before the start. */
+	std::map<std::string, std::string>	m_before;
+};
+
+TEST_F(OldSaves, SavesInADataFolderNamedWithABackslashAreReadAndSavedThere)
+{
+	const fs::path data = privateDataHome() / "named" / "back\\slash";
+	const fs::path save = data / JU_GAME_AUTOPLAY_IDENTIFIER;
+	writeOldSaves( save );
+	const Ending ending = play( nullptr, {"XDG_DATA_HOME=" + data.string()} );
+	expectPlayed( ending );
+	expectOldSavesIn( save, save, true );
+	EXPECT_EQ( (std::set<std::string>{"back\\slash"}), namesIn(privateDataHome() / "named") );
+}
+
+TEST_F(OldSaves, TheFirstStartInADataFolderNamedWithDotDotPlaysOnTheCarriedSavesThere)
+{
+	// x\..\y is a folder of its own, not y: the saves in y stay as they are.
+	const fs::path named = privateDataHome() / "named";
+	const fs::path data = named / "x\\..\\y";
+	writeOldSaves( data / "Dunor" / "Pelzor" );
+	writeOldSaves( named / "y" / JU_GAME_AUTOPLAY_IDENTIFIER );
+	const std::map<std::string, std::string> other = tree( named / "y" );
+	const Ending ending = play( nullptr, {"XDG_DATA_HOME=" + data.string()} );
+	expectPlayed( ending );
+	expectCarriedOver( data / JU_GAME_AUTOPLAY_IDENTIFIER, data / "Dunor" / "Pelzor" );
+	EXPECT_EQ( other, tree(named / "y") );
+}
+
+TEST_F(OldSaves, ANamedPipeInTheOldFolderIsLeftOutAndNamedAndTheRestCarriedOver)
+{
+	const fs::path old = privateDataHome() / "Dunor" / "Pelzor";
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( old );
+		ASSERT_EQ( 0, ::mkfifo((old / "pipe").c_str(), 0600) );
+	} );
+	expectPlayed( ending );
+	expectCarriedOver( m_saveFolder, old );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder / "pipe")) );
+	EXPECT_EQ( 1u, count(ending.output, "Left out of the old saves carried over from " + old.string() + ", as "
+		"neither files, folders nor links: pipe\n") ) << ending.output;
+	EXPECT_EQ( 1u, count(ending.output, old.string() + ",") ) << ending.output;
+	EXPECT_EQ( std::string::npos, ending.output.find("Could not carry") ) << ending.output;
+	EXPECT_EQ( m_before, tree(privateDataHome() / "Dunor") );
+	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(privateDataHome()) );
+}
+
+TEST_F(OldSaves, AnOldFolderThatIsARelativeLinkIsCarriedOverAsTheFolderItLeadsTo)
+{
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( dunor / "Real" );
+		fs::create_directory_symlink( "Real", dunor / "Pelzor" );
+	} );
+	expectPlayed( ending );
+	expectCarriedOver( m_saveFolder, dunor / "Real" );
+	EXPECT_EQ( std::string::npos, ending.output.find(dunor.string()) ) << ending.output;
+	EXPECT_EQ( m_before, tree(dunor) );
+	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(privateDataHome()) );
+}
+
+TEST_F(OldSaves, ACopyThatDoesNotFitOnTheDiskEndsTheStartAndIsMadeOnceThePlayerMakesRoom)
+{
+	// An 8 MiB disk of the runs' own as their data folder, with 3 MB of old
+	// saves and 3 MB of something else: the copy does not fit.
+	const fs::path folder = privateDataHome() / "small-disk";
+	fs::create_directories( folder );
+	const testprocess::SmallDisk disk( folder.string(), "size=8m" );
+	if (!disk.mounted())
+		GTEST_SKIP() << disk.error();
+	const fs::path seen = disk.path( folder.string() );
+	const fs::path old = folder / "Dunor" / "Pelzor";
+	const fs::path save = folder / JU_GAME_AUTOPLAY_IDENTIFIER;
+	writeOldSaves( seen / "Dunor" / "Pelzor" );
+	std::ofstream( seen / "Dunor" / "Pelzor" / "big.dat", std::ios::binary ) << std::string( 3 << 20, 'b' );
+	std::ofstream( seen / "other.dat", std::ios::binary ) << std::string( 3 << 20, 'o' );
+	const std::map<std::string, std::string> before = tree( seen / "Dunor" );
+	const std::vector<std::string> variables = {"XDG_DATA_HOME=" + folder.string()};
+	RunSetUp setUp;
+	setUp.inChild = [&] {return disk.enter();};
+
+	const Ending ending = play( nullptr, variables, setUp );
+	expectCarryFailed( ending, old, save, "copying " + (old / "big.dat").string() + ": No space left on device" );
+	EXPECT_EQ( before, tree(seen / "Dunor") );
+	// No save folder, and nothing of the copy is left.
+	EXPECT_EQ( (std::set<std::string>{"Dunor", "other.dat"}), namesIn(seen) );
+
+	// What the player does: makes room, starts again.
+	fs::remove( seen / "other.dat" );
+	const Ending again = play( nullptr, variables, setUp );
+	expectPlayed( again );
+	EXPECT_EQ( std::string::npos, again.output.find(old.string()) ) << again.output;
+	expectCarriedOver( seen / JU_GAME_AUTOPLAY_IDENTIFIER, seen / "Dunor" / "Pelzor" );
+	EXPECT_EQ( before, tree(seen / "Dunor") );
+	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(seen) );
 }
 
 /** Bytes of the file at path that the disk holds (its blocks); -1 when it cannot tell. */
@@ -393,26 +432,15 @@ TEST_F(OldSaves, ASignalWhileTheFirstStartWaitsForTheOldFoldersLockEndsItAtOnceA
 		ASSERT_TRUE( signalled.sent ) << "it did not say that it waits; output:\n" << ending.output;
 		EXPECT_TRUE( signalled.ended ) << "still running " << signalled.afterMs << " ms after the signal";
 		expectEndedQuietly( ending, waiting );
-		EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) );
-		EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder.string() + ".copying")) );
-		EXPECT_EQ( m_before, tree(dunor) );
+		expectNothingMade();
 		if (HasFatalFailure())
 			return;
 	}
 
-	// The next start, the lock free, carries the old saves over (it is ended
-	// once it has: the play on them is another test's).
-	Signalled signalled;
-	RunSetUp setUp;
-	setUp.started = [&] (Child& game)
-	{
-		signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM );
-	};
-	const Ending next = firstStart( [] (const fs::path&) {}, setUp );
-	ASSERT_TRUE( signalled.sent ) << next.output;
-	expectEndedQuietly( next, "" );
-	expectOldSavesIn( m_saveFolder, old );
-	EXPECT_EQ( m_before, tree(dunor) );
+	// The next start, the lock free, carries the old saves over.
+	nextStartCarriesOver( old );
+	if (HasFatalFailure())
+		return;
 	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(privateDataHome()) );
 	EXPECT_EQ( static_cast<uintmax_t>(SPARSE_SIZE), fs::file_size(m_saveFolder / "sparse.dat") );
 	if (allocated(old / "sparse.dat") > (16 << 20))
@@ -445,9 +473,7 @@ TEST_F(OldSaves, ASignalWhileTheFirstStartCopiesEndsItAtOnceLeavingNoCopy)
 	ASSERT_TRUE( signalled.sent ) << "the copy did not begin; output:\n" << ending.output;
 	EXPECT_TRUE( signalled.ended ) << "still running " << signalled.afterMs << " ms after the signal";
 	expectEndedQuietly( ending, "" );
-	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) );
-	EXPECT_FALSE( fs::exists(fs::symlink_status(copying)) );
-	EXPECT_EQ( m_before, tree(dunor) );
+	expectNothingMade();
 	EXPECT_EQ( (std::set<std::string>{"Dunor"}), namesIn(privateDataHome()) );
 }
 
@@ -490,15 +516,16 @@ TEST_F(OldSaves, WhatTheGameMayNotReadInTheOldFolderIsLeftOutAndNamedAndTheRestC
 		GTEST_SKIP() << "the game's process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
 	ASSERT_TRUE( signalled.sent ) << "it did not name what it left out; output:\n" << ending.output;
 
-	std::string deepest = old.string() + "/deep";
+	// Named below the old folder; a long name by its start and its end.
+	std::string deepest = "deep";
 	for (int i = 0; i < 64; ++i)
 		deepest += "/d";
 	const std::string from = "Left out of the old saves carried over from " + old.string() + ", as ";
 	expectEndedQuietly( ending,
-		from + "neither files, folders nor links: " + old.string() + "/pipe\\nFAKE: injected line\n" +
-		from + "they could not be read (Permission denied): " + old.string() + "/locked, " + old.string() +
-			"/root-owned.lua\n" +
-		from + "they could not be read " + deepReason + ": " + deepest + "\n" );
+		from + "neither files, folders nor links: pipe\\nFAKE: injected line\n" +
+		from + "they could not be read (Permission denied): locked, root-owned.lua\n" +
+		from + "they could not be read " + deepReason + ": " + deepest.substr(0, 22) + "\xe2\x80\xa6" +
+			deepest.substr(deepest.size() - 23) + "\n" );
 	EXPECT_EQ( std::string::npos, ending.output.find("\nFAKE") ) << "a line of its own";
 
 	expectOldSavesIn( m_saveFolder, old );
@@ -508,6 +535,109 @@ TEST_F(OldSaves, WhatTheGameMayNotReadInTheOldFolderIsLeftOutAndNamedAndTheRestC
 	EXPECT_EQ( std::make_pair(2100, 2100), testprocess::deepFolders((old / "deep").string()) );
 	EXPECT_EQ( fs::perms::none, fs::status(old / "root-owned.lua").permissions() & fs::perms::all );
 	EXPECT_EQ( "i", readFile(old / "locked" / "inner.lua") );
+}
+
+/** Writes a save in each of ten folders in one another below folder: n0/save0.dat, n0/n1/save1.dat, ... */
+void writeNestedSaves( const fs::path& folder )
+{
+	fs::path at = folder;
+	for (int i = 0; i < 10; ++i)
+	{
+		at /= "n" + std::to_string( i );
+		fs::create_directories( at );
+		std::ofstream( at / ("save" + std::to_string(i) + ".dat"), std::ios::binary ) << "save " << i;
+	}
+}
+
+/** How many of the ten saves of writeNestedSaves folder holds, whole. */
+int nestedSaves( const fs::path& folder )
+{
+	int found = 0;
+	fs::path at = folder;
+	for (int i = 0; i < 10; ++i)
+	{
+		at /= "n" + std::to_string( i );
+		found += readFile( at / ("save" + std::to_string(i) + ".dat") ) == "save " + std::to_string( i );
+	}
+	return found;
+}
+
+TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
+{
+	// The game under limits of open files that let it start but leave too
+	// few for the copy's folders in one another: each start ends, saying
+	// why, and the next start without the limit carries every save over.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const std::string failed = "Error while initializing: Could not carry the old saves over from " + old.string() +
+		" to " + m_saveFolder.string() + ": copying " + old.string() + "/";
+	for (rlim_t limit : {12, 24})
+	{
+		SCOPED_TRACE( "at most " + std::to_string(limit) + " open files" );
+		RunSetUp setUp;
+		setUp.inChild = [limit]
+		{
+			const struct rlimit few = {limit, limit};
+			return ::setrlimit( RLIMIT_NOFILE, &few ) == 0;
+		};
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			if (!fs::exists(old))
+			{
+				writeOldSaves( old );
+				writeNestedSaves( old );
+			}
+		}, setUp );
+		ASSERT_FALSE( ending.timedOut ) << ending.output;
+		ASSERT_TRUE( WIFEXITED(ending.status) ) << "status " << ending.status << "; output:\n" << ending.output;
+		ASSERT_NE( NOT_PREPARED, WEXITSTATUS(ending.status) );
+		EXPECT_EQ( 1, WEXITSTATUS(ending.status) ) << ending.output;
+		EXPECT_EQ( 0u, ending.output.find(failed) ) << ending.output;
+		EXPECT_EQ( 1u, count(ending.output, "\n") ) << ending.output;
+		EXPECT_NE( std::string::npos, ending.output.find(": Too many open files. Nothing is lost: the old folder stays "
+			"as it was, and a start after that is mended carries it over.\n") ) << ending.output;
+		expectNothingMade();
+		if (HasFatalFailure())
+			return;
+	}
+
+	// Without the limit: everything.
+	nextStartCarriesOver( old );
+	EXPECT_EQ( 10, nestedSaves(m_saveFolder) );
+}
+
+TEST_F(OldSaves, ALeftoverOfAnEarlierStartThatTheGameMayNotRemoveIsNamed)
+{
+	// The folder of a copy cut short, left by a run as another user: a
+	// folder in it of mode 000 with a file in it, which the game (without
+	// the right to pass over modes) may neither enter nor remove.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const fs::path copying = m_saveFolder.string() + ".copying";
+	const fs::path obstacle = copying / "0123456789abcdef" / "sub";
+	RunSetUp setUp;
+	setUp.inChild = [] {return testprocess::giveUpFileAccessOverride();};
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( old );
+		fs::create_directories( obstacle );
+		std::ofstream( obstacle / "settings.lua" ) << "x";
+		fs::permissions( obstacle, fs::perms::none );
+	}, setUp );
+	if (WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == NOT_PREPARED)
+	{
+		fs::permissions( obstacle, fs::perms::owner_all );
+		fs::remove_all( copying );
+		GTEST_SKIP() << "the game's process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
+	}
+	expectCarryFailed( ending, old, m_saveFolder, "what an earlier start left in " + copying.string() +
+		" could not be removed: " + obstacle.string() + ": Permission denied" );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) );
+	EXPECT_EQ( m_before, tree(dunor) );
+	// What the line tells the player to mend: then the next start carries the old saves over.
+	fs::permissions( obstacle, fs::perms::owner_all );
+	nextStartCarriesOver( old, setUp );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(copying)) );
 }
 
 } // namespace

@@ -84,7 +84,7 @@ TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsMadeUnreadable)
 	addSaveFolder(f);
 	f.addFile("/old/sub-x/c.lua", "c");
 	f.makeUnreadable("/old/a.lua", "Permission denied");
-	f.makeUnreadable("/old/sub", "Input/output error");
+	f.makeUnreadable("/old/sub", "Operation not permitted");
 	platform::FileManager::CopyReport report;
 	EXPECT_TRUE(f.copy("/old", "/save", &report));
 	EXPECT_EQ((std::vector<std::string>{"/old", "/old/a.lua", "/old/empty", "/old/sub", "/old/sub-x", "/old/sub-x/c.lua",
@@ -93,8 +93,33 @@ TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsMadeUnreadable)
 	EXPECT_STREQ("/old/a.lua", report.unreadable[0].path.c_str());
 	EXPECT_STREQ("Permission denied", report.unreadable[0].reason.c_str());
 	EXPECT_STREQ("/old/sub", report.unreadable[1].path.c_str());
-	EXPECT_STREQ("Input/output error", report.unreadable[1].reason.c_str());
+	EXPECT_STREQ("Operation not permitted", report.unreadable[1].reason.c_str());
 	EXPECT_TRUE(report.skipped.empty());
+}
+
+TEST(FakeFileManager, ACopyFailsForAReasonThatIsNoRefusalOrOnTheCopiedItemItself)
+{
+	const struct
+	{
+		const char*	path;
+		const char*	reason;
+		bool		refused;
+	} CASES[] = {
+		{"/old/sub", "Too many open files", false},
+		{"/old", "Input/output error", false},
+		{"/old", "Permission denied", true},
+	};
+	for (const auto& c : CASES)
+	{
+		FakeFileManager f;
+		addSaveFolder(f);
+		f.makeUnreadable(c.path, c.reason);
+		platform::FileManager::CopyReport report;
+		EXPECT_FALSE(f.copy("/old", "/save", &report)) << c.path;
+		EXPECT_EQ(std::string("copying ") + c.path + ": " + c.reason, report.failure.c_str());
+		EXPECT_EQ(c.refused, report.refused) << c.path;
+		EXPECT_FALSE(f.exists("/save")) << c.path;
+	}
 }
 
 TEST(FakeFileManager, ACopyAndAWaitForALockStopWhenAsked)

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -132,27 +133,78 @@ std::string namesIn(const std::string& folder)
 	return text;
 }
 
+/** The report's left-out entries, sorted, "path (reason)" each, joined by "; ". */
+std::string unreadableIn(const platform::FileManager::CopyReport& report)
+{
+	std::vector<std::string> entries;
+	for (const platform::FileManager::LeftOut& entry : report.unreadable)
+		entries.push_back(std::string(entry.path.c_str()) + " (" + entry.reason.c_str() + ")");
+	std::sort(entries.begin(), entries.end());
+	std::string text;
+	for (const std::string& entry : entries)
+		text += (text.empty() ? "" : "; ") + entry;
+	return text;
+}
+
+/**
+ * Leaves this process free file descriptors: the others below a new limit
+ * of descriptors are taken (never closed: for a child that ends). False when it cannot.
+ */
+bool leaveFreeDescriptors(int free)
+{
+	int highest = 0;
+	if (DIR* dir = ::opendir("/proc/self/fd"))
+	{
+		while (const dirent* e = ::readdir(dir))
+			highest = std::max(highest, std::atoi(e->d_name));
+		::closedir(dir);
+	}
+	struct rlimit limit;
+	if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return false;
+	limit.rlim_cur = rlim_t(highest) + 1 + rlim_t(free);
+	if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return false;
+	int fd;
+	std::vector<int> taken;
+	while ((fd = ::dup(0)) >= 0)
+		taken.push_back(fd);
+	if (errno != EMFILE || int(taken.size()) < free)
+		return false;
+	for (int i = 0; i < free; ++i)
+		::close(taken[taken.size() - 1 - size_t(i)]);
+	return true;
+}
+
 TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 {
 	// Each case copies tmp/old to its target in a child process of its own, as
-	// the failure needs: without the capability that reads any file, or with a
-	// small disk of its own mounted at tmp/disk. The old folder's name has a
+	// the failure needs: without the capability that reads any file, with a
+	// small disk of its own mounted at tmp/disk, or with two file descriptors
+	// left (one for the copied folder, one for its copy: none for the folder
+	// in it, which says nothing about that folder). The old folder's name has a
 	// line break and a byte that is no UTF-8: the failure shows them escaped.
+	// Only the copied folder's own refusal is one (CopyReport::refused).
 	const std::string OLD = "old\nFAKE: \xff";
 	const std::string SHOWN = "old\\nFAKE: \\xFF";
+	enum Kind {NO_ACCESS, FULL_DISK, FEW_DESCRIPTORS};
 	const struct
 	{
 		const char*	name;
-		bool		fullDisk;
+		Kind		kind;
 		const char*	target;
 		/** The entry the failure names, below the old folder. */
 		const char*	failing;
 		const char*	reason;
+		const char*	refused;
 		/** What the target's folder holds afterwards. */
 		const char*	beside;
 	} CASES[] = {
-		{"the copied folder cannot be read", false, "new", "", "Permission denied", "disk, old\nFAKE: \xff"},
-		{"a full disk", true, "disk/new", "/a/second.lua", "No space left on device", ""},
+		{"the copied folder cannot be read", NO_ACCESS, "new", "", "Permission denied", "refused",
+			"disk, old\nFAKE: \xff"},
+		{"a full disk", FULL_DISK, "disk/new", "/a/second.lua", "No space left on device", "not refused", ""},
+		{"no file descriptor left", FEW_DESCRIPTORS, "new", "/a", "Too many open files", "not refused",
+			"disk, old\nFAKE: \xff"},
 	};
 	for (const auto& c : CASES)
 	{
@@ -166,7 +218,18 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 		const std::string target = tmp / c.target;
 		const std::string result = testprocess::inChild([&]
 		{
-			if (c.fullDisk)
+			if (c.kind == FEW_DESCRIPTORS)
+			{
+				platform::PosixFileManager files;
+				platform::FileManager::CopyReport report;
+				if (!leaveFreeDescriptors(2))
+					return std::string("<skip: cannot limit the file descriptors>");
+				const bool copied = files.copy((tmp / OLD).c_str(), target.c_str(), &report);
+				return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; " +
+					(report.refused ? "refused" : "not refused") + "; left out: " + unreadableIn(report) +
+					"; beside: " + namesIn(target.substr(0, target.rfind('/')));
+			}
+			if (c.kind == FULL_DISK)
 			{
 				const int err = testprocess::mountSmallDisk((tmp / "disk").c_str(), "size=1m");
 				if (err != 0)
@@ -182,7 +245,8 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 			platform::PosixFileManager files;
 			platform::FileManager::CopyReport report;
 			const bool copied = files.copy((tmp / OLD).c_str(), target.c_str(), &report);
-			return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; beside: " +
+			return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; " +
+				(report.refused ? "refused" : "not refused") + "; left out: " + unreadableIn(report) + "; beside: " +
 				namesIn(target.substr(0, target.rfind('/')));
 		});
 		::chmod((tmp / OLD).c_str(), 0755);
@@ -191,23 +255,11 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 			std::printf("note: %s: %s\n", c.name, result.c_str());
 			continue;
 		}
-		EXPECT_EQ("failed; copying " + (tmp / SHOWN) + c.failing + ": " + c.reason + "; beside: " + c.beside, result);
+		EXPECT_EQ("failed; copying " + (tmp / SHOWN) + c.failing + ": " + c.reason + "; " + c.refused +
+			"; left out: ; beside: " + c.beside, result);
 		EXPECT_EQ("a", namesIn(tmp / OLD));
 		EXPECT_EQ("first.lua, second.lua", namesIn(tmp / (OLD + "/a")));
 	}
-}
-
-/** The report's left-out entries, sorted, "path (reason)" each, joined by "; ". */
-std::string unreadableIn(const platform::FileManager::CopyReport& report)
-{
-	std::vector<std::string> entries;
-	for (const platform::FileManager::LeftOut& entry : report.unreadable)
-		entries.push_back(std::string(entry.path.c_str()) + " (" + entry.reason.c_str() + ")");
-	std::sort(entries.begin(), entries.end());
-	std::string text;
-	for (const std::string& entry : entries)
-		text += (text.empty() ? "" : "; ") + entry;
-	return text;
 }
 
 TEST(PosixFileManager, WhatCannotBeReadIsLeftOutAndTheRestCopied)
@@ -260,8 +312,10 @@ TEST(PosixFileManager, ACopyNeverWaitsToOpenAnEntry)
 {
 	// A file under another's write lease (as a file server may hold one): an
 	// open that may wait would wait up to the system's lease-break time
-	// (45 s by default). The copy leaves the file out at once. In a child,
-	// which holds the lease itself and ignores the lease-break signal.
+	// (45 s by default). The copy fails at once, naming the file, and leaves
+	// nothing (the lease passes: a later copy takes the file, rather than
+	// leaving it out for good). In a child, which holds the lease itself and
+	// ignores the lease-break signal.
 	Folder tmp;
 	platform::PosixFileManager f;
 	ASSERT_TRUE(f.createFolder((tmp / "old").c_str(), false));
@@ -278,12 +332,14 @@ TEST(PosixFileManager, ACopyNeverWaitsToOpenAnEntry)
 		platform::PosixFileManager files;
 		platform::FileManager::CopyReport report;
 		const bool copied = files.copy((tmp / "old").c_str(), (tmp / "new").c_str(), &report);
-		return std::string(copied ? "copied" : "failed") + "; left out: " + unreadableIn(report);
+		return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; left out: " +
+			unreadableIn(report);
 	});
 	if (result.compare(0, 6, "<skip:") == 0)
 		GTEST_SKIP() << result;
-	EXPECT_EQ("copied; left out: " + (tmp / "old/leased.lua") + " (" + std::strerror(EWOULDBLOCK) + ")", result);
-	EXPECT_EQ("settings.lua", namesIn(tmp / "new"));
+	EXPECT_EQ("failed; copying " + (tmp / "old/leased.lua") + ": " + std::strerror(EWOULDBLOCK) + "; left out: ",
+		result);
+	EXPECT_FALSE(f.exists((tmp / "new").c_str()));
 }
 
 TEST(PosixFileManager, ATreeDeeperThanTheLongestPathIsCopiedToADepthAndRemovedWhole)
@@ -425,20 +481,30 @@ TEST(PosixFileManager, AWaitForAFoldersLockEndsWhenAskedToStop)
 	std::atomic<bool> stop(false);
 	int told = 0;
 	std::unique_ptr<platform::FileManager::Lock> taken;
+	std::promise<void> ended;
+	std::future<void> waited = ended.get_future();
 	std::thread waiter([&]
 	{
 		taken = f.lockFolder((tmp / "old").c_str(), [&] {++told;}, [&] {return stop.load();});
+		ended.set_value();
 	});
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	stop = true;
 	const auto asked = std::chrono::steady_clock::now();
+	// Polled every 50 ms; a busy machine may take longer, never seconds. A
+	// wait that does not end is ended by letting the lock go, so that the
+	// test fails at once rather than hanging.
+	const bool stopped = waited.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+	EXPECT_TRUE(stopped) << "the wait went on after the stop";
+	if (!stopped)
+		held.reset();
 	waiter.join();
-	// Polled every 50 ms; a busy machine may take longer, never seconds.
 	EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 	EXPECT_EQ(nullptr, taken);
 	EXPECT_EQ(1, told);
 	// Free, it is taken at once, whatever the stop says later.
 	held.reset();
+	taken.reset();
 	taken = f.lockFolder((tmp / "old").c_str(), nullptr, [] {return false;});
 	EXPECT_NE(nullptr, taken);
 }
@@ -505,6 +571,39 @@ TEST(PosixFileManager, ACopyOfALinkCopiesWhatItLeadsTo)
 	ASSERT_EQ(0, ::lstat((tmp / "copied").c_str(), &st));
 	EXPECT_TRUE(S_ISREG(st.st_mode));
 	EXPECT_EQ("x", read(tmp / "copied"));
+}
+
+TEST(PosixFileManager, ARemovalThatLeavesSomethingNamesWhatAndWhy)
+{
+	// A folder that the removal may not enter (mode 000, with something in
+	// it: a leftover of another user), for a child without the capabilities
+	// that pass over modes.
+	Folder tmp;
+	platform::PosixFileManager f;
+	const std::string LEFT = "left\nFAKE";
+	ASSERT_TRUE(f.createFolder((tmp / (LEFT + "/x/sub")).c_str(), true));
+	write(tmp / (LEFT + "/x/sub/f"), "f");
+	write(tmp / (LEFT + "/x/gone"), "g");
+	ASSERT_EQ(0, ::chmod((tmp / (LEFT + "/x/sub")).c_str(), 0));
+	const std::string result = testprocess::inChild([&]
+	{
+		if (!testprocess::giveUpFileAccessOverride())
+			return std::string("<skip: cannot give up CAP_DAC_OVERRIDE>");
+		platform::PosixFileManager files;
+		lang::String failure;
+		const bool removed = files.remove((tmp / LEFT).c_str(), &failure);
+		return std::string(removed ? "removed" : "kept") + "; " + failure.c_str();
+	});
+	::chmod((tmp / (LEFT + "/x/sub")).c_str(), 0755);
+	if (result.compare(0, 6, "<skip:") == 0)
+		GTEST_SKIP() << result;
+	EXPECT_EQ("kept; " + (tmp / "left\\nFAKE/x/sub") + ": Permission denied", result);
+	EXPECT_EQ("x", namesIn(tmp / LEFT));
+	EXPECT_EQ("sub", namesIn(tmp / (LEFT + "/x")));
+	lang::String failure;
+	EXPECT_TRUE(f.remove((tmp / LEFT).c_str(), &failure));
+	EXPECT_FALSE(f.remove((tmp / LEFT).c_str(), &failure)) << "it is gone";
+	EXPECT_STREQ("", failure.c_str()) << "nothing stays";
 }
 
 TEST(PosixFileManager, CreatesRenamesAndRemoves)

@@ -364,8 +364,14 @@ struct SaveCase
 	int				failAt;
 	/** Expected: the save folder holds the old file. */
 	bool			copied;
-	/** Expected: the one log line's reason why the old saves are not carried over ("": no line). */
+	/**
+	 * Expected: the reason why the old saves are not carried over ("":
+	 * they are): in the one log line when the game starts without them,
+	 * else in the launch's error.
+	 */
 	std::string		reason;
+	/** The old folder itself refuses to be read: the game starts without its saves. */
+	bool			refused = false;
 };
 
 TEST_F(LaunchTest, SaveFolderMatrix)
@@ -381,15 +387,19 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		{"empty product: created", "Pub", "", true, false, 0, false, ""},
 		// Steps: the old folder's lock, the folder the copy is made in, the
 		// copy's five items (sorted by path), the rename into place, the
-		// removal of that folder.
-		{"lock failing: created empty", "Pub", "Prod", true, false, 1, false, "that folder could not be locked"},
-		{"copy's folder failing: created empty", "Pub", "Prod", true, false, 2, false,
+		// removal of that folder. A failure ends the launch, and nothing is
+		// made: the next launch carries the old saves over.
+		{"lock failing", "Pub", "Prod", true, false, 1, false, "that folder could not be locked (Input/output error)"},
+		{"copy's folder failing", "Pub", "Prod", true, false, 2, false,
 			"the folder " + save + ".copying could not be made"},
-		{"copy failing at the first file: created empty", "Pub", "Prod", true, false, 4, false,
+		{"copy failing at the first file", "Pub", "Prod", true, false, 4, false,
 			"copying " + old + "/highscores.lua: failed on demand"},
-		{"copy failing at the third file: created empty", "Pub", "Prod", true, false, 6, false,
+		{"copy failing at the third file", "Pub", "Prod", true, false, 6, false,
 			"copying " + old + "/more/x: failed on demand"},
-		{"rename failing: created empty", "Pub", "Prod", true, false, 8, false, "the copy " + save + ".copying/"},
+		{"rename failing", "Pub", "Prod", true, false, 8, false, "the copy " + save + ".copying/"},
+		// Only the old folder's own refusal starts the game without its saves, on a new, empty folder.
+		{"old folder refused: created empty", "Pub", "Prod", true, false, 0, false,
+			"copying " + old + ": Permission denied", true},
 	};
 	for (const SaveCase& c : cases)
 	{
@@ -407,6 +417,8 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		}
 		if (c.newFolder)
 			files.addFile( save + "/settings.lua", "new settings" );
+		if (c.refused)
+			files.makeUnreadable( old, "Permission denied" );
 		frameworktest::TestHooks::configure = [&c]( App::Configuration& config, framework::OSInterface& )
 		{
 			config.publisher = c.publisher.c_str();
@@ -421,9 +433,34 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		};
 		const size_t linesBefore = platform.logLines().size();
 		launch();
+		const std::vector<std::string> logged = linesSince( linesBefore );
+		if (!c.reason.empty() && !c.refused)
+		{
+			// The launch ends, saying why; nothing is made, and nothing of the copy is left.
+			const std::vector<shelltest::Alert> a = alerts();
+			ASSERT_EQ( 1u, a.size() );
+			EXPECT_EQ( "Error while initializing", a[0].title );
+			EXPECT_EQ( 0u, a[0].text.find("Could not carry the old saves over from " + old + " to " + save + ": " +
+				c.reason) ) << a[0].text;
+			const std::string after = ". Nothing is lost: the old folder stays as it was, and a start after that is "
+				"mended carries it over.";
+			EXPECT_EQ( a[0].text.size() - after.size(), a[0].text.rfind(after) ) << a[0].text;
+			EXPECT_EQ( Texts{"Error while initializing: " + a[0].text}, logged );
+			EXPECT_TRUE( platform.calls().contains("terminate 1") );
+			EXPECT_FALSE( files.exists(save.c_str()) );
+			EXPECT_FALSE( files.exists((save + ".copying").c_str()) );
+			EXPECT_TRUE( files.lockedFolders().empty() );
+			EXPECT_EQ( "old settings", files.fileData(old + "/settings.lua") );
+			delegate.reset();
+			// The next launch carries them over.
+			launch();
+			EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
+			EXPECT_EQ( "x", files.fileData(save + "/more/x") );
+			delegate.reset();
+			continue;
+		}
 		EXPECT_TRUE( alerts().empty() );
 		// Told once why the old saves are not there, naming the old folder.
-		const std::vector<std::string> logged = linesSince( linesBefore );
 		if (c.reason.empty())
 			EXPECT_EQ( Texts(), logged );
 		else

@@ -10,6 +10,7 @@
 #include "platform/FakeFileManager.h"
 
 #include <framework/shell/SaveFolder.h>
+#include <lang/Exception.h>
 #include <platform/linux/PosixFileManager.h>
 
 #include <gtest/gtest.h>
@@ -222,7 +223,7 @@ TEST(SaveFolder, WhatIsNeitherAFileAFolderNorALinkIsLeftOutAndNamedOnce)
 	EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").c_str() );
 
 	EXPECT_EQ( (std::vector<std::string>{"Left out of the old saves carried over from /data/Pub/Prod, as neither "
-		"files, folders nor links: /data/Pub/Prod/more/socket, /data/Pub/Prod/pipe"}), logged.lines() );
+		"files, folders nor links: more/socket, pipe"}), logged.lines() );
 	EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
 	EXPECT_EQ( "old scores", files.fileData(save + "/highscores.lua") );
 	EXPECT_EQ( "x", files.fileData(save + "/more/x") );
@@ -236,19 +237,74 @@ TEST(SaveFolder, WhatIsNeitherAFileAFolderNorALinkIsLeftOutAndNamedOnce)
 	EXPECT_EQ( 1u, logged.lines().size() );
 }
 
-TEST(SaveFolder, AfterAFailedCopyTheSaveFolderIsEmptyUntilThePlayerRemovesIt)
+TEST(SaveFolder, AFailedCopyEndsTheStartWithoutLosingAnythingAndTheNextCarriesOver)
+{
+	// A shortage (no file descriptor left while reading an entry), a full
+	// disk (a step that writes fails), a lock that fails for another reason
+	// than a refusal, a leftover of an earlier start that cannot be removed.
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	const std::string copies = save + ".copying";
+	const struct
+	{
+		const char*	name;
+		std::function<void(FakeFileManager&)>	fail;
+		std::string	reason;
+	} CASES[] = {
+		{"no descriptor left", [] (FakeFileManager& f) {f.makeUnreadable( "/data/Pub/Prod/more", "Too many open files" );},
+			"copying /data/Pub/Prod/more: Too many open files"},
+		// The lock, the copy's folder, the copy's folder and first file: its second file fails.
+		{"full disk", [] (FakeFileManager& f) {f.failAt( 4 );}, "copying /data/Pub/Prod/highscores.lua: failed on demand"},
+		{"lock failing", [] (FakeFileManager& f) {f.failAt( 1 );}, "that folder could not be locked (Input/output error)"},
+		{"leftover kept", [&] (FakeFileManager& f) {f.addFile( copies + "/0123/kept", "" ); f.failAt( 2 );},
+			"what an earlier start left in " + copies + " could not be removed: " + copies + "/0123/kept: failed on demand"},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		FakeFileManager files;
+		addOlderFolder( files );
+		c.fail( files );
+		const std::vector<std::string> before = files.paths();
+		LogLines logged;
+		try
+		{
+			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+			ADD_FAILURE() << "no error";
+		}
+		catch (const lang::Exception& e)
+		{
+			EXPECT_EQ( "Could not carry the old saves over from /data/Pub/Prod to " + save + ": " + c.reason +
+				". Nothing is lost: the old folder stays as it was, and a start after that is mended carries it over.",
+				e.getMessage().format().c_str() );
+		}
+		EXPECT_TRUE( logged.lines().empty() );
+		// Nothing made, nothing left out: the next start carries everything over, and says nothing.
+		files.failAt( 0 );
+		files.makeUnreadable( "/data/Pub/Prod/more", "" );
+		EXPECT_FALSE( files.exists(save.c_str()) );
+		EXPECT_TRUE( files.lockedFolders().empty() );
+		for (const std::string& p : OLDER)
+			EXPECT_TRUE( files.exists(p.c_str()) ) << p;
+		SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+		EXPECT_TRUE( logged.lines().empty() );
+		EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
+		EXPECT_EQ( "old scores", files.fileData(save + "/highscores.lua") );
+		EXPECT_EQ( "x", files.fileData(save + "/more/x") );
+		EXPECT_FALSE( files.exists(copies.c_str()) );
+	}
+}
+
+TEST(SaveFolder, AnOlderFolderThatRefusesToBeReadLeavesTheSaveFolderEmptyUntilThePlayerRemovesIt)
 {
 	const std::string save = std::string("/data/") + IDENTIFIER;
 	FakeFileManager files;
 	addOlderFolder( files );
-	// The lock, the copy's folder, the copy's folder and first file: its second file fails.
-	files.failAt( 4 );
+	files.makeUnreadable( "/data/Pub/Prod", "Permission denied" );
 	LogLines logged;
 	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
-	ASSERT_EQ( 1u, logged.lines().size() );
-	EXPECT_EQ( "Could not carry the old saves over from /data/Pub/Prod (left as it was) to " + save +
-		": copying /data/Pub/Prod/highscores.lua: failed on demand. The game starts without them; to carry them "
-		"over, mend that, remove " + save + " and start the game again.", logged.lines()[0] );
+	EXPECT_EQ( (std::vector<std::string>{"Could not carry the old saves over from /data/Pub/Prod (left as it was) to " +
+		save + ": copying /data/Pub/Prod: Permission denied. The game starts without them; to carry them over, mend "
+		"that, remove " + save + " and start the game again."}), logged.lines() );
 	EXPECT_TRUE( files.isFolder(save) );
 	std::vector<std::string> made = OLDER;
 	made.push_back( save );
@@ -259,7 +315,8 @@ TEST(SaveFolder, AfterAFailedCopyTheSaveFolderIsEmptyUntilThePlayerRemovesIt)
 	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
 	EXPECT_EQ( made, files.paths() );
 	EXPECT_EQ( 1u, logged.lines().size() );
-	// ...until the player removes it, as the message says: then the next start carries the old saves over.
+	// ...until the player mends it and removes it, as the message says: then the next start carries the old saves over.
+	files.makeUnreadable( "/data/Pub/Prod", "" );
 	files.remove( save.c_str() );
 	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
 	EXPECT_EQ( 1u, logged.lines().size() );
@@ -463,7 +520,7 @@ TEST(SaveFolder, WhatCannotBeReadIsLeftOutAndNamedOnceForEachReason)
 	files.addFile( "/data/Pub/Prod/locked/inner.lua", "i" );
 	files.makeUnreadable( "/data/Pub/Prod/locked", "Permission denied" );
 	files.addFile( "/data/Pub/Prod/more/bad.dat", "b" );
-	files.makeUnreadable( "/data/Pub/Prod/more/bad.dat", "Input/output error" );
+	files.makeUnreadable( "/data/Pub/Prod/more/bad.dat", "Operation not permitted" );
 	files.addSpecial( "/data/Pub/Prod/pipe" );
 	LogLines logged;
 	const std::string save = std::string("/data/") + IDENTIFIER;
@@ -471,9 +528,9 @@ TEST(SaveFolder, WhatCannotBeReadIsLeftOutAndNamedOnceForEachReason)
 
 	const std::string from = "Left out of the old saves carried over from /data/Pub/Prod, as ";
 	EXPECT_EQ( (std::vector<std::string>{
-		from + "neither files, folders nor links: /data/Pub/Prod/pipe",
-		from + "they could not be read (Input/output error): /data/Pub/Prod/more/bad.dat",
-		from + "they could not be read (Permission denied): /data/Pub/Prod/locked, /data/Pub/Prod/root-owned.lua",
+		from + "neither files, folders nor links: pipe",
+		from + "they could not be read (Operation not permitted): more/bad.dat",
+		from + "they could not be read (Permission denied): locked, root-owned.lua",
 	}), logged.lines() );
 	// The rest is carried over.
 	EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
@@ -493,11 +550,9 @@ TEST(SaveFolder, ALineNamesAFewLeftOutEntriesThenHowManyMore)
 		int			entries;
 		std::string	listed;
 	} CASES[] = {
-		{5, "/data/Pub/Prod/p10, /data/Pub/Prod/p11, /data/Pub/Prod/p12, /data/Pub/Prod/p13, /data/Pub/Prod/p14"},
-		{6, "/data/Pub/Prod/p10, /data/Pub/Prod/p11, /data/Pub/Prod/p12, /data/Pub/Prod/p13, /data/Pub/Prod/p14 "
-			"and 1 more"},
-		{2100, "/data/Pub/Prod/p10, /data/Pub/Prod/p100, /data/Pub/Prod/p1000, /data/Pub/Prod/p1001, "
-			"/data/Pub/Prod/p1002 and 2095 more"},
+		{5, "p10, p11, p12, p13, p14"},
+		{6, "p10, p11, p12, p13, p14 and 1 more"},
+		{2100, "p10, p100, p1000, p1001, p1002 and 2095 more"},
 	};
 	for (const auto& c : CASES)
 	{
@@ -525,6 +580,40 @@ TEST(SaveFolder, ALineNamesAFewLeftOutEntriesThenHowManyMore)
 				why + ": " + c.listed}), logged.lines() );
 		}
 	}
+}
+
+TEST(SaveFolder, LinesStayShortHoweverLongAndDeepTheNamesAre)
+{
+	// Six unreadable files 60 folders deep under folder names of 250
+	// characters, in a data folder of a name as long: each name in a line
+	// keeps its start and its end, relative to the old folder.
+	const std::string data = "/" + std::string( 300, 'h' );
+	const std::string old = data + "/Pub/Prod";
+	std::string below;
+	for (int level = 0; level < 60; ++level)
+		below += (level > 0 ? "/" : "") + std::to_string( level ) + std::string( 250, 'x' );
+	FakeFileManager files;
+	files.addFile( old + "/settings.lua", "old settings" );
+	for (int i = 0; i < 6; ++i)
+	{
+		files.addFile( old + "/" + below + "/f" + std::to_string(i), "" );
+		files.makeUnreadable( old + "/" + below + "/f" + std::to_string(i), "Permission denied" );
+	}
+	LogLines logged;
+	SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );
+
+	const std::string ellipsis = "\xe2\x80\xa6";
+	const std::string oldShown = old.substr( 0, 48 ) + ellipsis + old.substr( old.size() - 49 );
+	std::string listed;
+	for (int i = 0; i < 5; ++i)
+		listed += (i > 0 ? ", " : "") + below.substr( 0, 22 ) + ellipsis + std::string( 20, 'x' ) + "/f" +
+			std::to_string( i );
+	ASSERT_EQ( 1u, logged.lines().size() );
+	const std::string line = logged.lines()[0];
+	EXPECT_EQ( "Left out of the old saves carried over from " + oldShown + ", as they could not be read (Permission "
+		"denied): " + listed + " and 1 more", line );
+	EXPECT_LT( line.size(), 500u );
+	EXPECT_EQ( "old settings", files.fileData(data + "/" + IDENTIFIER + "/settings.lua") );
 }
 
 TEST(SaveFolder, NamesInItsLinesAreEscaped)
@@ -556,18 +645,32 @@ TEST(SaveFolder, NamesInItsLinesAreEscaped)
 	// Not carried over: the copy fails (after the lock, the copy's folder and its own first folder).
 	files.remove( save.c_str() );
 	files.failAt( 4 );
+	std::string error;
+	try
+	{
+		SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );
+	}
+	catch (const lang::Exception& e)
+	{
+		error = e.getMessage().format().c_str();
+	}
+	// Refused: the game starts without them.
+	files.makeUnreadable( old, "Permission denied" );
 	SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );
 
 	EXPECT_EQ( (std::vector<std::string>{
 		"Waiting to carry the old saves over from " + oldShown + ": another process holds that folder's lock",
-		"Left out of the old saves carried over from " + oldShown + ", as neither files, folders nor links: " +
-			oldShown + "/pipe\\nFAKE: injected line",
-		"Left out of the old saves carried over from " + oldShown + ", as they could not be read (Permission denied): " +
-			oldShown + "/bad\\r\\xC3",
+		"Left out of the old saves carried over from " + oldShown + ", as neither files, folders nor links: "
+			"pipe\\nFAKE: injected line",
+		"Left out of the old saves carried over from " + oldShown + ", as they could not be read (Permission denied): "
+			"bad\\r\\xC3",
 		"Could not carry the old saves over from " + oldShown + " (left as it was) to " + saveShown + ": copying " +
-			oldShown + "/settings.lua: failed on demand. The game starts without them; to carry them over, mend that, "
+			oldShown + ": Permission denied. The game starts without them; to carry them over, mend that, "
 			"remove " + saveShown + " and start the game again.",
 	}), logged.lines() );
+	EXPECT_EQ( "Could not carry the old saves over from " + oldShown + " to " + saveShown + ": copying " + oldShown +
+		"/settings.lua: failed on demand. Nothing is lost: the old folder stays as it was, and a start after that is "
+		"mended carries it over.", error );
 }
 
 } // namespace

@@ -63,15 +63,24 @@ public:
 		lang::String				failure;
 		/** The copy failed because stop asked it to (failure is then ""). */
 		bool						stopped = false;
+		/**
+		 * The copy failed because the system refused to let from itself be
+		 * read (its modes: EACCES, EPERM), which a later try meets again.
+		 * False for every other failure.
+		 */
+		bool						refused = false;
 	};
 
 	/**
 	 * Copies the file or folder from to the new path to, with everything in it.
 	 * When from itself is a link, what it leads to is copied; links inside are
 	 * copied as links. Entries that are neither a file, a folder nor a link,
-	 * and entries below from that cannot be read, are left out (and listed in
-	 * report, when given); only a failure to make the copy (to read from
-	 * itself, to write at to) fails it. Fails when to exists already. stop,
+	 * and entries below from that the system refuses to let be read (their
+	 * modes) or that lie too deep, are left out (and listed in report, when
+	 * given). Any other failure fails the copy: to read from itself, to write
+	 * at to, and to read an entry for a reason that is not the entry's own
+	 * (no file descriptor or memory left, a disk error), so that nothing is
+	 * left out for a passing shortage. Fails when to exists already. stop,
 	 * when given, is asked between entries and between pieces of a large
 	 * file. A failed or stopped copy leaves nothing at to.
 	 */
@@ -87,8 +96,13 @@ public:
 	/** Renames (moves within one file system) from to to. Fails when to exists already. */
 	virtual bool rename(const lang::String& from, const lang::String& to) = 0;
 
-	/** Removes the file or folder with everything in it. False when it did not exist. */
-	virtual bool remove(const lang::String& path) = 0;
+	/**
+	 * Removes the file or folder with everything in it. False when it did not
+	 * exist, or when something stays: then failure, when given, names the
+	 * first entry that stayed and the system's reason ("<path>: <reason>",
+	 * the path as lang::printable gives it, shortened when long).
+	 */
+	virtual bool remove(const lang::String& path, lang::String* failure = nullptr) = 0;
 
 	/** An exclusive lock of a folder, held while the object lives (lockFolder). */
 	class Lock
@@ -103,7 +117,7 @@ public:
 	 * waiting (when given) is called once, before the wait. stop, when given,
 	 * is asked while it waits. The lock ends with the returned object, or
 	 * with the process however it ends. Null when the folder cannot be
-	 * locked, or when stop ended the wait. Advisory: it keeps other
+	 * locked (errno then tells why), or when stop ended the wait. Advisory: it keeps other
 	 * lockFolder calls waiting, nothing else.
 	 */
 	virtual std::unique_ptr<Lock> lockFolder(const lang::String& path,

@@ -2,6 +2,7 @@
 
 #include <lang/printable.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace platformtest
@@ -119,6 +120,18 @@ bool FakeFileManager::copy(const lang::String& from, const lang::String& to, Cop
 		if (inLeftOut(p))
 			continue;
 		const Node& node = m_nodes[p];
+		// Only a refusal of the entry itself leaves it out; any other reason, and one of from itself, fails the copy.
+		const bool refusal = node.unreadable == "Permission denied" || node.unreadable == "Operation not permitted";
+		if (!node.special && !node.unreadable.empty() && (p == f || !refusal))
+		{
+			removeLocked(t);
+			if (report)
+			{
+				report->failure = "copying " + lang::printable(p.c_str()) + ": " + node.unreadable.c_str();
+				report->refused = p == f && refusal;
+			}
+			return false;
+		}
 		if (node.special || !node.unreadable.empty())
 		{
 			if (report && node.special)
@@ -188,7 +201,7 @@ bool FakeFileManager::rename(const lang::String& from, const lang::String& to)
 	return true;
 }
 
-bool FakeFileManager::remove(const lang::String& path)
+bool FakeFileManager::remove(const lang::String& path, lang::String* failure)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
@@ -200,7 +213,11 @@ bool FakeFileManager::remove(const lang::String& path)
 	for (auto it = items.rbegin(); it != items.rend(); ++it)
 	{
 		if (!step())
+		{
+			if (failure)
+				*failure = lang::printable(it->c_str()) + ": failed on demand";
 			return false;
+		}
 		m_nodes.erase(*it);
 	}
 	return true;
@@ -233,8 +250,16 @@ std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const l
 		if (stopped)
 			return nullptr;
 	}
-	if (p.empty() || !has(p) || !m_nodes[p].folder || !step())
+	if (p.empty() || !has(p) || !m_nodes[p].folder)
+	{
+		errno = has(p) ? ENOTDIR : ENOENT;
 		return nullptr;
+	}
+	if (!step())
+	{
+		errno = EIO;
+		return nullptr;
+	}
 	m_locked.insert(p);
 	return std::unique_ptr<Lock>(new FolderLock(*this, p));
 }

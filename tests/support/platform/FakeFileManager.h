@@ -18,7 +18,8 @@ namespace platformtest
  * Folders and files in memory, with the semantics of the real file manager
  * (copy refuses an existing target and leaves nothing behind when it fails
  * or stops; it leaves out special entries, which stand for FIFOs, sockets
- * and devices, and entries made unreadable, and reports them; rename
+ * and devices, and entries made unreadable for a refusal, and reports
+ * them; rename
  * refuses an existing target; remove is recursive). There are no links.
  * The root "/" exists. Paths are absolute; a trailing slash is ignored.
  *
@@ -31,7 +32,8 @@ namespace platformtest
  * that remove deletes, a folder lock taken); failAt(n) makes the n-th step
  * from then on fail, with the operation it belongs to (a copy's report then
  * says "copying <the item>: failed on demand", the item as lang::printable
- * gives it). crashAt(n) makes it
+ * gives it, and a removal's failure "<the item>: failed on demand"; a lock
+ * that fails so sets errno to EIO). crashAt(n) makes it
  * throw Crash instead, leaving everything as it is at that point, as when
  * the process is killed there (its locks go as the exception unwinds).
  *
@@ -49,7 +51,7 @@ public:
 		const Stop& stop = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;
 	bool rename(const lang::String& from, const lang::String& to) override;
-	bool remove(const lang::String& path) override;
+	bool remove(const lang::String& path, lang::String* failure = nullptr) override;
 	std::unique_ptr<Lock> lockFolder(const lang::String& path, const std::function<void()>& waiting = nullptr,
 		const Stop& stop = nullptr) override;
 
@@ -65,8 +67,13 @@ public:
 	/** Makes an entry that is neither a file nor a folder (a FIFO, a socket, a device), and its folders (not counted). */
 	void addSpecial(const std::string& path);
 	/**
-	 * Makes the existing file or folder one that copy cannot read: it leaves
-	 * it out, with everything in it, and reports it with the reason.
+	 * Makes the existing file or folder one that copy cannot read, for
+	 * reason (the system's words). For a refusal ("Permission denied",
+	 * "Operation not permitted") the copy leaves it out, with everything in
+	 * it, and reports it with the reason; any other reason (a shortage such
+	 * as "Too many open files", a disk error) fails the copy, as does any
+	 * reason on the copied item itself (a refusal then sets the report's
+	 * refused).
 	 */
 	void makeUnreadable(const std::string& path, const std::string& reason);
 	bool isFolder(const std::string& path) const;

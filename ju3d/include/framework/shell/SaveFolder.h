@@ -34,14 +34,24 @@ public:
 	 * it (when the older folder is a link, the folder it leads to); the
 	 * older folder itself is only read. Entries in it that are neither
 	 * files, folders nor links are left out, and one line of log names
-	 * them; so are entries that cannot be read, one line for each reason.
-	 * A line names at most five entries, then tells how many more; every
-	 * name in a line is as lang::printable gives it. When that copy is not
-	 * made or fails, log says so once, naming
-	 * the older folder and the reason, and the save folder is created with
-	 * the folders above it; later starts find it and copy nothing, unless
-	 * the player removes it. Errors in creating it are ignored: the caller
-	 * finds out when it uses the folder.
+	 * them; so are entries that the system refuses to let be read, or that
+	 * lie too deep, one line for each reason. A line names at most five
+	 * entries, relative to the older folder, then tells how many more;
+	 * every name in a line is as lang::printable gives it, a long one
+	 * shortened (its start and end), so that a line stays a few hundred
+	 * bytes long.
+	 *
+	 * When the older folder itself refuses to be read (or locked), log says
+	 * so once, naming it and the reason, and the save folder is created
+	 * with the folders above it; later starts find it and copy nothing,
+	 * unless the player removes it. When the copy fails for any other
+	 * reason (no file descriptor or memory left, a disk error, a full disk,
+	 * a leftover in copiesFolder that cannot be removed), nothing is left
+	 * out for good: nothing of the copy stays, the save folder is not made,
+	 * and a lang::Exception names the older folder and the reason (the
+	 * start ends), so the next start carries the old saves over. Errors in
+	 * creating the save folder are ignored: the caller finds out when it
+	 * uses the folder.
 	 *
 	 * The copy is made under the older folder's lock (FileManager::
 	 * lockFolder), so starts at once copy one at a time and the later ones

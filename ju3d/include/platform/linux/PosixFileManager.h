@@ -29,7 +29,7 @@ public:
 		const Stop& stop = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;
 	bool rename(const lang::String& from, const lang::String& to) override;
-	bool remove(const lang::String& path) override;
+	bool remove(const lang::String& path, lang::String* failure = nullptr) override;
 	std::unique_ptr<Lock> lockFolder(const lang::String& path, const std::function<void()>& waiting = nullptr,
 		const Stop& stop = nullptr) override;
 };

@@ -1,6 +1,7 @@
 #include <platform/linux/PosixFileManager.h>
 
 #include <lang/printable.h>
+#include <lang/shortened.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,10 +39,24 @@ bool isFolder(const std::string& path)
 	return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/** path as it goes into a line of output. */
+/** How many bytes of a line a path that a failure names takes at most (a tree may be thousands of bytes deep). */
+const int SHOWN_PATH = 160;
+
+/** path as it goes into a line of output: escaped, and shortened when long. */
 lang::String shown(const std::string& path)
 {
-	return lang::printable(lang::String(path.c_str(), int(path.size())));
+	return lang::shortened(lang::printable(lang::String(path.c_str(), int(path.size()))), SHOWN_PATH);
+}
+
+/**
+ * Whether err refuses an entry itself (its modes, its attributes), which
+ * the next try meets again: such an entry is left out of a copy. Any other
+ * failure (no descriptor or memory left, a disk error) says nothing about
+ * the entry, and fails the copy instead.
+ */
+bool refuses(int err)
+{
+	return err == EACCES || err == EPERM;
 }
 
 /** Closes its descriptor when it goes. */
@@ -98,8 +113,9 @@ bool writeAllAt(int fd, const char* data, size_t size, off_t offset)
  * descriptors of their folders (the *at calls), so a tree deeper than the
  * longest path name copies as any other, and opens nothing by a path that
  * could change under it: an entry opened is checked again through its
- * descriptor. What cannot be read below the copied folder is left out and
- * reported; what cannot be written fails the copy.
+ * descriptor. What below the copied folder refuses to be read (refuses),
+ * or lies too deep, is left out and reported; any other failure to read,
+ * and any failure to write, fails the copy.
  */
 class TreeCopy
 {
@@ -114,19 +130,19 @@ public:
 	{
 		struct stat st;
 		if (::stat(from.c_str(), &st) != 0)
-			return failed(from, errno);
+			return unreadableSource(from, errno);
 		if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
 			return skip(from);
 		Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 		if (!in.valid() || ::fstat(in.get(), &st) != 0)
-			return failed(from, errno);
+			return unreadableSource(from, errno);
 		if (stopAsked())
 			return false;
 		if (S_ISREG(st.st_mode))
 		{
 			// The one file asked for: what cannot be read of it fails the copy.
 			const Piece result = copyFile(in.get(), st, AT_FDCWD, to, from);
-			return result == COPIED || (result == UNREADABLE && failed(from, m_readError));
+			return result == COPIED || (result == UNREADABLE && unreadableSource(from, m_readError));
 		}
 		if (S_ISDIR(st.st_mode))
 			return copyFolder(in, st, AT_FDCWD, to, from, 0);
@@ -161,6 +177,20 @@ private:
 		if (m_report && m_report->failure.empty())
 			m_report->failure = "copying " + shown(path) + ": " + std::strerror(err);
 		return false;
+	}
+
+	/** Notes that the copied entry itself, path, could not be read for err (a refusal: CopyReport::refused); false. */
+	bool unreadableSource(const std::string& path, int err)
+	{
+		if (m_report && m_report->failure.empty())
+			m_report->refused = refuses(err);
+		return failed(path, err);
+	}
+
+	/** An entry below the copied one, path, could not be read for err: left out when it refuses (true), else the copy fails. */
+	bool unreadable(const std::string& path, int err)
+	{
+		return refuses(err) ? leftOut(path, std::strerror(err)) : failed(path, err);
 	}
 
 	/** Notes path as left out since it could not be read, for reason; true (the copy goes on). */
@@ -211,7 +241,7 @@ private:
 					begin = at;
 				}
 				else if (begin < 0 || (end = ::lseek(in, begin, SEEK_HOLE)) < 0)
-					return unreadable(outFolder, name, errno);
+					return unreadableFile(outFolder, name, errno);
 			}
 			// The run [begin, end), or to the end of the file when end < 0.
 			off_t pos = begin;
@@ -225,7 +255,7 @@ private:
 				if (n < 0 && errno == EINTR)
 					continue;
 				if (n < 0)
-					return unreadable(outFolder, name, errno);
+					return unreadableFile(outFolder, name, errno);
 				if (n == 0)
 				{
 					ended = true;
@@ -255,7 +285,7 @@ private:
 	}
 
 	/** Removes the file begun at name in outFolder, as its source could not be read for err; UNREADABLE. */
-	Piece unreadable(int outFolder, const std::string& name, int err)
+	Piece unreadableFile(int outFolder, const std::string& name, int err)
 	{
 		::unlinkat(outFolder, name.c_str(), 0);
 		m_readError = err;
@@ -270,7 +300,7 @@ private:
 		{
 			const ssize_t n = ::readlinkat(inFolder, name.c_str(), &target[0], target.size());
 			if (n < 0)
-				return errno == ENOENT || leftOut(path, std::strerror(errno));
+				return errno == ENOENT || unreadable(path, errno);
 			if (size_t(n) < target.size())
 			{
 				target.resize(size_t(n));
@@ -300,7 +330,7 @@ private:
 		// An entry that went meanwhile is not there to copy.
 		struct stat st;
 		if (::fstatat(inFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-			return errno == ENOENT || leftOut(path, std::strerror(errno));
+			return errno == ENOENT || unreadable(path, errno);
 		if (S_ISLNK(st.st_mode))
 			return copyLink(inFolder, outFolder, name, path);
 		// Never opened: a named pipe would wait for a writer, a device may act.
@@ -313,13 +343,13 @@ private:
 		if (!in.valid() && errno == ELOOP)
 			return copyLink(inFolder, outFolder, name, path);
 		if (!in.valid())
-			return errno == ENOENT || leftOut(path, std::strerror(errno));
+			return errno == ENOENT || unreadable(path, errno);
 		if (::fstat(in.get(), &st) != 0)
-			return leftOut(path, std::strerror(errno));
+			return unreadable(path, errno);
 		if (S_ISREG(st.st_mode))
 		{
 			const Piece result = copyFile(in.get(), st, outFolder, name, path);
-			return result == COPIED || (result == UNREADABLE && leftOut(path, std::strerror(m_readError)));
+			return result == COPIED || (result == UNREADABLE && unreadable(path, m_readError));
 		}
 		if (!S_ISDIR(st.st_mode))
 			return skip(path);
@@ -332,14 +362,14 @@ private:
 	 * Copies the open folder in (its status st), the entry path, depth levels
 	 * below the copied folder (0: the copied one), to the new folder name in
 	 * outFolder, with everything in it. What cannot be read of the copied
-	 * folder itself fails the copy; of a folder below it, leaves it out.
+	 * folder itself fails the copy; of a folder below it, as unreadable says.
 	 */
 	bool copyFolder(Descriptor& in, const struct stat& st, int outFolder, const std::string& name,
 		const std::string& path, int depth)
 	{
 		const auto unreadableFolder = [&](int err)
 		{
-			return depth == 0 ? failed(path, err) : leftOut(path, std::strerror(err));
+			return depth == 0 ? unreadableSource(path, err) : unreadable(path, err);
 		};
 		std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(in.get()), &::closedir);
 		if (!dir)
@@ -375,15 +405,22 @@ private:
  * Removes path with everything in it, at any depth, with two descriptors
  * open at a time: into a folder that is not empty, back through ".." (which
  * must be the folder it came from) once it is, never following a link.
- * False when anything stays.
+ * False when anything stays (or path did not exist); then failure, when
+ * given and something stays, names the first entry that stayed and why.
  */
-bool removeTree(const std::string& path)
+bool removeTree(const std::string& path, lang::String* failure = nullptr)
 {
+	const auto stays = [failure](const std::string& entry, int err)
+	{
+		if (failure && failure->empty())
+			*failure = shown(entry) + ": " + std::strerror(err);
+		return false;
+	};
 	struct stat st;
 	if (::lstat(path.c_str(), &st) != 0)
-		return false;
+		return errno == ENOENT ? false : stays(path, errno);
 	if (!S_ISDIR(st.st_mode))
-		return ::unlink(path.c_str()) == 0;
+		return ::unlink(path.c_str()) == 0 || stays(path, errno);
 	/** A folder entered: its name in the one above, its identity, and the names in it that could not be removed. */
 	struct Level
 	{
@@ -394,9 +431,20 @@ bool removeTree(const std::string& path)
 	};
 	std::vector<Level> levels;
 	levels.push_back(Level{std::string(), st.st_dev, st.st_ino, {}});
+	/** Notes the entry name ("": the folder itself) of the folder entered as staying, for err. */
+	const auto keep = [&](const std::string& name, int err)
+	{
+		std::string entry = path;
+		for (size_t i = 1; i < levels.size(); ++i)
+			entry += "/" + levels[i].name;
+		if (!name.empty())
+			entry += "/" + name;
+		stays(entry, err);
+		levels.back().kept.insert(name);
+	};
 	Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 	if (!folder.valid())
-		return false;
+		return stays(path, errno);
 	for (;;)
 	{
 		Level& here = levels.back();
@@ -408,7 +456,7 @@ bool removeTree(const std::string& path)
 			std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(::dup(folder.get())), &::closedir);
 			if (!dir)
 			{
-				here.kept.insert(std::string());
+				keep(std::string(), errno);
 				break;
 			}
 			::rewinddir(dir.get());
@@ -419,7 +467,7 @@ bool removeTree(const std::string& path)
 				if (!entry)
 				{
 					if (errno != 0)
-						here.kept.insert(std::string());
+						keep(std::string(), errno);
 					break;
 				}
 				const std::string name = entry->d_name;
@@ -429,7 +477,7 @@ bool removeTree(const std::string& path)
 				if (::fstatat(folder.get(), name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0)
 				{
 					if (errno != ENOENT)
-						here.kept.insert(name);
+						keep(name, errno);
 					continue;
 				}
 				const int flags = S_ISDIR(s.st_mode) ? AT_REMOVEDIR : 0;
@@ -441,7 +489,7 @@ bool removeTree(const std::string& path)
 					break;
 				}
 				else
-					here.kept.insert(name);
+					keep(name, errno);
 			}
 		}
 		if (!into.empty())
@@ -450,7 +498,7 @@ bool removeTree(const std::string& path)
 			struct stat s;
 			if (!sub.valid() || ::fstat(sub.get(), &s) != 0)
 			{
-				here.kept.insert(into);
+				keep(into, errno);
 				continue;
 			}
 			folder.reset(sub.release());
@@ -464,14 +512,15 @@ bool removeTree(const std::string& path)
 		levels.pop_back();
 		folder.reset(::openat(folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 		struct stat s;
-		if (!folder.valid() || ::fstat(folder.get(), &s) != 0 || s.st_dev != levels.back().device ||
-			s.st_ino != levels.back().inode)
-			return false;
+		if (!folder.valid() || ::fstat(folder.get(), &s) != 0)
+			return stays(path, errno);
+		if (s.st_dev != levels.back().device || s.st_ino != levels.back().inode)
+			return stays(path, ESTALE);
 		if (!done.kept.empty())
 			levels.back().kept.insert(done.name);
 	}
 	folder.reset();
-	return levels.back().kept.empty() && ::rmdir(path.c_str()) == 0;
+	return levels.back().kept.empty() && (::rmdir(path.c_str()) == 0 || stays(path, errno));
 }
 
 /** The flock of an open folder; closing the folder unlocks it. */
@@ -583,16 +632,19 @@ bool PosixFileManager::rename(const lang::String& from, const lang::String& to)
 	return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool PosixFileManager::remove(const lang::String& path)
+bool PosixFileManager::remove(const lang::String& path, lang::String* failure)
 {
-	return !path.empty() && removeTree(path.c_str());
+	return !path.empty() && removeTree(path.c_str(), failure);
 }
 
 std::unique_ptr<FileManager::Lock> PosixFileManager::lockFolder(const lang::String& path,
 	const std::function<void()>& waiting, const Stop& stop)
 {
 	if (path.empty())
+	{
+		errno = ENOENT;
 		return nullptr;
+	}
 	Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 	if (!folder.valid())
 		return nullptr;
@@ -627,7 +679,13 @@ std::unique_ptr<FileManager::Lock> PosixFileManager::lockFolder(const lang::Stri
 		}
 	}
 	if (result != 0)
+	{
+		// What the caller reads, past the close.
+		const int err = errno;
+		folder.reset();
+		errno = err;
 		return nullptr;
+	}
 	return std::unique_ptr<Lock>(new FolderLock(folder.release()));
 }
 
