@@ -219,12 +219,15 @@ TEST(SdlGLView, SwapIntervalRefusalUnderXvfbIsReportedAndHarmless)
 	EXPECT_EQ(platform::Size(320, 240), size);
 }
 
-TEST(SdlGLView, AfterAnExposeTheViewShowsItsLastFrameAgain)
+TEST(SdlGLView, AfterAnExposeTheViewShowsTheFrameItFlushedOnceTheFocusWent)
 {
 	// The X server keeps nothing of a window that another one covered (no
 	// compositing manager), and the back buffer's content is undefined after
-	// a swap: what shows again is the frame the view kept. On a display of
-	// the test's own, where no other test's window covers the view.
+	// a swap: what shows again is the frame the view kept. It keeps the
+	// frames flushed once the focus went, as the application's frames stop
+	// a little later, and no frame of normal play. On a display of the
+	// test's own, where no other test's window covers the view or takes the
+	// focus.
 	sdltest::ManagedDisplay display(sdltest::ManagedDisplay::NONE);
 	ASSERT_TRUE(display.ready());
 	platform::SdlPlatform p(sdltest::options());
@@ -238,23 +241,31 @@ TEST(SdlGLView, AfterAnExposeTheViewShowsItsLastFrameAgain)
 	std::unique_ptr<platform::GLView> v;
 	const platform::Rect content(40, 30, 320, 240);
 	const platform::Rect part(content.x + 100, content.y + 80, 120, 80);
-	bool beforeAFlush = true, covered = false, again = false;
+	bool beforeAFlush = true, whileFocused = true, focusWent = false, covered = false, again = false;
 	long shown = -1;
-	const int status = sdltest::runWith(p, d, [&]
+	const auto clear = [](float red, float green, float blue)
 	{
-		w = p.createWindow(content, platform::Window::TITLED, "gl", platform::PixelFormat());
-		v = w->createGLView(nullptr);
-		v->setListener(&listener);
-		w->showAsKey();
+		glClearColor(red, green, blue, 1.f);
+		glClear(GL_COLOR_BUFFER_BIT);
+	};
+	d.onActive = [&]
+	{
 		{
 			platform::GLContextLock lock(*v);
-			beforeAFlush = v->redisplay();
-			glClearColor(1.f, 0.f, 0.f, 1.f);
-			glClear(GL_COLOR_BUFFER_BIT);
+			clear(0.f, 0.f, 1.f);
+			v->flush();
+			whileFocused = v->redisplay();
+		}
+		focusWent = sdltest::focusGoesNowhere();
+	};
+	d.onResign = [&]
+	{
+		{
+			platform::GLContextLock lock(*v);
+			clear(1.f, 0.f, 0.f);
 			v->flush();
 			// What the back buffer holds now never showed.
-			glClearColor(0.f, 1.f, 0.f, 1.f);
-			glClear(GL_COLOR_BUFFER_BIT);
+			clear(0.f, 1.f, 0.f);
 		}
 		p.post([&]
 		{
@@ -274,9 +285,22 @@ TEST(SdlGLView, AfterAnExposeTheViewShowsItsLastFrameAgain)
 				});
 			};
 		});
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = p.createWindow(content, platform::Window::TITLED, "gl", platform::PixelFormat());
+		v = w->createGLView(nullptr);
+		v->setListener(&listener);
+		w->showAsKey();
+		platform::GLContextLock lock(*v);
+		beforeAFlush = v->redisplay();
 	});
 	EXPECT_EQ(0, status);
+	EXPECT_EQ(1, d.active);
 	EXPECT_FALSE(beforeAFlush);
+	// Normal play: the frame was not copied.
+	EXPECT_FALSE(whileFocused);
+	EXPECT_TRUE(focusWent);
 	EXPECT_TRUE(covered);
 	EXPECT_TRUE(again);
 	EXPECT_EQ(0xFF0000l, shown);

@@ -329,4 +329,17 @@ bool coverAndUncover(const platform::Rect& rect, unsigned long colour)
 	return shown;
 }
 
+bool focusGoesNowhere()
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return false;
+	XSetInputFocus(display, None, RevertToNone, CurrentTime);
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	XCloseDisplay(display);
+	return focus == None;
+}
+
 } // sdltest

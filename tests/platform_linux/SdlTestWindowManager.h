@@ -138,6 +138,13 @@ std::vector<unsigned long> screenColours(const platform::Rect& rect);
  */
 bool coverAndUncover(const platform::Rect& rect, unsigned long colour);
 
+/**
+ * The keyboard focus of the display of $DISPLAY goes to no window, as when
+ * the window that had it goes and no window manager hands it on, set on a
+ * connection of its own. False when it could not be set.
+ */
+bool focusGoesNowhere();
+
 } // sdltest
 
 #endif

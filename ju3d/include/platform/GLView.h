@@ -61,7 +61,10 @@ public:
 	 * Under the lock: shows the frame of the last flush again, as it was
 	 * (where the window system keeps no picture of a window, which needs one
 	 * after an expose), without drawing it anew. False when there is none:
-	 * nothing was flushed yet, or the driver cannot keep a frame.
+	 * nothing was flushed yet, the driver cannot keep a frame, or the view
+	 * did not keep the last one (a view may keep only the frames of an
+	 * application whose frames are about to stop or stopped: the Linux
+	 * views, those flushed once the keyboard focus went).
 	 */
 	virtual bool redisplay() = 0;
 

@@ -152,6 +152,8 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_active(false),
 	m_activatingButtons(0),
 	m_focusLostAt(0),
+	m_keepFrames(false),
+	m_frameKept(false),
 	m_cursorShown(-1),
 	m_nextFinger(1)
 {
@@ -529,10 +531,23 @@ void SdlApplication::removeWindow(SdlWindow* window)
 {
 	m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
 	if (m_focusWindow == window->id())
-	{
-		m_focusWindow = 0;
-		m_focusLostAt = SDL_GetTicks();
-	}
+		focusWent();
+}
+
+void SdlApplication::focusWent()
+{
+	m_focusWindow = 0;
+	m_focusLostAt = SDL_GetTicks();
+	m_frameKept = false;
+	m_keepFrames = true;
+}
+
+void SdlApplication::frameKept()
+{
+	// The first since the focus went wakes the run loop, which may be
+	// waiting to resign.
+	if (!m_frameKept.exchange(true))
+		wake();
 }
 
 SdlWindow* SdlApplication::windowWithID(Uint32 id) const
@@ -607,13 +622,11 @@ void SdlApplication::handleWindowEvent(const SDL_WindowEvent& event)
 	{
 	case SDL_WINDOWEVENT_FOCUS_GAINED:
 		m_focusWindow = event.windowID;
+		m_keepFrames = false;
 		break;
 	case SDL_WINDOWEVENT_FOCUS_LOST:
 		if (m_focusWindow == event.windowID)
-		{
-			m_focusWindow = 0;
-			m_focusLostAt = SDL_GetTicks();
-		}
+			focusWent();
 		break;
 	case SDL_WINDOWEVENT_CLOSE:
 		windowClosed(event.windowID);
@@ -819,7 +832,7 @@ void SdlApplication::afterEvents()
 			w->showAfterActivation();
 		m_delegate->didBecomeActive();
 	}
-	else if (!focused && m_active && SDL_GetTicks() - m_focusLostAt >= RESIGN_DELAY_MS)
+	else if (!focused && m_active && resignDue())
 	{
 		m_active = false;
 		m_delegate->willResignActive();
@@ -866,10 +879,22 @@ Uint32 SdlApplication::waitTimeout()
 	}
 	if (m_active && windowWithID(m_focusWindow) == nullptr)
 	{
+		if (resignDue())
+			return 0;
+		// A kept frame wakes the loop (frameKept).
 		const Uint32 waited = SDL_GetTicks() - m_focusLostAt;
-		return waited >= RESIGN_DELAY_MS ? 0 : std::min(IDLE_WAIT_MS, RESIGN_DELAY_MS - waited);
+		const Uint32 until = waited < RESIGN_DELAY_MS ? RESIGN_DELAY_MS : RESIGN_DELAY_MS + KEEP_WAIT_MS;
+		return std::min(IDLE_WAIT_MS, until - waited);
 	}
 	return IDLE_WAIT_MS;
+}
+
+bool SdlApplication::resignDue() const
+{
+	// The views keep the frames flushed since the focus went: the game's
+	// last frame is one of them when the resign stops the frames after one.
+	const Uint32 waited = SDL_GetTicks() - m_focusLostAt;
+	return waited >= RESIGN_DELAY_MS && (m_frameKept.load() || waited >= RESIGN_DELAY_MS + KEEP_WAIT_MS);
 }
 
 } // platform

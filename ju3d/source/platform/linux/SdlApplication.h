@@ -139,9 +139,27 @@ public:
 	/** Shows or hides the cursor for the pointer at (x, y) of window. */
 	void updateCursor(SdlWindow& window, int x, int y);
 
+	// For the views (any thread, under a view's context lock).
+
+	/**
+	 * The keyboard focus went from every window: the application resigns
+	 * after a delay and its frames stop, so the views keep the frames they
+	 * flush (SdlKeptFrame) until the focus comes back. While it is here
+	 * they keep none: frames of normal play cost nothing for the picture of
+	 * a stopped game.
+	 */
+	bool keepsFrames() const {return m_keepFrames.load();}
+	/** A view kept a frame since the focus went: the resign no longer waits for one. */
+	void frameKept();
+
 private:
 	/** How long the keyboard focus may be away from every window before the application resigns. */
 	static const Uint32 RESIGN_DELAY_MS = 250;
+	/**
+	 * How much longer the resign waits for a view to keep a frame, the last
+	 * one the game shows (frames that are slow or do not run keep none).
+	 */
+	static const Uint32 KEEP_WAIT_MS = 1000;
 	/** SIGTERM, SIGINT and SIGHUP. */
 	static const int TERMINATION_SIGNAL_COUNT = 3;
 
@@ -184,6 +202,10 @@ private:
 	 */
 	Uint32 m_activatingButtons;
 	Uint32 m_focusLostAt;
+	/** See keepsFrames: set when the focus goes, cleared when it comes. */
+	std::atomic<bool> m_keepFrames;
+	/** A view kept a frame since the focus went. */
+	std::atomic<bool> m_frameKept;
 	int m_cursorShown;
 	std::map<std::pair<Sint64, Sint64>, std::uintptr_t> m_fingers;
 	std::uintptr_t m_nextFinger;
@@ -235,6 +257,10 @@ private:
 	void handleWheel(const SDL_MouseWheelEvent& event);
 	void handleFinger(const SDL_TouchFingerEvent& event);
 	void windowClosed(Uint32 id);
+	/** The keyboard focus left every window (the last that had it lost it or went). */
+	void focusWent();
+	/** The focus went long enough ago, and a view kept a frame since or waited for long enough. */
+	bool resignDue() const;
 	void afterEvents();
 	void runTasks();
 	Uint32 waitTimeout();

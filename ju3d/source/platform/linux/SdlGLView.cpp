@@ -112,13 +112,23 @@ void SdlGLView::flush()
 {
 	if (!m_context || !heldByCaller())
 		return;
+	// Only the frames flushed once the focus went are kept: the game's frames
+	// stop after a delay, and its last one must show again after an expose.
+	// The frames of normal play keep none and ask the context nothing.
+	SdlApplication& application = m_window.application();
+	const bool keep = application.keepsFrames();
 	const Size size = m_window.lastDrawableSize();
-	serverCall([this, size]
+	serverCall([this, keep, size]
 	{
-		m_kept.keep(size.width, size.height);
+		if (keep)
+			m_kept.keep(size.width, size.height);
+		else
+			m_kept.drop();
 		SDL_GL_SwapWindow(m_window.sdlWindow());
 		return true;
 	});
+	if (keep)
+		application.frameKept();
 }
 
 bool SdlGLView::redisplay()

@@ -34,7 +34,7 @@ public:
 	void unlockContext() override;
 	bool makeCurrent() override;
 	bool setSwapInterval(int interval) override;
-	/** Keeps the frame (SdlKeptFrame), then swaps. */
+	/** Keeps the frame (SdlKeptFrame) once the focus went (SdlApplication::keepsFrames), then swaps. */
 	void flush() override;
 	bool redisplay() override;
 	void update() override;
@@ -70,7 +70,7 @@ private:
 	std::atomic<std::thread::id> m_owner;
 	std::atomic<int> m_pointerX;
 	std::atomic<int> m_pointerY;
-	/** The frame of the last flush; under the context lock. */
+	/** The frame of the last flush when it was kept; under the context lock. */
 	SdlKeptFrame m_kept;
 
 	bool heldByCaller() const;

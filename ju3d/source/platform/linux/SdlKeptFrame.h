@@ -11,9 +11,11 @@ namespace platform
  * context: an X server without a compositing manager keeps no picture of a
  * window, and the content of the back buffer is undefined after a swap, so
  * a view that does not draw anew (its frames stopped) has nothing to show
- * after an expose but what it kept. Copied from the back buffer before each
- * swap and drawn back into it on demand, both by a framebuffer blit that
- * leaves the context's state as it found it (the drawing layers cache it).
+ * after an expose but what it kept. Copied from the back buffer before the
+ * swaps of the frames that may be the last (the view's choice) and drawn back
+ * into it on demand, both by a framebuffer blit that leaves the context's
+ * state as it found it (the drawing layers cache it); the state is asked for
+ * only then.
  *
  * Every call with the view's context current on the calling thread (under
  * its lock). Where the context has no framebuffer objects nothing is kept.
@@ -25,6 +27,9 @@ public:
 
 	/** Copies the back buffer's lower left width x height pixels (the drawable). */
 	void keep(int width, int height);
+
+	/** The frame swapped now is not kept: none is afterwards (no OpenGL call). */
+	void drop() {m_held = false;}
 
 	/** Draws the kept frame into the back buffer; false when none is kept. */
 	bool restore();

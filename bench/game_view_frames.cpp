@@ -1,0 +1,272 @@
+// The game's processor time per frame through its real window and view: the
+// game's program on a virtual X server of the benchmark's own (Xvfb,
+// 1920x1080, no window manager: the game's window takes the focus and its
+// frames run), drawn by Mesa's software renderer, with its window sized to
+// the case's size once the title shows. Processor time is the process's,
+// all threads (the renderer's included), over the frames of a few seconds
+// of the title, counted by bench/support/FrameCounter.c preloaded into the
+// program.
+//
+// Arguments: width, height and the back end: 2 (OpenGL 2, the game's
+// first choice) or 1 (the fixed-function one, as Mesa reports OpenGL 1.4).
+// Time: processor ms per frame. Counters: "fps" (frames shown per second),
+// "frames" (measured) and "first frame ms" (from the program's start to its
+// first frame). JU_BENCH_SECONDS sets the measured seconds (default 5).
+#include <benchmark/benchmark.h>
+
+#include "support/FrameCount.h"
+#include "support/process/ChildEnvironment.h"
+#include "support/process/XServer.h"
+
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+unsigned long long monotonicNanos()
+{
+	timespec t;
+	clock_gettime( CLOCK_MONOTONIC, &t );
+	return static_cast<unsigned long long>(t.tv_sec) * 1000000000ull + static_cast<unsigned long long>(t.tv_nsec);
+}
+
+/** A FrameCount in a temporary file, mapped, for the counter in the program. */
+class SharedCount
+{
+public:
+	SharedCount()
+	{
+		char pattern[] = "/tmp/ju-bench-frames-XXXXXX";
+		const int fd = ::mkstemp( pattern );
+		if (fd < 0)
+			return;
+		m_path = pattern;
+		if (::ftruncate(fd, sizeof(FrameCount)) == 0)
+		{
+			void* mapped = ::mmap( nullptr, sizeof(FrameCount), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0 );
+			if (mapped != MAP_FAILED)
+				m_count = static_cast<FrameCount*>(mapped);
+		}
+		::close( fd );
+	}
+	~SharedCount()
+	{
+		if (m_count)
+			::munmap( m_count, sizeof(FrameCount) );
+		if (!m_path.empty())
+			::unlink( m_path.c_str() );
+	}
+
+	bool made() const					{return m_count != nullptr;}
+	const std::string& path() const		{return m_path;}
+
+	/** A consistent copy (the counter does not write it half). */
+	FrameCount read() const
+	{
+		for (;;)
+		{
+			const unsigned long long before = __atomic_load_n( &m_count->sequence, __ATOMIC_SEQ_CST );
+			FrameCount copy;
+			copy.frames = __atomic_load_n( &m_count->frames, __ATOMIC_SEQ_CST );
+			copy.cpuNanos = __atomic_load_n( &m_count->cpuNanos, __ATOMIC_SEQ_CST );
+			copy.monotonicNanos = __atomic_load_n( &m_count->monotonicNanos, __ATOMIC_SEQ_CST );
+			copy.firstMonotonicNanos = __atomic_load_n( &m_count->firstMonotonicNanos, __ATOMIC_SEQ_CST );
+			copy.sequence = __atomic_load_n( &m_count->sequence, __ATOMIC_SEQ_CST );
+			if (before % 2 == 0 && before == copy.sequence)
+				return copy;
+		}
+	}
+
+private:
+	std::string	m_path;
+	FrameCount*	m_count = nullptr;
+
+	SharedCount( const SharedCount& ) = delete;
+	SharedCount& operator=( const SharedCount& ) = delete;
+};
+
+/** The game's program, running as a child while the object lives (then ended). */
+class Game
+{
+public:
+	explicit Game( const std::vector<std::string>& variables )
+	{
+		testprocess::ChildEnvironment environment( variables );
+		char program[] = JU_GAME_PROGRAM;
+		char* argv[] = {program, nullptr};
+		m_pid = ::fork();
+		if (m_pid == 0)
+		{
+			const int null = ::open( "/dev/null", O_WRONLY | O_CLOEXEC );
+			if (null >= 0)
+			{
+				::dup2( null, 1 );
+				::dup2( null, 2 );
+			}
+			::execve( program, argv, environment.envp() );
+			::_exit( 127 );
+		}
+	}
+	~Game()
+	{
+		if (m_pid <= 0)
+			return;
+		::kill( m_pid, SIGTERM );
+		const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
+		int status;
+		while (::waitpid(m_pid, &status, WNOHANG) == 0)
+		{
+			if (Clock::now() > until)
+			{
+				::kill( m_pid, SIGKILL );
+				::waitpid( m_pid, &status, 0 );
+				break;
+			}
+			std::this_thread::sleep_for( std::chrono::milliseconds(10) );
+		}
+	}
+
+	bool runs() const
+	{
+		return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0;
+	}
+
+private:
+	pid_t	m_pid = -1;
+
+	Game( const Game& ) = delete;
+	Game& operator=( const Game& ) = delete;
+};
+
+/** Sizes the largest shown top-level window of the display (the game's) to width x height at the top left. */
+bool sizeTheGamesWindow( const std::string& displayName, int width, int height )
+{
+	Display* display = XOpenDisplay( displayName.c_str() );
+	if (!display)
+		return false;
+	::Window root = 0, parent = 0, *children = nullptr, game = 0;
+	unsigned count = 0;
+	long largest = 0;
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+	{
+		for (unsigned i = 0; i < count; ++i)
+		{
+			XWindowAttributes a;
+			if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+				long(a.width) * a.height > largest)
+			{
+				largest = long(a.width) * a.height;
+				game = children[i];
+			}
+		}
+		XFree( children );
+	}
+	if (game)
+	{
+		XMoveResizeWindow( display, game, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height) );
+		XSync( display, False );
+	}
+	XCloseDisplay( display );
+	return game != 0;
+}
+
+/** Waits until done or until; false when it did not come. */
+template <class Done>
+bool waitFor( Done done, Clock::time_point until )
+{
+	while (!done())
+	{
+		if (Clock::now() > until)
+			return false;
+		std::this_thread::sleep_for( std::chrono::milliseconds(5) );
+	}
+	return true;
+}
+
+void BM_TitleFrame( benchmark::State& state )
+{
+	const int width = int(state.range(0));
+	const int height = int(state.range(1));
+	const bool gl1 = state.range(2) == 1;
+	const char* secondsText = std::getenv( "JU_BENCH_SECONDS" );
+	const double seconds = secondsText && std::atof(secondsText) > 0. ? std::atof(secondsText) : 5.;
+
+	testprocess::XServer server( "1920x1080x24" );
+	SharedCount count;
+	char pattern[] = "/tmp/ju-bench-data-XXXXXX";
+	if (server.display().empty() || !count.made() || !::mkdtemp(pattern))
+	{
+		state.SkipWithError( "no virtual X server (Xvfb), counter file or data folder" );
+		return;
+	}
+	const fs::path dataHome = pattern;
+	std::vector<std::string> variables = {"DISPLAY=" + server.display(), "XDG_DATA_HOME=" + dataHome.string(),
+		"ALSOFT_DRIVERS=null", std::string("LD_PRELOAD=") + JU_FRAME_COUNTER, "JU_FRAME_COUNTER_FILE=" + count.path()};
+	if (gl1)
+		variables.push_back( "MESA_GL_VERSION_OVERRIDE=1.4" );
+
+	for (auto _ : state)
+	{
+		const unsigned long long started = monotonicNanos();
+		Game game( variables );
+		const Clock::time_point limit = Clock::now() + std::chrono::seconds(120);
+		// The title shows; then it runs at the case's size for a second before the measure.
+		if (!waitFor([&] {return count.read().frames >= 30 || !game.runs();}, limit) || !game.runs())
+		{
+			state.SkipWithError( "the game showed no title" );
+			break;
+		}
+		const double firstFrameMs = double(count.read().firstMonotonicNanos - started) / 1e6;
+		if (!sizeTheGamesWindow(server.display(), width, height))
+		{
+			state.SkipWithError( "the game's window was not found" );
+			break;
+		}
+		std::this_thread::sleep_for( std::chrono::seconds(1) );
+		const FrameCount from = count.read();
+		std::this_thread::sleep_for( std::chrono::duration<double>(seconds) );
+		const FrameCount to = count.read();
+		const double frames = double(to.frames - from.frames);
+		if (frames < 1. || !game.runs())
+		{
+			state.SkipWithError( "the game's frames stopped" );
+			break;
+		}
+		const double cpuPerFrame = double(to.cpuNanos - from.cpuNanos) / 1e9 / frames;
+		state.SetIterationTime( cpuPerFrame );
+		state.counters["fps"] = frames / (double(to.monotonicNanos - from.monotonicNanos) / 1e9);
+		state.counters["frames"] = frames;
+		state.counters["first frame ms"] = firstFrameMs;
+	}
+	std::error_code ignored;
+	fs::remove_all( dataHome, ignored );
+}
+
+BENCHMARK(BM_TitleFrame)
+	->ArgNames( {"width", "height", "gl"} )
+	->Args( {1024, 819, 2} )
+	->Args( {1920, 1080, 2} )
+	->Args( {1024, 819, 1} )
+	->Args( {1920, 1080, 1} )
+	->Iterations( 1 )
+	->UseManualTime()
+	->Unit( benchmark::kMillisecond );
+
+} // namespace
