@@ -212,8 +212,11 @@ bool SdlX11WindowManager::frameExtents(SDL_Window* window, FrameExtents* extents
 		const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
 		if (left <= 0)
 			return false;
+		// A connection that broke brings nothing more.
 		pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-		::poll(&connection, 1, static_cast<int>(left) + 1);
+		if (::poll(&connection, 1, static_cast<int>(left) + 1) > 0 &&
+			(connection.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+			return false;
 	}
 }
 
