@@ -491,30 +491,47 @@ inline Display* openDisplay( const std::string& displayName )
 	return XOpenDisplay( displayName.c_str() );
 }
 
-/** The top-level windows of the display bearing the title (WM_NAME, in any encoding). */
+/**
+ * The top-level windows of the display bearing the title (WM_NAME, in any
+ * encoding): the root window's children, and the windows that a window
+ * manager framed (its _NET_CLIENT_LIST).
+ */
 inline std::vector<::Window> windowsTitled( Display* display, const std::string& title )
 {
-	std::vector<::Window> found;
-	::Window root = 0, parent = 0;
+	std::vector<::Window> candidates;
+	const ::Window root = DefaultRootWindow( display );
+	::Window rootReturned = 0, parent = 0;
 	::Window* children = nullptr;
 	unsigned count = 0;
-	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+	if (XQueryTree(display, root, &rootReturned, &parent, &children, &count) && children)
 	{
-		for (unsigned i = 0; i < count; ++i)
+		candidates.assign( children, children + count );
+		XFree( children );
+	}
+	Atom type = 0;
+	int format = 0;
+	unsigned long n = 0, after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False, XA_WINDOW,
+			&type, &format, &n, &after, &data) == Success && data && type == XA_WINDOW && format == 32)
+		for (unsigned long i = 0; i < n; ++i)
 		{
-			Atom type = 0;
-			int format = 0;
-			unsigned long n = 0, after = 0;
-			unsigned char* data = nullptr;
-			if (XGetWindowProperty(display, children[i], XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
-					&n, &after, &data) == Success && data && format == 8 &&
-				title == std::string( reinterpret_cast<const char*>(data), n ))
-				found.push_back( children[i] );
-			if (data)
-				XFree( data );
+			const ::Window client = static_cast<::Window>( reinterpret_cast<const unsigned long*>(data)[i] );
+			if (std::find(candidates.begin(), candidates.end(), client) == candidates.end())
+				candidates.push_back( client );
 		}
-		if (children)
-			XFree( children );
+	if (data)
+		XFree( data );
+	std::vector<::Window> found;
+	for (::Window w : candidates)
+	{
+		data = nullptr;
+		if (XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
+				&n, &after, &data) == Success && data && format == 8 &&
+			title == std::string( reinterpret_cast<const char*>(data), n ))
+			found.push_back( w );
+		if (data)
+			XFree( data );
 	}
 	return found;
 }

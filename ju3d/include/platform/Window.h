@@ -57,9 +57,10 @@ public:
 	virtual void setContentSize(const Size& size) = 0;
 	/**
 	 * The smallest content size the user can give the window; grows the
-	 * window to it when smaller. Where the screen's usable area cannot hold
-	 * it, the smallest size in that direction is the window's own, at most
-	 * the usable area's.
+	 * window to it when smaller. Where the screen's usable area (less the
+	 * window's frame) cannot hold it, the smallest size in that direction is
+	 * the window's own, at most the usable area's. The window, with its
+	 * frame, is then within the usable area, as near to its place as fits.
 	 */
 	virtual void setMinContentSize(const Size& size) = 0;
 

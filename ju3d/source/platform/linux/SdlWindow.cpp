@@ -13,6 +13,7 @@
 #include <lang/throwError.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform
 {
@@ -24,6 +25,13 @@ Size atLeastOne(const Size& size)
 {
 	return Size(std::max(size.width, 1), std::max(size.height, 1));
 }
+
+/**
+ * How long a window manager may take to estimate the frame of a window that
+ * it has not shown yet: ample for a busy one; only one that offers the
+ * estimate and never gives it costs the wait.
+ */
+const std::chrono::milliseconds FRAME_ESTIMATE_WAIT(2000);
 
 } // namespace
 
@@ -223,33 +231,56 @@ void SdlWindow::setMinContentSize(const Size& size)
 		return;
 	serverCall([&]
 	{
-		const Size s = atLeastOne(fittingMinContentSize(size));
-		SDL_SetWindowMinimumSize(m_window, s.width, s.height);
+		// The usable area: the screen but for what a window manager keeps for
+		// its panels (_NET_WORKAREA).
+		SDL_Rect usable;
+		const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+		if (SDL_GetDisplayUsableBounds(display, &usable) == 0)
+			fitMinContentSize(size, Rect(usable.x, usable.y, usable.w, usable.h));
+		else
+		{
+			const Size s = atLeastOne(size);
+			SDL_SetWindowMinimumSize(m_window, s.width, s.height);
+		}
 	});
 	refreshDrawableSize();
 }
 
-Size SdlWindow::fittingMinContentSize(const Size& size) const
+void SdlWindow::fitMinContentSize(const Size& size, const Rect& usable)
 {
-	// The usable area: the screen but for what a window manager keeps for
-	// its panels (_NET_WORKAREA), less the window's frame.
-	SDL_Rect usable;
-	const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
-	if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
-		return size;
-	int top = 0, left = 0, bottom = 0, right = 0;
-	if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
-		top = left = bottom = right = 0;
-	const Size room(usable.w - left - right, usable.h - top - bottom);
+	// The manager's frame; before it framed the window, its estimate.
+	SdlX11WindowManager::FrameExtents frame;
+	if (!SdlX11WindowManager::frameExtents(m_window, &frame, FRAME_ESTIMATE_WAIT) &&
+		SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+		frame = SdlX11WindowManager::FrameExtents();
+	const Size frameSize(frame.left + frame.right, frame.top + frame.bottom);
+	const Size room = atLeastOne(Size(usable.width - frameSize.width, usable.height - frameSize.height));
 	// A size that does not fit is the window's own where it is no larger:
-	// the window would grow to it past the screen's edge from its place.
-	const Size now = contentSize();
-	Size fitting = size;
-	if (fitting.width > room.width)
-		fitting.width = std::min(room.width, now.width);
-	if (fitting.height > room.height)
-		fitting.height = std::min(room.height, now.height);
-	return fitting;
+	// the window would grow to it past the usable area's edge.
+	const Rect now = contentRect();
+	Size least = size;
+	if (least.width > room.width)
+		least.width = std::min(room.width, now.width);
+	if (least.height > room.height)
+		least.height = std::min(room.height, now.height);
+	least = atLeastOne(least);
+	SDL_SetWindowMinimumSize(m_window, least.width, least.height);
+	// Grown to it, or larger than the usable area less the frame, the window
+	// keeps its frame within the usable area, as near to its place as it fits.
+	const Size grown(std::max(now.width, least.width), std::max(now.height, least.height));
+	const Size content(std::min(grown.width, room.width), std::min(grown.height, room.height));
+	if (content != grown)
+		SDL_SetWindowSize(m_window, content.width, content.height);
+	// Before a manager frames the window, its place is where the manager
+	// puts the frame.
+	const Point at = SdlX11Geometry::framed(m_window) ? Point(now.x - frame.left, now.y - frame.top) : now.origin();
+	const auto within = [](int place, int start, int length, int extent)
+	{
+		return std::max(start, std::min(place, start + length - extent));
+	};
+	// Also where it stays: SDL has just moved the window to where it takes it to be.
+	SdlX11Geometry::moveFrame(m_window, Point(within(at.x, usable.x, usable.width, content.width + frameSize.width),
+		within(at.y, usable.y, usable.height, content.height + frameSize.height)));
 }
 
 void SdlWindow::showAsKey()

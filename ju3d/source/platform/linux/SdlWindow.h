@@ -132,10 +132,12 @@ private:
 	/** The content's rectangle on the screen as the window system has it. */
 	Rect contentRect() const;
 	/**
-	 * size, or on a screen too small for it the largest smallest content that
-	 * fits the screen's usable area (under the server lock).
+	 * Sets the smallest content size: size, or where the usable area (in
+	 * screen pixels) less the window manager's frame cannot hold it, the
+	 * window's own size, at most what it can hold; and puts the window, with
+	 * the frame, within the usable area (under the server lock).
 	 */
-	Size fittingMinContentSize(const Size& size) const;
+	void fitMinContentSize(const Size& size, const Rect& usable);
 	Size refreshDrawableSize() const;
 	/** Destroys the SDL window (not once the window system is left). */
 	void destroySdlWindow();

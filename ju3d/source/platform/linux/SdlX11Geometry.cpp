@@ -24,6 +24,33 @@ bool SdlX11Geometry::contentRect(SDL_Window* window, Rect* rect)
 	return true;
 }
 
+bool SdlX11Geometry::framed(SDL_Window* window)
+{
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	if (!SdlX11Info::of(window, &display, &xWindow))
+		return false;
+	::Window root = 0, parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (!XQueryTree(display, xWindow, &root, &parent, &children, &count))
+		return false;
+	if (children)
+		XFree(children);
+	return parent != root;
+}
+
+bool SdlX11Geometry::moveFrame(SDL_Window* window, const Point& place)
+{
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	if (!SdlX11Info::of(window, &display, &xWindow))
+		return false;
+	XMoveWindow(display, xWindow, place.x, place.y);
+	XFlush(display);
+	return true;
+}
+
 bool SdlX11Geometry::pointerPosition(SDL_Window* window, Point* position)
 {
 	Display* display = nullptr;

@@ -27,6 +27,21 @@ public:
 	static bool contentRect(SDL_Window* window, Rect* rect);
 
 	/**
+	 * Whether a window manager's frame holds the window now (its parent is
+	 * not the root window); main thread (one round trip).
+	 */
+	static bool framed(SDL_Window* window);
+
+	/**
+	 * Asks that the window's top left go to place: there a window manager
+	 * puts the top left of its frame, whether it frames the window already
+	 * or when it first shows it (the window's gravity is the top left's, as
+	 * SDL leaves it); without a manager the content's top left goes there.
+	 * Main thread. False when the window is not an X11 window.
+	 */
+	static bool moveFrame(SDL_Window* window, const Point& place);
+
+	/**
 	 * Where the pointer is now, in pixels from the content's top left (it
 	 * may lie outside); main thread (one round trip). Motion events tell it
 	 * only when the pointer moves, not when the window moves or changes size

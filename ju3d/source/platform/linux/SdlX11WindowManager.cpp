@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -35,15 +37,15 @@ const long SOURCE_APPLICATION = 1;
 	return named;
 }
 
-/** The atoms of window's _NET_WM_STATE (state, the atom of its name). */
-std::vector<Atom> stateAtoms(Display* display, ::Window window, Atom state)
+/** The atoms of window's property list (_NET_WM_STATE, _NET_SUPPORTED). */
+std::vector<Atom> atomList(Display* display, ::Window window, Atom list)
 {
 	std::vector<Atom> atoms;
 	Atom type = 0;
 	int format = 0;
 	unsigned long count = 0, after = 0;
 	unsigned char* data = nullptr;
-	if (XGetWindowProperty(display, window, state, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
+	if (XGetWindowProperty(display, window, list, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
 			&data) == Success && data && type == XA_ATOM && format == 32)
 	{
 		const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
@@ -53,6 +55,48 @@ std::vector<Atom> stateAtoms(Display* display, ::Window window, Atom state)
 	if (data)
 		XFree(data);
 	return atoms;
+}
+
+/** The frame's widths that window's _NET_FRAME_EXTENTS (property) tells; false when it has none. */
+bool readExtents(Display* display, ::Window window, Atom property, SdlX11WindowManager::FrameExtents* extents)
+{
+	Atom type = 0;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	const bool read = XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type, &format,
+		&count, &after, &data) == Success && data && type == XA_CARDINAL && format == 32 && count == 4;
+	if (read)
+	{
+		// None below nothing, none past the window system's coordinates.
+		const long* values = reinterpret_cast<const long*>(data);
+		const auto width = [values](int i) {return static_cast<int>(std::min(std::max(values[i], 0L), 32767L));};
+		extents->left = width(0);
+		extents->right = width(1);
+		extents->top = width(2);
+		extents->bottom = width(3);
+	}
+	if (data)
+		XFree(data);
+	return read;
+}
+
+/** A property's change on a window, looked for in the event queue. */
+struct PropertyChange
+{
+	::Window window;
+	Atom property;
+	bool seen;
+};
+
+/** Notes the change it looks for (arg, a PropertyChange) and takes no event: SDL reads them all. */
+Bool notesChange(Display*, XEvent* event, XPointer arg)
+{
+	PropertyChange* change = reinterpret_cast<PropertyChange*>(arg);
+	if (event->type == PropertyNotify && event->xproperty.window == change->window &&
+		event->xproperty.atom == change->property)
+		change->seen = true;
+	return False;
 }
 
 /** Ignores the protocol errors of the check: the window named may be gone. */
@@ -103,7 +147,7 @@ bool SdlX11WindowManager::requestFullScreen(SDL_Window* window, bool full)
 	const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
 	if (attributes.map_state == IsUnmapped)
 	{
-		std::vector<Atom> atoms = stateAtoms(display, xWindow, state);
+		std::vector<Atom> atoms = atomList(display, xWindow, state);
 		atoms.erase(std::remove(atoms.begin(), atoms.end(), fullScreen), atoms.end());
 		if (full)
 			atoms.push_back(fullScreen);
@@ -128,6 +172,54 @@ bool SdlX11WindowManager::requestFullScreen(SDL_Window* window, bool full)
 	return true;
 }
 
+bool SdlX11WindowManager::frameExtents(SDL_Window* window, FrameExtents* extents, std::chrono::milliseconds wait)
+{
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	if (!SdlX11Info::of(window, &display, &xWindow))
+		return false;
+	const Atom property = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+	if (readExtents(display, xWindow, property, extents))
+		return true;
+	// An estimate is the manager's for a window that it has not framed yet.
+	XWindowAttributes attributes;
+	if (XGetWindowAttributes(display, xWindow, &attributes) == 0 || attributes.map_state != IsUnmapped ||
+		!running(window))
+		return false;
+	const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+	const ::Window root = attributes.root;
+	const std::vector<Atom> supported = atomList(display, root, XInternAtom(display, "_NET_SUPPORTED", False));
+	if (std::find(supported.begin(), supported.end(), request) == supported.end())
+		return false;
+	XEvent event = XEvent();
+	event.xclient.type = ClientMessage;
+	event.xclient.window = xWindow;
+	event.xclient.message_type = request;
+	event.xclient.format = 32;
+	XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+	XFlush(display);
+	// The manager answers with the property: its change is waited for on
+	// the connection, without reading the property until it came.
+	using Clock = std::chrono::steady_clock;
+	const Clock::time_point until = Clock::now() + wait;
+	PropertyChange change = {xWindow, property, false};
+	for (;;)
+	{
+		XEvent unused;
+		XCheckIfEvent(display, &unused, &notesChange, reinterpret_cast<XPointer>(&change));
+		if (change.seen)
+			return readExtents(display, xWindow, property, extents);
+		const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+		if (left <= 0)
+			return false;
+		// A connection that broke brings nothing more.
+		pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+		if (::poll(&connection, 1, static_cast<int>(left) + 1) > 0 &&
+			(connection.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+			return false;
+	}
+}
+
 bool SdlX11WindowManager::isFullScreen(SDL_Window* window)
 {
 	Display* display = nullptr;
@@ -139,7 +231,7 @@ bool SdlX11WindowManager::isFullScreen(SDL_Window* window)
 	const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
 	if (state == None || fullScreen == None)
 		return false;
-	const std::vector<Atom> atoms = stateAtoms(display, xWindow, state);
+	const std::vector<Atom> atoms = atomList(display, xWindow, state);
 	return std::find(atoms.begin(), atoms.end(), fullScreen) != atoms.end();
 }
 

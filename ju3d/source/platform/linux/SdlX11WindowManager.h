@@ -4,12 +4,14 @@
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
 
+#include <chrono>
+
 namespace platform
 {
 
 /**
  * What the window manager of an SDL window's screen does for the window,
- * asked of the X server: whether one runs, and its full screen. Without a
+ * asked of the X server: whether one runs, its frame and its full screen. Without a
  * manager nothing grants a window's request for full screen, and nothing
  * hands the keyboard focus back to a window that lost it. Kept apart from
  * the other classes, as Xlib's headers define names as macros. Main thread,
@@ -19,6 +21,15 @@ namespace platform
 class SdlX11WindowManager
 {
 public:
+	/** The widths of the frame that a window manager puts around a window's content. */
+	struct FrameExtents
+	{
+		int left = 0;
+		int right = 0;
+		int top = 0;
+		int bottom = 0;
+	};
+
 	/**
 	 * True when a window manager runs on the window's screen, as such
 	 * managers announce it: the root window's _NET_SUPPORTING_WM_CHECK names
@@ -38,6 +49,16 @@ public:
 	 * manager moved under a pointer that stayed put has made stale).
 	 */
 	static bool requestFullScreen(SDL_Window* window, bool full);
+
+	/**
+	 * The frame that the window manager puts around the window
+	 * (_NET_FRAME_EXTENTS). Before it has framed the window, its estimate:
+	 * asked for (_NET_REQUEST_FRAME_EXTENTS) when a running manager offers
+	 * one, and waited for at most wait (the property's change stays in the
+	 * queue for SDL, which takes the frame from it too). False when no frame
+	 * is known by then: no manager runs, or it tells none.
+	 */
+	static bool frameExtents(SDL_Window* window, FrameExtents* extents, std::chrono::milliseconds wait);
 
 	/** Whether the window manager has the window in full screen (_NET_WM_STATE_FULLSCREEN). */
 	static bool isFullScreen(SDL_Window* window);
