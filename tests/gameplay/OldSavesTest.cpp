@@ -567,11 +567,16 @@ TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
 	// The game under limits of open files that let it start but leave too
 	// few for the copy's folders in one another: each start ends, saying
 	// why, and the next start without the limit carries every save over.
+	// The copy opens an entry to read, then its copy to write, so the open
+	// that a limit refuses is a read at one limit and a write at the next:
+	// limits in pairs fail on both sides, whatever the game holds open
+	// before (a read refused must end the start too, not leave the entry
+	// out).
 	const fs::path dunor = privateDataHome() / "Dunor";
 	const fs::path old = dunor / "Pelzor";
 	const std::string failed = "Error while initializing: Could not carry the old saves over from " + old.string() +
 		" to " + m_saveFolder.string() + ": copying " + old.string() + "/";
-	for (rlim_t limit : {12, 24})
+	for (rlim_t limit : {12, 13, 24, 25})
 	{
 		SCOPED_TRACE( "at most " + std::to_string(limit) + " open files" );
 		RunSetUp setUp;
