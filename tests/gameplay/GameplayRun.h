@@ -226,9 +226,13 @@ const int NOT_PREPARED = 125;
  * A program run as a child process with its standard output and error
  * collected together, in the test's environment with the given variables
  * (NAME=value) set over it. A child still running at the end is killed.
- * inChild, when given, runs in the child before the program (system calls
- * only); false ends the child with NOT_PREPARED. Where the program could not
- * be started, failure() says why, with the system's reason.
+ * The program gets no descriptor but standard input, output and error,
+ * whatever the test's process holds open (a test runner hands its tests
+ * descriptors of its own): its descriptors are the same however the test
+ * runs. inChild, when given, runs in the child before the program (system
+ * calls only, after the other descriptors are closed); false ends the child
+ * with NOT_PREPARED. Where the program could not be started, failure() says
+ * why, with the system's reason.
  *
  * The child runs with AddressSanitizer's checks but without the leak check
  * at exit: the system libraries of a whole program run (OpenAL Soft's D-Bus
@@ -279,6 +283,7 @@ public:
 		{
 			::dup2( out[1], 1 );
 			::dup2( out[1], 2 );
+			closeDescriptorsFrom( 3, report[1] );
 			// Which step failed (0 the step before the program, 1 the exec), and errno.
 			const auto tell = [&report] (int step)
 			{
@@ -383,6 +388,28 @@ public:
 	}
 
 private:
+	/**
+	 * Closes every descriptor from first on but kept (system calls only,
+	 * for a child between fork and exec).
+	 */
+	static void closeDescriptorsFrom( int first, int kept )
+	{
+		const unsigned last = ~0u;
+		const bool closed = kept >= first ?
+			(kept == first || ::close_range(unsigned(first), unsigned(kept - 1), 0) == 0) &&
+				::close_range(unsigned(kept + 1), last, 0) == 0 :
+			::close_range(unsigned(first), last, 0) == 0;
+		if (closed)
+			return;
+		// A kernel before 5.9: one by one, as far as the limit goes.
+		struct rlimit limit;
+		const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+			limit.rlim_cur > 65536 ? 65536 : limit.rlim_cur;
+		for (rlim_t fd = rlim_t(first); fd < end; ++fd)
+			if (int(fd) != kept)
+				::close( int(fd) );
+	}
+
 	/** How long the output may stay open after the child ended (a process it left behind may hold it). */
 	static constexpr std::chrono::seconds	OUTPUT_GRACE{10};
 

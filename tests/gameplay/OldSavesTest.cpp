@@ -2,19 +2,26 @@
 // the data folder) into a save folder it does not find, and plays on them:
 // past a named pipe in that folder (left out, named once on standard
 // error) and through a folder that is a link (the folder it leads to is
-// copied). A copy that fails for a shortage (a disk too full for it, too
-// few file descriptors) or for a leftover of an earlier start that the game
-// may not remove ends the start with an error that names the old folder
-// and the reason, once, makes no save folder and loses nothing: the next
-// start after the cause is mended carries the old saves over. The old
-// folder stays as it was in every case, and no half copy is left.
+// copied). Only a shortage that passes ends the start (a disk too full for
+// the copy, too few file descriptors for a read or a write of it, the
+// system refusing memory or room to a call of it): with an error that
+// names the old folder and the system's reason, once, making no save
+// folder and losing nothing; the next start after the cause is mended
+// carries the old saves over. The old folder stays as it was in every
+// case, and no half copy is left.
 //
 // What the game may not read there (a file and a folder of mode 000, a
 // tree deeper than the longest path) is left out and named, the rest
-// carried over; names show escaped. A termination signal while the start
-// waits for another's lock of the old folder, or while it copies, ends the
-// game at once and quietly, leaving no copy and no save folder; the next
-// start carries the saves over, holes of a sparse file kept.
+// carried over; names show escaped. A leftover of an earlier start that the
+// game may not remove is named once, the saves carried over beside it. An
+// old "folder" that is none (a file, a named pipe, a link to a file, a link
+// leading nowhere) is named in one line, and the game starts. A save folder
+// that is a link leading nowhere is named whatever else is there; a
+// leftover beside a save folder of saves goes without a word. A
+// termination signal while the start waits for another's lock of the old
+// folder, or while it copies, ends the game at once and quietly, leaving
+// no copy and no save folder; the next start carries the saves over, holes
+// of a sparse file kept.
 //
 // A data folder whose name holds a backslash or "\..\" is the folder the
 // system names: the game reads the saves in it and saves there, after a
@@ -23,6 +30,7 @@
 #include "support/process/ChildCall.h"
 #include "support/process/DeepFolders.h"
 #include "support/process/SmallDisk.h"
+#include "support/process/SystemCallFilter.h"
 
 #include <platform/linux/PosixFileManager.h>
 
@@ -33,12 +41,15 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -212,6 +223,27 @@ void expectEndedQuietly( const Ending& ending, const std::string& expected )
 	EXPECT_EQ( expected, ending.output );
 }
 
+/** The autoplay program's window title (its bundle's display name). */
+const char* const WINDOW = "Pelzor-autoplay";
+
+/**
+ * A run's set-up that ends the game with a termination signal once its
+ * window shows (its launch went through), noting in signalled how; inChild
+ * is the run's step before the program.
+ */
+RunSetUp endedOnceShown( Signalled& signalled, const std::function<bool()>& inChild = nullptr )
+{
+	RunSetUp setUp;
+	setUp.inChild = inChild;
+	setUp.started = [&signalled] (Child& game)
+	{
+		const char* display = std::getenv( "DISPLAY" );
+		const std::string name = display ? display : "";
+		signalled = signalAt( game, [&name] {return windowTitled( name, WINDOW, true );}, SIGTERM );
+	};
+	return setUp;
+}
+
 /** The runs of this file: the old saves in the private data folder, removed afterwards. */
 class OldSaves : public Gameplay
 {
@@ -230,6 +262,9 @@ protected:
 		for (const fs::path& folder : {privateDataHome() / "Dunor", privateDataHome() / "Dunor" / "Pelzor"})
 			fs::permissions( folder, fs::perms::owner_all, ignored );
 		platform::PosixFileManager().remove( (privateDataHome() / "Dunor").c_str() );
+		// A save folder made a link by a test.
+		if (fs::is_symlink(fs::symlink_status(m_saveFolder, ignored)))
+			fs::remove( m_saveFolder, ignored );
 		fs::remove_all( privateDataHome() / "small-disk", ignored );
 		fs::remove_all( privateDataHome() / "named", ignored );
 		Gameplay::TearDown();
@@ -567,11 +602,16 @@ TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
 	// The game under limits of open files that let it start but leave too
 	// few for the copy's folders in one another: each start ends, saying
 	// why, and the next start without the limit carries every save over.
+	// The copy opens an entry to read, then its copy to write, so the open
+	// that a limit refuses is a read at one limit and a write at the next:
+	// limits in pairs fail on both sides, whatever the game holds open
+	// before (a read refused must end the start too, not leave the entry
+	// out).
 	const fs::path dunor = privateDataHome() / "Dunor";
 	const fs::path old = dunor / "Pelzor";
 	const std::string failed = "Error while initializing: Could not carry the old saves over from " + old.string() +
 		" to " + m_saveFolder.string() + ": copying " + old.string() + "/";
-	for (rlim_t limit : {12, 24})
+	for (rlim_t limit : {12, 13, 24, 25})
 	{
 		SCOPED_TRACE( "at most " + std::to_string(limit) + " open files" );
 		RunSetUp setUp;
@@ -606,17 +646,19 @@ TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
 	EXPECT_EQ( 10, nestedSaves(m_saveFolder) );
 }
 
-TEST_F(OldSaves, ALeftoverOfAnEarlierStartThatTheGameMayNotRemoveIsNamed)
+TEST_F(OldSaves, ALeftoverOfAnEarlierStartThatTheGameMayNotRemoveIsNamedAndTheSavesCarriedPastIt)
 {
 	// The folder of a copy cut short, left by a run as another user: a
 	// folder in it of mode 000 with a file in it, which the game (without
-	// the right to pass over modes) may neither enter nor remove.
+	// the right to pass over modes) may neither enter nor remove. It is no
+	// shortage that passes: the first start carries the old saves over
+	// beside it and starts, naming it once; later starts say nothing.
 	const fs::path dunor = privateDataHome() / "Dunor";
 	const fs::path old = dunor / "Pelzor";
 	const fs::path copying = m_saveFolder.string() + ".copying";
 	const fs::path obstacle = copying / "0123456789abcdef" / "sub";
-	RunSetUp setUp;
-	setUp.inChild = [] {return testprocess::giveUpFileAccessOverride();};
+	Signalled signalled;
+	const RunSetUp setUp = endedOnceShown( signalled, [] {return testprocess::giveUpFileAccessOverride();} );
 	const Ending ending = firstStart( [&] (const fs::path&)
 	{
 		writeOldSaves( old );
@@ -624,19 +666,188 @@ TEST_F(OldSaves, ALeftoverOfAnEarlierStartThatTheGameMayNotRemoveIsNamed)
 		std::ofstream( obstacle / "settings.lua" ) << "x";
 		fs::permissions( obstacle, fs::perms::none );
 	}, setUp );
+	const auto mended = [&]
+	{
+		std::error_code ignored;
+		fs::permissions( obstacle, fs::perms::owner_all, ignored );
+		fs::remove_all( copying, ignored );
+	};
 	if (WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == NOT_PREPARED)
 	{
-		fs::permissions( obstacle, fs::perms::owner_all );
-		fs::remove_all( copying );
+		mended();
 		GTEST_SKIP() << "the game's process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
 	}
-	expectCarryFailed( ending, old, m_saveFolder, "what an earlier start left in " + copying.string() +
-		" could not be removed: " + obstacle.string() + ": Permission denied" );
-	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) );
+	EXPECT_TRUE( signalled.sent ) << "the game did not start; output:\n" << ending.output;
+	expectEndedQuietly( ending, "What an earlier start left in " + copying.string() + " stays there, as it could not "
+		"be removed: " + obstacle.string() + ": Permission denied\n" );
+	expectOldSavesIn( m_saveFolder, old );
 	EXPECT_EQ( m_before, tree(dunor) );
-	// What the line tells the player to mend: then the next start carries the old saves over.
-	fs::permissions( obstacle, fs::perms::owner_all );
-	nextStartCarriesOver( old, setUp );
+	EXPECT_TRUE( fs::exists(fs::symlink_status(obstacle)) );
+
+	// A later start, the leftover still there, says nothing.
+	Signalled again;
+	const Ending next = play( nullptr, {}, endedOnceShown(again, [] {return testprocess::giveUpFileAccessOverride();}) );
+	EXPECT_TRUE( again.sent ) << next.output;
+	expectEndedQuietly( next, "" );
+	mended();
+}
+
+TEST_F(OldSaves, AnOldFolderThatIsNoFolderIsNothingToCarryAndTheGameStarts)
+{
+	// Dunor/Pelzor as a file, a named pipe, a link to a file, or a link that
+	// leads nowhere (a drive not mounted): the first start names it in one
+	// line (a link with where it leads) and starts on a new save folder;
+	// later starts say nothing. It stays as it was.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const std::string none = "No old saves carried over from " + old.string() + ": it is ";
+	const struct
+	{
+		const char*								name;
+		std::function<void()>					make;
+		std::string								told;
+	} CASES[] = {
+		{"a file", [&] {std::ofstream( old ) << "not a folder";}, none + "a file, not a folder.\n"},
+		{"a named pipe", [&] {ASSERT_EQ( 0, ::mkfifo(old.c_str(), 0600) );},
+			none + "a named pipe, a socket or a device, not a folder.\n"},
+		{"a link to a file", [&] {std::ofstream( dunor / "saves.txt" ) << "x"; fs::create_symlink( "saves.txt", old );},
+			none + "a link to saves.txt, which leads to a file, not a folder.\n"},
+		{"a link that leads nowhere", [&] {fs::create_directory_symlink( "/nonexistent/usb/Pelzor", old );},
+			none + "a link to /nonexistent/usb/Pelzor, which leads nowhere.\n"},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		platform::PosixFileManager().remove( dunor.c_str() );
+		Signalled signalled;
+		const Ending ending = firstStart( [&] (const fs::path&) {c.make();}, endedOnceShown(signalled) );
+		ASSERT_TRUE( signalled.sent ) << "the game did not start; output:\n" << ending.output;
+		expectEndedQuietly( ending, c.told );
+		EXPECT_TRUE( fs::is_directory(fs::symlink_status(m_saveFolder)) );
+		EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder.string() + ".copying")) );
+		EXPECT_EQ( m_before, tree(dunor) );
+
+		Signalled again;
+		const Ending next = play( nullptr, {}, endedOnceShown(again) );
+		ASSERT_TRUE( again.sent ) << next.output;
+		expectEndedQuietly( next, "" );
+		EXPECT_EQ( m_before, tree(dunor) );
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+TEST_F(OldSaves, ASaveFolderThatIsALinkLeadingNowhereIsNamedWhateverElseIsThere)
+{
+	// com.dunor.pelzor-autoplay leads to a drive not mounted, while the old
+	// folder is there too (and a leftover of a copy): the start ends with the
+	// line that names the link and where it leads, and nothing is copied or
+	// made through it.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const fs::path copying = m_saveFolder.string() + ".copying";
+	const fs::path target = privateDataHome() / "unmounted" / "saves";
+	for (bool leftover : {false, true})
+	{
+		SCOPED_TRACE( leftover ? "and a leftover of a copy" : "the old folder" );
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			if (!fs::exists(old))
+				writeOldSaves( old );
+			fs::create_directory_symlink( target, m_saveFolder );
+			if (leftover)
+				fs::create_directories( copying / "0123456789abcdef" );
+		} );
+		ASSERT_FALSE( ending.timedOut ) << ending.output;
+		ASSERT_TRUE( WIFEXITED(ending.status) ) << "status " << ending.status << "; output:\n" << ending.output;
+		EXPECT_EQ( 1, WEXITSTATUS(ending.status) ) << ending.output;
+		EXPECT_EQ( "Error while initializing: The save folder " + m_saveFolder.string() + " is a link to " +
+			target.string() + ", which leads nowhere. Remove the link, or make it lead to a folder, and start the "
+			"game again.\n", ending.output );
+		EXPECT_EQ( target, fs::read_symlink(m_saveFolder) );
+		EXPECT_FALSE( fs::exists(fs::symlink_status(target.parent_path())) );
+		EXPECT_EQ( leftover, fs::exists(copying / "0123456789abcdef") );
+		EXPECT_EQ( m_before, tree(dunor) );
+		fs::remove( m_saveFolder );
+		fs::remove_all( copying );
+	}
+}
+
+TEST_F(OldSaves, AShortageOfTheSystemWhileCarryingEndsTheStartSayingWhyAndLeavesNothing)
+{
+	// The system refuses a call of the copy for a shortage (as a filter of
+	// the game's calls makes it): memory as a folder of the copy is
+	// finished, room as the folder of copies is made or as the copy is
+	// renamed into place. Each start ends with the system's reason, and
+	// nothing of the copy stays; the next start carries everything over.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const std::string copies = m_saveFolder.string() + ".copying";
+	const struct
+	{
+		const char*	name;
+		long		call;
+		int			err;
+		/** The reason the line gives, up to the copy's name ("<hex>") where it names one. */
+		std::string	reason;
+	} CASES[] = {
+		{"memory as a folder is finished", SYS_fchmod, ENOMEM,
+			"copying " + (old / "replays").string() + ": Cannot allocate memory"},
+		{"room for the folder of copies", SYS_mkdir, ENOSPC,
+			"the folder " + copies + " could not be made (No space left on device)"},
+		{"room to rename the copy", SYS_renameat2, EDQUOT,
+			"the copy " + copies + "/<hex> could not be renamed to it (Disk quota exceeded)"},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		RunSetUp setUp;
+		setUp.inChild = [&c] {return testprocess::failSystemCall( c.call, c.err );};
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			if (!fs::exists(old))
+				writeOldSaves( old );
+		}, setUp );
+		if (WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == NOT_PREPARED)
+			GTEST_SKIP() << "no system call filter here";
+		std::string output = ending.output;
+		const size_t hex = output.find( copies + "/" );
+		if (hex != std::string::npos && output.size() >= hex + copies.size() + 17)
+			output.replace( hex + copies.size() + 1, 16, "<hex>" );
+		Ending shown = ending;
+		shown.output = output;
+		expectCarryFailed( shown, old, m_saveFolder, c.reason );
+		expectNothingMade();
+		if (HasFatalFailure())
+			return;
+	}
+	nextStartCarriesOver( old );
+}
+
+TEST_F(OldSaves, ALeftoverBesideASaveFolderOfSavesIsGoneWithoutAWordWhenTheOldFolderRefusesItsLock)
+{
+	// A start cut short after its copy was in place left the empty folder
+	// of copies; the save folder holds the player's saves; the old folder
+	// refuses its lock (mode 000 for a game without the right to pass over
+	// modes). No line at all (none that would lead the player to remove the
+	// save folder): the game plays on the saves, the leftover goes.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const fs::path copying = m_saveFolder.string() + ".copying";
+	Signalled signalled;
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( old );
+		fs::permissions( old, fs::perms::none );
+		writeOldSaves( m_saveFolder );
+		fs::create_directories( copying );
+	}, endedOnceShown(signalled, [] {return testprocess::giveUpFileAccessOverride();}) );
+	fs::permissions( old, fs::perms::owner_all );
+	if (WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == NOT_PREPARED)
+		GTEST_SKIP() << "the game's process cannot give up CAP_DAC_OVERRIDE: mode bits do not hold for it";
+	EXPECT_TRUE( signalled.sent ) << "the game did not start; output:\n" << ending.output;
+	expectEndedQuietly( ending, "" );
+	expectOldSavesIn( m_saveFolder, old );
 	EXPECT_FALSE( fs::exists(fs::symlink_status(copying)) );
 }
 

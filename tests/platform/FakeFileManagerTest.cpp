@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -97,29 +99,142 @@ TEST(FakeFileManager, ACopyLeavesOutAndReportsWhatIsMadeUnreadable)
 	EXPECT_TRUE(report.skipped.empty());
 }
 
-TEST(FakeFileManager, ACopyFailsForAReasonThatIsNoRefusalOrOnTheCopiedItemItself)
+TEST(FakeFileManager, ACopyFailsForAShortageOrAReasonOnTheCopiedItemItselfAndLeavesOutTheRest)
 {
 	const struct
 	{
 		const char*	path;
 		const char*	reason;
-		bool		refused;
+		/** The report's error number; 0: the copy is made, the entry left out. */
+		int			error;
 	} CASES[] = {
-		{"/old/sub", "Too many open files", false},
-		{"/old", "Input/output error", false},
-		{"/old", "Permission denied", true},
+		{"/old/sub", "Too many open files", EMFILE},
+		{"/old/sub", "Cannot allocate memory", ENOMEM},
+		{"/old", "Input/output error", EIO},
+		{"/old", "Permission denied", EACCES},
+		{"/old/sub", "Input/output error", 0},
+		{"/old/sub", "Too many levels of symbolic links", 0},
+		{"/old/sub", "some words of no error number", 0},
 	};
 	for (const auto& c : CASES)
 	{
+		SCOPED_TRACE(std::string(c.path) + ": " + c.reason);
 		FakeFileManager f;
 		addSaveFolder(f);
 		f.makeUnreadable(c.path, c.reason);
 		platform::FileManager::CopyReport report;
-		EXPECT_FALSE(f.copy("/old", "/save", &report)) << c.path;
-		EXPECT_EQ(std::string("copying ") + c.path + ": " + c.reason, report.failure.c_str());
-		EXPECT_EQ(c.refused, report.refused) << c.path;
-		EXPECT_FALSE(f.exists("/save")) << c.path;
+		EXPECT_EQ(c.error == 0, f.copy("/old", "/save", &report));
+		EXPECT_EQ(c.error, report.error);
+		if (c.error != 0)
+		{
+			EXPECT_EQ(std::string("copying ") + c.path + ": " + c.reason, report.failure.c_str());
+			EXPECT_FALSE(f.exists("/save"));
+			continue;
+		}
+		ASSERT_EQ(1u, report.unreadable.size());
+		EXPECT_STREQ(c.path, report.unreadable[0].path.c_str());
+		EXPECT_STREQ(c.reason, report.unreadable[0].reason.c_str());
+		EXPECT_TRUE(f.isFile("/save/a.lua"));
+		EXPECT_FALSE(f.exists("/save/sub"));
 	}
+}
+
+TEST(FakeFileManager, FailuresOnDemandTellTheirErrorNumber)
+{
+	// As on a full disk unless told otherwise; a lock's own is a disk error.
+	FakeFileManager f;
+	addSaveFolder(f);
+	f.failAt(1);
+	platform::FileManager::CopyReport report;
+	EXPECT_FALSE(f.copy("/old", "/save", &report));
+	EXPECT_EQ(ENOSPC, report.error);
+	f.failAt(1);
+	errno = 0;
+	EXPECT_FALSE(f.createFolder("/made", false));
+	EXPECT_EQ(ENOSPC, errno);
+	f.failAt(1);
+	errno = 0;
+	EXPECT_EQ(nullptr, f.lockFolder("/old"));
+	EXPECT_EQ(EIO, errno);
+	f.failAt(1, EMFILE);
+	errno = 0;
+	EXPECT_EQ(nullptr, f.lockFolder("/old"));
+	EXPECT_EQ(EMFILE, errno);
+	f.failAt(2, EDQUOT);
+	report = platform::FileManager::CopyReport();
+	EXPECT_FALSE(f.copy("/old", "/save", &report));
+	EXPECT_EQ(EDQUOT, report.error);
+	EXPECT_STREQ("copying /old/a.lua: Disk quota exceeded", report.failure.c_str());
+	f.failAt(1, ENOMEM);
+	lang::String failure;
+	errno = 0;
+	EXPECT_FALSE(f.remove("/old/a.lua", &failure));
+	EXPECT_EQ(ENOMEM, errno);
+	EXPECT_STREQ("/old/a.lua: Cannot allocate memory", failure.c_str());
+	f.outOfMemoryAt(1);
+	EXPECT_THROW(f.rename("/old/a.lua", "/old/b.lua"), std::bad_alloc);
+	EXPECT_TRUE(f.isFile("/old/a.lua"));
+	errno = 0;
+	EXPECT_FALSE(f.rename("/old/sub", "/old/sub/in"));
+	EXPECT_EQ(EINVAL, errno);
+	EXPECT_FALSE(f.rename("/old/sub", "/old/a.lua"));
+	EXPECT_EQ(EEXIST, errno);
+}
+
+TEST(FakeFileManager, LinksLeadWhereTheirTextSays)
+{
+	FakeFileManager f;
+	addSaveFolder(f);
+	f.addLink("/data/folder", "../old");
+	f.addLink("/data/file", "/old/a.lua");
+	f.addLink("/data/nowhere", "gone");
+	f.addLink("/data/circle", "circle");
+	f.addSpecial("/data/pipe");
+	const struct
+	{
+		const char*						path;
+		platform::FileManager::Kind		kind;
+		platform::FileManager::Kind		leadsTo;
+		const char*						text;
+	} CASES[] = {
+		{"/data/folder", platform::FileManager::LINK, platform::FileManager::FOLDER, "../old"},
+		{"/data/file", platform::FileManager::LINK, platform::FileManager::FILE, "/old/a.lua"},
+		{"/data/nowhere", platform::FileManager::LINK, platform::FileManager::NOTHING, "gone"},
+		{"/data/circle", platform::FileManager::LINK, platform::FileManager::NOTHING, "circle"},
+		{"/data/pipe", platform::FileManager::SPECIAL, platform::FileManager::NOTHING, ""},
+		{"/old", platform::FileManager::FOLDER, platform::FileManager::NOTHING, ""},
+		{"/old/a.lua", platform::FileManager::FILE, platform::FileManager::NOTHING, ""},
+		{"/missing", platform::FileManager::NOTHING, platform::FileManager::NOTHING, ""},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE(c.path);
+		const platform::FileManager::PathInfo info = f.lookAt(c.path);
+		EXPECT_EQ(c.kind, info.kind);
+		EXPECT_EQ(c.leadsTo, info.leadsTo);
+		EXPECT_STREQ(c.text, info.linkText.c_str());
+		EXPECT_EQ(c.kind == platform::FileManager::NOTHING ? ENOENT : 0, info.error);
+		const bool leads = c.kind == platform::FileManager::LINK ? c.leadsTo != platform::FileManager::NOTHING :
+			c.kind != platform::FileManager::NOTHING;
+		EXPECT_EQ(leads, f.exists(c.path));
+	}
+	// Followed by a copy of it and its lock; copied as a link inside a tree.
+	EXPECT_TRUE(f.copy("/data/folder", "/copied"));
+	EXPECT_EQ("settings", f.fileData("/copied/a.lua"));
+	EXPECT_NE(nullptr, f.lockFolder("/data/folder"));
+	errno = 0;
+	EXPECT_EQ(nullptr, f.lockFolder("/data/file"));
+	EXPECT_EQ(ENOTDIR, errno);
+	EXPECT_EQ(nullptr, f.lockFolder("/data/nowhere"));
+	EXPECT_EQ(ENOENT, errno);
+	EXPECT_TRUE(f.copy("/data", "/tree"));
+	EXPECT_EQ(platform::FileManager::LINK, f.lookAt("/tree/nowhere").kind);
+	EXPECT_FALSE(f.isFolder("/tree/folder"));
+	EXPECT_TRUE(f.remove("/data/folder"));
+	EXPECT_TRUE(f.isFolder("/old"));
+	errno = 0;
+	EXPECT_FALSE(f.createFolder("/data/nowhere", false));
+	EXPECT_EQ(EEXIST, errno);
 }
 
 TEST(FakeFileManager, ACopyAndAWaitForALockStopWhenAsked)

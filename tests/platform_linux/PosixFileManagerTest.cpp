@@ -3,6 +3,7 @@
 #include "support/process/ChildCall.h"
 #include "support/process/DeepFolders.h"
 #include "support/process/SmallDisk.h"
+#include "support/process/SystemCallFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -184,7 +186,7 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 	// left (one for the copied folder, one for its copy: none for the folder
 	// in it, which says nothing about that folder). The old folder's name has a
 	// line break and a byte that is no UTF-8: the failure shows them escaped.
-	// Only the copied folder's own refusal is one (CopyReport::refused).
+	// The report tells the system's error number (CopyReport::error).
 	const std::string OLD = "old\nFAKE: \xff";
 	const std::string SHOWN = "old\\nFAKE: \\xFF";
 	enum Kind {NO_ACCESS, FULL_DISK, FEW_DESCRIPTORS};
@@ -196,14 +198,14 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 		/** The entry the failure names, below the old folder. */
 		const char*	failing;
 		const char*	reason;
-		const char*	refused;
+		int			error;
 		/** What the target's folder holds afterwards. */
 		const char*	beside;
 	} CASES[] = {
-		{"the copied folder cannot be read", NO_ACCESS, "new", "", "Permission denied", "refused",
+		{"the copied folder cannot be read", NO_ACCESS, "new", "", "Permission denied", EACCES,
 			"disk, old\nFAKE: \xff"},
-		{"a full disk", FULL_DISK, "disk/new", "/a/second.lua", "No space left on device", "not refused", ""},
-		{"no file descriptor left", FEW_DESCRIPTORS, "new", "/a", "Too many open files", "not refused",
+		{"a full disk", FULL_DISK, "disk/new", "/a/second.lua", "No space left on device", ENOSPC, ""},
+		{"no file descriptor left", FEW_DESCRIPTORS, "new", "/a", "Too many open files", EMFILE,
 			"disk, old\nFAKE: \xff"},
 	};
 	for (const auto& c : CASES)
@@ -226,7 +228,7 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 					return std::string("<skip: cannot limit the file descriptors>");
 				const bool copied = files.copy((tmp / OLD).c_str(), target.c_str(), &report);
 				return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; " +
-					(report.refused ? "refused" : "not refused") + "; left out: " + unreadableIn(report) +
+					"error " + std::to_string(report.error) + "; left out: " + unreadableIn(report) +
 					"; beside: " + namesIn(target.substr(0, target.rfind('/')));
 			}
 			if (c.kind == FULL_DISK)
@@ -246,7 +248,7 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 			platform::FileManager::CopyReport report;
 			const bool copied = files.copy((tmp / OLD).c_str(), target.c_str(), &report);
 			return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; " +
-				(report.refused ? "refused" : "not refused") + "; left out: " + unreadableIn(report) + "; beside: " +
+				"error " + std::to_string(report.error) + "; left out: " + unreadableIn(report) + "; beside: " +
 				namesIn(target.substr(0, target.rfind('/')));
 		});
 		::chmod((tmp / OLD).c_str(), 0755);
@@ -255,7 +257,8 @@ TEST(PosixFileManager, AFailedCopyLeavesNothingBehindAndSaysWhy)
 			std::printf("note: %s: %s\n", c.name, result.c_str());
 			continue;
 		}
-		EXPECT_EQ("failed; copying " + (tmp / SHOWN) + c.failing + ": " + c.reason + "; " + c.refused +
+		EXPECT_EQ("failed; copying " + (tmp / SHOWN) + c.failing + ": " + c.reason + "; error " +
+			std::to_string(c.error) +
 			"; left out: ; beside: " + c.beside, result);
 		EXPECT_EQ("a", namesIn(tmp / OLD));
 		EXPECT_EQ("first.lua, second.lua", namesIn(tmp / (OLD + "/a")));
@@ -306,6 +309,147 @@ TEST(PosixFileManager, WhatCannotBeReadIsLeftOutAndTheRestCopied)
 	EXPECT_EQ(0444u, st.st_mode & 0777u) << "a folder keeps its bits";
 	::chmod((tmp / "new/listed").c_str(), 0755);
 	EXPECT_EQ("", namesIn(tmp / "new/listed"));
+}
+
+TEST(PosixFileManager, AnEntryThatCannotBeReadForGoodIsLeftOutAndAShortageFailsTheCopy)
+{
+	// A file's data or a link inside the tree that cannot be read, for a
+	// reason that a later copy meets again (a disk error, a name too long, a
+	// circle of links) or for a shortage (memory, descriptors), as the
+	// system would fail them (a filter of the calls, in a child of its own).
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old/sub").c_str(), true));
+	write(tmp / "old/settings.lua", "volume = 0.5\n");
+	write(tmp / "old/sub/highscores.lua", "level1 = 1\n");
+	ASSERT_EQ(0, ::symlink("settings.lua", (tmp / "old/link").c_str()));
+	const std::string files = tmp / "old/settings.lua (E); " + tmp / "old/sub/highscores.lua (E)";
+	const struct
+	{
+		long		call;
+		int			err;
+		/** What the copy says: "copied" with what it left out ("E" the reason), or "failed" with the failure. */
+		std::string	expected;
+	} CASES[] = {
+		{SYS_pread64, EIO, "copied; left out: " + files},
+		{SYS_readlinkat, EIO, "copied; left out: " + tmp / "old/link (E)"},
+		{SYS_readlinkat, ENAMETOOLONG, "copied; left out: " + tmp / "old/link (E)"},
+		{SYS_readlinkat, ELOOP, "copied; left out: " + tmp / "old/link (E)"},
+		{SYS_pread64, ENOMEM, "failed; copying " + tmp / "old/"},
+		{SYS_readlinkat, EMFILE, "failed; copying " + tmp / "old/link: E"},
+		{SYS_readlinkat, ENOMEM, "failed; copying " + tmp / "old/link: E"},
+	};
+	for (const auto& c : CASES)
+	{
+		const std::string reason = std::strerror(c.err);
+		SCOPED_TRACE(std::to_string(c.call) + ": " + reason);
+		const std::string result = testprocess::inChild([&]
+		{
+			if (!testprocess::failSystemCall(c.call, c.err))
+				return std::string("<skip: no system call filter here>");
+			platform::PosixFileManager files;
+			platform::FileManager::CopyReport report;
+			if (files.copy((tmp / "old").c_str(), (tmp / "new").c_str(), &report))
+				return "copied; left out: " + unreadableIn(report);
+			return std::string("failed; ") + report.failure.c_str() + "; error " + std::to_string(report.error) +
+				"; " + (files.exists((tmp / "new").c_str()) ? "a copy stays" : "nothing stays");
+		});
+		if (result.compare(0, 6, "<skip:") == 0)
+			GTEST_SKIP() << result;
+		std::string expected = c.expected;
+		for (size_t at; (at = expected.find("(E)")) != std::string::npos;)
+			expected.replace(at, 3, "(" + reason + ")");
+		if (expected.compare(0, 7, "copied;") == 0)
+		{
+			EXPECT_EQ(expected, result);
+			// The rest is copied.
+			EXPECT_EQ(c.call == SYS_pread64 ? "link, sub" : "settings.lua, sub", namesIn(tmp / "new"));
+			EXPECT_TRUE(f.remove((tmp / "new").c_str()));
+			continue;
+		}
+		if (expected.back() == 'E')
+			expected.replace(expected.size() - 1, 1, reason);
+		EXPECT_EQ(0u, result.find(expected)) << result;
+		EXPECT_NE(std::string::npos, result.find(": " + reason + "; error " + std::to_string(c.err) + "; nothing stays"))
+			<< result;
+		EXPECT_FALSE(f.exists((tmp / "new").c_str()));
+	}
+}
+
+TEST(PosixFileManager, LooksAtAPathWithoutFollowingALinkAtItsEnd)
+{
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "folder").c_str(), false));
+	write(tmp / "file", "x");
+	ASSERT_EQ(0, ::mkfifo((tmp / "pipe").c_str(), 0600));
+	ASSERT_EQ(0, ::symlink("folder", (tmp / "to-folder").c_str()));
+	ASSERT_EQ(0, ::symlink((tmp / "file").c_str(), (tmp / "to-file").c_str()));
+	ASSERT_EQ(0, ::symlink("pipe", (tmp / "to-pipe").c_str()));
+	ASSERT_EQ(0, ::symlink("gone/away", (tmp / "nowhere").c_str()));
+	ASSERT_EQ(0, ::symlink("circle", (tmp / "circle").c_str()));
+	const std::string longText(3000, 'l');
+	ASSERT_EQ(0, ::symlink(longText.c_str(), (tmp / "long").c_str()));
+	typedef platform::FileManager FM;
+	const struct
+	{
+		std::string	name;
+		FM::Kind	kind;
+		FM::Kind	leadsTo;
+		std::string	text;
+		int			error;
+	} CASES[] = {
+		{"folder", FM::FOLDER, FM::NOTHING, "", 0},
+		{"file", FM::FILE, FM::NOTHING, "", 0},
+		{"pipe", FM::SPECIAL, FM::NOTHING, "", 0},
+		{"to-folder", FM::LINK, FM::FOLDER, "folder", 0},
+		{"to-file", FM::LINK, FM::FILE, tmp / "file", 0},
+		{"to-pipe", FM::LINK, FM::SPECIAL, "pipe", 0},
+		{"nowhere", FM::LINK, FM::NOTHING, "gone/away", 0},
+		{"circle", FM::LINK, FM::NOTHING, "circle", 0},
+		{"long", FM::LINK, FM::NOTHING, longText, 0},
+		{"missing", FM::NOTHING, FM::NOTHING, "", ENOENT},
+		{"file/below", FM::NOTHING, FM::NOTHING, "", ENOTDIR},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE(c.name);
+		const FM::PathInfo info = f.lookAt((tmp / c.name).c_str());
+		EXPECT_EQ(c.kind, info.kind);
+		EXPECT_EQ(c.leadsTo, info.leadsTo);
+		EXPECT_EQ(c.text, info.linkText.c_str());
+		EXPECT_EQ(c.error, info.error);
+	}
+	EXPECT_EQ(ENOENT, f.lookAt("").error);
+}
+
+TEST(PosixFileManager, FailuresToMakeRenameOrRemoveTellTheSystemsReason)
+{
+	Folder tmp;
+	platform::PosixFileManager f;
+	write(tmp / "file", "x");
+	ASSERT_TRUE(f.createFolder((tmp / "folder").c_str(), false));
+	errno = 0;
+	EXPECT_FALSE(f.createFolder((tmp / "folder").c_str(), false));
+	EXPECT_EQ(EEXIST, errno);
+	errno = 0;
+	EXPECT_FALSE(f.createFolder((tmp / "file").c_str(), true));
+	EXPECT_EQ(EEXIST, errno);
+	errno = 0;
+	EXPECT_FALSE(f.createFolder((tmp / "file/sub").c_str(), true));
+	EXPECT_EQ(ENOTDIR, errno);
+	errno = 0;
+	EXPECT_FALSE(f.rename((tmp / "folder").c_str(), (tmp / "file").c_str()));
+	EXPECT_EQ(EEXIST, errno);
+	errno = 0;
+	EXPECT_FALSE(f.rename((tmp / "missing").c_str(), (tmp / "other").c_str()));
+	EXPECT_EQ(ENOENT, errno);
+	errno = 0;
+	EXPECT_FALSE(f.remove((tmp / "missing").c_str()));
+	EXPECT_EQ(ENOENT, errno);
+	platform::FileManager::CopyReport report;
+	EXPECT_FALSE(f.copy((tmp / "folder").c_str(), (tmp / "file").c_str(), &report));
+	EXPECT_EQ(EEXIST, report.error);
 }
 
 TEST(PosixFileManager, ACopyNeverWaitsToOpenAnEntry)

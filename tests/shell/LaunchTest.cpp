@@ -4,6 +4,7 @@
 #include <lang/Exception.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -372,6 +373,10 @@ struct SaveCase
 	std::string		reason;
 	/** The old folder itself refuses to be read: the game starts without its saves. */
 	bool			refused = false;
+	/** The error number of the failing step (0: as on a full disk; a lock's: a disk error). */
+	int				failWith = 0;
+	/** Expected: the step fails for a reason that a later launch meets again: the game starts without them. */
+	bool			lasting = false;
 };
 
 TEST_F(LaunchTest, SaveFolderMatrix)
@@ -389,7 +394,8 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		// copy's five items (sorted by path), the rename into place, the
 		// removal of that folder. A failure ends the launch, and nothing is
 		// made: the next launch carries the old saves over.
-		{"lock failing", "Pub", "Prod", true, false, 1, false, "that folder could not be locked (Input/output error)"},
+		{"lock failing", "Pub", "Prod", true, false, 1, false, "that folder could not be locked (Too many open files)",
+			false, EMFILE},
 		{"copy's folder failing", "Pub", "Prod", true, false, 2, false,
 			"the folder " + save + ".copying could not be made"},
 		{"copy failing at the first file", "Pub", "Prod", true, false, 4, false,
@@ -397,9 +403,15 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		{"copy failing at the third file", "Pub", "Prod", true, false, 6, false,
 			"copying " + old + "/more/x: failed on demand"},
 		{"rename failing", "Pub", "Prod", true, false, 8, false, "the copy " + save + ".copying/"},
-		// Only the old folder's own refusal starts the game without its saves, on a new, empty folder.
+		// A failure that a later launch meets again (the old folder's own
+		// refusal, a disk error) starts the game without its saves, on a new,
+		// empty folder.
 		{"old folder refused: created empty", "Pub", "Prod", true, false, 0, false,
 			"copying " + old + ": Permission denied", true},
+		{"lock failing for a disk error: created empty", "Pub", "Prod", true, false, 1, false,
+			"that folder could not be locked (Input/output error)", false, 0, true},
+		{"copy failing for a disk error: created empty", "Pub", "Prod", true, false, 4, false,
+			"copying " + old + "/highscores.lua: Input/output error", false, EIO, true},
 	};
 	for (const SaveCase& c : cases)
 	{
@@ -425,7 +437,7 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 			config.product = c.product.c_str();
 		};
 		if (c.failAt)
-			files.failAt( c.failAt );
+			files.failAt( c.failAt, c.failWith );
 		const auto linesSince = [this]( size_t n )
 		{
 			const std::vector<std::string> lines = platform.logLines();
@@ -434,7 +446,7 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 		const size_t linesBefore = platform.logLines().size();
 		launch();
 		const std::vector<std::string> logged = linesSince( linesBefore );
-		if (!c.reason.empty() && !c.refused)
+		if (!c.reason.empty() && !c.refused && !c.lasting)
 		{
 			// The launch ends, saying why; nothing is made, and nothing of the copy is left.
 			const std::vector<shelltest::Alert> a = alerts();
@@ -469,8 +481,8 @@ TEST_F(LaunchTest, SaveFolderMatrix)
 			const std::string told = "Could not carry the old saves over from " + old + " (left as it was) to " + save +
 				": " + c.reason;
 			EXPECT_EQ( 0u, logged[0].find(told) ) << logged[0];
-			const std::string after = ". The game starts without them; to carry them over, mend that, remove " + save +
-				" and start the game again.";
+			const std::string after = ". The game starts without them; to carry them over, mend that, move " + save +
+				" aside and start the game again.";
 			EXPECT_EQ( logged[0].size() - after.size(), logged[0].rfind(after) ) << logged[0];
 		}
 		EXPECT_TRUE( files.isFolder(save) );

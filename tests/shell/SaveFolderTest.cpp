@@ -1,11 +1,14 @@
 // Carrying the older save folder over: starts that run at once copy it
 // whole, one at a time, and a start cut short anywhere is made good by the
 // next one; the older folder itself is only ever read. A folder that is a
-// link is copied as the folder it leads to; what is neither a file, a
-// folder nor a link, and what cannot be read, is left out and named (a few
-// names a line, then how many more, each escaped for the line); a copy
-// that fails, and a start that waits for the older folder's lock, say so
-// once. A start asked to stop while it waits or copies stops, leaving
+// link is copied as the folder it leads to; an older "folder" that is none
+// is nothing to carry, named in one line. What is neither a file, a folder
+// nor a link, and what cannot be read for a lasting reason, is left out and
+// named (a few names a line, then how many more, each escaped for the
+// line); only a shortage that passes ends the start, any other failure is
+// told once and the game starts without the old saves; a start that waits
+// for the older folder's lock says so once; no line is longer than its
+// bound. A start asked to stop while it waits or copies stops, leaving
 // nothing of the copy and no save folder, so the next one carries over.
 #include "platform/FakeFileManager.h"
 
@@ -17,8 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -240,8 +245,8 @@ TEST(SaveFolder, WhatIsNeitherAFileAFolderNorALinkIsLeftOutAndNamedOnce)
 TEST(SaveFolder, AFailedCopyEndsTheStartWithoutLosingAnythingAndTheNextCarriesOver)
 {
 	// A shortage (no file descriptor left while reading an entry), a full
-	// disk (a step that writes fails), a lock that fails for another reason
-	// than a refusal, a leftover of an earlier start that cannot be removed.
+	// disk (a step that writes fails), a lock that fails for a shortage, a
+	// leftover of an earlier start that cannot be removed for one.
 	const std::string save = std::string("/data/") + IDENTIFIER;
 	const std::string copies = save + ".copying";
 	const struct
@@ -254,7 +259,7 @@ TEST(SaveFolder, AFailedCopyEndsTheStartWithoutLosingAnythingAndTheNextCarriesOv
 			"copying /data/Pub/Prod/more: Too many open files"},
 		// The lock, the copy's folder, the copy's folder and first file: its second file fails.
 		{"full disk", [] (FakeFileManager& f) {f.failAt( 4 );}, "copying /data/Pub/Prod/highscores.lua: failed on demand"},
-		{"lock failing", [] (FakeFileManager& f) {f.failAt( 1 );}, "that folder could not be locked (Input/output error)"},
+		{"lock failing", [] (FakeFileManager& f) {f.failAt( 1, EMFILE );}, "that folder could not be locked (Too many open files)"},
 		{"leftover kept", [&] (FakeFileManager& f) {f.addFile( copies + "/0123/kept", "" ); f.failAt( 2 );},
 			"what an earlier start left in " + copies + " could not be removed: " + copies + "/0123/kept: failed on demand"},
 	};
@@ -294,7 +299,7 @@ TEST(SaveFolder, AFailedCopyEndsTheStartWithoutLosingAnythingAndTheNextCarriesOv
 	}
 }
 
-TEST(SaveFolder, AnOlderFolderThatRefusesToBeReadLeavesTheSaveFolderEmptyUntilThePlayerRemovesIt)
+TEST(SaveFolder, AnOlderFolderThatRefusesToBeReadLeavesTheSaveFolderEmptyUntilThePlayerMovesItAside)
 {
 	const std::string save = std::string("/data/") + IDENTIFIER;
 	FakeFileManager files;
@@ -304,7 +309,7 @@ TEST(SaveFolder, AnOlderFolderThatRefusesToBeReadLeavesTheSaveFolderEmptyUntilTh
 	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
 	EXPECT_EQ( (std::vector<std::string>{"Could not carry the old saves over from /data/Pub/Prod (left as it was) to " +
 		save + ": copying /data/Pub/Prod: Permission denied. The game starts without them; to carry them over, mend "
-		"that, remove " + save + " and start the game again."}), logged.lines() );
+		"that, move " + save + " aside and start the game again."}), logged.lines() );
 	EXPECT_TRUE( files.isFolder(save) );
 	std::vector<std::string> made = OLDER;
 	made.push_back( save );
@@ -315,12 +320,16 @@ TEST(SaveFolder, AnOlderFolderThatRefusesToBeReadLeavesTheSaveFolderEmptyUntilTh
 	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
 	EXPECT_EQ( made, files.paths() );
 	EXPECT_EQ( 1u, logged.lines().size() );
-	// ...until the player mends it and removes it, as the message says: then the next start carries the old saves over.
+	// ...until the player mends it and moves it aside, as the message says
+	// (keeping what was saved since): then the next start carries the old
+	// saves over.
 	files.makeUnreadable( "/data/Pub/Prod", "" );
-	files.remove( save.c_str() );
+	files.addFile( save + "/since.lua", "saved since" );
+	files.rename( save.c_str(), (save + ".aside").c_str() );
 	SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
 	EXPECT_EQ( 1u, logged.lines().size() );
 	EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
+	EXPECT_EQ( "saved since", files.fileData(save + ".aside/since.lua") );
 	EXPECT_EQ( "x", files.fileData(save + "/more/x") );
 	EXPECT_EQ( "old settings", files.fileData("/data/Pub/Prod/settings.lua") );
 }
@@ -437,6 +446,252 @@ std::vector<std::string> carriedOver()
 		carried.push_back( std::string("/data/") + IDENTIFIER + p );
 	std::sort( carried.begin(), carried.end() );
 	return carried;
+}
+
+/** line with the 16 hexadecimal digits of a copy's name in the folder of copies as "<hex>". */
+std::string withoutCopyName( const std::string& line )
+{
+	const std::string folder = ".copying/";
+	std::string result = line;
+	for (size_t at = result.find(folder); at != std::string::npos; at = result.find(folder, at + 1))
+	{
+		const size_t name = at + folder.size();
+		if (result.size() >= name + 16 &&
+			result.find_first_not_of("0123456789abcdef", name) >= name + 16)
+			result.replace( name, 16, "<hex>" );
+	}
+	return result;
+}
+
+TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
+{
+	// Each cause met while the older folder is looked at, locked and copied,
+	// with its outcome: carried over (what cannot be read for good left out
+	// and named), nothing to carry (the "folder" is none: one line), not
+	// carried (a failure that a later start meets again: one line, a new
+	// empty save folder), or the start ends (a shortage, which passes:
+	// nothing made, nothing lost, the next start carries everything). Later
+	// starts say nothing more.
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	const std::string copies = save + ".copying";
+	const std::string old = "/data/Pub/Prod";
+	const std::string from = "Left out of the old saves carried over from " + old + ", as they could not be read (";
+	const std::string none = "No old saves carried over from " + old + ": it is ";
+	const auto startsWithout = [&]( const std::string& reason )
+	{
+		return "Could not carry the old saves over from " + old + " (left as it was) to " + save + ": " + reason +
+			". The game starts without them; to carry them over, mend that, move " + save +
+			" aside and start the game again.";
+	};
+	enum Outcome {CARRIED, NOTHING_TO_CARRY, NOT_CARRIED, ENDS};
+	const auto unreadable = []( const std::string& path, int err )
+	{
+		return [path, err]( FakeFileManager& f ) {f.makeUnreadable( path, std::strerror(err) );};
+	};
+	const auto failing = []( int step, int err )
+	{
+		return [step, err]( FakeFileManager& f ) {f.failAt( step, err );};
+	};
+	// Steps: the lock (1), the folder of copies (2), the copy's five items
+	// in the order of their paths (3 to 7), the rename into place (8).
+	const struct
+	{
+		const char*								name;
+		std::function<void(FakeFileManager&)>	cause;
+		Outcome									outcome;
+		/** The lines logged; for ENDS the reason that the error gives. */
+		std::vector<std::string>				told;
+		/** What is left out of the carried saves, below the old folder. */
+		std::string								leftOut = std::string();
+	} CASES[] = {
+		{"a folder", [] (FakeFileManager&) {}, CARRIED, {}},
+		{"a link to a folder", [] (FakeFileManager& f) {f.rename( "/data/Pub/Prod", "/data/Real" );
+			f.addLink( "/data/Pub/Prod", "../Real" );}, CARRIED, {}},
+		{"a file", [] (FakeFileManager& f) {f.addFile( "/data/Pub/Prod", "x" );}, NOTHING_TO_CARRY,
+			{none + "a file, not a folder."}},
+		{"a named pipe", [] (FakeFileManager& f) {f.addSpecial( "/data/Pub/Prod" );}, NOTHING_TO_CARRY,
+			{none + "a named pipe, a socket or a device, not a folder."}},
+		{"a link to a file", [] (FakeFileManager& f) {f.addLink( "/data/Pub/Prod", "/data/other/kept" );},
+			NOTHING_TO_CARRY, {none + "a link to /data/other/kept, which leads to a file, not a folder."}},
+		{"a link to a named pipe", [] (FakeFileManager& f) {f.addSpecial( "/data/pipe" );
+			f.addLink( "/data/Pub/Prod", "../pipe" );}, NOTHING_TO_CARRY,
+			{none + "a link to ../pipe, which leads to a named pipe, a socket or a device, not a folder."}},
+		{"a dangling link", [] (FakeFileManager& f) {f.addLink( "/data/Pub/Prod", "/media/usb/Prod" );},
+			NOTHING_TO_CARRY, {none + "a link to /media/usb/Prod, which leads nowhere."}},
+		{"a link in a circle", [] (FakeFileManager& f) {f.addLink( "/data/Pub/Prod", "Prod" );},
+			NOTHING_TO_CARRY, {none + "a link to Prod, which leads nowhere."}},
+		{"ENOLCK", failing( 1, ENOLCK ), CARRIED, {}},
+		{"EOPNOTSUPP", failing( 1, EOPNOTSUPP ), CARRIED, {}},
+		{"EIO on one entry", unreadable( old + "/more/x", EIO ), CARRIED, {from + "Input/output error): more/x"}, "more/x"},
+		{"ELOOP on one entry", unreadable( old + "/more", ELOOP ), CARRIED,
+			{from + "Too many levels of symbolic links): more"}, "more"},
+		{"ENAMETOOLONG on one entry", unreadable( old + "/settings.lua", ENAMETOOLONG ), CARRIED,
+			{from + "File name too long): settings.lua"}, "settings.lua"},
+		{"EIO on the lock", failing( 1, EIO ), NOT_CARRIED,
+			{startsWithout( "that folder could not be locked (Input/output error)" )}},
+		{"EIO on the old folder", unreadable( old, EIO ), NOT_CARRIED,
+			{startsWithout( "copying " + old + ": Input/output error" )}},
+		{"EACCES making the folder of copies", failing( 2, EACCES ), NOT_CARRIED,
+			{startsWithout( "the folder " + copies + " could not be made (Permission denied)" )}},
+		{"EIO writing the copy", failing( 4, EIO ), NOT_CARRIED,
+			{startsWithout( "copying " + old + "/highscores.lua: Input/output error" )}},
+		{"EXDEV renaming the copy", failing( 8, EXDEV ), NOT_CARRIED,
+			{startsWithout( "the copy " + copies + "/<hex> could not be renamed to it (Invalid cross-device link)" )}},
+		{"a leftover that does not go at first", [&] (FakeFileManager& f) {f.addFile( copies + "/0123/kept", "" );
+			f.failAt( 2, EACCES );}, CARRIED, {}},
+		{"EMFILE", unreadable( old + "/more", EMFILE ), ENDS, {"copying " + old + "/more: Too many open files"}},
+		{"ENFILE", unreadable( old + "/more/x", ENFILE ), ENDS,
+			{"copying " + old + "/more/x: Too many open files in system"}},
+		{"ENOMEM", unreadable( old + "/settings.lua", ENOMEM ), ENDS,
+			{"copying " + old + "/settings.lua: Cannot allocate memory"}},
+		{"EAGAIN (a lease)", unreadable( old + "/settings.lua", EAGAIN ), ENDS,
+			{"copying " + old + "/settings.lua: Resource temporarily unavailable"}},
+		{"EMFILE on the lock", failing( 1, EMFILE ), ENDS, {"that folder could not be locked (Too many open files)"}},
+		{"ENOSPC", failing( 5, ENOSPC ), ENDS, {"copying " + old + "/more: No space left on device"}},
+		{"EDQUOT making the folder of copies", failing( 2, EDQUOT ), ENDS,
+			{"the folder " + copies + " could not be made (Disk quota exceeded)"}},
+		{"ENOSPC renaming the copy", failing( 8, ENOSPC ), ENDS,
+			{"the copy " + copies + "/<hex> could not be renamed to it (No space left on device)"}},
+		{"ENOSPC removing a leftover", [&] (FakeFileManager& f) {f.addFile( copies + "/0123/kept", "" );
+			f.failAt( 2, ENOSPC );}, ENDS,
+			{"what an earlier start left in " + copies + " could not be removed: " + copies +
+				"/0123/kept: No space left on device"}},
+		{"bad_alloc while copying", [] (FakeFileManager& f) {f.outOfMemoryAt( 5 );}, ENDS, {"Cannot allocate memory"}},
+		{"bad_alloc while renaming", [] (FakeFileManager& f) {f.outOfMemoryAt( 8 );}, ENDS, {"Cannot allocate memory"}},
+		{"bad_alloc while locking", [] (FakeFileManager& f) {f.outOfMemoryAt( 1 );}, ENDS, {"Cannot allocate memory"}},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		FakeFileManager files;
+		// The old saves in the old folder, or (for what is no folder) beside it.
+		if (c.outcome != NOTHING_TO_CARRY)
+			addOlderFolder( files );
+		else
+			files.addFile( "/data/other/kept", "kept" );
+		c.cause( files );
+		const std::map<std::string, std::string> before = [&]
+		{
+			std::map<std::string, std::string> data;
+			for (const std::string& p : files.paths())
+				if (p.compare(0, 5, "/data") == 0 && p.compare(0, save.size(), save) != 0)
+					data[p] = files.fileData( p );
+			return data;
+		}();
+		LogLines logged;
+		std::string error;
+		try
+		{
+			EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").c_str() );
+		}
+		catch (const lang::Exception& e)
+		{
+			error = withoutCopyName( e.getMessage().format().c_str() );
+		}
+		std::vector<std::string> lines;
+		for (const std::string& line : logged.lines())
+			lines.push_back( withoutCopyName(line) );
+		EXPECT_TRUE( files.lockedFolders().empty() );
+		EXPECT_FALSE( files.exists(copies.c_str()) ) << "nothing of the copy stays";
+		// Only read.
+		for (const auto& item : before)
+			EXPECT_EQ( item.second, files.fileData(item.first) ) << item.first;
+		if (c.outcome == ENDS)
+		{
+			ASSERT_EQ( 1u, c.told.size() );
+			EXPECT_EQ( "Could not carry the old saves over from " + old + " to " + save + ": " + c.told[0] +
+				". Nothing is lost: the old folder stays as it was, and a start after that is mended carries it over.",
+				error );
+			EXPECT_EQ( std::vector<std::string>(), lines );
+			EXPECT_FALSE( files.exists(save.c_str()) );
+			// Once the shortage passed, the next start carries everything over and says nothing.
+			files.failAt( 0 );
+			files.outOfMemoryAt( 0 );
+			for (const char* entry : {"/more", "/more/x", "/settings.lua"})
+				files.makeUnreadable( old + entry, "" );
+			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+			EXPECT_EQ( 0u, logged.lines().size() );
+			EXPECT_EQ( carriedOver(), files.paths() );
+			continue;
+		}
+		EXPECT_EQ( "", error );
+		EXPECT_EQ( c.told, lines );
+		EXPECT_TRUE( files.isFolder(save) );
+		if (!files.isFolder(save))
+			continue;
+		if (c.outcome == CARRIED)
+		{
+			const std::pair<std::string, std::string> carried[] = {{"settings.lua", "old settings"},
+				{"highscores.lua", "old scores"}, {"more/x", "x"}};
+			for (const auto& file : carried)
+			{
+				const bool out = !c.leftOut.empty() && (file.first + "/").compare(0, c.leftOut.size() + 1, c.leftOut + "/") == 0;
+				EXPECT_EQ( out ? "" : file.second, files.fileData(save + "/" + file.first) ) << file.first;
+			}
+		}
+		else
+		{
+			for (const std::string& p : files.paths())
+				EXPECT_NE( 0u, p.find(save + "/") ) << "the new save folder is empty: " << p;
+		}
+		// Later starts leave it all as it is, and say nothing more.
+		const std::vector<std::string> after = files.paths();
+		files.failAt( 0 );
+		SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+		EXPECT_EQ( after, files.paths() );
+		EXPECT_EQ( c.told.size(), logged.lines().size() );
+	}
+}
+
+TEST(SaveFolder, ASaveFolderThatIsALinkLeadingNowhereIsLeftForTheGameToName)
+{
+	// A drive not mounted: whatever else is there (the old folder, a
+	// leftover of a copy), nothing is copied or made through the link, and
+	// nothing is said here: the game's lock of its save folder names the
+	// link and where it leads.
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	for (bool leftover : {false, true})
+	{
+		SCOPED_TRACE( leftover ? "with a leftover of a copy" : "with the old folder" );
+		FakeFileManager files;
+		addOlderFolder( files );
+		files.addLink( save, "/media/usb/saves" );
+		if (leftover)
+			files.addFolder( save + ".copying/0123" );
+		const std::vector<std::string> before = files.paths();
+		LogLines logged;
+		EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").c_str() );
+		EXPECT_EQ( before, files.paths() );
+		EXPECT_EQ( std::vector<std::string>(), logged.lines() );
+		EXPECT_EQ( platform::FileManager::LINK, files.lookAt(save.c_str()).kind );
+	}
+}
+
+TEST(SaveFolder, ALeftoverBesideASaveFolderOfSavesGoesQuietlyWhateverTheOldFolderDoes)
+{
+	// A start cut short after its copy was in place left the folder of
+	// copies; the save folder holds the player's saves since. However the
+	// old folder answers (refusing its lock here, or gone), nothing is
+	// advised, nothing else is touched.
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	for (bool oldFolder : {true, false})
+	{
+		SCOPED_TRACE( oldFolder ? "an old folder that refuses its lock" : "no old folder" );
+		FakeFileManager files;
+		if (oldFolder)
+			addOlderFolder( files );
+		files.addFile( save + "/settings.lua", "my settings" );
+		files.addFolder( save + ".copying" );
+		files.failAt( oldFolder ? 1 : 0, EACCES );
+		LogLines logged;
+		for (int start = 0; start < 2; ++start)
+			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+		EXPECT_EQ( std::vector<std::string>(), logged.lines() );
+		EXPECT_EQ( "my settings", files.fileData(save + "/settings.lua") );
+		EXPECT_FALSE( files.exists((save + ".copying").c_str()) );
+		for (const std::string& p : files.paths())
+			EXPECT_TRUE( p.compare(0, save.size(), save) != 0 || p == save || p == save + "/settings.lua" ) << p;
+	}
 }
 
 TEST(SaveFolder, AStartAskedToStopWhileItCopiesLeavesNoSaveFolderAndTheNextCarriesOver)
@@ -616,6 +871,93 @@ TEST(SaveFolder, LinesStayShortHoweverLongAndDeepTheNamesAre)
 	EXPECT_EQ( "old settings", files.fileData(data + "/" + IDENTIFIER + "/settings.lua") );
 }
 
+TEST(SaveFolder, NoLineIsLongerThanItsBoundHoweverLongTheNamesAndReasonsAre)
+{
+	// Every kind of line, logged or thrown, with the longest names (a data
+	// folder, an old folder and a link of hundreds of bytes, bytes that
+	// become escapes four times as long, entries deep below) and reasons of
+	// hundreds of bytes. The bound is reached: the line that tells why the
+	// game starts without the old saves names three folders and a reason.
+	EXPECT_EQ( 663, SaveFolder::LINE_BYTES ) << "the bound that README.md states";
+	const std::string data = "/" + std::string( 150, 'h' ) + std::string( 100, '\xff' );
+	const std::string old = data + "/Pub/Prod";
+	const std::string save = data + "/" + IDENTIFIER;
+	const std::string longName = std::string( 200, 'n' ) + "\x1b";
+	const std::string words = std::string( 300, 'w' );
+	std::vector<std::string> lines;
+	const auto prepared = [&]( FakeFileManager& files )
+	{
+		LogLines logged;
+		try
+		{
+			SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );
+		}
+		catch (const lang::Exception& e)
+		{
+			lines.push_back( e.getMessage().format().c_str() );
+		}
+		for (const std::string& line : logged.lines())
+			lines.push_back( line );
+	};
+	for (const std::string& folder : {data, "/" + std::string( 400, 'h' )})
+	{
+		// Not carried: the old folder refuses to be read. Named in plain
+		// letters, whole letters fill every part that a line gives a name.
+		FakeFileManager files;
+		files.addFile( folder + "/Pub/Prod/settings.lua", "s" );
+		files.makeUnreadable( folder + "/Pub/Prod", "Permission denied" );
+		LogLines logged;
+		SaveFolder::prepare( files, logged.log(), folder.c_str(), IDENTIFIER, "Pub", "Prod" );
+		ASSERT_EQ( 1u, logged.lines().size() );
+		lines.push_back( logged.lines()[0] );
+	}
+	EXPECT_EQ( static_cast<size_t>(SaveFolder::LINE_BYTES), lines.back().size() ) << lines.back();
+	{
+		// The start ends: a leftover deep below the folder of copies does not go for a full disk.
+		FakeFileManager files;
+		files.addFile( old + "/settings.lua", "s" );
+		files.addFile( save + ".copying/" + longName + "/" + longName + "/kept", "" );
+		files.failAt( 2, ENOSPC );
+		prepared( files );
+	}
+	{
+		// Left out: entries of long names, deep, for a reason of many words, and special ones.
+		FakeFileManager files;
+		files.addFile( old + "/settings.lua", "s" );
+		for (int i = 0; i < 7; ++i)
+		{
+			const std::string entry = old + "/" + longName + "/" + longName + std::to_string( i );
+			files.addFile( entry, "" );
+			files.makeUnreadable( entry, words );
+			files.addSpecial( entry + "-pipe" );
+		}
+		// Waiting for another's lock, too.
+		std::unique_ptr<platform::FileManager::Lock> held = files.lockFolder( old.c_str() );
+		LogLines logged;
+		std::thread start( [&] {SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Pub", "Prod" );} );
+		EXPECT_TRUE( logged.waitFor(1) );
+		held.reset();
+		start.join();
+		for (const std::string& line : logged.lines())
+			lines.push_back( line );
+	}
+	for (const std::string& target : {"/media/" + longName + longName, data + "/" + longName})
+	{
+		// Nothing to carry: a link that leads nowhere, or to a file.
+		FakeFileManager files;
+		files.addFile( data + "/" + longName, "f" );
+		files.addLink( old, target );
+		prepared( files );
+	}
+	EXPECT_EQ( 8u, lines.size() );
+	for (const std::string& line : lines)
+	{
+		EXPECT_LE( line.size(), static_cast<size_t>(SaveFolder::LINE_BYTES) ) << line;
+		EXPECT_EQ( std::string::npos, line.find('\x1b') ) << line;
+		EXPECT_EQ( std::string::npos, line.find('\xff') ) << line;
+	}
+}
+
 TEST(SaveFolder, NamesInItsLinesAreEscaped)
 {
 	// A data folder and entries whose names hold line breaks, terminal
@@ -666,7 +1008,7 @@ TEST(SaveFolder, NamesInItsLinesAreEscaped)
 			"bad\\r\\xC3",
 		"Could not carry the old saves over from " + oldShown + " (left as it was) to " + saveShown + ": copying " +
 			oldShown + ": Permission denied. The game starts without them; to carry them over, mend that, "
-			"remove " + saveShown + " and start the game again.",
+			"move " + saveShown + " aside and start the game again.",
 	}), logged.lines() );
 	EXPECT_EQ( "Could not carry the old saves over from " + oldShown + " to " + saveShown + ": copying " + oldShown +
 		"/settings.lua: failed on demand. Nothing is lost: the old folder stays as it was, and a start after that is "

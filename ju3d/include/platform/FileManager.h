@@ -3,6 +3,7 @@
 
 #include <lang/String.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,7 +15,8 @@ namespace platform
  * Operations on files and folders of the user's data (Platform::fileManager).
  * Paths are absolute UTF-8 path names. The operations never follow symbolic
  * links inside the trees they copy or remove. Every operation answers whether it
- * succeeded; none throws. Any thread.
+ * succeeded; none throws, but for std::bad_alloc where memory runs out. Any
+ * thread.
  */
 class FileManager
 {
@@ -23,6 +25,50 @@ public:
 
 	/** A file or folder exists at path (a link counts by what it points at). */
 	virtual bool exists(const lang::String& path) = 0;
+
+	/** What a path names (PathInfo). */
+	enum Kind
+	{
+		/** Nothing, or nothing that can be looked at. */
+		NOTHING,
+		FOLDER,
+		/** A regular file. */
+		FILE,
+		/** A named pipe, a socket or a device. */
+		SPECIAL,
+		/** A symbolic link. */
+		LINK
+	};
+
+	/** What lookAt found at a path. */
+	struct PathInfo
+	{
+		/** What the path itself names: a link at its end is not followed. */
+		Kind			kind = NOTHING;
+		/** For NOTHING: why (the system's error number; ENOENT when there is nothing). */
+		int				error = 0;
+		/** For a LINK: its text, as it is stored. */
+		lang::String	linkText;
+		/** For a LINK: what it leads to, every link followed; NOTHING when it leads nowhere. */
+		Kind			leadsTo = NOTHING;
+	};
+
+	/** What is at path, looked at without following a link at its end. */
+	virtual PathInfo lookAt(const lang::String& path) = 0;
+
+	/**
+	 * Whether the system's error number err tells of a shortage that passes
+	 * by itself, so that a later try can expect to succeed: no file
+	 * descriptor (EMFILE, ENFILE), memory (ENOMEM) or room (ENOSPC, EDQUOT)
+	 * left, or a wait that was not made (EAGAIN, EWOULDBLOCK: a lease). Any
+	 * other failure (a refusal, a disk error, a name too long, a kind of
+	 * entry that does not fit) meets a later try again.
+	 */
+	static bool isShortage(int err)
+	{
+		return err == EMFILE || err == ENFILE || err == ENOMEM || err == ENOSPC || err == EDQUOT || err == EAGAIN ||
+			err == EWOULDBLOCK;
+	}
 
 	/**
 	 * Asked now and then while an operation waits or works (copy,
@@ -61,46 +107,50 @@ public:
 		 * for a line of output.
 		 */
 		lang::String				failure;
+		/** Why the copy failed: the system's error number (0 when it did not, or when stopped). */
+		int							error = 0;
 		/** The copy failed because stop asked it to (failure is then ""). */
 		bool						stopped = false;
-		/**
-		 * The copy failed because the system refused to let from itself be
-		 * read (its modes: EACCES, EPERM), which a later try meets again.
-		 * False for every other failure.
-		 */
-		bool						refused = false;
 	};
 
 	/**
 	 * Copies the file or folder from to the new path to, with everything in it.
 	 * When from itself is a link, what it leads to is copied; links inside are
 	 * copied as links. Entries that are neither a file, a folder nor a link,
-	 * and entries below from that the system refuses to let be read (their
-	 * modes) or that lie too deep, are left out (and listed in report, when
-	 * given). Any other failure fails the copy: to read from itself, to write
-	 * at to, and to read an entry for a reason that is not the entry's own
-	 * (no file descriptor or memory left, a disk error), so that nothing is
-	 * left out for a passing shortage. Fails when to exists already. stop,
-	 * when given, is asked between entries and between pieces of a large
-	 * file. A failed or stopped copy leaves nothing at to.
+	 * entries below from that cannot be read for a reason that a later try
+	 * meets again (a refusal, a disk error, a name or link too long: not
+	 * isShortage), and entries that lie too deep, are left out (and listed
+	 * in report, when given). Any other failure fails the copy: to read from
+	 * itself, to write at to, and to read an entry for a shortage
+	 * (isShortage: no file descriptor or memory left, a lease), so that
+	 * nothing is left out for a passing shortage. Fails when to exists
+	 * already. stop, when given, is asked between entries and between pieces
+	 * of a large file. A failed or stopped copy leaves nothing at to. An
+	 * allocation that fails may end it with std::bad_alloc, which leaves
+	 * what it made.
 	 */
 	virtual bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr,
 		const Stop& stop = nullptr) = 0;
 
 	/**
 	 * Creates the folder; with intermediates also the missing folders above it,
-	 * and an existing folder then counts as success.
+	 * and an existing folder then counts as success. On failure errno tells
+	 * why (EEXIST: something is there already).
 	 */
 	virtual bool createFolder(const lang::String& path, bool intermediates) = 0;
 
-	/** Renames (moves within one file system) from to to. Fails when to exists already. */
+	/**
+	 * Renames (moves within one file system) from to to. Fails when to exists
+	 * already (errno EEXIST); on any failure errno tells why.
+	 */
 	virtual bool rename(const lang::String& from, const lang::String& to) = 0;
 
 	/**
 	 * Removes the file or folder with everything in it. False when it did not
-	 * exist, or when something stays: then failure, when given, names the
-	 * first entry that stayed and the system's reason ("<path>: <reason>",
-	 * the path as lang::printable gives it, shortened when long).
+	 * exist (errno ENOENT), or when something stays: then failure, when
+	 * given, names the first entry that stayed and the system's reason
+	 * ("<path>: <reason>", the path as lang::printable gives it, shortened
+	 * when long), and errno is that reason's number.
 	 */
 	virtual bool remove(const lang::String& path, lang::String* failure = nullptr) = 0;
 

@@ -2,11 +2,52 @@
 
 #include <lang/printable.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <new>
 
 namespace platformtest
 {
+
+namespace
+{
+
+/** The error number whose words (strerror) reason is; 0 when none. */
+int errorNumber(const std::string& reason)
+{
+	for (int err = 1; err < 200 && !reason.empty(); ++err)
+		if (reason == std::strerror(err))
+			return err;
+	return 0;
+}
+
+/** The absolute path with its "." and ".." folded away, as the system resolves them. */
+std::string folded(const std::string& path)
+{
+	std::vector<std::string> names;
+	size_t at = 0;
+	while (at <= path.size())
+	{
+		const size_t slash = std::min(path.find('/', at), path.size());
+		const std::string name = path.substr(at, slash - at);
+		if (name == "..")
+		{
+			if (!names.empty())
+				names.pop_back();
+		}
+		else if (!name.empty() && name != ".")
+			names.push_back(name);
+		at = slash + 1;
+	}
+	std::string result;
+	for (const std::string& name : names)
+		result += "/" + name;
+	return result.empty() ? "/" : result;
+}
+
+} // namespace
 
 /** Unlocks its folder when it goes. */
 class FakeFileManager::FolderLock : public platform::FileManager::Lock
@@ -30,7 +71,9 @@ private:
 FakeFileManager::FakeFileManager() :
 	m_steps(0),
 	m_failAt(0),
-	m_crashAt(0)
+	m_failWith(0),
+	m_crashAt(0),
+	m_crashOutOfMemory(false)
 {
 	m_nodes["/"] = Node{true, std::string()};
 }
@@ -54,14 +97,55 @@ std::string FakeFileManager::parentOf(const std::string& path)
 bool FakeFileManager::step()
 {
 	++m_steps;
+	if (m_steps == m_crashAt && m_crashOutOfMemory)
+		throw std::bad_alloc();
 	if (m_steps == m_crashAt)
 		throw Crash();
-	return m_steps != m_failAt;
+	if (m_steps != m_failAt)
+		return true;
+	errno = failure(ENOSPC);
+	return false;
+}
+
+int FakeFileManager::failure(int otherwise) const
+{
+	return m_failWith != 0 ? m_failWith : otherwise;
+}
+
+std::string FakeFileManager::failureWords() const
+{
+	return m_failWith != 0 ? std::strerror(m_failWith) : "failed on demand";
 }
 
 bool FakeFileManager::has(const std::string& path) const
 {
 	return m_nodes.count(path) != 0;
+}
+
+std::string FakeFileManager::resolved(const std::string& path) const
+{
+	std::string p = path;
+	for (int hops = 0; hops < 40; ++hops)
+	{
+		const auto it = m_nodes.find(p);
+		if (it == m_nodes.end())
+			return std::string();
+		if (it->second.link.empty())
+			return p;
+		const std::string& target = it->second.link;
+		const std::string parent = parentOf(p);
+		p = folded(target[0] == '/' ? target : (parent == "/" ? "" : parent) + "/" + target);
+	}
+	return std::string();
+}
+
+platform::FileManager::Kind FakeFileManager::kindOf(const std::string& path) const
+{
+	const auto it = m_nodes.find(path);
+	if (it == m_nodes.end())
+		return NOTHING;
+	const Node& node = it->second;
+	return !node.link.empty() ? LINK : node.folder ? FOLDER : node.special ? SPECIAL : FILE;
 }
 
 std::vector<std::string> FakeFileManager::below(const std::string& path) const
@@ -87,17 +171,41 @@ bool FakeFileManager::exists(const lang::String& path)
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("exists " + p);
-	return !p.empty() && has(p);
+	return !p.empty() && !resolved(p).empty();
+}
+
+platform::FileManager::PathInfo FakeFileManager::lookAt(const lang::String& path)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	const std::string p = normalize(path.c_str());
+	m_operations.push_back("lookAt " + p);
+	PathInfo info;
+	info.kind = p.empty() ? NOTHING : kindOf(p);
+	if (info.kind == NOTHING)
+		info.error = ENOENT;
+	if (info.kind == LINK)
+	{
+		info.linkText = m_nodes[p].link.c_str();
+		const std::string target = resolved(p);
+		info.leadsTo = target.empty() ? NOTHING : kindOf(target);
+	}
+	return info;
 }
 
 bool FakeFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report, const Stop& stop)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	const std::string f = normalize(from.c_str());
+	std::string f = normalize(from.c_str());
 	const std::string t = normalize(to.c_str());
 	m_operations.push_back("copy " + f + " " + t);
-	if (f.empty() || t.empty() || !has(f) || has(t) || !has(parentOf(t)) || !m_nodes[parentOf(t)].folder)
+	if (f.empty() || t.empty() || resolved(f).empty() || has(t) || !has(parentOf(t)) || !m_nodes[parentOf(t)].folder)
+	{
+		if (report)
+			report->error = has(t) ? EEXIST : ENOENT;
 		return false;
+	}
+	// What from leads to is copied.
+	f = resolved(f);
 	if (t == f || t.compare(0, f.size() + 1, f + "/") == 0)
 		return false;
 	std::vector<std::string> leftOut;
@@ -120,15 +228,15 @@ bool FakeFileManager::copy(const lang::String& from, const lang::String& to, Cop
 		if (inLeftOut(p))
 			continue;
 		const Node& node = m_nodes[p];
-		// Only a refusal of the entry itself leaves it out; any other reason, and one of from itself, fails the copy.
-		const bool refusal = node.unreadable == "Permission denied" || node.unreadable == "Operation not permitted";
-		if (!node.special && !node.unreadable.empty() && (p == f || !refusal))
+		// A shortage fails the copy, as does any reason on from itself; another reason leaves the entry out.
+		const int err = errorNumber(node.unreadable);
+		if (!node.special && !node.unreadable.empty() && (p == f || platform::FileManager::isShortage(err)))
 		{
 			removeLocked(t);
 			if (report)
 			{
 				report->failure = "copying " + lang::printable(p.c_str()) + ": " + node.unreadable.c_str();
-				report->refused = p == f && refusal;
+				report->error = err;
 			}
 			return false;
 		}
@@ -147,7 +255,10 @@ bool FakeFileManager::copy(const lang::String& from, const lang::String& to, Cop
 		{
 			removeLocked(t);
 			if (report)
-				report->failure = "copying " + lang::printable(p.c_str()) + ": failed on demand";
+			{
+				report->failure = "copying " + lang::printable(p.c_str()) + ": " + failureWords().c_str();
+				report->error = failure(ENOSPC);
+			}
 			return false;
 		}
 		m_nodes[target] = m_nodes[p];
@@ -161,14 +272,23 @@ bool FakeFileManager::createFolder(const lang::String& path, bool intermediates)
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back(std::string(intermediates ? "createFolders " : "createFolder ") + p);
 	if (p.empty() || p[0] != '/')
+	{
+		errno = ENOENT;
 		return false;
+	}
 	if (!intermediates)
 	{
 		const std::string parent = parentOf(p);
-		if (has(p) || !has(parent) || !m_nodes[parent].folder || !step())
-			return false;
-		m_nodes[p] = Node{true, std::string()};
-		return true;
+		if (has(p))
+			errno = EEXIST;
+		else if (!has(parent) || !m_nodes[parent].folder)
+			errno = has(parent) ? ENOTDIR : ENOENT;
+		else if (step())
+		{
+			m_nodes[p] = Node{true, std::string()};
+			return true;
+		}
+		return false;
 	}
 	std::vector<std::string> missing;
 	for (std::string q = p; !q.empty() && !has(q); q = parentOf(q))
@@ -176,11 +296,16 @@ bool FakeFileManager::createFolder(const lang::String& path, bool intermediates)
 	for (const std::string& q : missing)
 	{
 		const std::string parent = parentOf(q);
+		if (!m_nodes[parent].folder)
+			errno = ENOTDIR;
 		if (!m_nodes[parent].folder || !step())
 			return false;
 		m_nodes[q] = Node{true, std::string()};
 	}
-	return m_nodes[p].folder;
+	if (m_nodes[p].folder && m_nodes[p].link.empty())
+		return true;
+	errno = EEXIST;
+	return false;
 }
 
 bool FakeFileManager::rename(const lang::String& from, const lang::String& to)
@@ -190,8 +315,16 @@ bool FakeFileManager::rename(const lang::String& from, const lang::String& to)
 	const std::string t = normalize(to.c_str());
 	m_operations.push_back("rename " + f + " " + t);
 	if (f.empty() || t.empty() || f == "/" || !has(f) || has(t) || !has(parentOf(t)) || !m_nodes[parentOf(t)].folder)
+	{
+		errno = has(t) ? EEXIST : ENOENT;
 		return false;
-	if (t.compare(0, f.size() + 1, f + "/") == 0 || !step())
+	}
+	if (t.compare(0, f.size() + 1, f + "/") == 0)
+	{
+		errno = EINVAL;
+		return false;
+	}
+	if (!step())
 		return false;
 	for (const std::string& p : below(f))
 	{
@@ -207,7 +340,10 @@ bool FakeFileManager::remove(const lang::String& path, lang::String* failure)
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("remove " + p);
 	if (p.empty() || p == "/" || !has(p))
+	{
+		errno = ENOENT;
 		return false;
+	}
 	// Children first, as a real removal goes; a failure leaves the rest.
 	std::vector<std::string> items = below(p);
 	for (auto it = items.rbegin(); it != items.rend(); ++it)
@@ -215,7 +351,7 @@ bool FakeFileManager::remove(const lang::String& path, lang::String* failure)
 		if (!step())
 		{
 			if (failure)
-				*failure = lang::printable(it->c_str()) + ": failed on demand";
+				*failure = lang::printable(it->c_str()) + ": " + failureWords().c_str();
 			return false;
 		}
 		m_nodes.erase(*it);
@@ -250,14 +386,15 @@ std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const l
 		if (stopped)
 			return nullptr;
 	}
-	if (p.empty() || !has(p) || !m_nodes[p].folder)
+	const std::string folder = resolved(p);
+	if (p.empty() || folder.empty() || !m_nodes[folder].folder)
 	{
-		errno = has(p) ? ENOTDIR : ENOENT;
+		errno = folder.empty() ? ENOENT : ENOTDIR;
 		return nullptr;
 	}
 	if (!step())
 	{
-		errno = EIO;
+		errno = failure(EIO);
 		return nullptr;
 	}
 	m_locked.insert(p);
@@ -287,6 +424,16 @@ void FakeFileManager::addSpecial(const std::string& path)
 	m_nodes[p] = Node{false, std::string(), true};
 }
 
+void FakeFileManager::addLink(const std::string& path, const std::string& target)
+{
+	const std::string p = normalize(path);
+	addFolder(parentOf(p));
+	std::lock_guard<std::mutex> lock(m_mutex);
+	Node node{false, std::string()};
+	node.link = target;
+	m_nodes[p] = node;
+}
+
 void FakeFileManager::makeUnreadable(const std::string& path, const std::string& reason)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
@@ -298,15 +445,13 @@ void FakeFileManager::makeUnreadable(const std::string& path, const std::string&
 bool FakeFileManager::isFolder(const std::string& path) const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	const auto it = m_nodes.find(normalize(path));
-	return it != m_nodes.end() && it->second.folder;
+	return kindOf(normalize(path)) == FOLDER;
 }
 
 bool FakeFileManager::isFile(const std::string& path) const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	const auto it = m_nodes.find(normalize(path));
-	return it != m_nodes.end() && !it->second.folder && !it->second.special;
+	return kindOf(normalize(path)) == FILE;
 }
 
 std::string FakeFileManager::fileData(const std::string& path) const
@@ -326,16 +471,25 @@ std::vector<std::string> FakeFileManager::paths() const
 	return result;
 }
 
-void FakeFileManager::failAt(int n)
+void FakeFileManager::failAt(int n, int err)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_failAt = n > 0 ? m_steps + n : 0;
+	m_failWith = err;
 }
 
 void FakeFileManager::crashAt(int n)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_crashAt = n > 0 ? m_steps + n : 0;
+	m_crashOutOfMemory = false;
+}
+
+void FakeFileManager::outOfMemoryAt(int n)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_crashAt = n > 0 ? m_steps + n : 0;
+	m_crashOutOfMemory = true;
 }
 
 std::set<std::string> FakeFileManager::lockedFolders() const

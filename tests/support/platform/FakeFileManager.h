@@ -18,10 +18,13 @@ namespace platformtest
  * Folders and files in memory, with the semantics of the real file manager
  * (copy refuses an existing target and leaves nothing behind when it fails
  * or stops; it leaves out special entries, which stand for FIFOs, sockets
- * and devices, and entries made unreadable for a refusal, and reports
- * them; rename
- * refuses an existing target; remove is recursive). There are no links.
- * The root "/" exists. Paths are absolute; a trailing slash is ignored.
+ * and devices, and entries made unreadable for a reason that is no
+ * shortage, and reports them; rename refuses an existing target; remove is
+ * recursive). Links (addLink) are followed where a path ends in one (not
+ * in the folders on its way): by exists, lookAt's leadsTo, lockFolder and
+ * copy's from; inside a copied tree they are copied as links, and rename
+ * and remove take the link itself. The root "/" exists. Paths are
+ * absolute; a trailing slash is ignored.
  *
  * Stops: copy asks its stop before each item of the tree (also those it
  * leaves out), holding the fake's own mutex (a stop must not call the
@@ -32,10 +35,13 @@ namespace platformtest
  * that remove deletes, a folder lock taken); failAt(n) makes the n-th step
  * from then on fail, with the operation it belongs to (a copy's report then
  * says "copying <the item>: failed on demand", the item as lang::printable
- * gives it, and a removal's failure "<the item>: failed on demand"; a lock
- * that fails so sets errno to EIO). crashAt(n) makes it
+ * gives it, and a removal's failure "<the item>: failed on demand"). Such a
+ * failure stands for a full disk: its error number (errno, the copy's
+ * report) is ENOSPC, but for a lock's, EIO; failAt(n, err) makes it err
+ * instead, and the words strerror's. crashAt(n) makes it
  * throw Crash instead, leaving everything as it is at that point, as when
- * the process is killed there (its locks go as the exception unwinds).
+ * the process is killed there (its locks go as the exception unwinds);
+ * outOfMemoryAt(n) throws std::bad_alloc so, as an allocation that fails.
  *
  * Folder locks: lockFolder waits while another lock of the folder lives
  * (any thread), calling its waiting function first, once (without holding
@@ -47,6 +53,7 @@ public:
 	FakeFileManager();
 
 	bool exists(const lang::String& path) override;
+	PathInfo lookAt(const lang::String& path) override;
 	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr,
 		const Stop& stop = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;
@@ -66,14 +73,17 @@ public:
 	void addFolder(const std::string& path);
 	/** Makes an entry that is neither a file nor a folder (a FIFO, a socket, a device), and its folders (not counted). */
 	void addSpecial(const std::string& path);
+	/** Makes a link with the text target (absolute, or relative to its folder), and its folders (not counted). */
+	void addLink(const std::string& path, const std::string& target);
 	/**
 	 * Makes the existing file or folder one that copy cannot read, for
-	 * reason (the system's words). For a refusal ("Permission denied",
-	 * "Operation not permitted") the copy leaves it out, with everything in
-	 * it, and reports it with the reason; any other reason (a shortage such
-	 * as "Too many open files", a disk error) fails the copy, as does any
-	 * reason on the copied item itself (a refusal then sets the report's
-	 * refused).
+	 * reason (the system's words, strerror's for an error number). For a
+	 * reason that is no shortage (platform::FileManager::isShortage: a
+	 * refusal, a disk error, words of no error number) the copy leaves it
+	 * out, with everything in it, and reports it with the reason; a
+	 * shortage ("Too many open files") fails the copy, as does any reason
+	 * on the copied item itself; the report's error is then the number.
+	 * "" makes it readable again.
 	 */
 	void makeUnreadable(const std::string& path, const std::string& reason);
 	bool isFolder(const std::string& path) const;
@@ -82,10 +92,12 @@ public:
 	std::string fileData(const std::string& path) const;
 	/** Every path below the root, sorted. */
 	std::vector<std::string> paths() const;
-	/** The n-th counted step from now (1: the next) fails; 0: none. */
-	void failAt(int n);
+	/** The n-th counted step from now (1: the next) fails, for err (0: as on a full disk); n 0: none. */
+	void failAt(int n, int err = 0);
 	/** The n-th counted step from now (1: the next) throws Crash; 0: none. */
 	void crashAt(int n);
+	/** The n-th counted step from now (1: the next) throws std::bad_alloc; 0: none. */
+	void outOfMemoryAt(int n);
 	/** The folders locked now. */
 	std::set<std::string> lockedFolders() const;
 	/** Counted steps so far. */
@@ -101,6 +113,8 @@ private:
 		bool special = false;
 		/** Why copy cannot read it; "" when it can. */
 		std::string unreadable = std::string();
+		/** A link's text; "" for anything else. */
+		std::string link = std::string();
 	};
 
 	mutable std::mutex m_mutex;
@@ -109,7 +123,9 @@ private:
 	std::set<std::string> m_locked;
 	int m_steps;
 	int m_failAt;
+	int m_failWith;
 	int m_crashAt;
+	bool m_crashOutOfMemory;
 	std::vector<std::string> m_operations;
 
 	class FolderLock;
@@ -117,7 +133,14 @@ private:
 	static std::string normalize(const std::string& path);
 	static std::string parentOf(const std::string& path);
 	bool step();
+	/** The error number of a failure on demand, for an operation whose own is otherwise (a full disk's or a lock's). */
+	int failure(int otherwise) const;
+	/** The words of a failure on demand. */
+	std::string failureWords() const;
 	bool has(const std::string& path) const;
+	/** What path leads to, links at its end followed; "" when nothing (a link leading nowhere, or in a circle). */
+	std::string resolved(const std::string& path) const;
+	platform::FileManager::Kind kindOf(const std::string& path) const;
 	std::vector<std::string> below(const std::string& path) const;
 	void removeLocked(const std::string& path);
 };

@@ -30,38 +30,51 @@ public:
 	 * when dataFolder is "".
 	 *
 	 * When the save folder is missing, publisher and product are both
-	 * non-empty and the older folder exists, the older folder is copied to
-	 * it (when the older folder is a link, the folder it leads to); the
-	 * older folder itself is only read. Entries in it that are neither
-	 * files, folders nor links are left out, and one line of log names
-	 * them; so are entries that the system refuses to let be read, or that
-	 * lie too deep, one line for each reason. A line names at most five
-	 * entries, relative to the older folder, then tells how many more;
-	 * every name in a line is as lang::printable gives it, a long one
-	 * shortened (its start and end), so that a line stays a few hundred
-	 * bytes long.
+	 * non-empty and the older folder is a folder (or a link to one), the
+	 * older folder is copied to it (when the older folder is a link, the
+	 * folder it leads to); the older folder itself is only read. An older
+	 * "folder" that is none (a file, a named pipe, a link to either, a link
+	 * that leads nowhere) is nothing to carry over: one line of log names
+	 * it (a link with where it leads), and the save folder is made.
 	 *
-	 * When the older folder itself refuses to be read (or locked), log says
-	 * so once, naming it and the reason, and the save folder is created
-	 * with the folders above it; later starts find it and copy nothing,
-	 * unless the player removes it. When the copy fails for any other
-	 * reason (no file descriptor or memory left, a disk error, a full disk,
-	 * a leftover in copiesFolder that cannot be removed), nothing is left
-	 * out for good: nothing of the copy stays, the save folder is not made,
-	 * and a lang::Exception names the older folder and the reason (the
-	 * start ends), so the next start carries the old saves over. Errors in
-	 * creating the save folder are ignored: the caller finds out when it
-	 * uses the folder.
+	 * Entries in the older folder that are neither files, folders nor
+	 * links are left out, and one line of log names them; so are entries
+	 * that cannot be read for a reason that a later start meets again (a
+	 * refusal, a disk error, a name too long), or that lie too deep, one
+	 * line for each reason. A line names at most five entries, relative to
+	 * the older folder, then tells how many more; every name in a line is
+	 * as lang::printable gives it, a long one shortened (its start and end).
+	 * No line that this preparation logs or throws is longer than
+	 * LINE_BYTES.
+	 *
+	 * Only a shortage that a later start can expect to have passed
+	 * (platform::FileManager::isShortage: no file descriptor, memory or room
+	 * left, a lease; std::bad_alloc) ends the start: when the copy, the
+	 * older folder's lock, the folder the copy is made in, its rename into
+	 * place or the removal of an earlier start's leftover fails for one,
+	 * nothing of the copy stays, the save folder is not made, and a
+	 * lang::Exception names the older folder and the reason, so the next
+	 * start carries the old saves over. Any other failure of the copy is
+	 * told once in log, naming the older folder and the reason, and the save
+	 * folder is made empty; later starts find it and copy nothing, unless
+	 * the player removes it. A leftover of an earlier start that cannot be
+	 * removed for such a reason stays beside the carried saves, told once.
+	 * Errors in creating the save folder are ignored: the caller finds out
+	 * when it uses the folder.
 	 *
 	 * The copy is made under the older folder's lock (FileManager::
 	 * lockFolder), so starts at once copy one at a time and the later ones
-	 * find the save folder made. It goes to a new name in the folder
-	 * copiesFolder, which holds nothing else, and is renamed into place
-	 * whole. A start cut short leaves no save folder, or only that folder
-	 * behind: the next start, under the lock, removes what it holds and
-	 * copies anew. Without the lock (a folder that cannot be locked)
-	 * nothing is copied. A start that has to wait for the lock says once
-	 * in log what it waits for.
+	 * find the save folder made; on a file system that offers no locks
+	 * (ENOLCK, EOPNOTSUPP) it is made without. It goes to a new name in the
+	 * folder copiesFolder, which holds nothing else, and is renamed into
+	 * place whole. A start cut short leaves no save folder, or only that
+	 * folder behind: the next start removes what it holds (under the lock
+	 * while the save folder is missing) and copies anew. A start that has
+	 * to wait for the lock says once in log what it waits for.
+	 *
+	 * A save folder that is a link leading nowhere (a drive not mounted) is
+	 * left as it is: nothing is copied or made through it, and its path is
+	 * returned (the game's lock of it tells the player).
 	 *
 	 * stop, when given, is asked while the copy waits for the lock and
 	 * while it copies: when it answers true, the copy ends within a
@@ -72,6 +85,9 @@ public:
 	static lang::String	prepare( platform::FileManager& files, const Log& log, const lang::String& dataFolder,
 		const lang::String& identifier, const lang::String& publisher, const lang::String& product,
 		const Stop& stop = nullptr );
+
+	/** How many bytes a line that prepare logs or throws takes at most, however long the names in it are. */
+	static const int	LINE_BYTES;
 
 	/** The folder beside the save folder where its copy is made: the save folder's path plus ".copying". */
 	static lang::String	copiesFolder( const lang::String& saveFolder );

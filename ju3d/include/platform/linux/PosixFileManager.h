@@ -12,7 +12,8 @@ namespace platform
  * links as links (the one copied, when a link, is followed); FIFOs, sockets
  * and devices are left out, unopened. An entry is opened without waiting
  * and without following a link, and copied as what it turned out to be.
- * Entries that cannot be read, and folders more than 64 levels below the
+ * Entries that cannot be read for a reason that is no shortage
+ * (FileManager::isShortage), and folders more than 64 levels below the
  * copied one, are left out with the reason (strerror). Copies and removals
  * go through the folders' descriptors, so depth beyond the longest path
  * name does not stop them. A failed copy's report names the entry and the
@@ -25,6 +26,7 @@ class PosixFileManager : public FileManager
 {
 public:
 	bool exists(const lang::String& path) override;
+	PathInfo lookAt(const lang::String& path) override;
 	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr,
 		const Stop& stop = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <stdint.h>
 #include <string>
@@ -44,12 +45,22 @@ lang::String uniqueName()
 const size_t LISTED = 5;
 
 /**
- * How many bytes of a line a folder's name takes at most, and an entry's
- * that a line lists: so that a line stays a few hundred bytes long however
- * deep and long the names are.
+ * How many bytes of a line a folder's name takes at most, an entry's that
+ * a line lists, the reason why entries were left out, and the reason why
+ * the old saves were not carried over: so that no line is longer than
+ * SaveFolder::LINE_BYTES however deep and long the names are.
  */
 const int FOLDER_BYTES = 100;
 const int ENTRY_BYTES = 48;
+const int ERROR_BYTES = 64;
+const int REASON_BYTES = 200;
+
+/** The longest line: the one that tells why the game starts without the old saves (cannotCarryOver). */
+const char CANNOT_CARRY_FROM[] = "Could not carry the old saves over from ";
+const char CANNOT_CARRY_TO[] = " (left as it was) to ";
+const char CANNOT_CARRY_WHY[] = ": ";
+const char CANNOT_CARRY_MEND[] = ". The game starts without them; to carry them over, mend that, move ";
+const char CANNOT_CARRY_END[] = " aside and start the game again.";
 
 /** A folder's path as a line names it: escaped, and shortened when long. */
 lang::String shownFolder( const lang::String& path )
@@ -82,33 +93,38 @@ lang::String listed( const lang::String& olderFolder, const std::vector<lang::St
 	return names;
 }
 
+/** The system's words for the error number err. */
+lang::String reasonOf( int err )
+{
+	return std::strerror( err );
+}
+
 /**
- * Tells that the older folder's saves are not carried over, as it refuses
- * to be read, and why: once. The game starts on a new save folder.
+ * Tells that the older folder's saves are not carried over, as the copy
+ * failed for a reason that a later start meets again, and why: once. The
+ * game starts on a new save folder, which this start makes.
  */
 void cannotCarryOver( const SaveFolder::Log& log, const lang::String& olderFolder, const lang::String& saveFolder,
 	const lang::String& reason )
 {
 	const lang::String save = shownFolder( saveFolder );
-	log( "Could not carry the old saves over from " + shownFolder(olderFolder) + " (left as it was) to " + save +
-		": " + reason + ". The game starts without them; to carry them over, mend that, remove " + save +
-		" and start the game again." );
+	log( CANNOT_CARRY_FROM + shownFolder(olderFolder) + CANNOT_CARRY_TO + save + CANNOT_CARRY_WHY +
+		lang::shortened(reason, REASON_BYTES) + CANNOT_CARRY_MEND + save + CANNOT_CARRY_END );
 }
 
 /**
- * Ends the start, as the copy failed for a reason that a later start need
- * not meet (no file descriptor or memory left, a disk error, a full disk):
- * nothing of the copy is left and no save folder is made, so the next
- * start carries the old saves over.
+ * Ends the start, as the old saves could not be carried over for a
+ * shortage that a later start need not meet (no file descriptor or memory
+ * left, a full disk): the caller left nothing of the copy and made no save
+ * folder, so the next start carries the old saves over.
  */
-[[noreturn]] void carryFailed( platform::FileManager& files, const lang::String& olderFolder,
-	const lang::String& saveFolder, const lang::String& reason )
+[[noreturn]] void endStart( const lang::String& olderFolder, const lang::String& saveFolder,
+	const lang::String& reason )
 {
-	files.remove( SaveFolder::copiesFolder(saveFolder) );
 	lang::throwError( lang::Exception(lang::Format(
 		"Could not carry the old saves over from {0} to {1}: {2}. Nothing is lost: the old folder stays as it "
 		"was, and a start after that is mended carries it over.",
-		shownFolder(olderFolder), shownFolder(saveFolder), reason)) );
+		shownFolder(olderFolder), shownFolder(saveFolder), lang::shortened(reason, REASON_BYTES))) );
 }
 
 /** Tells what the copy left out: one line for the special entries, one for each reason why others could not be read. */
@@ -122,8 +138,40 @@ void leftOut( const SaveFolder::Log& log, const lang::String& olderFolder,
 	for (const platform::FileManager::LeftOut& entry : report.unreadable)
 		byReason[entry.reason.c_str()].push_back( entry.path );
 	for (const auto& reason : byReason)
-		log( from + ", as they could not be read (" + reason.first.c_str() + "): " +
-			listed(olderFolder, reason.second) );
+		log( from + ", as they could not be read (" +
+			lang::shortened(lang::printable(lang::String(reason.first.c_str(), int(reason.first.size()))), ERROR_BYTES) +
+			"): " + listed(olderFolder, reason.second) );
+}
+
+/** What a kind of entry other than a folder is, for a line. */
+const char* kindName( platform::FileManager::Kind kind )
+{
+	return kind == platform::FileManager::FILE ? "a file" : "a named pipe, a socket or a device";
+}
+
+/**
+ * Whether the older folder, as lookAt found it (older), is a folder to
+ * carry over: a folder, or a link that leads to one. Anything else there
+ * is nothing to carry over, told in one line (a link by where it leads);
+ * where there is nothing, nothing is said.
+ */
+bool isFolderToCarry( const SaveFolder::Log& log, const lang::String& olderFolder,
+	const platform::FileManager::PathInfo& older )
+{
+	typedef platform::FileManager FM;
+	if (older.kind == FM::FOLDER || (older.kind == FM::LINK && older.leadsTo == FM::FOLDER))
+		return true;
+	if (older.kind == FM::NOTHING)
+		return false;
+	const lang::String from = "No old saves carried over from " + shownFolder( olderFolder ) + ": it is ";
+	if (older.kind != FM::LINK)
+		log( from + kindName(older.kind) + ", not a folder." );
+	else if (older.leadsTo == FM::NOTHING)
+		log( from + "a link to " + shownFolder(older.linkText) + ", which leads nowhere." );
+	else
+		log( from + "a link to " + shownFolder(older.linkText) + ", which leads to " + kindName(older.leadsTo) +
+			", not a folder." );
+	return false;
 }
 
 /**
@@ -132,23 +180,31 @@ void leftOut( const SaveFolder::Log& log, const lang::String& olderFolder,
  * folder beside the save folder, which holds nothing else and goes
  * afterwards. What a start cut short left there goes first. False when
  * stop ended the wait or the copy: nothing of it is left, and the save
- * folder is not to be made. Throws lang::Exception (carryFailed) when the
- * copy fails for any reason but the older folder's own refusal.
+ * folder is not to be made. Throws lang::Exception (endStart) when the
+ * copy fails for a shortage (FileManager::isShortage, or memory that runs
+ * out), leaving nothing of it; any other failure is told once, and the
+ * game starts without the old saves (true).
+ *
+ * On a file system that offers no locks the copy is made without one:
+ * what an earlier start left is then left alone (it may be another
+ * start's copy under way), and a start that finds the save folder made by
+ * another when its own copy ends or fails says nothing.
  */
 bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, const lang::String& olderFolder,
 	const lang::String& saveFolder, const SaveFolder::Stop& stop )
 {
+	typedef platform::FileManager FM;
 	// Once asked to stop, stopped for good.
 	bool stopped = false;
-	const platform::FileManager::Stop stopAsked = [&]
+	const FM::Stop stopAsked = [&]
 	{
 		if (!stopped && stop && stop())
 			stopped = true;
 		return stopped;
 	};
-	const std::unique_ptr<platform::FileManager::Lock> lock = files.lockFolder( olderFolder, [&]
+	const std::unique_ptr<FM::Lock> lock = files.lockFolder( olderFolder, [&]
 	{
-		log( "Waiting to carry the old saves over from " + lang::printable(olderFolder) +
+		log( "Waiting to carry the old saves over from " + shownFolder(olderFolder) +
 			": another process holds that folder's lock" );
 	}, stopAsked );
 	if (!lock)
@@ -156,46 +212,89 @@ bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, 
 		const int err = errno;
 		if (stopped)
 			return false;
-		const lang::String reason = lang::String( "that folder could not be locked (" ) + std::strerror( err ) + ")";
-		if (err != EACCES && err != EPERM)
-			carryFailed( files, olderFolder, saveFolder, reason );
-		cannotCarryOver( log, olderFolder, saveFolder, reason );
-		return true;
+		const lang::String reason = "that folder could not be locked (" + reasonOf( err ) + ")";
+		if (FM::isShortage( err ))
+			endStart( olderFolder, saveFolder, reason );
+		if (err != ENOLCK && err != EOPNOTSUPP)
+		{
+			cannotCarryOver( log, olderFolder, saveFolder, reason );
+			return true;
+		}
 	}
 	const lang::String copies = SaveFolder::copiesFolder( saveFolder );
-	lang::String obstacle;
-	if (!files.remove( copies, &obstacle ) && obstacle.length() > 0)
-		carryFailed( files, olderFolder, saveFolder, "what an earlier start left in " + shownFolder(copies) +
-			" could not be removed: " + obstacle );
-	// Another start may have made it while this one waited.
-	if (files.exists( saveFolder ))
-		return true;
 	const lang::String copy = copies + "/" + uniqueName();
-	platform::FileManager::CopyReport report;
-	if (!files.createFolder( copies, false ))
-		carryFailed( files, olderFolder, saveFolder, "the folder " + shownFolder(copies) + " could not be made" );
-	if (!files.copy( olderFolder, copy, &report, stopAsked ))
+	// What of the copy goes when it fails: under the lock, the folder it is
+	// made in, with whatever else is there; without, this start's own copy.
+	const lang::String ownCopies = lock ? copies : copy;
+	// Gives up the copy: ends the start for a shortage, else tells why the
+	// game starts without the old saves (unless another start made the save
+	// folder meanwhile).
+	const auto failed = [&]( int err, const lang::String& reason )
 	{
-		if (report.stopped || stopped)
+		files.remove( ownCopies );
+		if (FM::isShortage( err ))
+			endStart( olderFolder, saveFolder, reason );
+		if (!files.exists( saveFolder ))
+			cannotCarryOver( log, olderFolder, saveFolder, reason );
+		return true;
+	};
+	try
+	{
+		// What a start cut short left; a leftover that cannot go for a reason
+		// that is no shortage stays beside the copy.
+		lang::String obstacle;
+		if (lock && !files.remove( copies, &obstacle ) && obstacle.length() > 0)
 		{
-			files.remove( copies );
-			return false;
+			const int err = errno;
+			if (FM::isShortage( err ))
+				return failed( err, "what an earlier start left in " + shownFolder(copies) + " could not be removed: " +
+					obstacle );
 		}
-		const lang::String reason = report.failure.length() > 0 ? report.failure : lang::String("the copy failed");
-		if (!report.refused)
-			carryFailed( files, olderFolder, saveFolder, reason );
-		files.remove( copies );
-		cannotCarryOver( log, olderFolder, saveFolder, reason );
+		// Another start may have made it while this one waited.
+		if (files.exists( saveFolder ))
+			return true;
+		if (!files.createFolder( copies, false ))
+		{
+			const int err = errno;
+			if (err != EEXIST || files.lookAt( copies ).kind != FM::FOLDER)
+				return failed( err, "the folder " + shownFolder(copies) + " could not be made (" + reasonOf(err) + ")" );
+		}
+		FM::CopyReport report;
+		if (!files.copy( olderFolder, copy, &report, stopAsked ))
+		{
+			if (report.stopped || stopped)
+			{
+				files.remove( ownCopies );
+				return false;
+			}
+			return failed( report.error, report.failure.length() > 0 ? report.failure : lang::String("the copy failed") );
+		}
+		if (!files.rename( copy, saveFolder ))
+		{
+			const int err = errno;
+			return failed( err, "the copy " + shownFolder(copy) + " could not be renamed to it (" + reasonOf(err) + ")" );
+		}
+		// (Without the lock too: a start whose copy is under way there finds the save folder made.)
+		lang::String stays;
+		const bool removed = files.remove( copies, &stays ) || stays.length() == 0;
+		leftOut( log, olderFolder, report );
+		if (!removed)
+			log( "What an earlier start left in " + shownFolder(copies) + " stays there, as it could not be removed: " +
+				lang::shortened(stays, REASON_BYTES) );
 		return true;
 	}
-	if (!files.rename( copy, saveFolder ))
-		carryFailed( files, olderFolder, saveFolder, "the copy " + shownFolder(copy) + " could not be renamed to it" );
-	files.remove( copies );
-	leftOut( log, olderFolder, report );
-	return true;
+	catch (const std::bad_alloc&)
+	{
+		// What was made of the copy goes while the lock is held.
+		return failed( ENOMEM, reasonOf(ENOMEM) );
+	}
 }
 
 } // namespace
+
+const int SaveFolder::LINE_BYTES = int( sizeof(CANNOT_CARRY_FROM) - 1 + FOLDER_BYTES + sizeof(CANNOT_CARRY_TO) - 1 +
+	FOLDER_BYTES + sizeof(CANNOT_CARRY_WHY) - 1 + REASON_BYTES + sizeof(CANNOT_CARRY_MEND) - 1 + FOLDER_BYTES +
+	sizeof(CANNOT_CARRY_END) - 1 );
 
 lang::String SaveFolder::copiesFolder( const lang::String& saveFolder )
 {
@@ -208,12 +307,34 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 	if (dataFolder.length() == 0)
 		return lang::String();
 	const lang::String saveFolder = dataFolder + "/" + identifier;
+	const platform::FileManager::PathInfo save = files.lookAt( saveFolder );
+	// A link that leads nowhere (a drive not mounted): nothing is copied or
+	// made through it; the game's lock of its save folder says what it is.
+	if (save.kind == platform::FileManager::LINK && save.leadsTo == platform::FileManager::NOTHING)
+		return saveFolder;
+	if (files.exists( saveFolder ))
+	{
+		// What a start cut short after its copy was in place left beside it
+		// (a start that still copies finds this folder made, and ends its
+		// copy quietly).
+		if (files.exists( copiesFolder(saveFolder) ))
+			files.remove( copiesFolder(saveFolder) );
+		return saveFolder;
+	}
 	if (publisher.length() > 0 && product.length() > 0)
 	{
 		const lang::String olderFolder = dataFolder + "/" + publisher + "/" + product;
-		if ((!files.exists( saveFolder ) || files.exists( copiesFolder(saveFolder) )) && files.exists( olderFolder ) &&
-			!copyOlderFolder( files, log, olderFolder, saveFolder, stop ))
-			return saveFolder;
+		try
+		{
+			if (isFolderToCarry( log, olderFolder, files.lookAt(olderFolder) ) &&
+				!copyOlderFolder( files, log, olderFolder, saveFolder, stop ))
+				return saveFolder;
+		}
+		catch (const std::bad_alloc&)
+		{
+			// Before the copy began (or while it was given up): nothing of it to remove here.
+			endStart( olderFolder, saveFolder, reasonOf(ENOMEM) );
+		}
 	}
 	if (!files.exists( saveFolder ))
 		files.createFolder( saveFolder, true );

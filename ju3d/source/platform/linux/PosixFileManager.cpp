@@ -48,17 +48,6 @@ lang::String shown(const std::string& path)
 	return lang::shortened(lang::printable(lang::String(path.c_str(), int(path.size()))), SHOWN_PATH);
 }
 
-/**
- * Whether err refuses an entry itself (its modes, its attributes), which
- * the next try meets again: such an entry is left out of a copy. Any other
- * failure (no descriptor or memory left, a disk error) says nothing about
- * the entry, and fails the copy instead.
- */
-bool refuses(int err)
-{
-	return err == EACCES || err == EPERM;
-}
-
 /** Closes its descriptor when it goes. */
 class Descriptor
 {
@@ -113,9 +102,11 @@ bool writeAllAt(int fd, const char* data, size_t size, off_t offset)
  * descriptors of their folders (the *at calls), so a tree deeper than the
  * longest path name copies as any other, and opens nothing by a path that
  * could change under it: an entry opened is checked again through its
- * descriptor. What below the copied folder refuses to be read (refuses),
- * or lies too deep, is left out and reported; any other failure to read,
- * and any failure to write, fails the copy.
+ * descriptor. What below the copied folder cannot be read for a reason
+ * that is no shortage (FileManager::isShortage: a refusal, a disk error, a
+ * name too long), or lies too deep, is left out and reported; a shortage
+ * while reading it, any failure to read the copied entry itself, and any
+ * failure to write fail the copy.
  */
 class TreeCopy
 {
@@ -175,22 +166,27 @@ private:
 	bool failed(const std::string& path, int err)
 	{
 		if (m_report && m_report->failure.empty())
+		{
 			m_report->failure = "copying " + shown(path) + ": " + std::strerror(err);
+			m_report->error = err;
+		}
 		return false;
 	}
 
-	/** Notes that the copied entry itself, path, could not be read for err (a refusal: CopyReport::refused); false. */
+	/** Notes that the copied entry itself, path, could not be read for err; false. */
 	bool unreadableSource(const std::string& path, int err)
 	{
-		if (m_report && m_report->failure.empty())
-			m_report->refused = refuses(err);
 		return failed(path, err);
 	}
 
-	/** An entry below the copied one, path, could not be read for err: left out when it refuses (true), else the copy fails. */
+	/**
+	 * An entry below the copied one, path, could not be read for err: the
+	 * copy fails for a shortage, which passes; any other reason leaves the
+	 * entry out (true), as a later copy would meet it again.
+	 */
 	bool unreadable(const std::string& path, int err)
 	{
-		return refuses(err) ? leftOut(path, std::strerror(err)) : failed(path, err);
+		return FileManager::isShortage(err) ? failed(path, err) : leftOut(path, std::strerror(err));
 	}
 
 	/** Notes path as left out since it could not be read, for reason; true (the copy goes on). */
@@ -405,15 +401,20 @@ private:
  * Removes path with everything in it, at any depth, with two descriptors
  * open at a time: into a folder that is not empty, back through ".." (which
  * must be the folder it came from) once it is, never following a link.
- * False when anything stays (or path did not exist); then failure, when
- * given and something stays, names the first entry that stayed and why.
+ * False when anything stays (or path did not exist: errno ENOENT); then
+ * failure, when given and something stays, names the first entry that
+ * stayed and why, and errno is the number of that reason.
  */
 bool removeTree(const std::string& path, lang::String* failure = nullptr)
 {
-	const auto stays = [failure](const std::string& entry, int err)
+	int firstError = 0;
+	const auto stays = [failure, &firstError](const std::string& entry, int err)
 	{
 		if (failure && failure->empty())
 			*failure = shown(entry) + ": " + std::strerror(err);
+		if (firstError == 0)
+			firstError = err;
+		errno = firstError;
 		return false;
 	};
 	struct stat st;
@@ -520,7 +521,12 @@ bool removeTree(const std::string& path, lang::String* failure = nullptr)
 			levels.back().kept.insert(done.name);
 	}
 	folder.reset();
-	return levels.back().kept.empty() && (::rmdir(path.c_str()) == 0 || stays(path, errno));
+	if (!levels.back().kept.empty())
+	{
+		errno = firstError;
+		return false;
+	}
+	return ::rmdir(path.c_str()) == 0 || stays(path, errno);
 }
 
 /** The flock of an open folder; closing the folder unlocks it. */
@@ -568,6 +574,54 @@ bool PosixFileManager::exists(const lang::String& path)
 	return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
+namespace
+{
+
+/** The kind of entry of the mode st_mode. */
+FileManager::Kind kindOfMode(mode_t mode)
+{
+	return S_ISDIR(mode) ? FileManager::FOLDER : S_ISREG(mode) ? FileManager::FILE :
+		S_ISLNK(mode) ? FileManager::LINK : FileManager::SPECIAL;
+}
+
+} // namespace
+
+FileManager::PathInfo PosixFileManager::lookAt(const lang::String& path)
+{
+	PathInfo info;
+	struct stat st;
+	if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+	{
+		info.error = path.empty() ? ENOENT : errno;
+		return info;
+	}
+	info.kind = kindOfMode(st.st_mode);
+	if (info.kind != LINK)
+		return info;
+	std::string text(256, '\0');
+	for (;;)
+	{
+		const ssize_t n = ::readlink(path.c_str(), &text[0], text.size());
+		if (n < 0)
+		{
+			text.clear();
+			break;
+		}
+		if (size_t(n) < text.size())
+		{
+			text.resize(size_t(n));
+			break;
+		}
+		if (text.size() > PATH_MAX)
+			break;
+		text.resize(text.size() * 2);
+	}
+	info.linkText = lang::String(text.c_str(), int(text.size()));
+	if (::stat(path.c_str(), &st) == 0)
+		info.leadsTo = kindOfMode(st.st_mode);
+	return info;
+}
+
 bool PosixFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report, const Stop& stop)
 {
 	struct stat st;
@@ -576,7 +630,10 @@ bool PosixFileManager::copy(const lang::String& from, const lang::String& to, Co
 	if (::lstat(to.c_str(), &st) == 0)
 	{
 		if (report)
+		{
 			report->failure = lang::printable(to) + " exists already";
+			report->error = EEXIST;
+		}
 		return false;
 	}
 	const std::string source = canonical(from.c_str());
@@ -584,7 +641,10 @@ bool PosixFileManager::copy(const lang::String& from, const lang::String& to, Co
 	if (target == source || target.compare(0, source.size() + 1, source + "/") == 0)
 	{
 		if (report)
+		{
 			report->failure = lang::printable(to) + " is inside " + lang::printable(from);
+			report->error = EINVAL;
+		}
 		return false;
 	}
 	TreeCopy tree(report, stop);
@@ -595,6 +655,7 @@ bool PosixFileManager::copy(const lang::String& from, const lang::String& to, Co
 	{
 		report->stopped = true;
 		report->failure = lang::String();
+		report->error = 0;
 	}
 	return false;
 }
@@ -614,7 +675,10 @@ bool PosixFileManager::createFolder(const lang::String& path, bool intermediates
 		if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
 			return false;
 	}
-	return isFolder(p);
+	if (isFolder(p))
+		return true;
+	errno = EEXIST;
+	return false;
 }
 
 bool PosixFileManager::rename(const lang::String& from, const lang::String& to)
@@ -628,13 +692,21 @@ bool PosixFileManager::rename(const lang::String& from, const lang::String& to)
 	// A file system without the no-replace flag.
 	struct stat st;
 	if (::lstat(to.c_str(), &st) == 0)
+	{
+		errno = EEXIST;
 		return false;
+	}
 	return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool PosixFileManager::remove(const lang::String& path, lang::String* failure)
 {
-	return !path.empty() && removeTree(path.c_str(), failure);
+	if (path.empty())
+	{
+		errno = ENOENT;
+		return false;
+	}
+	return removeTree(path.c_str(), failure);
 }
 
 std::unique_ptr<FileManager::Lock> PosixFileManager::lockFolder(const lang::String& path,
