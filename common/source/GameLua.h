@@ -285,10 +285,14 @@ public:
 	 * A new table with what the persistent file name of the save folder
 	 * holds (readPersistentData, then the types of the values the game
 	 * reads, see data/game/README.md). Empty, in silence, when there is no
-	 * such file. A file that is wrong in itself (not a regular file or a
-	 * link to one, larger than MAX_SAVE_FILE_BYTES, does not decrypt, its
-	 * text fails or holds a value of another type) is kept: renamed to a
-	 * name beside it that no later run takes,
+	 * such file, also when the system refuses the save folder's path as too
+	 * long (nothing can be reached there; the first save says why). The
+	 * file is found below a descriptor of the save folder, so the file's
+	 * whole path may be longer than the system takes. A file that is wrong
+	 * in itself (not a regular file or a link to one, larger than
+	 * MAX_SAVE_FILE_BYTES, does not decrypt, its text fails or holds a
+	 * value of another type) is kept: renamed to a name beside it that no
+	 * later run takes,
 	 * "<name>.unreadable-<YYYYMMDD-HHMMSS>" (with "-2", "-3", ... when taken),
 	 * one line on standard error names both files, and the result is empty
 	 * (the defaults); what is no regular file, also behind a link, is kept
@@ -983,8 +987,11 @@ private:
 	void			saveFailed( const lang::String& path, const io::IOException& e );
 	/** Forgets the failure of path; removes saveError once none is left. */
 	void			saveSucceeded( const lang::String& path );
-	/** Renames the unreadable file at path aside and says so (see loadPersistentFile). */
-	void			keepAside( const lang::String& path, const lang::String& reason );
+	/**
+	 * Renames the unreadable file relative, below the save folder open as
+	 * folderFd (path: its full path), aside and says so (see loadPersistentFile).
+	 */
+	void			keepAside( int folderFd, const char* relative, const lang::String& path, const lang::String& reason );
 	/** Leaves the file at path, which the system could not read, as it is and says so (see loadPersistentFile). */
 	void			leaveInPlace( const lang::String& path, const lang::String& reason );
 	/**

@@ -110,32 +110,36 @@ lang::String failureReason( const lang::Throwable& e )
 	return message.format();
 }
 
-// Renames path to a new name beside it that names nothing yet:
+// Renames the file relative (below the folder open as folderFd; path is
+// its full path) to a new name beside it that names nothing yet:
 // path.unreadable-<date>-<time>, with -2, -3, ... after it when that is
-// taken. Returns the new name, or "" with the error number in err.
-lang::String renameAside( const lang::String& path, int& err )
+// taken. The names go below the folder's descriptor, so a path longer than
+// the system takes whole is no obstacle. Returns the new name's full path,
+// or "" with the error number in err.
+lang::String renameAside( int folderFd, const lang::String& relative, const lang::String& path, int& err )
 {
 	char stamp[32];
 	const time_t now = ::time(nullptr);
 	struct tm local;
 	if (!::localtime_r(&now, &local) || ::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local) == 0)
 		stamp[0] = 0;
-	const lang::String base = path + ".unreadable-" + stamp;
+	const lang::String suffix = lang::String(".unreadable-") + stamp;
 	for (int n = 1; n <= 1000; ++n)
 	{
-		const lang::String aside = n == 1 ? base : base + lang::Format("-{0}", n).format();
-		if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-			return aside;
+		const lang::String added = n == 1 ? suffix : suffix + lang::Format("-{0}", n).format();
+		const lang::String aside = relative + added;
+		if (::renameat2(folderFd, relative.c_str(), folderFd, aside.c_str(), RENAME_NOREPLACE) == 0)
+			return path + added;
 		err = errno;
 		if (err == EINVAL || err == ENOSYS)
 		{
 			// A file system that cannot refuse to replace: the game's own
 			// lock keeps other copies out, so looking first is enough.
 			struct stat info;
-			if (::lstat(aside.c_str(), &info) == 0)
+			if (::fstatat(folderFd, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
 				err = EEXIST;
-			else if (::rename(path.c_str(), aside.c_str()) == 0)
-				return aside;
+			else if (::renameat(folderFd, relative.c_str(), folderFd, aside.c_str()) == 0)
+				return path + added;
 			else
 				err = errno;
 		}
@@ -197,9 +201,37 @@ lang::String errnoText( int err )
 	return lang::Format("errno {0}, {1}", err, systemErrorText(err)).format();
 }
 
-// Reads the save file at path whole into data, when it is a regular file of
-// at most limit bytes. False when there is no file: nothing to read and
-// nothing to say. Otherwise true, and when the file cannot be read, one of
+// A descriptor of a folder, found for its files (O_PATH); closed when it goes.
+class FolderDescriptor
+{
+public:
+	FolderDescriptor() : m_fd(-1)	{}
+	~FolderDescriptor()
+	{
+		if (m_fd >= 0)
+			::close(m_fd);
+	}
+	// Opens folder ("" for the working directory); false with errno when it cannot be opened.
+	bool	open( const lang::String& folder )
+	{
+		m_fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+		return m_fd >= 0;
+	}
+	int		get() const		{return m_fd;}
+
+private:
+	int		m_fd;
+
+	FolderDescriptor( const FolderDescriptor& ) = delete;
+	FolderDescriptor& operator=( const FolderDescriptor& ) = delete;
+};
+
+// Reads the save file relative, below the folder open as folderFd (path,
+// its full path, names it in the lines), whole into data, when it is a
+// regular file of at most limit bytes. The file is found below the
+// folder's descriptor: its whole path may be longer than the system takes.
+// False when there is no file: nothing to read and nothing to say.
+// Otherwise true, and when the file cannot be read, one of
 // two reasons in words: fault, for what is wrong in the file itself (a
 // file of another kind, also behind a link, too large, a link that leads
 // to no file), or systemReason, for what kept the system from opening or
@@ -211,11 +243,11 @@ lang::String errnoText( int err )
 // anything when it is opened. The open itself neither waits nor takes a
 // terminal, for an entry swapped in after the look: what it opened is
 // looked at once more and refused unless it is a regular file.
-bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned char>& data, lang::String& fault,
-	lang::String& systemReason )
+bool readSaveFile( int folderFd, const char* relative, const lang::String& path, int limit,
+	lang::Array<unsigned char>& data, lang::String& fault, lang::String& systemReason )
 {
 	struct stat info;
-	if (::lstat(path.c_str(), &info) != 0)
+	if (::fstatat(folderFd, relative, &info, AT_SYMLINK_NOFOLLOW) != 0)
 	{
 		const int err = errno;
 		if (err == ENOENT || err == ENOTDIR)
@@ -225,7 +257,7 @@ bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned cha
 	}
 	const lang::String shown = lang::printable(path);
 	const bool link = S_ISLNK(info.st_mode);
-	if (link && ::stat(path.c_str(), &info) != 0)
+	if (link && ::fstatat(folderFd, relative, &info, 0) != 0)
 	{
 		const int err = errno;
 		if (err == ENOENT || err == ENOTDIR || err == ELOOP)
@@ -240,7 +272,7 @@ bool readSaveFile( const lang::String& path, int limit, lang::Array<unsigned cha
 		fault = notRegular;
 		return true;
 	}
-	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	const int fd = ::openat(folderFd, relative, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0)
 	{
 		const int err = errno;
@@ -542,21 +574,41 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 {
 	lua::LuaTable result(m_state);
 	lang::String path;
+	// The file is found below the save folder's descriptor.
+	FolderDescriptor folder;
+	const char* relative = nullptr;
 	// What is wrong in the file itself: it is kept aside.
 	lang::String fault;
 	// Why the system could not read it: it stays as it is.
 	lang::String systemReason;
 	try
 	{
-		path = io::pathInFolder(io::AppDataInputStream::m_rootPath, name);
-		lang::Array<unsigned char> data;
-		if (!readSaveFile(path, MAX_SAVE_FILE_BYTES, data, fault, systemReason))
-			return result;
-		if (fault.length() == 0 && systemReason.length() == 0)
+		const lang::String& root = io::AppDataInputStream::m_rootPath;
+		const lang::String folderPath = io::pathInFolder(root, lang::String());
+		path = io::pathInFolder(root, name);
+		relative = path.c_str() + ::strlen(folderPath.c_str());
+		// The root as the system names it: a folder of the longest path
+		// the system takes has no room for the "/" of the joined folder.
+		if (!folder.open(root))
 		{
-			fault = readPersistentData(result, data, m_persistentKey, m_legacyKey);
-			if (fault.length() == 0)
-				fault = persistentValueProblem(name, result);
+			const int err = errno;
+			// No folder, or one whose path the system refuses as too long:
+			// nothing can be read there (a save there says why).
+			if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG)
+				return result;
+			systemReason = errnoText(err);
+		}
+		else
+		{
+			lang::Array<unsigned char> data;
+			if (!readSaveFile(folder.get(), relative, path, MAX_SAVE_FILE_BYTES, data, fault, systemReason))
+				return result;
+			if (fault.length() == 0 && systemReason.length() == 0)
+			{
+				fault = readPersistentData(result, data, m_persistentKey, m_legacyKey);
+				if (fault.length() == 0)
+					fault = persistentValueProblem(name, result);
+			}
 		}
 	}
 	catch (const lang::Throwable& e)
@@ -574,7 +626,7 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 		if (systemReason.length() > 0)
 			leaveInPlace(path, systemReason);
 		else
-			keepAside(path, fault);
+			keepAside(folder.get(), relative, path, fault);
 	}
 	return lua::LuaTable(m_state);
 }
@@ -586,10 +638,10 @@ void GameLua::leaveInPlace( const lang::String& path, const lang::String& reason
 		lang::printable(path), reason).format());
 }
 
-void GameLua::keepAside( const lang::String& path, const lang::String& reason )
+void GameLua::keepAside( int folderFd, const char* relative, const lang::String& path, const lang::String& reason )
 {
 	int err = 0;
-	const lang::String aside = renameAside(path, err);
+	const lang::String aside = renameAside(folderFd, relative, path, err);
 	if (aside.length() > 0)
 	{
 		HostLog::write(lang::Format("Could not read {0} ({1}): it is kept as {2}, and the game starts without it\n",

@@ -63,6 +63,10 @@ SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 	m_fd(-1)
 {
 	const int fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	// A path that the system refuses as too long names a folder that no
+	// copy of the game can reach, nor write in: nothing to keep apart.
+	if (fd < 0 && errno == ENAMETOOLONG)
+		return;
 	if (fd < 0)
 		cannotLock(folder, errno);
 	int result;

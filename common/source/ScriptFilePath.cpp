@@ -104,10 +104,17 @@ void checkPath( const lang::String& folder, const lang::String& path, const lang
 		refuse(name, LINK_LEADS_OUT);
 }
 
-/** The folder's path for the system: "." for the working directory. */
+/**
+ * The folder's path for the system: "." for the working directory, and
+ * without the "/" that ends the joined folder, which a folder of the
+ * longest path the system takes would not fit beside.
+ */
 std::string folderForSystem( const lang::String& folder )
 {
-	return folder.length() > 0 ? std::string(folder.c_str()) : std::string(".");
+	std::string path = folder.length() > 0 ? std::string(folder.c_str()) : std::string(".");
+	if (path.size() > 1 && path.back() == '/')
+		path.pop_back();
+	return path;
 }
 
 /** A descriptor of the folder itself (O_PATH), or -1 with errno. */

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -240,12 +241,31 @@ TEST_F(AppDataTest, OpenFailures) {
                    "Failed to open ... " + full.substr(full.size() - 124));
 }
 
-TEST_F(AppDataTest, TooLongRootFailsWithThePathNameMessage) {
-  std::string root(240, 'r');
-  std::string name(20, 'n');
-  io::AppDataInputStream::setRootPath(root.c_str());
-  io::AppDataOutputStream::setRootPath(root.c_str());
-  std::string msg = "Too long path name: \"" + root + "\" and \"" + name + "\"";
+TEST_F(AppDataTest, ARootOfAnyLengthTakesItsFilesAndOnlyATooLongNameFails) {
+  // Roots past the length of a path name, up to near the longest path the system takes.
+  for (size_t length : {240u, 260u, 1000u, 4000u}) {
+    std::string root = dir.path();
+    while (root.size() + 101 < length)
+      root += "/" + std::string(100, 'r');
+    root += "/" + std::string(length - root.size() - 1, 'r');
+    ASSERT_EQ(root.size(), length);
+    std::filesystem::create_directories(root);
+    io::AppDataInputStream::setRootPath(root.c_str());
+    io::AppDataOutputStream::setRootPath(root.c_str());
+    {
+      io::AppDataOutputStream out("settings.lua");
+      EXPECT_EQ(str(out.toString()), root + "/settings.lua");
+      out.write("x=1", 3);
+    }
+    io::AppDataInputStream in("/settings.lua");
+    EXPECT_EQ(str(in.toString()), root + "/settings.lua");
+    char buf[8];
+    EXPECT_EQ(in.read(buf, 8), 3) << length;
+    EXPECT_EQ(std::string(buf, 3), "x=1") << length;
+  }
+  // The name is held to io::PathName's limits.
+  const std::string name(250, 'n');
+  const std::string msg = "Too long path name: \"" + name + "\"";
   EXPECT_THROW_MSG(io::AppDataInputStream(name.c_str()), io::IOException, msg);
   EXPECT_THROW_MSG(io::AppDataOutputStream(name.c_str()), io::IOException, msg);
 }

@@ -19,8 +19,9 @@ namespace io {
  * program must refuse ".." segments and absolute names themselves.
  *
  * Failures throw io::IOException: "Failed to open {0}", "Failed to read {1}
- * bytes from {0}", "Failed to seek {0}", and io::PathName's length errors;
- * {0}, the full path, as lang::printable shows it.
+ * bytes from {0}", "Failed to seek {0}", and io::PathName's length errors
+ * for a name too long (the root may be as long as the system takes); {0},
+ * the full path, as lang::printable shows it.
  */
 class AppDataInputStream : public InputStream {
 public:

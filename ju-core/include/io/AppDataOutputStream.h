@@ -15,7 +15,8 @@ namespace io {
  *
  * Failures throw io::IOException: "Failed to open {0} for writing, with
  * errno {1}", "Failed to write {1} bytes to {0}", and io::PathName's length
- * errors; {0}, the full path, as lang::printable shows it.
+ * errors for a name too long (the root may be as long as the system
+ * takes); {0}, the full path, as lang::printable shows it.
  */
 class AppDataOutputStream : public OutputStream {
 public:

@@ -17,9 +17,17 @@ namespace io {
  *
  * Like io::PathName, this does not keep the result inside the folder.
  *
- * @exception io::IOException "Too long path name: \"{0}\" and \"{1}\"" as
- *   io::PathName's join throws it: a folder of more than 249 characters, or
- *   name longer than 252 minus the folder's length.
+ * Only the name is held to io::PathName's limits: the folder may be as long
+ * as the system lets it be (a path of up to 4,095 bytes on Linux); whether
+ * the system takes the whole path is for the system to say when it is
+ * used.
+ *
+ * @exception io::IOException io::PathName's errors for a name too long for
+ *   it, without its leading "/" or "\": "Too long path name: \"{0}\"" (more
+ *   than 249 characters) or, for a name near that length, "Path name
+ *   buffer overflow, {0} bytes. Initial path name was \"{1}\"." (its
+ *   buffer). With an empty folder, the join's "Too long path name: \"{0}\"
+ *   and \"{1}\"" for a name of more than 252 characters, or the overflow.
  */
 lang::String pathInFolder(const lang::String& folder, const lang::String& name);
 

@@ -7,18 +7,20 @@
 namespace io {
 
 lang::String pathInFolder(const lang::String& folder, const lang::String& name) {
-  // The join checks the lengths, and is the whole answer for the working directory.
-  const PathName joined(folder, name);
   const size_t length = std::strlen(folder.c_str());
+  // The working directory: the join is the whole answer, and checks the name.
   if (length == 0)
-    return joined.toString();
+    return PathName(folder, name).toString();
   const char* relative = name.c_str();
   if (*relative == '/' || *relative == '\\')
     ++relative;
+  // Only the name is held to PathName's limits: the folder is as long as
+  // the system lets it be.
+  const PathName below{lang::String(relative)};
   lang::String path(folder);
   if (folder.c_str()[length - 1] != '/')
     path.append("/");
-  path.append(PathName(relative).toString());
+  path.append(below.toString());
   return path;
 }
 
