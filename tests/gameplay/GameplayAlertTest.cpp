@@ -6,7 +6,12 @@
 // process by a descriptor (pidfd), and where the game has few descriptors
 // or processes left (it then shows no alert that a signal could not close,
 // and ends with the alert on standard error; with no thread left to make it
-// says what failed). The alert never outlives the game.
+// says what failed). The alert never outlives the game. And the alert as a
+// user answers it: it lies within the screen, Escape, Return and its close
+// button close it; it shows in a program of its own (beside the game's),
+// which holds nothing of the game's but its standard error, also where the
+// game was started without standard input and output; without that program
+// the alert goes to standard error.
 // The error of these runs: a second copy refused while another one holds
 // the save folder.
 #include "gameplay/GameplayRun.h"
@@ -25,8 +30,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,24 +81,30 @@ TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
 
 /**
  * The game (not the autoplay program) refused beside another copy, on an X
- * server of its own, with inChild as its step before the program (see
- * Child) and the variables set over the test's environment: once its
- * alert shows, or once it ended without one, then runs with the game, the
- * server's display and whether the alert showed. The
- * game's own save folder in the private data folder is held, not touched,
- * and removed afterwards when the run made it.
+ * server of its own (screen: its size, Xvfb's WxHxD), with inChild as its
+ * step before the program (see Child) and the variables set over the
+ * test's environment: once its alert shows, or once it ended without one,
+ * then runs with the game, the server's display and whether the alert
+ * showed. The game's own save folder in the private data folder (or in
+ * dataHome, given as its XDG_DATA_HOME) is held, not touched, and removed
+ * afterwards when the run made it.
  */
 void refusedGame( const std::function<bool()>& inChild,
 	const std::function<void(Child& game, const std::string& display, bool shows)>& then,
-	const std::vector<std::string>& variables = {} )
+	const std::vector<std::string>& variables = {}, const std::string& screen = "1280x1024x24",
+	const fs::path& dataHome = fs::path() )
 {
-	const fs::path folder = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
+	const fs::path home = dataHome.empty() ? fs::path( platform::SdlPlatform::userDataFolder().c_str() ) : dataHome;
+	const fs::path folder = home / JU_GAME_IDENTIFIER;
 	const bool existed = fs::exists( folder );
 	fs::create_directories( folder );
+	std::vector<std::string> environment = variables;
+	if (!dataHome.empty())
+		environment.push_back( "XDG_DATA_HOME=" + dataHome.string() );
 	{
 		FolderLockHeld other( folder );
 		ASSERT_TRUE( other.held() );
-		OwnServerRun run( JU_GAME_PROGRAM, variables, inChild );
+		OwnServerRun run( JU_GAME_PROGRAM, environment, inChild, screen );
 		ASSERT_TRUE( run.started() );
 		Child& game = *run.game;
 		const std::string display = run.server.display();
@@ -98,7 +112,7 @@ void refusedGame( const std::function<bool()>& inChild,
 		bool shows = false;
 		while (!shows && !game.exited() && Clock::now() < until)
 		{
-			shows = windowTitled( display, "Error while initializing" );
+			shows = windowTitled( display, "Error while initializing", true );
 			if (!shows)
 				std::this_thread::sleep_for( std::chrono::milliseconds(100) );
 		}
@@ -115,14 +129,15 @@ void refusedGame( const std::function<bool()>& inChild,
 
 /** refusedGame whose alert shows: whileShown runs then. */
 void whileTheRefusalShows( const std::function<void(Child& game, const std::string& display)>& whileShown,
-	const std::function<bool()>& inChild = nullptr, const std::vector<std::string>& variables = {} )
+	const std::function<bool()>& inChild = nullptr, const std::vector<std::string>& variables = {},
+	const std::string& screen = "1280x1024x24", const fs::path& dataHome = fs::path() )
 {
 	refusedGame( inChild, [&] (Child& game, const std::string& display, bool shows)
 	{
 		ASSERT_TRUE( shows ) << "the alert did not show (its font is Debian's xfonts-base); output:\n" <<
 			game.output();
 		whileShown( game, display );
-	}, variables );
+	}, variables, screen, dataHome );
 }
 
 /** Sends the game the signal and checks that it ends, with the error's status, and that its alert goes with it. */
@@ -303,6 +318,169 @@ TEST_F(Gameplay, TheAlertGoesWithTheGameHoweverTheGameEnds)
 		}
 		EXPECT_FALSE( shows ) << "the alert outlived the game";
 	} );
+}
+
+/** The descriptors of process pid and what they are (/proc/<pid>/fd: a path, "socket:[N]", "pipe:[N]"). */
+std::map<int, std::string> descriptors( pid_t pid )
+{
+	std::map<int, std::string> open;
+	std::error_code error;
+	for (const fs::directory_entry& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error))
+	{
+		std::error_code unreadable;
+		const fs::path target = fs::read_symlink( e.path(), unreadable );
+		if (!unreadable)
+			open[std::atoi(e.path().filename().c_str())] = target.string();
+	}
+	return open;
+}
+
+/** The processes below process pid: its children, theirs and so on (/proc/<pid>/task/<tid>/children). */
+std::vector<pid_t> descendants( pid_t pid )
+{
+	std::vector<pid_t> found;
+	std::error_code error;
+	for (const fs::directory_entry& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task",
+			error))
+	{
+		std::ifstream children( task.path() / "children" );
+		pid_t child;
+		while (children >> child)
+		{
+			found.push_back( child );
+			const std::vector<pid_t> below = descendants( child );
+			found.insert( found.end(), below.begin(), below.end() );
+		}
+	}
+	return found;
+}
+
+/** Waits until the game ended by itself (its alert answered), with the error's status, and its alert went. */
+void expectEndedOnceAnswered( Child& game, const std::string& display )
+{
+	ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << "the alert stayed; output:\n" << game.output();
+	ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+	EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+	EXPECT_FALSE( windowTitled(display, "Error while initializing") ) << "the alert outlived the game";
+}
+
+TEST_F(Gameplay, TheAlertClosesOnEscapeReturnAndItsCloseButton)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// Its only button, "Ok", each time; the game then ends with the error's status.
+	const struct
+	{
+		const char*	key;
+		bool		closeButton;
+	} answers[] = {{"Escape", false}, {"Return", false}, {"", true}};
+	for (const auto& answer : answers)
+	{
+		SCOPED_TRACE( answer.closeButton ? "the close button" : answer.key );
+		whileTheRefusalShows( [&answer] (Child& game, const std::string& display)
+		{
+			if (answer.closeButton)
+				ASSERT_TRUE( closeWindowsTitled(display, "Error while initializing") );
+			else
+				ASSERT_TRUE( testprocess::pressKeysIn(display, "Error while initializing", {answer.key}) );
+			expectEndedOnceAnswered( game, display );
+		} );
+	}
+}
+
+TEST_F(Gameplay, TheAlertWithALongMessageLiesWithinTheScreen)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The refusal names the save folder: here a long one, with a name
+	// longer than a line of the box and no space in it.
+	const fs::path home = privateDataHome() / "the saves of a player with long folder names" /
+		("a-folder-whose-name-has-no-space-in-it-and-is-longer-than-any-line-of-the-box-can-hold-"
+		 "0123456789-abcdefghijklmnopqrstuvwxyz-0123456789") / "and then one more folder";
+	fs::create_directories( home );
+	for (const char* screen : {"800x600x24", "1920x1080x24"})
+	{
+		SCOPED_TRACE( screen );
+		whileTheRefusalShows( [] (Child& game, const std::string& display)
+		{
+			const std::vector<testprocess::WindowPlace> places =
+				testprocess::placesOfWindowsTitled( display, "Error while initializing" );
+			ASSERT_EQ( 1u, places.size() );
+			const testprocess::WindowPlace& box = places[0];
+			EXPECT_TRUE( box.withinTheScreen() ) << box.width << "x" << box.height << " at " << box.x << "," <<
+				box.y << " on a screen of " << box.screenWidth << "x" << box.screenHeight;
+			ASSERT_TRUE( testprocess::pressKeysIn(display, "Error while initializing", {"Return"}) );
+			expectEndedOnceAnswered( game, display );
+		}, nullptr, {}, screen, home );
+	}
+	std::error_code ignored;
+	fs::remove_all( privateDataHome() / "the saves of a player with long folder names", ignored );
+}
+
+TEST_F(Gameplay, AGameStartedWithoutStandardInputAndOutputShowsItsAlertOnNothingOfItsOwn)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The game's first files (its X connection among them) take the numbers
+	// 0 and 1. The alert's processes (its program, and SDL's child of it,
+	// which shows the box) hold none of the game's descriptors: 0 and 1 go
+	// nowhere, 2 is the game's standard error, and no socket of the game's
+	// (its X connection) is theirs to send requests on.
+	whileTheRefusalShows( [] (Child& game, const std::string& display)
+	{
+		const std::map<int, std::string> own = descriptors( game.pid() );
+		ASSERT_EQ( 1u, own.count(2) );
+		std::set<std::string> sockets;
+		for (const auto& d : own)
+			if (d.second.compare(0, 7, "socket:") == 0)
+				sockets.insert( d.second );
+		ASSERT_FALSE( sockets.empty() ) << "the game has no connection";
+		const std::vector<pid_t> alert = descendants( game.pid() );
+		ASSERT_FALSE( alert.empty() );
+		for (pid_t process : alert)
+		{
+			std::map<int, std::string> theirs = descriptors( process );
+			SCOPED_TRACE( "process " + std::to_string(process) );
+			EXPECT_EQ( "/dev/null", theirs[0] );
+			EXPECT_EQ( "/dev/null", theirs[1] );
+			EXPECT_EQ( own.at(2), theirs[2] );
+			for (const auto& d : theirs)
+				EXPECT_EQ( 0u, sockets.count(d.second) ) << "descriptor " << d.first << " is the game's " << d.second;
+		}
+		ASSERT_TRUE( testprocess::pressKeysIn(display, "Error while initializing", {"Return"}) );
+		expectEndedOnceAnswered( game, display );
+	}, [] {return ::close( 0 ) == 0 && ::close( 1 ) == 0;} );
+}
+
+TEST_F(Gameplay, AGameWithoutItsAlertProgramWritesTheAlertToStandardError)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// Only the program (without its data folder, so that its launch fails,
+	// and without the alert's program beside it): the alert cannot show.
+	// Its save folder, which the launch makes before it fails, goes afterwards.
+	const fs::path saves = fs::path( platform::SdlPlatform::userDataFolder().c_str() ) / JU_GAME_IDENTIFIER;
+	const bool existed = fs::exists( saves );
+	char pattern[] = "/tmp/ju-alert-alone-XXXXXX";
+	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
+	const fs::path folder = pattern;
+	const fs::path program = folder / fs::path( JU_GAME_PROGRAM ).filename();
+	fs::copy_file( JU_GAME_PROGRAM, program );
+	{
+		OwnServerRun run( program.string() );
+		ASSERT_TRUE( run.started() );
+		Child& game = *run.game;
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << "it waits for an alert; output:\n" << game.output();
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+		EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+		// Once: the log's line, not the alert's own copy as well.
+		EXPECT_EQ( 1u, occurrences(game.output(), "Error while initializing: Failed to open " + folder.string() +
+			"/data/shaders/GL2/2d-sprite-alpha-masked.fx with errno 2\n") ) << game.output();
+	}
+	std::error_code ignored;
+	fs::remove_all( folder, ignored );
+	if (!existed)
+		fs::remove_all( saves, ignored );
 }
 
 } // namespace

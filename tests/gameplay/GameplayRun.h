@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// After GoogleTest: Xlib's macros (None) would meet its names.
+#include "support/process/XWindows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -505,117 +508,28 @@ inline bool catchesSignal( pid_t pid, const std::string& program, int signal )
 	return false;
 }
 
-/**
- * The displays of these helpers look at windows of other processes, which
- * may go at any moment: a request about a window that went fails (and the
- * helper answers without it) instead of ending the test, as the X library's
- * own error handler would.
- */
-inline Display* openDisplay( const std::string& displayName )
-{
-	static const XErrorHandler previous = XSetErrorHandler( [] (Display*, XErrorEvent*) {return 0;} );
-	(void)previous;
-	return XOpenDisplay( displayName.c_str() );
-}
+// The windows of other clients on a display (support/process/XWindows.h).
+using testprocess::closeWindowsTitled;
+using testprocess::openDisplay;
+using testprocess::windowTitled;
+using testprocess::windowsTitled;
 
 /**
- * The top-level windows of the display bearing the title (WM_NAME, in any
- * encoding): the root window's children, and the windows that a window
- * manager framed (its _NET_CLIENT_LIST).
- */
-inline std::vector<::Window> windowsTitled( Display* display, const std::string& title )
-{
-	std::vector<::Window> candidates;
-	const ::Window root = DefaultRootWindow( display );
-	::Window rootReturned = 0, parent = 0;
-	::Window* children = nullptr;
-	unsigned count = 0;
-	if (XQueryTree(display, root, &rootReturned, &parent, &children, &count) && children)
-	{
-		candidates.assign( children, children + count );
-		XFree( children );
-	}
-	Atom type = 0;
-	int format = 0;
-	unsigned long n = 0, after = 0;
-	unsigned char* data = nullptr;
-	if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False, XA_WINDOW,
-			&type, &format, &n, &after, &data) == Success && data && type == XA_WINDOW && format == 32)
-		for (unsigned long i = 0; i < n; ++i)
-		{
-			const ::Window client = static_cast<::Window>( reinterpret_cast<const unsigned long*>(data)[i] );
-			if (std::find(candidates.begin(), candidates.end(), client) == candidates.end())
-				candidates.push_back( client );
-		}
-	if (data)
-		XFree( data );
-	std::vector<::Window> found;
-	for (::Window w : candidates)
-	{
-		data = nullptr;
-		if (XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
-				&n, &after, &data) == Success && data && format == 8 &&
-			title == std::string( reinterpret_cast<const char*>(data), n ))
-			found.push_back( w );
-		if (data)
-			XFree( data );
-	}
-	return found;
-}
-
-/** Whether a top-level window of the display bears the title; shown: and is on the screen. */
-inline bool windowTitled( const std::string& displayName, const std::string& title, bool shown = false )
-{
-	Display* display = openDisplay( displayName );
-	if (!display)
-		return false;
-	bool found = false;
-	for (::Window w : windowsTitled(display, title))
-	{
-		XWindowAttributes attributes;
-		found = found || !shown || (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable);
-	}
-	XCloseDisplay( display );
-	return found;
-}
-
-/** Asks the windows bearing the title to close, as a window manager's close button does; false when there is none. */
-inline bool closeWindowsTitled( const std::string& displayName, const std::string& title )
-{
-	Display* display = openDisplay( displayName );
-	if (!display)
-		return false;
-	const std::vector<::Window> windows = windowsTitled( display, title );
-	for (::Window w : windows)
-	{
-		XEvent e;
-		std::memset( &e, 0, sizeof(e) );
-		e.xclient.type = ClientMessage;
-		e.xclient.window = w;
-		e.xclient.message_type = XInternAtom( display, "WM_PROTOCOLS", False );
-		e.xclient.format = 32;
-		e.xclient.data.l[0] = static_cast<long>( XInternAtom(display, "WM_DELETE_WINDOW", False) );
-		e.xclient.data.l[1] = CurrentTime;
-		XSendEvent( display, w, False, NoEventMask, &e );
-	}
-	XCloseDisplay( display ); // flushes
-	return !windows.empty();
-}
-
-/**
- * A program run on an X server of its own, which goes first when the
- * object goes: an alert box that outlived the program (holding its output
- * open) goes with it. The program starts with the signals at their default
- * actions (defaultSignals), the variables set over the test's environment
- * and then inChild, when given, as its step before the program (see Child).
+ * A program run on an X server of its own (with a screen of the given size,
+ * Xvfb's WxHxD), which goes first when the object goes: an alert box that
+ * outlived the program (holding its output open) goes with it. The program
+ * starts with the signals at their default actions (defaultSignals), the
+ * variables set over the test's environment and then inChild, when given,
+ * as its step before the program (see Child).
  */
 struct OwnServerRun
 {
 	std::unique_ptr<Child>	game;
 	testprocess::XServer	server;
 
-	explicit OwnServerRun( const char* program, const std::vector<std::string>& variables = {},
-		const std::function<bool()>& inChild = nullptr )
+	explicit OwnServerRun( const std::string& program, const std::vector<std::string>& variables = {},
+		const std::function<bool()>& inChild = nullptr, const std::string& screen = "1280x1024x24" ) :
+		server( screen )
 	{
 		std::vector<std::string> env = variables;
 		env.push_back( "DISPLAY=" + server.display() );

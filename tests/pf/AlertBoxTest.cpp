@@ -23,6 +23,7 @@ struct ScriptedPresenter
 		std::string					text;
 		std::vector<std::string>	buttons;
 		int							defaultButton;
+		int							escapeButton;
 	};
 	std::vector<Shown>	shown;
 	int					answer = 0;
@@ -31,7 +32,7 @@ struct ScriptedPresenter
 	{
 		AlertBoxImpl::setPresenter([this](const AlertBoxImpl::Request& r)
 		{
-			Shown s{r.title.c_str(), r.text.c_str(), {}, r.defaultButton};
+			Shown s{r.title.c_str(), r.text.c_str(), {}, r.defaultButton, r.escapeButton};
 			for (int i = 0; i < r.buttons.size(); ++i)
 				s.buttons.push_back(r.buttons[i].c_str());
 			shown.push_back(s);
@@ -54,14 +55,15 @@ struct Listener : public pf::AlertBoxListener
 
 TEST(AlertBox, TypesButtonsAndResults)
 {
-	struct Case { int type; std::vector<std::string> buttons; std::vector<int> results; };
+	// Escape presses the only button, or "Cancel"; none where there is neither.
+	struct Case { int type; std::vector<std::string> buttons; std::vector<int> results; int escape; };
 	const Case cases[] =
 	{
-		{0, {"Ok"}, {1}},
-		{1, {"Ok", "Cancel"}, {1, 2}},
-		{2, {"Abort", "Retry", "Ignore"}, {3, 4, 5}},
-		{3, {"Yes", "No"}, {6, 7}},
-		{4, {"Retry", "Cancel"}, {4, 2}},
+		{0, {"Ok"}, {1}, 0},
+		{1, {"Ok", "Cancel"}, {1, 2}, 1},
+		{2, {"Abort", "Retry", "Ignore"}, {3, 4, 5}, -1},
+		{3, {"Yes", "No"}, {6, 7}, -1},
+		{4, {"Retry", "Cancel"}, {4, 2}, 1},
 	};
 	ScriptedPresenter presenter;
 	AlertBox box;
@@ -78,6 +80,8 @@ TEST(AlertBox, TypesButtonsAndResults)
 			EXPECT_EQ(presenter.shown[0].text, "Text");
 			EXPECT_EQ(presenter.shown[0].buttons, c.buttons);
 			EXPECT_EQ(presenter.shown[0].defaultButton, 0);
+			EXPECT_EQ(presenter.shown[0].escapeButton, c.escape);
+			EXPECT_EQ(AlertBoxImpl::getEscapeButton(c.type), c.escape);
 		}
 	}
 }
@@ -96,6 +100,8 @@ TEST(AlertBox, OtherTypesAddNoButtonAndReturnOk)
 			EXPECT_EQ(box.show("t", "x", type), 1);
 			ASSERT_EQ(presenter.shown.size(), 1u);
 			EXPECT_TRUE(presenter.shown[0].buttons.empty());
+			// The system's own button, which the presenter adds, is Escape's.
+			EXPECT_EQ(presenter.shown[0].escapeButton, -1);
 		}
 	}
 }

@@ -1,3 +1,5 @@
+#include "support/process/ChildCall.h"
+
 #include <pf/Launcher.h>
 #include <pf/LauncherDelegate.h>
 #include <pf/common/LauncherImpl.h>
@@ -16,6 +18,7 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,6 +270,50 @@ TEST(Launcher, SystemOpenerStartsTheProgramWithDefaultSignals)
 			usable |= 1ull << (signal - 1);
 	EXPECT_EQ(0ull, blockedMask & usable) << std::hex << blockedMask;
 	EXPECT_EQ(0ull, ignoredMask & usable) << std::hex << ignoredMask;
+}
+
+// The program gets standard input, output and error as the process was
+// started with them, and /dev/null in place of a file of the process's own
+// that has taken one's number since (the game's display connection, where
+// it was started without standard output): what a browser writes there
+// never reaches the game's connection.
+TEST(Launcher, SystemOpenerGivesTheProgramNoFileOfTheProcesssOwnAsItsOutput)
+{
+	TempDir dir;
+	ASSERT_FALSE(dir.path.empty());
+	const std::string out = dir.path + "/standard";
+	const std::string script = dir.path + "/xdg-open";
+	{
+		// Read from the shell's own descriptors, which no redirection of its has changed.
+		std::ofstream s(script);
+		s << "#!/bin/sh\n"
+		  << "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); c=$(readlink /proc/$$/fd/2)\n"
+		  << "printf '%s\\n%s\\n%s\\n' \"$a\" \"$b\" \"$c\" > '" << out << ".tmp'\n"
+		  << "mv '" << out << ".tmp' '" << out << "'\n";
+	}
+	ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+	const auto ours = [] (int fd)
+	{
+		char target[4096];
+		const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target));
+		return n > 0 ? std::string(target, size_t(n)) : std::string();
+	};
+	const std::string expected = ours(0) + "\n/dev/null\n" + ours(2) + "\n";
+	const std::string given = testprocess::inChild([&]
+	{
+		const char* oldPath = getenv("PATH");
+		PathGuard path(dir.path + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
+		int own[2];
+		if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, own) != 0 || dup2(own[0], 1) != 1)
+			return std::string("no socket in place of the output");
+		if (!LauncherImpl::openWithSystem("http://example.com/"))
+			return std::string("not opened");
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (access(out.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		return readFile(out);
+	}, 60);
+	EXPECT_EQ(expected, given);
 }
 
 TEST(Launcher, SystemOpenerWithoutXdgOpenFails)

@@ -25,8 +25,11 @@ int applicationMain( int argc, char** argv );
  * at any moment of its start and its end, with the status it ends with.
  * applicationMain takes them as its first step; a program takes them
  * earlier, before its libraries start, by calling this from a
- * pre-initialisation function (as the game's main.cpp does). System calls
- * only: it may run before any constructor.
+ * pre-initialisation function (as the game's main.cpp does). First it
+ * notes what standard input, output and error are, which the programs that
+ * the application starts get (pf::ChildProgram), before a file of the
+ * program's own can take the number of one that the program was started
+ * without. System calls only: it may run before any constructor.
  */
 void takeTerminationSignals();
 

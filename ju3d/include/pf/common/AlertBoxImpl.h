@@ -26,12 +26,14 @@ public:
 		lang::String				text;
 		/** In the order they are added; empty for the system's default button. */
 		lang::Array<lang::String>	buttons;
-		/** Index of the default button. */
+		/** Index of the default button (the one that Return presses). */
 		int							defaultButton;
+		/** Index of the button that Escape presses: the only one, or the one that cancels; -1 for none. */
+		int							escapeButton;
 		/** Whether the caller wrote the alert to the log itself (see setLoggedByCaller). */
 		bool						loggedByCaller;
 
-		Request() : defaultButton(0), loggedByCaller(false) {}
+		Request() : defaultButton(0), escapeButton(-1), loggedByCaller(false) {}
 	};
 
 	/**
@@ -63,6 +65,13 @@ public:
 	 */
 	static void			getButtons( int type, lang::Array<lang::String>* names, lang::Array<int>* results );
 
+	/**
+	 * The index among a type's buttons of the one that Escape presses: the
+	 * only one, or "Cancel"; -1 where there is none of them ("Yes" and "No",
+	 * or "Abort", "Retry" and "Ignore"), and for types outside 0..4.
+	 */
+	static int			getEscapeButton( int type );
+
 	/** Replaces the presenter of every box; an empty function restores the platform's own. */
 	static void			setPresenter( const Presenter& presenter );
 
@@ -83,15 +92,19 @@ public:
 	static void			setEndAsked( bool (*asked)() );
 
 	/**
-	 * The platform's own presenter. On Linux, a termination signal (SIGTERM,
-	 * SIGINT, SIGHUP) while the box shows closes it (as without a button) and
-	 * then goes to the signal's own handling: the program ends as the signal
-	 * would end it, with the status that the caller's error gives where the
-	 * handling leaves that to it. The box, which shows in a process of its
-	 * own, never outlives the program. A box that a termination signal could
-	 * not close (no file descriptors or processes left for what closes it)
-	 * does not show: the alert goes to standard error, as where no display
-	 * can show it.
+	 * The platform's own presenter. On Linux the box shows in a process of
+	 * its own, a program of its own (ju-alert-box, beside the running
+	 * program's file) that is given the request and nothing of the program's
+	 * but its standard input, output and error (see pf::ChildProgram); its
+	 * text broken into lines so that the box lies within the screen. A
+	 * termination signal (SIGTERM, SIGINT, SIGHUP) while the box shows
+	 * closes it (as without a button) and then goes to the signal's own
+	 * handling: the program ends as the signal would end it, with the status
+	 * that the caller's error gives where the handling leaves that to it.
+	 * The box never outlives the program. A box that cannot show (no box
+	 * program beside the program, no display, no file descriptors or
+	 * processes left for it or for what closes it) does not: the alert goes
+	 * to standard error.
 	 */
 	static int			presentWithSystem( const Request& request );
 

@@ -1,22 +1,20 @@
 #include <pf/common/AlertBoxImpl.h>
 
-#include <SDL.h>
+#include <pf/linux/AlertBoxMessage.h>
+#include <pf/linux/ChildProgram.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,19 +42,26 @@ struct TypeInfo
 {
 	const ButtonInfo*	buttons;
 	int					count;
+	/** The button that Escape presses (the only one, or "Cancel"); -1 for none. */
+	int					escape;
 };
 
 const TypeInfo TYPES[] =
 {
-	{TYPE0, 1},
-	{TYPE1, 2},
-	{TYPE2, 3},
-	{TYPE3, 2},
-	{TYPE4, 2},
+	{TYPE0, 1, 0},
+	{TYPE1, 2, 1},
+	{TYPE2, 3, -1},
+	{TYPE3, 2, -1},
+	{TYPE4, 2, 1},
 };
+
+const int TYPE_COUNT = int(sizeof(TYPES) / sizeof(TYPES[0]));
 
 // What the system shows when a type adds no button of its own.
 const char* const SYSTEM_DEFAULT_BUTTON = "OK";
+
+/** The program that shows the box, beside the running program's file. */
+const char BOX_PROGRAM[] = "ju-alert-box";
 
 std::atomic<bool> s_attended(true);
 std::atomic<bool (*)()> s_endAsked(nullptr);
@@ -66,27 +71,26 @@ const int TERMINATION_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 const int TERMINATION_SIGNAL_COUNT = int(sizeof(TERMINATION_SIGNALS) / sizeof(TERMINATION_SIGNALS[0]));
 
 /*
- * The box shows in a process of its own, which the program forks and waits
- * for on the thread that asked for the box: the box's process, where SDL is
- * asked for the box. A termination signal while the box shows ends that
- * process through a socket pair made before the fork. The box's process,
- * first thing, makes itself the owner of its end, with SIGKILL as the
- * signal that the system sends the owner when data arrives there
- * (F_SETOWN, F_SETSIG, O_ASYNC); the handler sends a byte from the
- * program's end. The owner is the process itself, not its number: once it
- * ended, the byte reaches no one, not a process that took over its id.
- * Nothing here needs a pidfd or a process id.
+ * The box shows in a process of its own, a program of its own that the
+ * program starts (ChildProgram: a new program image, nothing of the
+ * program's state, locks or descriptors but its standard ones) and waits
+ * for on the thread that asked for the box. The two talk through a packet
+ * socket pair made first: the box's end is the box program's channel, the
+ * program sends the request there as one packet (an AlertBoxMessage), and
+ * the box program answers with its exit status.
  *
- * SDL itself shows the box in a child of the box's process, which ends with
- * it, or, where it cannot fork (a process limit) or make its pipe, in the
- * box's process: either way a process that the byte ends, never the
- * program. Where the program cannot fork, or the pair cannot be made, no
- * box shows and the alert goes to standard error as where no display can
- * show it. The box's process points the descriptors that it inherited
- * elsewhere (to /dev/null) before SDL is asked: what SDL sends on the
- * program's connections there (the program's window raised after the box,
- * requests that the program had not sent yet) never reaches the program's
- * peers.
+ * A termination signal while the box is asked for ends the box's process
+ * through the same pair: the box program, once it read the request, makes
+ * itself the owner of its end with SIGKILL as the signal that the system
+ * sends the owner when anything arrives there or the program's end goes
+ * (F_SETOWN, F_SETSIG, O_ASYNC); the handler sends a packet of one byte
+ * from the program's end. The owner is the process itself, not its number:
+ * once it ended, the byte reaches no one, not a process that took over its
+ * id. The box's process also ends with the program however the program
+ * ends (the program's end goes with it), and SDL's own child of it with it.
+ * Where the program cannot make the pair or start the box's program (none
+ * beside it, a process limit), no box shows and the alert goes to standard
+ * error, as where no display can show it.
  *
  * The handler sends to a descriptor of the process's life, the program's
  * end of the pair while a box is asked for and an inert descriptor
@@ -96,21 +100,12 @@ const int TERMINATION_SIGNAL_COUNT = int(sizeof(TERMINATION_SIGNALS) / sizeof(TE
 
 /** The first termination signal that came while a box was asked for; 0 for none. */
 std::atomic<int> s_signal(0);
-/** The program's own process id while a box is asked for (the box's process tells itself apart by it). */
-std::atomic<pid_t> s_program(0);
 /** The program's end of the pair while a box is asked for; else a copy of s_inert. */
 int s_target = -1;
 /** An eventfd: no socket. */
 int s_inert = -1;
-/** The box's end of the pair while a box is asked for; else -1. */
+/** The box's end of the pair while a box is asked for, until its program has it; else -1. */
 int s_boxEnd = -1;
-/** In the box's process, its own id (its children, SDL's, end with it); 0 in the program. */
-std::atomic<pid_t> s_boxProcess(0);
-
-/** The box's process's exit status when SDL could not show the box (and when it ended before). */
-const int BOX_NOT_SHOWN = 1;
-/** The box's process's exit status for an answer: this plus one plus the pressed button's index (-1: none). */
-const int BOX_ANSWERED = 100;
 
 /** Closes the box, if one shows: its process ends. Async-signal-safe. */
 void closeBox()
@@ -119,77 +114,10 @@ void closeBox()
 	(void)!::send(s_target, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-/**
- * In the box's process, first: it ends with the program, however the
- * program ends, and a byte on its end of the pair ends it. System calls
- * only (the program's other threads, and their locks, did not come along).
- */
-void boxProcessStarts()
-{
-	::prctl(PR_SET_PDEATHSIG, SIGKILL);
-	if (::getppid() != s_program.load())
-		::_exit(BOX_NOT_SHOWN); // the program ended before the line above
-	const int flags = ::fcntl(s_boxEnd, F_GETFL);
-	if (flags < 0 || ::fcntl(s_boxEnd, F_SETOWN, ::getpid()) != 0 || ::fcntl(s_boxEnd, F_SETSIG, SIGKILL) != 0 ||
-		::fcntl(s_boxEnd, F_SETFL, flags | O_ASYNC) != 0)
-		::_exit(BOX_NOT_SHOWN); // it could not be closed: no box
-	::close(s_target);
-	// A byte sent before the line above raised no signal: it is here.
-	pollfd sent = {s_boxEnd, POLLIN, 0};
-	if (::poll(&sent, 1, 0) != 0 || s_signal.load() != 0)
-		::_exit(BOX_NOT_SHOWN);
-	s_boxProcess.store(::getpid());
-}
-
-/**
- * In the box's process: every descriptor that it inherited, but standard
- * input, output and error and its end of the pair, points to /dev/null.
- * False when that cannot be done.
- */
-bool leaveTheProgramsDescriptors()
-{
-	const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-	if (nowhere < 0)
-		return false;
-	DIR* folder = ::opendir("/proc/self/fd");
-	if (!folder)
-	{
-		::close(nowhere);
-		return false;
-	}
-	const int own = ::dirfd(folder);
-	bool done = true;
-	while (const dirent* entry = ::readdir(folder))
-	{
-		char* end = nullptr;
-		const long fd = std::strtol(entry->d_name, &end, 10);
-		if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own || fd == nowhere ||
-			fd == s_boxEnd)
-			continue;
-		done = ::dup2(nowhere, int(fd)) >= 0 && done;
-	}
-	::closedir(folder);
-	::close(nowhere);
-	return done;
-}
-
-/** In a child of the box's process (SDL's): it ends with the box's process. */
-void boxChildStarts()
-{
-	const pid_t box = s_boxProcess.load();
-	if (box == 0)
-		return; // a child of the program
-	::prctl(PR_SET_PDEATHSIG, SIGKILL);
-	if (::getppid() != box)
-		::_exit(BOX_NOT_SHOWN); // the box's process ended before the line above
-}
-
 /** A termination signal while a box is asked for: closes it; the signal's own handling follows the box. */
 void onTerminateDuringBox(int signal)
 {
 	const int savedErrno = errno;
-	if (::getpid() != s_program.load())
-		::_exit(1); // the box's process itself (a signal to the process group)
 	int none = 0;
 	s_signal.compare_exchange_strong(none, signal);
 	closeBox();
@@ -208,7 +136,6 @@ public:
 	TerminationDuringBox() : m_ready(false), m_installed()
 	{
 		static std::mutex mutex;
-		static bool forkHandled = false;
 		std::lock_guard<std::mutex> lock(mutex);
 		if (s_target < 0)
 		{
@@ -220,13 +147,11 @@ public:
 				s_inert = -1;
 			}
 		}
-		if (!forkHandled && s_target >= 0)
-			forkHandled = ::pthread_atfork(nullptr, nullptr, &boxChildStarts) == 0;
 		int pair[2];
-		if (!forkHandled || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+		if (s_target < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
 			return;
 		// The program's end takes the target's place (which stays a socket
-		// while the box is asked for); the box's end stays for its process.
+		// while the box is asked for); the box's end stays for its program.
 		if (::dup3(pair[0], s_target, O_CLOEXEC) < 0)
 		{
 			::close(pair[0]);
@@ -237,7 +162,6 @@ public:
 		s_boxEnd = pair[1];
 		m_ready = true;
 		s_signal.store(0);
-		s_program.store(::getpid());
 		struct sigaction action;
 		std::memset(&action, 0, sizeof(action));
 		action.sa_handler = &onTerminateDuringBox;
@@ -275,48 +199,73 @@ public:
 		return (m_ready && s_signal.load() != 0) || (endAsked && endAsked());
 	}
 
+	/** The box's end, once the box's program has it (or could not be started). */
+	static void boxEndGiven()
+	{
+		::close(s_boxEnd);
+		s_boxEnd = -1;
+	}
+
 private:
 	bool m_ready;
 	bool m_installed[TERMINATION_SIGNAL_COUNT];
 	struct sigaction m_previous[TERMINATION_SIGNAL_COUNT];
 
-	/** The target becomes inert again (the program's end goes with it), then the box's end goes. */
+	/** The target becomes inert again (the program's end goes with it), and the box's end goes. */
 	static void release()
 	{
 		::dup3(s_inert, s_target, O_CLOEXEC);
-		::close(s_boxEnd);
-		s_boxEnd = -1;
+		if (s_boxEnd >= 0)
+			boxEndGiven();
 	}
 };
 
+/** The box's program: ju-alert-box in the folder of the running program's file; empty when that is not known. */
+std::string boxProgram()
+{
+	char self[PATH_MAX];
+	const ssize_t size = ::readlink("/proc/self/exe", self, sizeof(self));
+	if (size <= 0 || size_t(size) >= sizeof(self))
+		return std::string();
+	const std::string path(self, size_t(size));
+	const size_t slash = path.rfind('/');
+	return slash == std::string::npos ? std::string() : path.substr(0, slash + 1) + BOX_PROGRAM;
+}
+
 /**
- * Shows the box in the box's process and waits for it (a termination
+ * Shows the box in its own process and waits for it (a termination
  * signal's handler ends it): true with the pressed button's index (-1 for
  * none) when it showed and was answered, false when it could not show
- * (also where the program cannot fork) or was closed by a signal.
+ * (also where its program cannot be started) or was closed by a signal.
  */
-bool showInItsOwnProcess(const SDL_MessageBoxData& data, int* pressed)
+bool showInItsOwnProcess(const AlertBoxMessage& message, int* pressed)
 {
-	const pid_t box = ::fork();
+	const std::string program = boxProgram();
+	if (program.empty())
+	{
+		TerminationDuringBox::boxEndGiven();
+		return false;
+	}
+	std::vector<char> name(program.begin(), program.end());
+	name.push_back('\0');
+	char* argv[] = {name.data(), nullptr};
+	const pid_t box = ChildProgram::start(program.c_str(), argv, s_boxEnd);
+	TerminationDuringBox::boxEndGiven();
 	if (box < 0)
 		return false;
-	if (box == 0)
-	{
-		boxProcessStarts();
-		if (!leaveTheProgramsDescriptors())
-			::_exit(BOX_NOT_SHOWN);
-		int answer = -1;
-		if (SDL_ShowMessageBox(&data, &answer) < 0 || answer < -1 || answer > 254 - BOX_ANSWERED)
-			::_exit(BOX_NOT_SHOWN);
-		::_exit(BOX_ANSWERED + 1 + answer);
-	}
+	// One packet: a termination signal's byte comes before it or after it,
+	// never within. A request that cannot be sent leaves the box's program
+	// at the end of its channel: it ends without a box.
+	const std::string request = message.encode();
+	if (::send(s_target, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+		::shutdown(s_target, SHUT_RDWR);
 	int status = 0;
 	while (::waitpid(box, &status, 0) < 0)
 		if (errno != EINTR)
 			return false;
-	if (!WIFEXITED(status) || WEXITSTATUS(status) < BOX_ANSWERED)
+	if (!WIFEXITED(status) || WEXITSTATUS(status) < AlertBoxMessage::ANSWERED - 1)
 		return false;
-	*pressed = WEXITSTATUS(status) - BOX_ANSWERED - 1;
+	*pressed = WEXITSTATUS(status) - AlertBoxMessage::ANSWERED;
 	return true;
 }
 
@@ -335,7 +284,7 @@ void AlertBoxImpl::getButtons( int type, lang::Array<lang::String>* names, lang:
 {
 	names->clear();
 	results->clear();
-	if (type < 0 || type >= int(sizeof(TYPES) / sizeof(TYPES[0])))
+	if (type < 0 || type >= TYPE_COUNT)
 		return;
 	for (int i = 0; i < TYPES[type].count; ++i)
 	{
@@ -344,12 +293,18 @@ void AlertBoxImpl::getButtons( int type, lang::Array<lang::String>* names, lang:
 	}
 }
 
+int AlertBoxImpl::getEscapeButton( int type )
+{
+	return type < 0 || type >= TYPE_COUNT ? -1 : TYPES[type].escape;
+}
+
 int AlertBoxImpl::show( const lang::String& title, const lang::String& text, int type )
 {
 	Request request;
 	request.title = title;
 	request.text = text;
 	request.defaultButton = 0;
+	request.escapeButton = getEscapeButton(type);
 	request.loggedByCaller = m_loggedByCaller;
 	lang::Array<int> results;
 	getButtons(type, &request.buttons, &results);
@@ -392,34 +347,24 @@ AlertBoxImpl::Presenter& AlertBoxImpl::replacement()
 
 int AlertBoxImpl::presentWithSystem( const Request& request )
 {
-	std::vector<SDL_MessageBoxButtonData> buttons;
-	for (int i = 0; i < request.buttons.size(); ++i)
-	{
-		SDL_MessageBoxButtonData button = {};
-		button.flags = i == request.defaultButton ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-		button.buttonid = i;
-		button.text = request.buttons[i].c_str();
-		buttons.push_back(button);
-	}
-	if (buttons.empty())
-	{
-		// The system's default button; any answer is the first result.
-		SDL_MessageBoxButtonData button = {};
-		button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-		button.buttonid = 0;
-		button.text = SYSTEM_DEFAULT_BUTTON;
-		buttons.push_back(button);
-	}
-
 	// Title and message: the box's caption and its text.
-	SDL_MessageBoxData data = {};
-	data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-	data.window = nullptr;
-	data.title = request.title.c_str();
-	data.message = request.text.c_str();
-	data.numbuttons = int(buttons.size());
-	data.buttons = buttons.data();
-	data.colorScheme = nullptr;
+	AlertBoxMessage message;
+	message.title = request.title.c_str();
+	message.text = request.text.c_str();
+	for (int i = 0; i < request.buttons.size(); ++i)
+		message.buttons.push_back(request.buttons[i].c_str());
+	message.returnButton = request.defaultButton >= 0 && request.defaultButton < request.buttons.size() ?
+		request.defaultButton : -1;
+	message.escapeButton = request.escapeButton >= 0 && request.escapeButton < request.buttons.size() ?
+		request.escapeButton : -1;
+	if (message.buttons.empty())
+	{
+		// The system's default button, the box's only one; any answer is
+		// the first result.
+		message.buttons.push_back(SYSTEM_DEFAULT_BUTTON);
+		message.returnButton = 0;
+		message.escapeButton = 0;
+	}
 
 	int pressed = -1;
 	bool shown = false;
@@ -429,7 +374,7 @@ int AlertBoxImpl::presentWithSystem( const Request& request )
 		if (termination.ended())
 			return -1; // not shown for a termination signal: its handling follows
 		if (termination.ready())
-			shown = showInItsOwnProcess(data, &pressed);
+			shown = showInItsOwnProcess(message, &pressed);
 		if (termination.ended())
 			return -1; // closed by a termination signal: its handling follows
 	}

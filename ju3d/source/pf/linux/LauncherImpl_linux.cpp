@@ -1,14 +1,12 @@
 #include <pf/common/LauncherImpl.h>
 
+#include <pf/linux/ChildProgram.h>
+
 #include <errno.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
 #include <thread>
-
-extern char** environ;
 
 namespace pf
 {
@@ -156,30 +154,16 @@ LauncherImpl::Opener& LauncherImpl::replacement()
 bool LauncherImpl::openWithSystem( const lang::String& url )
 {
 	// The URL is one argument of its own and cannot start with "-" (it
-	// starts with its scheme), and no shell sees it.
+	// starts with its scheme), and no shell sees it. The browser that opens
+	// starts as any program would (ChildProgram): it gets no descriptor of
+	// the game's, and where the game's standard output is no longer what the
+	// game was started with (its display connection, say), what the browser
+	// writes there goes nowhere.
 	char program[] = "xdg-open";
 	lang::String argument = url;
 	char* argv[] = {program, argument.data(), nullptr};
-
-	// The program starts as any program would: with every signal at its
-	// default action and none blocked. An action that this program ignores
-	// would stay ignored across exec, in the browser that opens and in what
-	// that starts, and a mask is inherited whole. (The C library's own two,
-	// 32 and 33, which no set here can hold, start ignored: posix_spawn
-	// ignores them in the new process before the exec.)
-	posix_spawnattr_t attributes;
-	if (posix_spawnattr_init(&attributes) != 0)
-		return false;
-	sigset_t all, none;
-	sigfillset(&all);
-	sigemptyset(&none);
-	int failed = posix_spawnattr_setsigdefault(&attributes, &all);
-	failed = failed ? failed : posix_spawnattr_setsigmask(&attributes, &none);
-	failed = failed ? failed : posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-	pid_t pid = 0;
-	failed = failed ? failed : posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
-	posix_spawnattr_destroy(&attributes);
-	if (failed != 0)
+	const pid_t pid = ChildProgram::start(program, argv);
+	if (pid < 0)
 		return false;
 	reapInBackground(pid);
 	return true;

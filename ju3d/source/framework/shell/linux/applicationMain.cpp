@@ -2,6 +2,7 @@
 
 #include <framework/shell/AppDelegate.h>
 #include <pf/common/AlertBoxImpl.h>
+#include <pf/linux/ChildProgram.h>
 #include <platform/BundleSettings.h>
 #include <platform/linux/SdlPlatform.h>
 
@@ -10,6 +11,10 @@ namespace framework
 
 void takeTerminationSignals()
 {
+	// Before the program opens a file of its own (the signals' descriptor
+	// below): what the programs it starts get as their standard input,
+	// output and error.
+	pf::ChildProgram::noteStandardDescriptors();
 	platform::SdlPlatform::takeTerminationSignals();
 }
 

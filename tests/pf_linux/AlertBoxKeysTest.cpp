@@ -1,0 +1,108 @@
+// The Linux alert box answered as a user answers it: Escape presses its only
+// button, or the one that cancels where it has one (no other), Return its
+// default button, and its close button (the window manager's) closes it
+// without a button, which answers as the first.
+// GoogleTest before Xlib, whose macros (None) its names would meet.
+#include <gtest/gtest.h>
+
+#include "support/process/XWindows.h"
+
+#include <pf/AlertBox.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+/** How long a box may take to show, and to go once answered (its program starts under the sanitizers). */
+const std::chrono::seconds WAIT( 20 );
+
+/** What a user does to a box: keys pressed in turn, or its close button. */
+struct Answer
+{
+	std::vector<std::string>	keys;
+	bool						closeButton;
+};
+
+/**
+ * Waits for the box titled title, then answers it; closedByTheAnswer tells
+ * whether it went then. One that stays is answered with Return after WAIT,
+ * so that the test goes on.
+ */
+void answer( const std::string& display, const std::string& title, const Answer& how,
+	std::atomic<bool>& closedByTheAnswer )
+{
+	const Clock::time_point shownBy = Clock::now() + WAIT;
+	while (!testprocess::windowTitled(display, title, true))
+	{
+		if (Clock::now() > shownBy)
+			return;
+		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+	}
+	if (how.closeButton)
+		testprocess::closeWindowsTitled( display, title );
+	else
+		testprocess::pressKeysIn( display, title, how.keys );
+	const Clock::time_point goneBy = Clock::now() + WAIT;
+	while (testprocess::windowTitled(display, title) && Clock::now() < goneBy)
+		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+	closedByTheAnswer = !testprocess::windowTitled( display, title );
+	while (testprocess::pressKeysIn(display, title, {"Return"}))
+		std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+}
+
+} // namespace
+
+TEST(AlertBoxOnX, EscapePressesTheOnlyOrTheCancellingButton)
+{
+	const char* display = std::getenv( "DISPLAY" );
+	if (!display)
+		GTEST_SKIP() << "no X display";
+	const Answer escape = {{"Escape"}, false};
+	// Where Escape presses nothing, the Return after it does.
+	const Answer escapeThenReturn = {{"Escape", "Return"}, false};
+	const Answer enter = {{"Return"}, false};
+	const Answer closeButton = {{}, true};
+	const struct
+	{
+		int			type;
+		Answer		how;
+		int			result;
+		const char*	what;
+	} cases[] =
+	{
+		{0, escape, pf::AlertBox::RESULT_OK, "Ok: Escape presses it"},
+		{1, escape, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
+		{4, escape, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: Escape presses Cancel"},
+		{3, escapeThenReturn, pf::AlertBox::RESULT_YES, "Yes, No: Escape presses neither"},
+		{2, escapeThenReturn, pf::AlertBox::RESULT_ABORT, "Abort, Retry, Ignore: Escape presses none"},
+		{9, escape, pf::AlertBox::RESULT_OK, "the system's button: Escape presses it"},
+		{1, enter, pf::AlertBox::RESULT_OK, "Return presses the default button"},
+		{4, enter, pf::AlertBox::RESULT_RETRY, "Return presses the default button"},
+		{0, closeButton, pf::AlertBox::RESULT_OK, "closed: as the first button"},
+		{3, closeButton, pf::AlertBox::RESULT_YES, "closed: as the first button"},
+		{1, closeButton, pf::AlertBox::RESULT_OK, "closed: as the first button"},
+	};
+	int row = 0;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
+		const std::string title = "Keys " + std::to_string(row++) + " of " + std::to_string(::getpid());
+		std::atomic<bool> closedByTheAnswer( false );
+		std::thread user( [&] {answer( display, title, c.how, closedByTheAnswer );} );
+		pf::AlertBox box;
+		const int result = box.show( title.c_str(), "Answer me", c.type );
+		user.join();
+		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
+		EXPECT_EQ( c.result, result );
+	}
+}

@@ -1,0 +1,202 @@
+#ifndef TESTS_SUPPORT_PROCESS_XWINDOWS_H
+#define TESTS_SUPPORT_PROCESS_XWINDOWS_H
+
+// The top-level windows that other clients (the programs a test starts)
+// show on an X display: found by their title, with their place on the
+// screen, sent the keys that a user would press in them, or asked to close
+// as a window manager's close button asks. Included after GoogleTest, whose
+// names Xlib's macros (None) would meet.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace testprocess
+{
+
+/**
+ * The displays of these helpers look at windows of other processes, which
+ * may go at any moment: a request about a window that went fails (and the
+ * helper answers without it) instead of ending the test, as the X library's
+ * own error handler would.
+ */
+inline Display* openDisplay( const std::string& displayName )
+{
+	static const XErrorHandler previous = XSetErrorHandler( [] (Display*, XErrorEvent*) {return 0;} );
+	(void)previous;
+	return XOpenDisplay( displayName.c_str() );
+}
+
+/**
+ * The top-level windows of the display bearing the title (WM_NAME, in any
+ * encoding): the root window's children, and the windows that a window
+ * manager framed (its _NET_CLIENT_LIST).
+ */
+inline std::vector<::Window> windowsTitled( Display* display, const std::string& title )
+{
+	std::vector<::Window> candidates;
+	const ::Window root = DefaultRootWindow( display );
+	::Window rootReturned = 0, parent = 0;
+	::Window* children = nullptr;
+	unsigned count = 0;
+	if (XQueryTree(display, root, &rootReturned, &parent, &children, &count) && children)
+	{
+		candidates.assign( children, children + count );
+		XFree( children );
+	}
+	Atom type = 0;
+	int format = 0;
+	unsigned long n = 0, after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False, XA_WINDOW,
+			&type, &format, &n, &after, &data) == Success && data && type == XA_WINDOW && format == 32)
+		for (unsigned long i = 0; i < n; ++i)
+		{
+			const ::Window client = static_cast<::Window>( reinterpret_cast<const unsigned long*>(data)[i] );
+			if (std::find(candidates.begin(), candidates.end(), client) == candidates.end())
+				candidates.push_back( client );
+		}
+	if (data)
+		XFree( data );
+	std::vector<::Window> found;
+	for (::Window w : candidates)
+	{
+		data = nullptr;
+		if (XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
+				&n, &after, &data) == Success && data && format == 8 &&
+			title == std::string( reinterpret_cast<const char*>(data), n ))
+			found.push_back( w );
+		if (data)
+			XFree( data );
+	}
+	return found;
+}
+
+/** Whether a top-level window of the display bears the title; shown: and is on the screen. */
+inline bool windowTitled( const std::string& displayName, const std::string& title, bool shown = false )
+{
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return false;
+	bool found = false;
+	for (::Window w : windowsTitled(display, title))
+	{
+		XWindowAttributes attributes;
+		found = found || !shown || (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable);
+	}
+	XCloseDisplay( display );
+	return found;
+}
+
+/** Asks the windows bearing the title to close, as a window manager's close button does; false when there is none. */
+inline bool closeWindowsTitled( const std::string& displayName, const std::string& title )
+{
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return false;
+	const std::vector<::Window> windows = windowsTitled( display, title );
+	for (::Window w : windows)
+	{
+		XEvent e;
+		std::memset( &e, 0, sizeof(e) );
+		e.xclient.type = ClientMessage;
+		e.xclient.window = w;
+		e.xclient.message_type = XInternAtom( display, "WM_PROTOCOLS", False );
+		e.xclient.format = 32;
+		e.xclient.data.l[0] = static_cast<long>( XInternAtom(display, "WM_DELETE_WINDOW", False) );
+		e.xclient.data.l[1] = CurrentTime;
+		XSendEvent( display, w, False, NoEventMask, &e );
+	}
+	XCloseDisplay( display ); // flushes
+	return !windows.empty();
+}
+
+/** Where a window lies on its screen, and the screen's size. */
+struct WindowPlace
+{
+	int	x = 0;
+	int	y = 0;
+	int	width = 0;
+	int	height = 0;
+	int	screenWidth = 0;
+	int	screenHeight = 0;
+
+	/** Whether the window lies within its screen. */
+	bool withinTheScreen() const
+	{
+		return x >= 0 && y >= 0 && x + width <= screenWidth && y + height <= screenHeight;
+	}
+};
+
+/** Where the shown windows bearing the title lie (their outside edges, border included). */
+inline std::vector<WindowPlace> placesOfWindowsTitled( const std::string& displayName, const std::string& title )
+{
+	std::vector<WindowPlace> places;
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return places;
+	const ::Window root = DefaultRootWindow( display );
+	for (::Window w : windowsTitled(display, title))
+	{
+		XWindowAttributes attributes;
+		::Window child = 0;
+		int x = 0, y = 0;
+		if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable ||
+			!XTranslateCoordinates(display, w, root, -attributes.border_width, -attributes.border_width, &x, &y,
+				&child))
+			continue;
+		WindowPlace place;
+		place.x = x;
+		place.y = y;
+		place.width = attributes.width + 2 * attributes.border_width;
+		place.height = attributes.height + 2 * attributes.border_width;
+		place.screenWidth = WidthOfScreen( attributes.screen );
+		place.screenHeight = HeightOfScreen( attributes.screen );
+		places.push_back( place );
+	}
+	XCloseDisplay( display );
+	return places;
+}
+
+/**
+ * Presses and releases each key (X key symbol names: "Return", "Escape")
+ * in turn in the shown windows bearing the title, as events sent to them
+ * (no keyboard focus needed); false when there is no such window.
+ */
+inline bool pressKeysIn( const std::string& displayName, const std::string& title,
+	const std::vector<std::string>& keys )
+{
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return false;
+	bool found = false;
+	for (::Window w : windowsTitled(display, title))
+	{
+		XWindowAttributes attributes;
+		if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable)
+			continue;
+		found = true;
+		for (const std::string& key : keys)
+			for (int type : {KeyPress, KeyRelease})
+			{
+				XEvent e;
+				std::memset( &e, 0, sizeof(e) );
+				e.xkey.type = type;
+				e.xkey.display = display;
+				e.xkey.window = w;
+				e.xkey.root = DefaultRootWindow( display );
+				e.xkey.same_screen = True;
+				e.xkey.keycode = XKeysymToKeycode( display, XStringToKeysym(key.c_str()) );
+				XSendEvent( display, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e );
+			}
+	}
+	XCloseDisplay( display ); // flushes
+	return found;
+}
+
+} // testprocess
+
+#endif
