@@ -936,7 +936,8 @@ TEST_F(ScriptFlow, TheBirdIconsFollowTheKindsOfTheBirdsStillToFly)
 // Beside it, as before: SPACE launches at once, a click launches where the
 // pointer aims, and a button whose press the game did not see while the bird
 // waited (the click that started the level or went on from a result, the
-// click that only resumed the stopped game) launches nothing as it comes up.
+// click that only resumed the stopped game) launches nothing as it comes up;
+// neither does a pull held as the game stopped.
 struct ButtonCase
 {
 	const char*	name;
@@ -1021,6 +1022,9 @@ const ButtonCase BUTTON_CASES[] = {
 	{"the release of a press the game did not see (the click that resumed it), then a click", AIMING,
 		"steps = {release}; add(30, idle); steps[#steps + 1] = press; steps[#steps + 1] = release",
 		"33", "settings.birdsLaunched", "1"},
+	{"a pull held while the game stopped and resumed, released after, then a click", AIMING,
+		"steps = {press, idle, function() gamePaused(); gameResumed(); frame() end, release, press, release}",
+		"6", "settings.birdsLaunched", "1"},
 	{"the title's click, held into the aim and released, then a click", "frames(10, 1/60)",
 		"steps = {press}; add(90, idle); steps[#steps + 1] = release; steps[#steps + 1] = press; "
 		"steps[#steps + 1] = release",

@@ -777,8 +777,13 @@ end
 function gameResumed()
 end
 
--- Losing focus keeps the settings safe.
+-- Losing focus keeps the settings safe. A pull that the left button holds
+-- as the game stops is let go without a launch: the button's release, which
+-- the game takes in when it resumes, launches nothing behind its back.
 function gamePaused()
+	if aim then
+		aim.held = nil
+	end
 	saveLuaFile("settings.lua", "settings", true)
 end
 
