@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 using gamehosttest::GameHostFixture;
@@ -188,9 +189,30 @@ G.particles = {
 function frames( n, dt, key )
 	for i = 1, n do
 		for k in G.pairs(keyPressed) do keyPressed[k] = false end
+		for k in G.pairs(keyReleased) do keyReleased[k] = false end
 		if key and i == 1 then keyPressed[key] = true end
 		update(dt, dt)
 	end
+end
+
+-- One frame of 1/60 s after the keys in down went down and those in up
+-- came up (a key in both was pressed and released between two frames), as
+-- the game application publishes them: keyHold holds what is down.
+held = {}
+function frame( down, up )
+	for k in G.pairs(keyPressed) do keyPressed[k] = false end
+	for k in G.pairs(keyReleased) do keyReleased[k] = false end
+	for _, k in G.ipairs(down or {}) do
+		keyPressed[k] = true
+		held[k] = true
+	end
+	for _, k in G.ipairs(up or {}) do
+		keyReleased[k] = true
+		held[k] = nil
+	end
+	for k in G.pairs(keyHold) do keyHold[k] = false end
+	for k in G.pairs(held) do keyHold[k] = true end
+	update(1/60, 1/60)
 end
 
 -- The level that shows, played to its result: both birds launched, the
@@ -407,8 +429,8 @@ TEST_F(ScriptFlow, BothLevelsPlayToTheirResultsAndTheScoresAreSaved)
 	EXPECT_EQ(eval("objects.world.bird1"), "nil");
 	EXPECT_EQ(eval("currentBirdName"), "bird2");
 
-	// The second bird flies out of the level: the result.
-	play("frames(1, 1/60, 'LBUTTON')");
+	// The second bird, launched with a click, flies out of the level: the result.
+	play("frame({'LBUTTON'}); frame(nil, {'LBUTTON'})");
 	EXPECT_EQ(eval("settings.birdsLaunched"), "2");
 	play("objects.world.bird2.frozen = true; frames(120, 1/60)");
 	EXPECT_EQ(eval("settings.lastScore"), "300");
@@ -906,6 +928,194 @@ TEST_F(ScriptFlow, TheBirdIconsFollowTheKindsOfTheBirdsStillToFly)
 	EXPECT_EQ(eval("iconsOf()"), YELLOW + " " + RED);
 	play("frames(80, 1/60)");
 	EXPECT_EQ(eval("iconsOf('SPACE')"), RED);
+}
+
+// The left button as the aiming hint says ("Pull back and release"): its
+// press takes hold of the pull where the pointer aims and launches nothing,
+// the pointer aims while it is held, and its release launches with that aim.
+// Beside it, as before: SPACE launches at once, a click launches where the
+// pointer aims, and a button whose press the game did not see while the bird
+// waited (the click that started the level or went on from a result, the
+// click that only resumed the stopped game) launches nothing as it comes up;
+// neither does a pull held as the game stopped.
+struct ButtonCase
+{
+	const char*	name;
+	/** Brings the game to where the case starts. */
+	const char*	reach;
+	/** Sets steps, a function per frame. */
+	const char*	act;
+	/** The steps after which a bird had been launched ("none": no step). */
+	const char*	launches;
+	/** An expression and its value after the steps. */
+	const char*	check;
+	const char*	checked;
+};
+
+const char* const BUTTON_HELPERS = R"LUA(
+	local G = _G
+	-- World physics units to the screen, by the view of the last frame.
+	function toScreen( px, py )
+		local zoom = last.setWorldScale[1]
+		return (px * 20 - last.setTopLeft[1]) * zoom, (py * 20 - last.setTopLeft[2]) * zoom
+	end
+	-- The bird's pull from the rubber band.
+	function pull()
+		local t = objects.world[currentBirdName]
+		return t.x - rubberBandPos.x, t.y - rubberBandPos.y
+	end
+	-- The pull before the launch, and how the launch's velocity differs
+	-- from the sling's (8.5 times the pull, backwards): "<pull> <dvx> <dvy>".
+	function launchedWith()
+		local px, py = pullBefore[1], pullBefore[2]
+		local v = last.setVelocity
+		return G.string.format("%.2f %.2f %.2f", G.math.sqrt(px * px + py * py), v[2] + 8.5 * px, v[3] + 8.5 * py)
+	end
+	function stepsLaunching()
+		local out = {}
+		for i, step in G.ipairs(steps) do
+			local before = settings.birdsLaunched or 0
+			if currentBirdName ~= "" then
+				pullBefore = {pull()}
+			end
+			step()
+			if (settings.birdsLaunched or 0) > before then
+				out[#out + 1] = G.tostring(i)
+			end
+		end
+		return #out == 0 and "none" or G.table.concat(out, " ")
+	end
+	function add( n, f )
+		for i = 1, n do steps[#steps + 1] = f end
+	end
+	function press() frame({'LBUTTON'}) end
+	function release() frame(nil, {'LBUTTON'}) end
+	function idle() frame() end
+	-- The pointer on the bird that waits in the sling (which it aims).
+	function onTheBird()
+		cursor.x, cursor.y = toScreen(rubberBandPos.x, rubberBandPos.y)
+		frame()
+	end
+)LUA";
+
+const char* const AIMING = "frames(10, 1/60); frames(1, 1/60, 'SPACE'); frames(80, 1/60); onTheBird()";
+
+const ButtonCase BUTTON_CASES[] = {
+	{"press on the bird, pull 60 px back over 0.6 s, release", AIMING,
+		"local x, y = cursor.x, cursor.y; steps = {press}; "
+		"for i = 1, 36 do steps[#steps + 1] = function() cursor.x, cursor.y = x - 50 * i / 36, y + 33 * i / 36; "
+		"frame() end end; steps[#steps + 1] = release",
+		"38", "launchedWith()", "3.20 0.00 0.00"},
+	{"a click without moving", AIMING,
+		"cursor.x, cursor.y = cursor.x - 30, cursor.y + 20; steps = {idle, press, release}",
+		"3", "launchedWith()", "1.97 0.00 0.00"},
+	{"a click between two frames", AIMING,
+		"cursor.x, cursor.y = cursor.x - 30, cursor.y + 20; steps = {idle, function() frame({'LBUTTON'}, {'LBUTTON'}) end}",
+		"2", "launchedWith()", "1.97 0.00 0.00"},
+	{"SPACE", AIMING,
+		"cursor.x, cursor.y = cursor.x - 30, cursor.y + 20; steps = {idle, function() frame({'SPACE'}) end, "
+		"function() frame(nil, {'SPACE'}) end}",
+		"2", "launchedWith()", "1.97 0.00 0.00"},
+	{"SPACE while the button is held", AIMING,
+		"steps = {press, function() frame({'SPACE'}) end}; add(3, idle); steps[#steps + 1] = release",
+		"2", "currentBirdName", ""},
+	{"the release of a press the game did not see (the click that resumed it), then a click", AIMING,
+		"steps = {release}; add(30, idle); steps[#steps + 1] = press; steps[#steps + 1] = release",
+		"33", "settings.birdsLaunched", "1"},
+	{"a pull held while the game stopped and resumed, released after, then a click", AIMING,
+		"steps = {press, idle, function() gamePaused(); gameResumed(); frame() end, release, press, release}",
+		"6", "settings.birdsLaunched", "1"},
+	{"the title's click, held into the aim and released, then a click", "frames(10, 1/60)",
+		"steps = {press}; add(90, idle); steps[#steps + 1] = release; steps[#steps + 1] = press; "
+		"steps[#steps + 1] = release",
+		"94", "last.loadLevel[1]", "levels/level1"},
+	{"the title's click released in the level's intro", "frames(10, 1/60)",
+		"steps = {press, release}; add(90, idle)",
+		"none", "last.loadLevel[1] .. ' ' .. currentBirdName", "levels/level1 bird1"},
+	{"the result's click, held into the next level's aim and released",
+		"frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel(nil)",
+		"steps = {press}; add(90, idle); steps[#steps + 1] = release",
+		"none", "last.loadLevel[1] .. ' ' .. currentBirdName", "levels/level2 bird1"},
+};
+
+void PrintTo( const ButtonCase& c, std::ostream* out )
+{
+	*out << c.name;
+}
+
+class LeftButton : public ScriptFlow, public testing::WithParamInterface<ButtonCase>
+{
+};
+
+TEST_P(LeftButton, LaunchesAsTheAimingHintSays)
+{
+	const ButtonCase& c = GetParam();
+	start(JU_GAME_DATA, false);
+	play(BUTTON_HELPERS);
+	play(c.reach);
+	play(c.act);
+	EXPECT_EQ(eval("stepsLaunching()"), c.launches) << c.name;
+	EXPECT_EQ(eval(c.check), c.checked) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftButton, testing::ValuesIn(BUTTON_CASES));
+
+// The wheel zooms a level, not the title: a step on the title changes
+// neither the title's view nor the zoom that the next level opens with,
+// which is the zoom last chosen in a level.
+TEST_F(ScriptFlow, TheWheelZoomsALevelAndTheNextLevelOpensAtItsZoom)
+{
+	start(JU_GAME_DATA, false);
+	play(R"LUA(
+		-- n wheel steps of sign, a frame each.
+		function wheel( n, sign )
+			for i = 1, n do
+				cursor.wheelTriggered = true
+				cursor.wheel = sign
+				frames(1, 1/60)
+				cursor.wheelTriggered = false
+			end
+			frames(1, 1/60)
+		end
+		-- The view's zoom over the zoom that fills the screen with the level's width.
+		function zoomOverBase()
+			local camera = loadedObjects.castleCameraData or {}
+			local base = screenWidth / ((camera.width or 56) * 20)
+			return _G.string.format("%.3f", last.setWorldScale[1] / base)
+		end
+		frames(10, 1/60)
+		titleZoom = last.setWorldScale[1]
+		zoomCalls = calls.setWorldScale
+		wheel(5, 1)
+		wheel(2, -1)
+	)LUA");
+	EXPECT_EQ(eval("calls.setWorldScale == zoomCalls and last.setWorldScale[1] == titleZoom"), "true");
+
+	// Level 1 opens at its own zoom; the wheel zooms it.
+	play("frames(1, 1/60, 'SPACE'); frames(80, 1/60)");
+	EXPECT_EQ(eval("zoomOverBase()"), "1.000");
+	play("wheel(2, 1)");
+	EXPECT_EQ(eval("zoomOverBase()"), "1.210");
+
+	// Level 2 opens at the zoom chosen in level 1.
+	play("frames(1, 1/60, 'SPACE'); objects.world.bird1.frozen = true; frames(120, 1/60); "
+		"frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(120, 1/60); frames(1, 1/60, 'SPACE')");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
+	play("frames(2, 1/60)");
+	EXPECT_EQ(eval("zoomOverBase()"), "1.210");
+
+	// Back on the title after level 2, the wheel changes nothing there nor
+	// for level 1, which opens at the zoom chosen in level 1.
+	play("wheel(1, -1); frames(80, 1/60); frames(1, 1/60, 'SPACE'); objects.world.bird1.frozen = true; "
+		"frames(120, 1/60); frames(1, 1/60, 'SPACE'); objects.world.bird2.frozen = true; frames(120, 1/60); "
+		"frames(1, 1/60, 'SPACE'); frames(10, 1/60)");
+	EXPECT_EQ(eval("last.setTheme[1]"), "meadow");
+	EXPECT_EQ(eval("last.setWorldScale[1] == titleZoom"), "true");
+	play("wheel(5, -1)");
+	EXPECT_EQ(eval("last.setWorldScale[1] == titleZoom"), "true");
+	play("frames(1, 1/60, 'SPACE'); frames(2, 1/60)");
+	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level1");
+	EXPECT_EQ(eval("zoomOverBase()"), "1.100");
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 // again, while the game stays stopped. A click in its window must resume
 // it, as a window manager's click would, and only resume it: the next click
 // acts.
+//
+// Under a window manager (openbox), the game's window minimised while
+// another window took the focus, then restored while that window keeps it:
+// the game stops again, whatever order the restore and the focus that the
+// manager gives and takes back reach it in.
 #include "gameplay/GameplayRun.h"
 #include "platform_linux/SdlTestWindowManager.h"
 
@@ -13,7 +18,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,42 +42,6 @@ using Colours = std::vector<unsigned long>;
 const unsigned long LAKE_SKY = 0x78B0DEul;
 /** The colour of the window that covers the game's. */
 const unsigned long COVER = 0xFF00FFul;
-
-/** The centre pixel of window's content (0, black, when it cannot be read). */
-unsigned long centrePixel( Display* display, ::Window window )
-{
-	XWindowAttributes a;
-	if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable)
-		return 0;
-	XImage* image = XGetImage( display, window, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap );
-	if (!image)
-		return 0;
-	const unsigned long pixel = XGetPixel( image, 0, 0 );
-	XDestroyImage( image );
-	return pixel;
-}
-
-/**
- * The game's window once the game is active: it has the keyboard focus (a
- * window shown without a window manager takes it) and the game drew into
- * it, which it does only once active (so it has also taken in the focus
- * event; SDL ignores a click that comes right after one). 0 when the game
- * ended or did not get there in time.
- */
-::Window activeWindow( Display* display, Child& game )
-{
-	const Clock::time_point until = Clock::now() + TIME_LIMIT;
-	while (Clock::now() < until && !game.exited())
-	{
-		::Window focus = 0;
-		int revert = 0;
-		XGetInputFocus( display, &focus, &revert );
-		if (focus != None && focus != PointerRoot && centrePixel(display, focus) != 0)
-			return focus;
-		::usleep( 20000 );
-	}
-	return 0;
-}
 
 /**
  * Another client's window over the game's content, which takes the focus
@@ -103,22 +71,6 @@ bool anotherWindowTakesTheFocusAndGoes( Display* display, ::Window game )
 	XDestroyWindow( display, other );
 	XSync( display, False );
 	return focus == other;
-}
-
-/** A left click at the centre of window's content, through the X server's XTEST extension. */
-bool clickIn( Display* display, ::Window window )
-{
-	int event = 0, error = 0, major = 0, minor = 0;
-	if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-		return false;
-	XWindowAttributes a;
-	if (!XGetWindowAttributes(display, window, &a))
-		return false;
-	XWarpPointer( display, None, window, 0, 0, 0, 0, a.width / 2, a.height / 2 );
-	XTestFakeButtonEvent( display, 1, True, CurrentTime );
-	XTestFakeButtonEvent( display, 1, False, CurrentTime );
-	XSync( display, False );
-	return true;
 }
 
 /** The inode of the file at path; 0 while there is none. */
@@ -238,6 +190,120 @@ TEST_F(Gameplay, WithoutAWindowManagerTheStoppedGameKeepsItsPictureAndAClickOnly
 	EXPECT_TRUE( ending.sawResult );
 	EXPECT_TRUE( WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0 ) <<
 		"status " << ending.status << "; output:\n" << ending.output;
+}
+
+/** Whether the display's keyboard focus is on window. */
+bool focusedOn( Display* display, ::Window window )
+{
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus( display, &focus, &revert );
+	return focus == window;
+}
+
+/** Waits until the display's keyboard focus is on window; false when it did not come in time. */
+bool focusComes( Display* display, ::Window window, std::chrono::seconds limit )
+{
+	const Clock::time_point until = Clock::now() + limit;
+	while (!focusedOn(display, window))
+	{
+		if (Clock::now() > until)
+			return false;
+		::usleep( 10000 );
+	}
+	return true;
+}
+
+/** Waits until the file at path is another than the one of inode; its inode then, 0 when it did not come in time. */
+ino_t replaced( const fs::path& path, ino_t inode )
+{
+	const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+	while (Clock::now() < until)
+	{
+		const ino_t now = inodeOf( path );
+		if (now != 0 && now != inode)
+			return now;
+		::usleep( 20000 );
+	}
+	return 0;
+}
+
+/**
+ * The game on its title under openbox: its window minimised while another
+ * client's window takes the focus, then restored (mapped, as `xdotool
+ * windowmap` does) once the game resigned, while it is held still (SIGSTOP):
+ * the manager gives the restored window the focus and the other window takes
+ * it back, and the game reads all of it in one go. The steps it took, as far
+ * as it took them.
+ */
+std::string minimiseAndRestoreWithoutTheFocus( GameWindow& w )
+{
+	std::string steps;
+	Display* x = w.display;
+	const fs::path settings = w.saveFolder / "settings.lua";
+	if (!w.ready())
+		return steps;
+	steps += "active";
+	XWindowAttributes a;
+	if (!XGetWindowAttributes(x, w.window, &a))
+		return steps;
+	const ::Window other = XCreateSimpleWindow( x, a.root, 0, 0, 300, 300, 0, 0, COVER );
+	XIconifyWindow( x, w.window, DefaultScreen(x) );
+	XMapRaised( x, other );
+	XSync( x, False );
+	if (!focusComes(x, other, std::chrono::seconds(30)))
+	{
+		// The manager gives a new window the focus; else the window takes it.
+		XSetInputFocus( x, other, RevertToPointerRoot, CurrentTime );
+		if (!focusComes(x, other, std::chrono::seconds(30)))
+			return steps;
+	}
+	steps += ", minimised";
+	// Stopped, the game saves its settings.
+	const ino_t minimised = replaced( settings, 0 );
+	if (!minimised)
+		return steps;
+	steps += ", stopped";
+	// The game resigns a while after the focus went (at most 1.25 s); the
+	// restore comes after, when nothing but a resign could stop the game.
+	::usleep( 2000000 );
+	w.game.signal( SIGSTOP );
+	XMapWindow( x, w.window );
+	XSync( x, False );
+	// The manager gives the restored window the focus, or not; the other takes it.
+	focusComes( x, w.window, std::chrono::seconds(5) );
+	XSetInputFocus( x, other, RevertToPointerRoot, CurrentTime );
+	XSync( x, False );
+	const bool kept = focusedOn( x, other );
+	w.game.signal( SIGCONT );
+	if (!kept)
+		return steps;
+	steps += ", restored without the focus";
+	// It stops again: it saves its settings again.
+	if (!replaced(settings, minimised))
+		return steps;
+	steps += ", stopped again";
+	// And stays stopped, showing its picture.
+	const platform::Rect content = sdltest::serverContent( w.window );
+	const Colours last = sdltest::screenColours( content );
+	::usleep( 500000 );
+	if (last.empty() || sdltest::screenColours(content) != last || !focusedOn(x, other))
+		return steps;
+	steps += ", still";
+	XDestroyWindow( x, other );
+	XSync( x, False );
+	return steps;
+}
+
+TEST_F(Gameplay, UnderAWindowManagerAWindowRestoredWithoutTheFocusStaysStopped)
+{
+	sdltest::ManagedDisplay display( sdltest::ManagedDisplay::REAL );
+	if (!display.ready())
+		GTEST_SKIP() << "no Xvfb or no openbox";
+	GameWindow w;
+	ASSERT_TRUE( w.game.started() ) << w.game.failure();
+	EXPECT_EQ( "active, minimised, stopped, restored without the focus, stopped again, still",
+		minimiseAndRestoreWithoutTheFocus(w) ) << "output:\n" << w.game.output();
 }
 
 } // namespace

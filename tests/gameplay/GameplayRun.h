@@ -23,6 +23,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -162,15 +164,19 @@ inline fs::path privateDataHome()
 	return home.path;
 }
 
-/** The autoplay program's save folder in the private data folder, made and emptied; empty when there is none. */
-inline fs::path emptySaveFolder()
+/**
+ * A program's save folder in the private data folder, made and emptied
+ * (the autoplay program's, or the one of the bundle identifier given);
+ * empty when there is none.
+ */
+inline fs::path emptySaveFolder( const char* identifier = JU_GAME_AUTOPLAY_IDENTIFIER )
 {
 	if (privateDataHome().empty())
 		return fs::path();
 	const std::string userData = platform::SdlPlatform::userDataFolder().c_str();
 	if (userData != privateDataHome().string())
 		return fs::path();
-	const fs::path folder = fs::path(userData) / JU_GAME_AUTOPLAY_IDENTIFIER;
+	const fs::path folder = fs::path(userData) / identifier;
 	fs::create_directories( folder );
 	for (const fs::directory_entry& e : fs::directory_iterator(folder))
 		fs::remove_all( e.path() );
@@ -556,6 +562,113 @@ private:
 
 /** How long one run may take (it plays for about 20 s; the sanitizers slow it). */
 const std::chrono::seconds TIME_LIMIT( 240 );
+
+/** The centre pixel of window's content (0, black, when it cannot be read). */
+inline unsigned long centrePixel( Display* display, ::Window window )
+{
+	XWindowAttributes a;
+	if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable)
+		return 0;
+	XImage* image = XGetImage( display, window, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap );
+	if (!image)
+		return 0;
+	const unsigned long pixel = XGetPixel( image, 0, 0 );
+	XDestroyImage( image );
+	return pixel;
+}
+
+/**
+ * The game's window once the game is active: it has the keyboard focus (a
+ * window shown without a window manager takes it) and the game drew into
+ * it, which it does only once active (so it has also taken in the focus
+ * event; SDL ignores a click that comes right after one). 0 when the game
+ * ended or did not get there in time.
+ */
+inline ::Window activeWindow( Display* display, Child& game )
+{
+	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + TIME_LIMIT;
+	while (std::chrono::steady_clock::now() < until && !game.exited())
+	{
+		::Window focus = 0;
+		int revert = 0;
+		XGetInputFocus( display, &focus, &revert );
+		if (focus != None && focus != PointerRoot && centrePixel(display, focus) != 0)
+			return focus;
+		::usleep( 20000 );
+	}
+	return 0;
+}
+
+/** Moves the pointer to (x, y) of window's content, as the mouse does; false when the window is gone. */
+inline bool pointerTo( Display* display, ::Window window, int x, int y )
+{
+	XWindowAttributes a;
+	if (!XGetWindowAttributes(display, window, &a))
+		return false;
+	XWarpPointer( display, None, window, 0, 0, 0, 0, x, y );
+	XSync( display, False );
+	return true;
+}
+
+/**
+ * A mouse button (1 the left one, 4 and 5 the wheel's steps up and down)
+ * goes down or up where the pointer is, through the X server's XTEST
+ * extension; false without it.
+ */
+inline bool mouseButton( Display* display, unsigned number, bool down )
+{
+	int event = 0, error = 0, major = 0, minor = 0;
+	if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+		return false;
+	XTestFakeButtonEvent( display, number, down ? True : False, CurrentTime );
+	XSync( display, False );
+	return true;
+}
+
+/** A left click at the centre of window's content, through the X server's XTEST extension. */
+inline bool clickIn( Display* display, ::Window window )
+{
+	XWindowAttributes a;
+	if (!XGetWindowAttributes(display, window, &a))
+		return false;
+	return pointerTo( display, window, a.width / 2, a.height / 2 ) && mouseButton( display, 1, true ) &&
+		mouseButton( display, 1, false );
+}
+
+/**
+ * The game's program (not the autoplay one) on its emptied save folder, on
+ * the display of $DISPLAY, and its window once the game is active there
+ * (activeWindow); ended as its quit ends it when the object goes.
+ */
+struct GameWindow
+{
+	fs::path	saveFolder = emptySaveFolder( JU_GAME_IDENTIFIER );
+	Child		game;
+	Display*	display = nullptr;
+	::Window	window = 0;
+
+	GameWindow() : game( JU_GAME_PROGRAM, {}, defaultSignals )
+	{
+		display = openDisplay( std::getenv("DISPLAY") );
+		if (display && game.started())
+			window = activeWindow( display, game );
+	}
+	~GameWindow()
+	{
+		if (display)
+			XCloseDisplay( display );
+		game.signal( SIGCONT );
+		game.signal( SIGTERM );
+		// The data folder as it was: other runs may list it.
+		std::error_code ignored;
+		if (endsBy(game, std::chrono::steady_clock::now() + TIME_LIMIT) && !saveFolder.empty())
+			fs::remove_all( saveFolder, ignored );
+	}
+	bool ready() const	{return window != 0;}
+
+	GameWindow( const GameWindow& ) = delete;
+	GameWindow& operator=( const GameWindow& ) = delete;
+};
 
 /** How a run of the autoplay program ended. */
 struct Ending

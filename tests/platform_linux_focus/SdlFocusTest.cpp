@@ -3,11 +3,16 @@
 #include <platform/GLView.h>
 #include <platform/ViewListener.h>
 #include <platform/Window.h>
+#include <platform/WindowListener.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Cases that follow the X server's keyboard focus: they run while no other
@@ -31,6 +36,25 @@ struct ForeignWindow
 	ForeignWindow() : window(SDL_CreateWindow("other", 0, 0, 200, 200, SDL_WINDOW_HIDDEN)) {}
 	~ForeignWindow() {SDL_DestroyWindow(window);}
 	void show() {SDL_ShowWindow(window); SDL_RaiseWindow(window);}
+};
+
+/**
+ * The frames of a shell on the platform, as its delegate and window
+ * listener start and stop them: they run while the application is active
+ * and the window is not miniaturised; miniaturising stops them, restoring
+ * starts them (also while the application is inactive), a resign stops
+ * them unless the window is miniaturised. The calls are logged.
+ */
+struct Frames : platform::WindowListener
+{
+	bool miniaturized = false;
+	bool running = false;
+	std::vector<std::string> calls;
+
+	void windowWillMiniaturize(platform::Window&) override {miniaturized = true; running = false; calls.push_back("miniaturize");}
+	void windowDidDeminiaturize(platform::Window&) override {miniaturized = false; running = true; calls.push_back("restore");}
+	void active() {running = running || !miniaturized; calls.push_back("active");}
+	void resigned() {running = running && miniaturized; calls.push_back("resign");}
 };
 
 /** The view's button presses and releases, as "down x,y" and "up x,y". */
@@ -224,4 +248,170 @@ TEST(SdlFocus, MouseCaptureUsesRelativeModeAndReportsBackToOtherThreads)
 	const std::vector<std::string> want = {"main ok", "absolute"};
 	EXPECT_EQ(want, seen);
 	window.reset();
+}
+
+TEST(SdlFocus, AWindowRestoredWithoutTheFocusStopsAgainInEveryOrder)
+{
+	// The window is miniaturised and the focus went; then a window manager
+	// restores it (which starts the frames, also while the application is
+	// inactive) and gives the focus to it, or not, or gives it and takes it
+	// back at once: its events come in one batch or apart, before or after
+	// the resign. Without the focus the frames stop again in every order;
+	// with the focus they run on.
+	struct Case
+	{
+		const char* order;
+		/** The window events after the miniaturise, a batch each. */
+		std::vector<std::vector<Uint8>> batches;
+		/** They come before the resign that follows the focus loss. */
+		bool beforeResign;
+		const char* calls;
+	};
+	const Uint8 RESTORED = SDL_WINDOWEVENT_RESTORED, GAINED = SDL_WINDOWEVENT_FOCUS_GAINED,
+		LOST = SDL_WINDOWEVENT_FOCUS_LOST, MINIMIZED = SDL_WINDOWEVENT_MINIMIZED;
+	const std::vector<Case> cases = {
+		{"restored, no focus", {{RESTORED}}, false, "restore resign"},
+		{"restored, the focus given and taken back in one batch", {{RESTORED, GAINED, LOST}}, false, "restore resign"},
+		{"the focus given and taken back, then restored, in one batch", {{GAINED, LOST, RESTORED}}, false,
+			"restore resign"},
+		{"the focus given, restored, the focus taken back, in one batch", {{GAINED, RESTORED, LOST}}, false,
+			"restore resign"},
+		{"restored, the focus given, taken back, apart", {{RESTORED}, {GAINED}, {LOST}}, false,
+			"restore active resign"},
+		{"restored before the resign, no focus", {{RESTORED}}, true, "restore resign"},
+		{"restored, the focus given and kept", {{RESTORED}, {GAINED}}, false, "restore active"},
+	};
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	Frames frames;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> view;
+	std::vector<std::string> seen;
+	size_t index = 0;
+	// Setting up: active, then the focus gone and the window miniaturised.
+	bool settingUp = true;
+	Uint32 id = 0;
+	const auto push = [&](const std::vector<Uint8>& batch)
+	{
+		for (Uint8 event : batch)
+			sdltest::pushWindowEvent(id, event);
+	};
+	// A frame of the shell's, after the events: flushed while the frames run
+	// (kept once the focus went: the resign then waits no longer).
+	const auto frame = [&]
+	{
+		if (!frames.running)
+			return;
+		view->lockContext();
+		view->flush();
+		view->unlockContext();
+	};
+	// The case's batches from the n-th on, one per turn of the run loop.
+	std::function<void(size_t)> pushFrom = [&](size_t n)
+	{
+		const std::vector<std::vector<Uint8>>& batches = cases[index].batches;
+		if (n < batches.size())
+			push(batches[n]);
+		p.post([&, n]
+		{
+			frame();
+			if (n + 1 < cases[index].batches.size())
+				pushFrom(n + 1);
+		});
+	};
+	// After the set-up's events.
+	std::chrono::steady_clock::time_point caseStarted;
+	const auto startCase = [&]
+	{
+		settingUp = false;
+		frames.calls.clear();
+		caseStarted = std::chrono::steady_clock::now();
+		pushFrom(0);
+	};
+	const auto caseOver = [&]
+	{
+		std::string calls;
+		for (const std::string& c : frames.calls)
+			calls += (calls.empty() ? "" : " ") + c;
+		seen.push_back(std::string(cases[index].order) + ": " + calls + (frames.running ? ", running" : ", stopped"));
+		++index;
+		settingUp = true;
+		if (index == cases.size())
+			p.terminate(0);
+		else
+			p.post([&] {push({GAINED});});
+	};
+	d.onActive = [&]
+	{
+		frames.active();
+		if (settingUp)
+		{
+			p.post([&]
+			{
+				if (cases[index].beforeResign)
+				{
+					push({MINIMIZED, LOST});
+					p.post(startCase);
+				}
+				else
+				{
+					push({LOST});
+					p.post(frame);
+				}
+			});
+		}
+	};
+	// A case ends with the resign; one that stays without (its frames run
+	// on) ends after a while, long after the resign would have come (at
+	// most 1.25 s after the focus went). Ticks from a clock of the test's.
+	const auto tick = [&]
+	{
+		if (settingUp || index == cases.size())
+			return;
+		const std::chrono::seconds limit(std::string(cases[index].calls) == "restore active" ? 2 : 10);
+		if (std::chrono::steady_clock::now() - caseStarted > limit)
+			caseOver();
+	};
+	std::atomic<bool> over(false);
+	std::thread clock([&]
+	{
+		while (!over)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			p.post(tick);
+		}
+	});
+	d.onResign = [&]
+	{
+		frames.resigned();
+		if (settingUp && !cases[index].beforeResign)
+		{
+			// Posted tasks run after the events that came before them.
+			p.post([&]
+			{
+				push({MINIMIZED});
+				p.post(startCase);
+			});
+		}
+		else if (!settingUp)
+			caseOver();
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = mainWindow(p);
+		w->setListener(&frames);
+		view = w->createGLView(nullptr);
+		id = platform::SdlPlatform::windowID(*w);
+		w->showAsKey();
+	}, 120);
+	over = true;
+	clock.join();
+	EXPECT_EQ(0, status);
+	std::vector<std::string> want;
+	for (const Case& c : cases)
+		want.push_back(std::string(c.order) + ": " + c.calls +
+			(std::string(c.calls) == "restore active" ? ", running" : ", stopped"));
+	EXPECT_EQ(want, seen);
+	view.reset();
+	w.reset();
 }

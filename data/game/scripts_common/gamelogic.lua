@@ -490,8 +490,17 @@ local function updateAim( dt )
 	setPosition(currentBird, rb.x + aim.x, rb.y + aim.y)
 	aim.vx, aim.vy = vx, vy
 	g_sling_scope_animation = (g_sling_scope_animation or 0) + dt * 2
+	-- The left button takes hold of the pull where the pointer aims and
+	-- launches as it lets go (also in the same frame: a click), with the aim
+	-- the pointer gave while it was held. Only a press while this bird waits
+	-- takes hold: a button that went down before (the click that started the
+	-- level) launches nothing as it comes up. SPACE launches at once.
+	if keyPressedNow("LBUTTON") then
+		aim.held = true
+	end
+	local letGo = aim.held and keyReleased.LBUTTON == true
 	local autoLaunch = autoplay and stateTime >= (autoplay.launchAfter or 1.5)
-	if keyPressedNow("SPACE") or keyPressedNow("LBUTTON") or autoLaunch then
+	if keyPressedNow("SPACE") or letGo or autoLaunch then
 		launch(vx, vy)
 	end
 end
@@ -768,8 +777,13 @@ end
 function gameResumed()
 end
 
--- Losing focus keeps the settings safe.
+-- Losing focus keeps the settings safe. A pull that the left button holds
+-- as the game stops is let go without a launch: the button's release, which
+-- the game takes in when it resumes, launches nothing behind its back.
 function gamePaused()
+	if aim then
+		aim.held = nil
+	end
 	saveLuaFile("settings.lua", "settings", true)
 end
 
@@ -842,7 +856,9 @@ function update( dt, frameTime )
 	if keyPressedNow("F") then
 		setFullScreenMode(not isInFullScreenMode())
 	end
-	if cursor.wheelTriggered and type(cursor.wheel) == "number" and view then
+	-- The wheel zooms a level; the title keeps its own view, and the next
+	-- level opens at the zoom last chosen in a level.
+	if cursor.wheelTriggered and type(cursor.wheel) == "number" and view and level then
 		view.userZoom = clamp(view.userZoom * (cursor.wheel > 0 and 1.1 or 1 / 1.1), 0.5, 2.5)
 	end
 

@@ -11,8 +11,14 @@ namespace platform
  * didFinishLaunching comes first. The application is active while one of its
  * windows has the keyboard focus: didBecomeActive and willResignActive come when
  * that changes (a focus that only moves between the application's windows
- * changes nothing). willTerminate comes last, once; no other call, posted task
- * included, follows it.
+ * changes nothing). A window restored from the miniaturised state while none
+ * of the windows has the focus (a window manager that maps it and gives the
+ * focus elsewhere, or gives it and takes it back at once) leaves the
+ * application inactive: willResignActive comes as after a loss of the focus,
+ * also when the application was inactive already, so that a delegate that
+ * resumed on the restore stops again.
+ * willTerminate comes last, once; no other call, posted task included,
+ * follows it.
  */
 class ApplicationDelegate
 {

@@ -152,6 +152,7 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_active(false),
 	m_activatingButtons(0),
 	m_focusLostAt(0),
+	m_resignAfterRestore(false),
 	m_keepFrames(false),
 	m_frameKept(false),
 	m_cursorShown(-1),
@@ -542,6 +543,13 @@ void SdlApplication::focusWent()
 	m_keepFrames = true;
 }
 
+void SdlApplication::windowRestored()
+{
+	m_resignAfterRestore = true;
+	if (!windowWithID(m_focusWindow))
+		focusWent();
+}
+
 void SdlApplication::frameKept()
 {
 	// The first since the focus went wakes the run loop, which may be
@@ -618,6 +626,11 @@ void SdlApplication::handleWindowEvent(const SDL_WindowEvent& event)
 	SdlWindow* window = windowWithID(event.windowID);
 	if (!window)
 		return;
+	// The window tells its listener that it came back from the miniaturised
+	// state, and a delegate may resume on it also while the application is
+	// inactive: the focus that the window manager gives it, or not, decides.
+	const bool restoring = (event.event == SDL_WINDOWEVENT_RESTORED || event.event == SDL_WINDOWEVENT_MAXIMIZED) &&
+		window->isMiniaturized();
 	switch (event.event)
 	{
 	case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -635,6 +648,8 @@ void SdlApplication::handleWindowEvent(const SDL_WindowEvent& event)
 		break;
 	}
 	window->handleWindowEvent(event);
+	if (restoring)
+		windowRestored();
 }
 
 void SdlApplication::windowClosed(Uint32 id)
@@ -825,6 +840,8 @@ void SdlApplication::afterEvents()
 	if (terminateRequested() || !m_delegate)
 		return;
 	const bool focused = windowWithID(m_focusWindow) != nullptr;
+	if (focused)
+		m_resignAfterRestore = false;
 	if (focused && !m_active)
 	{
 		m_active = true;
@@ -832,9 +849,12 @@ void SdlApplication::afterEvents()
 			w->showAfterActivation();
 		m_delegate->didBecomeActive();
 	}
-	else if (!focused && m_active && resignDue())
+	else if (!focused && (m_active || m_resignAfterRestore) && resignDue())
 	{
+		// Also a second time: a window restored meanwhile without the focus
+		// may have resumed the delegate's frames, and only a resign stops them.
 		m_active = false;
+		m_resignAfterRestore = false;
 		m_delegate->willResignActive();
 		if (terminateRequested())
 			return;
@@ -877,7 +897,7 @@ Uint32 SdlApplication::waitTimeout()
 		if (!m_tasks.empty())
 			return 0;
 	}
-	if (m_active && windowWithID(m_focusWindow) == nullptr)
+	if ((m_active || m_resignAfterRestore) && windowWithID(m_focusWindow) == nullptr)
 	{
 		if (resignDue())
 			return 0;

@@ -202,6 +202,13 @@ private:
 	 */
 	Uint32 m_activatingButtons;
 	Uint32 m_focusLostAt;
+	/**
+	 * A window came back from the miniaturised state and no window has had
+	 * the focus since: the delegate may have resumed on the restore (see
+	 * ApplicationDelegate), so the application resigns after the delay,
+	 * also when it is inactive already, unless the focus comes first.
+	 */
+	bool m_resignAfterRestore;
 	/** See keepsFrames: set when the focus goes, cleared when it comes. */
 	std::atomic<bool> m_keepFrames;
 	/** A view kept a frame since the focus went. */
@@ -259,6 +266,12 @@ private:
 	void windowClosed(Uint32 id);
 	/** The keyboard focus left every window (the last that had it lost it or went). */
 	void focusWent();
+	/**
+	 * A window came back from the miniaturised state: while none of the
+	 * windows has the focus, the delay before the resign starts again, as
+	 * if the focus had just gone, so the restored window's frame is kept.
+	 */
+	void windowRestored();
 	/** The focus went long enough ago, and a view kept a frame since or waited for long enough. */
 	bool resignDue() const;
 	void afterEvents();
