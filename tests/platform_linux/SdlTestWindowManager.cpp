@@ -76,6 +76,12 @@ unsigned long x11Window(const platform::Window& window)
 	return x11Window(window, &info) ? info.info.x11.window : 0;
 }
 
+unsigned long requestsSent(const platform::Window& window)
+{
+	SDL_SysWMinfo info;
+	return x11Window(window, &info) ? XNextRequest(info.info.x11.display) - 1 : 0;
+}
+
 platform::Rect serverContent(unsigned long xWindow)
 {
 	Display* display = XOpenDisplay(nullptr);

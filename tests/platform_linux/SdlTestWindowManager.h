@@ -44,6 +44,13 @@ platform::Rect serverContent(const platform::Window& window);
 /** The X window of window (main thread); 0 when it is no X11 window. */
 unsigned long x11Window(const platform::Window& window);
 
+/**
+ * The requests that SDL's connection to the X server (the one of window's
+ * display) has sent so far: the X library's count of them, asked of the
+ * library, not of the server (main thread). 0 when the window is no X11 window.
+ */
+unsigned long requestsSent(const platform::Window& window);
+
 /** The content of X window xWindow as the X server has it, asked on a connection of its own (any thread). */
 platform::Rect serverContent(unsigned long xWindow);
 

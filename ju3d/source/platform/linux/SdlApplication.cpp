@@ -422,8 +422,11 @@ void SdlApplication::waitForEvents(Uint32 timeoutMs)
 
 bool SdlApplication::windowSystemGone()
 {
-	// The round trip makes a connection that broke unnoticed known.
-	if (isMainThread() && m_videoStarted)
+	// Asked as often as a copy meets a file: a connection that is there
+	// costs no request. Once its descriptor shows that the server closed its
+	// end, one round trip makes the loss known to the X library, which tells
+	// it as any call would (or ends the process while the application starts).
+	if (isMainThread() && m_videoStarted && !m_windowSystemLeft->load() && m_x11.hungUp())
 		serverCall([this] {m_x11.answers();});
 	return m_windowSystemLeft->load();
 }

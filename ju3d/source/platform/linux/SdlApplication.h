@@ -87,8 +87,10 @@ public:
 
 	/**
 	 * The window system went: the connection to its server broke (any
-	 * thread; on the main thread it asks the server, one round trip, while
-	 * it seems there).
+	 * thread). On the main thread a loss that the X library has not met yet
+	 * counts too, once the connection's descriptor shows it: a look without
+	 * a request, then one round trip that makes it known. A connection that
+	 * is there costs no request, however often this is asked.
 	 */
 	bool windowSystemGone();
 
