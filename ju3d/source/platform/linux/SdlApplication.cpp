@@ -155,6 +155,8 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_keepFrames(false),
 	m_frameKept(false),
 	m_cursorShown(-1),
+	m_lastFrame(),
+	m_frameTold(false),
 	m_nextFinger(1)
 {
 }
@@ -535,6 +537,19 @@ void SdlApplication::removeWindow(SdlWindow* window)
 	m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
 	if (m_focusWindow == window->id())
 		focusWent();
+}
+
+bool SdlApplication::lastFrame(SdlX11WindowManager::FrameExtents* frame) const
+{
+	if (m_frameTold)
+		*frame = m_lastFrame;
+	return m_frameTold;
+}
+
+void SdlApplication::frameTold(const SdlX11WindowManager::FrameExtents& frame)
+{
+	m_lastFrame = frame;
+	m_frameTold = true;
 }
 
 void SdlApplication::focusWent()

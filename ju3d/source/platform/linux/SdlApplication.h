@@ -2,6 +2,7 @@
 #define PLATFORM_LINUX_SDLAPPLICATION_H
 
 #include "SdlX11Connection.h"
+#include "SdlX11WindowManager.h"
 
 #include <platform/PixelFormat.h>
 #include <platform/Rect.h>
@@ -140,6 +141,13 @@ public:
 	void removeWindow(SdlWindow* window);
 	/** Shows or hides the cursor for the pointer at (x, y) of window. */
 	void updateCursor(SdlWindow& window, int x, int y);
+	/**
+	 * The frame that the window manager last told for a window of the
+	 * application, its estimate or a window's own; false while it told none.
+	 */
+	bool lastFrame(SdlX11WindowManager::FrameExtents* frame) const;
+	/** The window manager told a frame for a window of the application. */
+	void frameTold(const SdlX11WindowManager::FrameExtents& frame);
 
 	// For the views (any thread, under a view's context lock).
 
@@ -209,6 +217,9 @@ private:
 	/** A view kept a frame since the focus went. */
 	std::atomic<bool> m_frameKept;
 	int m_cursorShown;
+	/** See lastFrame. */
+	SdlX11WindowManager::FrameExtents m_lastFrame;
+	bool m_frameTold;
 	std::map<std::pair<Sint64, Sint64>, std::uintptr_t> m_fingers;
 	std::uintptr_t m_nextFinger;
 
