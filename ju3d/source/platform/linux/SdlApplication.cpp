@@ -157,6 +157,8 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_cursorShown(-1),
 	m_lastFrame(),
 	m_frameTold(false),
+	m_connectionLooked(false),
+	m_connectionLookedAt(0),
 	m_nextFinger(1)
 {
 }
@@ -425,12 +427,23 @@ void SdlApplication::waitForEvents(Uint32 timeoutMs)
 bool SdlApplication::windowSystemGone()
 {
 	// Asked as often as a copy meets a file: a connection that is there
-	// costs no request. Once its descriptor shows that the server closed its
+	// costs no request, and its descriptor is looked at no more often than
+	// every CONNECTION_LOOK_MS. Once it shows that the server closed its
 	// end, one round trip makes the loss known to the X library, which tells
 	// it as any call would (or ends the process while the application starts).
-	if (isMainThread() && m_videoStarted && !m_windowSystemLeft->load() && m_x11.hungUp())
+	if (isMainThread() && m_videoStarted && !m_windowSystemLeft->load() && connectionLookDue() && m_x11.hungUp())
 		serverCall([this] {m_x11.answers();});
 	return m_windowSystemLeft->load();
+}
+
+bool SdlApplication::connectionLookDue()
+{
+	const Uint64 now = SDL_GetTicks64();
+	if (m_connectionLooked && now - m_connectionLookedAt < CONNECTION_LOOK_MS)
+		return false;
+	m_connectionLooked = true;
+	m_connectionLookedAt = now;
+	return true;
 }
 
 bool SdlApplication::isMainThread() const

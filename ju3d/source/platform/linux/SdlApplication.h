@@ -90,8 +90,9 @@ public:
 	 * The window system went: the connection to its server broke (any
 	 * thread). On the main thread a loss that the X library has not met yet
 	 * counts too, once the connection's descriptor shows it: a look without
-	 * a request, then one round trip that makes it known. A connection that
-	 * is there costs no request, however often this is asked.
+	 * a request (at most every CONNECTION_LOOK_MS), then one round trip
+	 * that makes it known. A connection that is there costs no request,
+	 * however often this is asked.
 	 */
 	bool windowSystemGone();
 
@@ -172,6 +173,8 @@ private:
 	static const Uint32 KEEP_WAIT_MS = 1000;
 	/** SIGTERM, SIGINT and SIGHUP. */
 	static const int TERMINATION_SIGNAL_COUNT = 3;
+	/** How often, at most, windowSystemGone looks at the connection's descriptor. */
+	static const Uint64 CONNECTION_LOOK_MS = 10;
 
 	const bool m_systemFullScreen;
 	std::atomic<std::thread::id> m_mainThread;
@@ -220,6 +223,9 @@ private:
 	/** See lastFrame. */
 	SdlX11WindowManager::FrameExtents m_lastFrame;
 	bool m_frameTold;
+	/** When windowSystemGone last looked at the connection's descriptor (SDL's ticks; main thread). */
+	bool m_connectionLooked;
+	Uint64 m_connectionLookedAt;
 	std::map<std::pair<Sint64, Sint64>, std::uintptr_t> m_fingers;
 	std::uintptr_t m_nextFinger;
 
@@ -232,6 +238,8 @@ private:
 
 	/** The window system started; false when it could not, or was not to (a termination signal). */
 	bool startVideo();
+	/** Whether windowSystemGone may look at the connection's descriptor again (main thread). */
+	bool connectionLookDue();
 	/** Watches SDL's connection from the start of its video on. */
 	void watchConnection();
 	void stopVideo();
