@@ -10,25 +10,18 @@
 // Arguments: width, height and the back end: 2 (OpenGL 2, the game's
 // first choice) or 1 (the fixed-function one, as Mesa reports OpenGL 1.4).
 // Time: processor ms per frame. Counters: "fps" (frames shown per second),
-// "frames" (measured) and "first frame ms" (from the program's start to its
-// first frame). JU_BENCH_SECONDS sets the measured seconds (default 5).
+// "frames" (measured) and "first frame ms" (from the program's start to the
+// first frame shown in its window). JU_BENCH_SECONDS sets the measured
+// seconds (default 5); JU_BENCH_PROGRAM runs another build's program.
 #include <benchmark/benchmark.h>
 
-#include "support/FrameCount.h"
-#include "support/process/ChildEnvironment.h"
+#include "support/GameProcess.h"
 #include "support/process/XServer.h"
 
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -39,121 +32,10 @@ namespace
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-unsigned long long monotonicNanos()
-{
-	timespec t;
-	clock_gettime( CLOCK_MONOTONIC, &t );
-	return static_cast<unsigned long long>(t.tv_sec) * 1000000000ull + static_cast<unsigned long long>(t.tv_nsec);
-}
-
-/** A FrameCount in a temporary file, mapped, for the counter in the program. */
-class SharedCount
-{
-public:
-	SharedCount()
-	{
-		char pattern[] = "/tmp/ju-bench-frames-XXXXXX";
-		const int fd = ::mkstemp( pattern );
-		if (fd < 0)
-			return;
-		m_path = pattern;
-		if (::ftruncate(fd, sizeof(FrameCount)) == 0)
-		{
-			void* mapped = ::mmap( nullptr, sizeof(FrameCount), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0 );
-			if (mapped != MAP_FAILED)
-				m_count = static_cast<FrameCount*>(mapped);
-		}
-		::close( fd );
-	}
-	~SharedCount()
-	{
-		if (m_count)
-			::munmap( m_count, sizeof(FrameCount) );
-		if (!m_path.empty())
-			::unlink( m_path.c_str() );
-	}
-
-	bool made() const					{return m_count != nullptr;}
-	const std::string& path() const		{return m_path;}
-
-	/** A consistent copy (the counter does not write it half). */
-	FrameCount read() const
-	{
-		for (;;)
-		{
-			const unsigned long long before = __atomic_load_n( &m_count->sequence, __ATOMIC_SEQ_CST );
-			FrameCount copy;
-			copy.frames = __atomic_load_n( &m_count->frames, __ATOMIC_SEQ_CST );
-			copy.cpuNanos = __atomic_load_n( &m_count->cpuNanos, __ATOMIC_SEQ_CST );
-			copy.monotonicNanos = __atomic_load_n( &m_count->monotonicNanos, __ATOMIC_SEQ_CST );
-			copy.firstMonotonicNanos = __atomic_load_n( &m_count->firstMonotonicNanos, __ATOMIC_SEQ_CST );
-			copy.sequence = __atomic_load_n( &m_count->sequence, __ATOMIC_SEQ_CST );
-			if (before % 2 == 0 && before == copy.sequence)
-				return copy;
-		}
-	}
-
-private:
-	std::string	m_path;
-	FrameCount*	m_count = nullptr;
-
-	SharedCount( const SharedCount& ) = delete;
-	SharedCount& operator=( const SharedCount& ) = delete;
-};
-
-/** The game's program, running as a child while the object lives (then ended). */
-class Game
-{
-public:
-	explicit Game( const std::vector<std::string>& variables )
-	{
-		testprocess::ChildEnvironment environment( variables );
-		char program[] = JU_GAME_PROGRAM;
-		char* argv[] = {program, nullptr};
-		m_pid = ::fork();
-		if (m_pid == 0)
-		{
-			const int null = ::open( "/dev/null", O_WRONLY | O_CLOEXEC );
-			if (null >= 0)
-			{
-				::dup2( null, 1 );
-				::dup2( null, 2 );
-			}
-			::execve( program, argv, environment.envp() );
-			::_exit( 127 );
-		}
-	}
-	~Game()
-	{
-		if (m_pid <= 0)
-			return;
-		::kill( m_pid, SIGTERM );
-		const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
-		int status;
-		while (::waitpid(m_pid, &status, WNOHANG) == 0)
-		{
-			if (Clock::now() > until)
-			{
-				::kill( m_pid, SIGKILL );
-				::waitpid( m_pid, &status, 0 );
-				break;
-			}
-			std::this_thread::sleep_for( std::chrono::milliseconds(10) );
-		}
-	}
-
-	bool runs() const
-	{
-		return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0;
-	}
-
-private:
-	pid_t	m_pid = -1;
-
-	Game( const Game& ) = delete;
-	Game& operator=( const Game& ) = delete;
-};
+using benchsupport::FrameCountFile;
+using benchsupport::GameProcess;
+using benchsupport::monotonicNanos;
+using benchsupport::waitFor;
 
 /** Sizes the largest shown top-level window of the display (the game's) to width x height at the top left. */
 bool sizeTheGamesWindow( const std::string& displayName, int width, int height )
@@ -187,19 +69,6 @@ bool sizeTheGamesWindow( const std::string& displayName, int width, int height )
 	return game != 0;
 }
 
-/** Waits until done or until; false when it did not come. */
-template <class Done>
-bool waitFor( Done done, Clock::time_point until )
-{
-	while (!done())
-	{
-		if (Clock::now() > until)
-			return false;
-		std::this_thread::sleep_for( std::chrono::milliseconds(5) );
-	}
-	return true;
-}
-
 void BM_TitleFrame( benchmark::State& state )
 {
 	const int width = int(state.range(0));
@@ -209,7 +78,7 @@ void BM_TitleFrame( benchmark::State& state )
 	const double seconds = secondsText && std::atof(secondsText) > 0. ? std::atof(secondsText) : 5.;
 
 	testprocess::XServer server( "1920x1080x24" );
-	SharedCount count;
+	FrameCountFile count;
 	char pattern[] = "/tmp/ju-bench-data-XXXXXX";
 	if (server.display().empty() || !count.made() || !::mkdtemp(pattern))
 	{
@@ -225,7 +94,7 @@ void BM_TitleFrame( benchmark::State& state )
 	for (auto _ : state)
 	{
 		const unsigned long long started = monotonicNanos();
-		Game game( variables );
+		GameProcess game( benchsupport::gameProgram(JU_GAME_PROGRAM), variables );
 		const Clock::time_point limit = Clock::now() + std::chrono::seconds(120);
 		// The title shows; then it runs at the case's size for a second before the measure.
 		if (!waitFor([&] {return count.read().frames >= 30 || !game.runs();}, limit) || !game.runs())

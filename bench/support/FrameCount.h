@@ -3,8 +3,8 @@
 
 /*
  * What bench/support/FrameCounter.c, preloaded into a program, writes at
- * each frame the program shows, in a file that the benchmark maps: the
- * sequence is odd while the other fields change.
+ * each frame the program shows (a swap of a shown window), in a file that
+ * the benchmark maps: the sequence is odd while the other fields change.
  */
 struct FrameCount
 {

@@ -1,6 +1,8 @@
 /*
- * Preloaded into the game's program by bench/game_view_frames: counts the
- * frames the program shows (its SDL_GL_SwapWindow calls) and writes, at
+ * Preloaded into the game's program by the benchmarks that run it
+ * (bench/support/GameProcess.h): counts the frames the program shows (its
+ * SDL_GL_SwapWindow calls on a shown window; a swap of a hidden one, as a
+ * window's first while the program starts, shows nothing) and writes, at
  * each, the count, the process's processor time (all its threads) and the
  * monotonic time (of the first frame too) into the FrameCount of the file
  * that JU_FRAME_COUNTER_FILE names (bench/support/FrameCount.h), which the
@@ -20,6 +22,9 @@
 typedef struct SDL_Window SDL_Window;
 
 void SDL_GL_SwapWindow(SDL_Window* window);
+
+/* SDL_WINDOW_SHOWN of SDL_GetWindowFlags. */
+#define WINDOW_SHOWN 0x4u
 
 static unsigned long long nanoseconds(clockid_t clock)
 {
@@ -51,12 +56,16 @@ static struct FrameCount* frameCount(void)
 void SDL_GL_SwapWindow(SDL_Window* window)
 {
 	static void (*swap)(SDL_Window*);
+	static unsigned (*flags)(SDL_Window*);
 	if (!swap)
 		*(void**)&swap = dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+	if (!flags)
+		*(void**)&flags = dlsym(RTLD_NEXT, "SDL_GetWindowFlags");
+	const int shown = flags && (flags(window) & WINDOW_SHOWN) != 0;
 	if (swap)
 		swap(window);
 	struct FrameCount* count = frameCount();
-	if (!count)
+	if (!count || !shown)
 		return;
 	/* Odd while it changes: the reader reads again. */
 	__atomic_add_fetch(&count->sequence, 1, __ATOMIC_SEQ_CST);

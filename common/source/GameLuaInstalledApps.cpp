@@ -31,7 +31,7 @@ void GameLua::checkInstalledApps( lang::String url )
 		// polls any more.
 		std::shared_ptr<InstalledGamesReply> reply = std::make_shared<InstalledGamesReply>(url);
 		const lang::Functor body(&InstalledGamesReply::fetch, reply.get(), reply);
-		m_installedAppsThread = new lang::Thread(body, false);
+		m_installedAppsThread = new lang::Thread(body, false, "the installed-games check's thread");
 		m_installedAppsReply = reply;
 	}
 	catch (...)

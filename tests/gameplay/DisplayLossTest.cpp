@@ -9,6 +9,10 @@
 // connection, the driver's probe of its OpenGL extensions, the game's own),
 // each the start of a step, and its window shown (its first frames follow),
 // and a few milliseconds after each.
+//
+// The display going while the first start copies an older version's saves
+// ends the copy there and the game as above, quietly: no save folder is made
+// and the old saves stay as they were.
 #include "gameplay/GameplayRun.h"
 #include "support/process/XServer.h"
 
@@ -22,10 +26,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -173,6 +180,73 @@ TEST_F(Gameplay, ItsDisplayGoingWhileTheGameStartsEndsItAsLaterOn)
 		for (std::string line; std::getline(lines, line);)
 			EXPECT_NE( std::string::npos, later.output.find(line + "\n") ) << "it wrote \"" << line << "\"";
 	}
+}
+
+/** How soon the game ends after its server went while it copies (well under a second: a busy machine). */
+const std::chrono::seconds PROMPTLY( 3 );
+
+/** Every entry below folder, not following links: its kind and a file's size, by relative path. */
+std::map<std::string, std::string> entries( const fs::path& folder )
+{
+	std::map<std::string, std::string> found;
+	for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+		found[e.path().lexically_relative( folder ).string()] = e.is_symlink() ? "link" :
+			e.is_directory() ? "folder" : "file of " + std::to_string( e.file_size() );
+	return found;
+}
+
+TEST_F(Gameplay, ItsDisplayGoingWhileTheFirstStartCopiesTheOldSavesEndsTheCopyAndTheGameQuietly)
+{
+	// 4 GiB to copy: a file of 64 MiB of data under 64 names (links of one
+	// file, which the copy copies each), besides small files. The server
+	// goes as the copy begins.
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const fs::path copying = m_saveFolder.string() + ".copying";
+	// The copy that the loss cut short stays, for the next start to clear.
+	struct Cleanup
+	{
+		std::vector<fs::path>	folders;
+		~Cleanup()
+		{
+			std::error_code ignored;
+			for (const fs::path& folder : folders)
+				fs::remove_all( folder, ignored );
+		}
+	} cleanup = {{dunor, copying}};
+	fs::remove_all( m_saveFolder );
+	fs::create_directories( old / "replays" );
+	fs::create_directories( old / "big" );
+	for (int i = 0; i < 50; ++i)
+		std::ofstream( old / "replays" / (std::to_string(i) + ".dat"), std::ios::binary ) << "replay " << i;
+	std::ofstream( old / "big" / "0.dat", std::ios::binary ) << std::string( 64 << 20, 'b' );
+	for (int i = 1; i < 64; ++i)
+		fs::create_hard_link( old / "big" / "0.dat", old / "big" / (std::to_string(i) + ".dat") );
+	const std::map<std::string, std::string> before = entries( dunor );
+
+	testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() ) << "no Xvfb";
+	Child game( JU_GAME_AUTOPLAY_PROGRAM, {"DISPLAY=" + server.display()}, &defaultSignals );
+	ASSERT_TRUE( game.started() ) << game.failure();
+	const Clock::time_point until = Clock::now() + LIMIT;
+	bool began = false;
+	while (!(began = fs::exists(copying) || fs::exists(m_saveFolder)) && !game.exited() && Clock::now() < until)
+		std::this_thread::sleep_for( std::chrono::milliseconds(1) );
+	ASSERT_TRUE( began ) << "the copy did not begin; output:\n" << game.output();
+	server.signal( SIGTERM );
+	const Clock::time_point stopped = Clock::now();
+	const bool ended = endsBy( game, stopped + PROMPTLY );
+	const long long afterMs = std::chrono::duration_cast<std::chrono::milliseconds>( Clock::now() - stopped ).count();
+	EXPECT_TRUE( ended ) << "still running " << afterMs << " ms after its server went";
+	if (!ended)
+		game.signal( SIGKILL );
+	ASSERT_TRUE( endsBy(game, Clock::now() + LIMIT) );
+	const int status = game.status();
+	EXPECT_TRUE( WIFEXITED(status) && WEXITSTATUS(status) == 0 ) << "status " << status << "; output:\n" <<
+		game.output();
+	EXPECT_EQ( "", game.output() );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder)) ) << "the copy went on to its end";
+	EXPECT_EQ( before, entries(dunor) );
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 // process by a descriptor (pidfd), and where the game has few descriptors
 // or processes left (it then shows no alert that a signal could not close,
 // and ends with the alert on standard error; with no thread left to make it
-// says what failed). The alert never outlives the game. And the alert as a
-// user answers it: it lies within the screen, Escape, Return and its close
-// button close it; it shows in a program of its own (beside the game's),
+// says which thread could not start, and why). The alert never outlives the
+// game. And the alert as a user answers it: it lies within the screen,
+// Escape, Return and its close button close it; it shows in a program of its own (beside the game's),
 // which holds nothing of the game's but its standard error, also where the
 // game was started without standard input and output; without that program
 // the alert goes to standard error.
@@ -229,16 +229,16 @@ const std::vector<std::string> NO_RENDERER_THREADS = {"LP_NUM_THREADS=0"};
 
 /**
  * A step before the game (see Child): it runs as a user of its own, to
- * whom the private data folder and the game's save folder there are
- * handed, with at most tasks processes and threads of that user
- * (RLIMIT_NPROC; 0: no limit). False when there is no such user (the
- * tests do not run as root).
+ * whom the private data folder and the program's save folder there (the
+ * game's, or the one of identifier) are handed, with at most tasks
+ * processes and threads of that user (RLIMIT_NPROC; 0: no limit). False
+ * when there is no such user (the tests do not run as root).
  */
-std::function<bool()> asAUserOfItsOwn( rlim_t tasks )
+std::function<bool()> asAUserOfItsOwn( rlim_t tasks, const char* identifier = JU_GAME_IDENTIFIER )
 {
 	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
 	const std::string home = platform::SdlPlatform::userDataFolder().c_str();
-	const std::string folder = (fs::path( home ) / JU_GAME_IDENTIFIER).string();
+	const std::string folder = (fs::path( home ) / identifier).string();
 	return [user, home, folder, tasks]
 	{
 		const struct rlimit limit = {tasks, tasks};
@@ -296,6 +296,56 @@ TEST_F(Gameplay, AGameThatCannotMakeAThreadSaysSo)
 		EXPECT_EQ( 1u, occurrences(game.output(), std::string("Error while initializing: Could not start the "
 			"display link's thread: ") + std::strerror(EAGAIN) + "\n") ) << game.output();
 	}, NO_RENDERER_THREADS );
+}
+
+TEST_F(Gameplay, EachThreadThatCannotStartIsNamedWithTheSystemsReason)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	if (!testprocess::OrdinaryUser::ofItsOwn().found)
+		GTEST_SKIP() << "no user of its own to limit (the tests do not run as root)";
+	// The autoplay program as a user of its own with at most so many tasks,
+	// the software renderer making no threads: the threads of its start are
+	// refused in turn. The display link's refusal ends the launch; OpenAL's
+	// (the context mixes on a thread of its own) leaves the game playing
+	// without sound, on a device that is there; the sound output's refill
+	// thread's ends the game as its sound starts. Each line names the thread
+	// and the system's reason, once.
+	struct Case
+	{
+		rlim_t		tasks;
+		const char*	line;
+		bool		playsOn;
+	};
+	const Case cases[] =
+	{
+		{1, "Error while initializing: Could not start the display link's thread: ", false},
+		{2, "playing without sound: OpenAL could not start a thread: ", true},
+		{3, "Error!: Could not start the sound output's refill thread: ", false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE( "tasks at most " + std::to_string(c.tasks) );
+		const std::string line = c.line + std::string( std::strerror(EAGAIN) ) + "\n";
+		OwnServerRun run( JU_GAME_AUTOPLAY_PROGRAM, NO_RENDERER_THREADS,
+			asAUserOfItsOwn(c.tasks, JU_GAME_AUTOPLAY_IDENTIFIER) );
+		ASSERT_TRUE( run.started() );
+		Child& game = *run.game;
+		const Clock::time_point until = Clock::now() + PROMPT;
+		while (game.output().find(line) == std::string::npos && !game.exited() && Clock::now() < until)
+			std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+		if (c.playsOn)
+		{
+			EXPECT_FALSE( game.exited() ) << "status " << game.status() << "; output:\n" << game.output();
+			game.signal( SIGTERM );
+		}
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << game.output();
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status() << "; output:\n" << game.output();
+		EXPECT_EQ( c.playsOn ? 0 : 1, WEXITSTATUS(game.status()) ) << game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), line) ) << game.output();
+		EXPECT_EQ( 0u, occurrences(game.output(), "no sound device") ) << game.output();
+		EXPECT_EQ( 0u, occurrences(game.output(), "Creating thread failed") ) << game.output();
+	}
 }
 
 TEST_F(Gameplay, TheAlertGoesWithTheGameHoweverTheGameEnds)

@@ -6,11 +6,16 @@
 #include "lang/Thread.h"
 #include "lang/ThreadInterruptedException.h"
 #include "lang/throwError.h"
+#include "support/process/OrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,4 +203,33 @@ TEST(Thread, SleepWaitsAtLeastTheTime) {
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(us, 10000);
   lang::Thread::sleep(0);
+}
+
+TEST(Thread, AThreadThatCannotStartIsNamedWithTheSystemsReasonWhereItHasAName) {
+  // A user of its own allowed one task (the child's only thread): no thread
+  // starts. The thread's name and the system's reason where it has a name;
+  // "Creating thread failed" where it has none.
+  const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+  if (!user.found)
+    GTEST_SKIP() << "no user of its own to limit (the tests do not run as root)";
+  const std::string failures = user.run([] {
+    const struct rlimit oneTask = {1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &oneTask) != 0)
+      return std::string("<no limit>");
+    std::string text;
+    Worker w;
+    for (bool named : {true, false}) {
+      try {
+        lang::Ptr<lang::Thread> t = named ?
+            new lang::Thread(lang::Functor(&Worker::run, &w), true, "the test's worker") :
+            new lang::Thread(lang::Functor(&Worker::run, &w), true);
+        text += "started\n";
+      } catch (const lang::Exception& e) {
+        text += std::string(e.getMessage().format().c_str()) + "\n";
+      }
+    }
+    return text;
+  });
+  EXPECT_EQ("Could not start the test's worker: " + std::string(std::strerror(EAGAIN)) + "\nCreating thread failed\n",
+            failures);
 }

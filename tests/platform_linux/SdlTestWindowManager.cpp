@@ -64,6 +64,19 @@ bool windowManagerSetsFullScreen(const platform::Window& window, bool full)
 	return true;
 }
 
+bool windowManagerSetsFrame(const platform::Window& window, int left, int right, int top, int bottom)
+{
+	SDL_SysWMinfo info;
+	if (!x11Window(window, &info))
+		return false;
+	Display* display = info.info.x11.display;
+	const long values[] = {left, right, top, bottom};
+	XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+		PropModeReplace, reinterpret_cast<const unsigned char*>(values), 4);
+	XFlush(display);
+	return true;
+}
+
 platform::Rect serverContent(const platform::Window& window)
 {
 	const unsigned long xWindow = x11Window(window);
@@ -74,6 +87,12 @@ unsigned long x11Window(const platform::Window& window)
 {
 	SDL_SysWMinfo info;
 	return x11Window(window, &info) ? info.info.x11.window : 0;
+}
+
+unsigned long requestsSent(const platform::Window& window)
+{
+	SDL_SysWMinfo info;
+	return x11Window(window, &info) ? XNextRequest(info.info.x11.display) - 1 : 0;
 }
 
 platform::Rect serverContent(unsigned long xWindow)
@@ -118,7 +137,7 @@ platform::Rect serverFrame(unsigned long xWindow)
 	return rect;
 }
 
-WindowManagerMark::WindowManagerMark()
+WindowManagerMark::WindowManagerMark(bool offersFrameEstimate)
 {
 	Display* display = XOpenDisplay(nullptr);
 	if (!display)
@@ -132,8 +151,15 @@ WindowManagerMark::WindowManagerMark()
 		reinterpret_cast<const unsigned char*>(&value), 1);
 	XChangeProperty(display, root, check, XA_WINDOW, 32, PropModeReplace,
 		reinterpret_cast<const unsigned char*>(&value), 1);
+	if (offersFrameEstimate)
+	{
+		const unsigned long request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+		XChangeProperty(display, root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+			reinterpret_cast<const unsigned char*>(&request), 1);
+	}
 	XSync(display, False);
 	m_window = window;
+	m_offersFrameEstimate = offersFrameEstimate;
 }
 
 WindowManagerMark::~WindowManagerMark()
@@ -144,6 +170,8 @@ WindowManagerMark::~WindowManagerMark()
 	if (m_window)
 	{
 		XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False));
+		if (m_offersFrameEstimate)
+			XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTED", False));
 		XDestroyWindow(display, m_window);
 	}
 	XCloseDisplay(display);
@@ -208,8 +236,8 @@ ManagedDisplay::ManagedDisplay(Manager manager, const std::string& screen) :
 	if (m_server->display().empty())
 		return;
 	::setenv("DISPLAY", m_server->display().c_str(), 1);
-	if (manager == ANNOUNCED)
-		m_mark.reset(new WindowManagerMark);
+	if (manager == ANNOUNCED || manager == SILENT)
+		m_mark.reset(new WindowManagerMark(manager == SILENT));
 	else if (manager == REAL)
 		m_managerRuns = m_server->startWindowManager() && windowManagerAnnounced();
 }
@@ -230,6 +258,7 @@ bool ManagedDisplay::ready() const
 	switch (m_manager)
 	{
 	case ANNOUNCED:
+	case SILENT:
 		return m_mark && m_mark->made();
 	case REAL:
 		return m_managerRuns;

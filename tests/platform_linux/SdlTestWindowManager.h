@@ -38,11 +38,25 @@ bool windowManagerSetsContent(const platform::Window& window, const platform::Re
  */
 bool windowManagerSetsFullScreen(const platform::Window& window, bool full);
 
+/**
+ * A window manager tells the frame it puts around the window (its
+ * _NET_FRAME_EXTENTS, in pixels), on SDL's X connection. False when the
+ * window is no X11 window.
+ */
+bool windowManagerSetsFrame(const platform::Window& window, int left, int right, int top, int bottom);
+
 /** The window's content as the X server has it, asked on a connection of its own. */
 platform::Rect serverContent(const platform::Window& window);
 
 /** The X window of window (main thread); 0 when it is no X11 window. */
 unsigned long x11Window(const platform::Window& window);
+
+/**
+ * The requests that SDL's connection to the X server (the one of window's
+ * display) has sent so far: the X library's count of them, asked of the
+ * library, not of the server (main thread). 0 when the window is no X11 window.
+ */
+unsigned long requestsSent(const platform::Window& window);
 
 /** The content of X window xWindow as the X server has it, asked on a connection of its own (any thread). */
 platform::Rect serverContent(unsigned long xWindow);
@@ -57,21 +71,24 @@ platform::Rect serverFrame(unsigned long xWindow);
 /**
  * A window manager's announcement on the display of $DISPLAY, as a running
  * one makes it: the root window's _NET_SUPPORTING_WM_CHECK names a window
- * (on a connection of the object's own) that names itself. Withdrawn when
- * the object goes. The root window is the whole display's: only where no
- * other test runs at the same time (a test that runs alone, or on a server
- * of its own: ManagedDisplay).
+ * (on a connection of the object's own) that names itself. With
+ * offersFrameEstimate, the root window's _NET_SUPPORTED lists
+ * _NET_REQUEST_FRAME_EXTENTS too, a request that nothing answers. Withdrawn
+ * when the object goes. The root window is the whole display's: only where
+ * no other test runs at the same time (a test that runs alone, or on a
+ * server of its own: ManagedDisplay).
  */
 class WindowManagerMark
 {
 public:
-	WindowManagerMark();
+	explicit WindowManagerMark(bool offersFrameEstimate = false);
 	~WindowManagerMark();
 	bool made() const {return m_window != 0;}
 
 private:
 	void* m_display = nullptr;
 	unsigned long m_window = 0;
+	bool m_offersFrameEstimate = false;
 
 	WindowManagerMark(const WindowManagerMark&) = delete;
 	WindowManagerMark& operator=(const WindowManagerMark&) = delete;
@@ -91,6 +108,11 @@ public:
 		NONE,
 		/** One announced (WindowManagerMark): the test grants full-screen requests (windowManagerSetsContent). */
 		ANNOUNCED,
+		/**
+		 * One announced that offers to estimate the frame of a window it has
+		 * not shown (_NET_REQUEST_FRAME_EXTENTS) and never does.
+		 */
+		SILENT,
 		/** A real one (openbox): it places, decorates and focuses windows and grants full screen. */
 		REAL
 	};

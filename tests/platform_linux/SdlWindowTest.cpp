@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -535,4 +536,65 @@ TEST(SdlWindow, BorderlessWindowCoversTheScreenAndFollowsSetFrame)
 	EXPECT_EQ(0, status);
 	EXPECT_EQ(platform::Rect(0, 0, 1280, 1024), before);
 	EXPECT_EQ(platform::Rect(0, 0, 1024, 768), after);
+}
+
+TEST(SdlWindow, AManagerThatNeverEstimatesTheFrameHoldsTheWindowBackAtMostBrieflyThenItsLastFrameStands)
+{
+	// Before it shows the window, the smallest size fits the window with the
+	// manager's frame into the usable area (here the 1280x1024 screen): a
+	// window as large as the screen shrinks by the frame. A manager that
+	// offers to estimate the frame and never answers holds it back at most
+	// briefly; the frame it told for an earlier window of the application
+	// stands for the estimate, or else none. Without a manager, or one that
+	// offers no estimate, nothing is waited for and there is no frame.
+	struct Case
+	{
+		const char* name;
+		sdltest::ManagedDisplay::Manager manager;
+		bool toldBefore;
+		platform::Size content;
+	};
+	const Case cases[] = {
+		{"no manager", sdltest::ManagedDisplay::NONE, false, platform::Size(1280, 1024)},
+		{"no estimate offered", sdltest::ManagedDisplay::ANNOUNCED, false, platform::Size(1280, 1024)},
+		{"no estimate given, no frame told", sdltest::ManagedDisplay::SILENT, false, platform::Size(1280, 1024)},
+		{"no estimate given, a frame told before", sdltest::ManagedDisplay::SILENT, true, platform::Size(1270, 994)},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		sdltest::ManagedDisplay display(c.manager);
+		ASSERT_TRUE(display.ready());
+		platform::SdlPlatform p(sdltest::options());
+		Delegate d;
+		long long shownAfterMs = -1;
+		bool visible = false;
+		platform::Rect content;
+		const int status = sdltest::runWith(p, d, [&]
+		{
+			std::unique_ptr<platform::Window> earlier;
+			if (c.toldBefore)
+			{
+				earlier = p.createWindow(platform::Rect(0, 0, 320, 240), platform::Window::TITLED, "earlier",
+					platform::PixelFormat());
+				EXPECT_TRUE(sdltest::windowManagerSetsFrame(*earlier, 5, 5, 25, 5));
+				earlier->setMinContentSize(platform::Size(100, 100));
+			}
+			std::unique_ptr<platform::Window> w = p.createWindow(platform::Rect(0, 0, 1280, 1024),
+				platform::Window::TITLED, "estimate", platform::PixelFormat());
+			const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+			w->setMinContentSize(platform::Size(800, 600));
+			w->showAsKey();
+			shownAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+				std::chrono::steady_clock::now() - start).count();
+			visible = w->isVisible();
+			content = sdltest::serverContent(*w);
+			p.terminate(0);
+		});
+		EXPECT_EQ(0, status);
+		EXPECT_TRUE(visible);
+		EXPECT_LT(shownAfterMs, 500) << "the window was mapped " << shownAfterMs << " ms after its smallest size was set";
+		EXPECT_EQ("0,0 " + sizeText(c.content),
+			std::to_string(content.x) + "," + std::to_string(content.y) + " " + sizeText(content.size()));
+	}
 }

@@ -3,6 +3,7 @@
 
 #include "lang/Functor.h"
 #include "lang/Object.h"
+#include "lang/String.h"
 
 #include <pthread.h>
 
@@ -25,6 +26,15 @@ public:
    * @exception lang::Exception "Creating thread failed"
    */
   Thread(const Functor& body, bool joinOnDestroy);
+
+  /**
+   * Starts a thread running a copy of body, as the constructor above; name
+   * says which thread it is (as "the display link's thread"), so that a
+   * failure names it and the system's reason.
+   * @exception lang::Exception "Could not start {name}: {reason}", as
+   * "Could not start the display link's thread: Resource temporarily unavailable"
+   */
+  Thread(const Functor& body, bool joinOnDestroy, const String& name);
 
   ~Thread() override;
 
@@ -62,7 +72,8 @@ private:
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  void startThread();
+  /** Starts the thread; name, when given, names it in the failure. */
+  void startThread(const String* name);
 };
 
 /** The entry function of every lang::Thread. */

@@ -6,6 +6,8 @@
 #include "lang/Throwable.h"
 #include "lang/throwError.h"
 
+#include <cstring>
+
 #include <sched.h>
 #include <unistd.h>
 
@@ -33,14 +35,24 @@ Thread::Thread(const Functor& body, bool joinOnDestroy)
     : m_body(nullptr), m_thread(), m_joinOnDestroy(joinOnDestroy), m_finished(false) {
   m_body = new Body;
   m_body->func = body.func()->clone();
-  startThread();
+  startThread(nullptr);
 }
 
-void Thread::startThread() {
-  if (pthread_create(&m_thread, nullptr, threadFunc, m_body) != 0) {
+Thread::Thread(const Functor& body, bool joinOnDestroy, const String& name)
+    : m_body(nullptr), m_thread(), m_joinOnDestroy(joinOnDestroy), m_finished(false) {
+  m_body = new Body;
+  m_body->func = body.func()->clone();
+  startThread(&name);
+}
+
+void Thread::startThread(const String* name) {
+  const int error = pthread_create(&m_thread, nullptr, threadFunc, m_body);
+  if (error != 0) {
     delete m_body->func;
     delete m_body;
     m_body = nullptr;
+    if (name)
+      throwError(Exception(Format("Could not start {0}: {1}", *name, String(std::strerror(error)))));
     throwError(Exception(Format("Creating thread failed")));
   }
 }

@@ -22,7 +22,7 @@ void AudioBufferPump::start()
 	m_runMutex.lock();
 	try
 	{
-		m_thread = new lang::Thread(lang::Functor(&AudioBufferPump::run, this), true);
+		m_thread = new lang::Thread(lang::Functor(&AudioBufferPump::run, this), true, "the audio buffer pump's thread");
 	}
 	catch (...)
 	{

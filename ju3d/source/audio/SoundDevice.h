@@ -25,9 +25,24 @@ public:
 
 	/**
 	 * Writes "no sound device, playing without sound: {reason}" to standard
-	 * error, the first time only.
+	 * error, the first time only (of this line and reportNoThread's).
 	 */
 	static void			reportSilence(const lang::String& reason);
+
+	/**
+	 * Whether the process can start a thread now: it starts one that ends
+	 * at once. False when the system refuses it (a limit on the user's
+	 * tasks, no memory for its stack); reason then gives the system's words.
+	 */
+	static bool			threadStarts(lang::String& reason);
+
+	/**
+	 * Writes "playing without sound: OpenAL could not start a thread:
+	 * {reason}" to standard error, the first time only (of this line and
+	 * reportSilence's): the device is there, but OpenAL plays on threads
+	 * that the process could not start.
+	 */
+	static void			reportNoThread(const lang::String& reason);
 };
 
 } // namespace audio

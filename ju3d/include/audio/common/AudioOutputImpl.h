@@ -29,7 +29,11 @@ namespace audio
  * started and stopped like any other, and plays no voice. Standard error
  * then gets "no sound device, playing without sound: " and the reason, once
  * per process, in place of the lines that OpenAL Soft and ALSA write while
- * they look for a device (see SoundDevice).
+ * they look for a device (see SoundDevice); a device that makes no context
+ * while the process can start no thread gets "playing without sound: OpenAL
+ * could not start a thread: " and the system's reason. A refill thread that
+ * cannot start fails the start: "Could not start the sound output's refill
+ * thread: " and the system's reason.
  *
  * The refill thread asks the source for played buffers around the time it
  * will have played two more (RefillTimer), and sleeps in between (OpenAL

@@ -50,7 +50,9 @@ public:
 	/**
 	 * A termination signal (SIGTERM, SIGINT, SIGHUP) came, or the window
 	 * system went (the connection to its server broke; on the main thread
-	 * one round trip asks the server while it seems there).
+	 * also a break that only the connection's descriptor shows yet). Cheap
+	 * enough to ask per file of a copy: no request to the server while its
+	 * connection is there.
 	 */
 	bool terminationAsked() const override;
 	bool isMainThread() const override;

@@ -96,7 +96,16 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& format) :
 	}
 	m_context = alcCreateContext(m_device, nullptr);
 	if (!m_context)
-		SoundDevice::reportSilence("OpenAL made no context on the default device");
+	{
+		// OpenAL mixes on threads of its own, which the context starts: a
+		// process that can start no thread gets no context on a device
+		// that is there, and OpenAL does not tell why.
+		lang::String threadFailure;
+		if (!SoundDevice::threadStarts(threadFailure))
+			SoundDevice::reportNoThread(threadFailure);
+		else
+			SoundDevice::reportSilence("OpenAL made no context on the default device");
+	}
 
 	OpenDevices& open = openDevices();
 	ScopedLock lock(open.mutex);
@@ -190,7 +199,8 @@ bool AudioOutputImpl::startOutput()
 	alSourceQueueBuffers(m_source, BUFFER_COUNT, m_buffers);
 	alSourcePlay(m_source);
 
-	m_thread = new lang::Thread(lang::Functor(&AudioOutputImpl::threadFunc, this), true);
+	m_thread = new lang::Thread(lang::Functor(&AudioOutputImpl::threadFunc, this), true,
+		"the sound output's refill thread");
 	// Mixing must keep pace with playback; an ordinary process may not raise
 	// a thread's priority, and then the thread simply keeps its own.
 	try

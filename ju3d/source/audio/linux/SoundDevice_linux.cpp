@@ -1,11 +1,13 @@
 #include "../SoundDevice.h"
 
 #include <alsa/asoundlib.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -73,13 +75,47 @@ ALCdevice* SoundDevice::openDefault(lang::String& reason)
 	return device;
 }
 
-void SoundDevice::reportSilence(const lang::String& reason)
+namespace
+{
+
+/** One line of silence per process. */
+void reportOnce(const char* line, const lang::String& reason)
 {
 	static std::atomic<bool> reported(false);
 	if (reported.exchange(true))
 		return;
-	std::fprintf(stderr, "no sound device, playing without sound: %s\n", reason.c_str());
+	std::fprintf(stderr, "%s%s\n", line, reason.c_str());
 	std::fflush(stderr);
+}
+
+void* endAtOnce(void*)
+{
+	return nullptr;
+}
+
+} // namespace
+
+void SoundDevice::reportSilence(const lang::String& reason)
+{
+	reportOnce("no sound device, playing without sound: ", reason);
+}
+
+bool SoundDevice::threadStarts(lang::String& reason)
+{
+	pthread_t thread;
+	const int error = ::pthread_create(&thread, nullptr, &endAtOnce, nullptr);
+	if (error != 0)
+	{
+		reason = std::strerror(error);
+		return false;
+	}
+	::pthread_join(thread, nullptr);
+	return true;
+}
+
+void SoundDevice::reportNoThread(const lang::String& reason)
+{
+	reportOnce("playing without sound: OpenAL could not start a thread: ", reason);
 }
 
 } // namespace audio

@@ -156,6 +156,10 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_keepFrames(false),
 	m_frameKept(false),
 	m_cursorShown(-1),
+	m_lastFrame(),
+	m_frameTold(false),
+	m_connectionLooked(false),
+	m_connectionLookedAt(0),
 	m_nextFinger(1)
 {
 }
@@ -423,10 +427,24 @@ void SdlApplication::waitForEvents(Uint32 timeoutMs)
 
 bool SdlApplication::windowSystemGone()
 {
-	// The round trip makes a connection that broke unnoticed known.
-	if (isMainThread() && m_videoStarted)
+	// Asked as often as a copy meets a file: a connection that is there
+	// costs no request, and its descriptor is looked at no more often than
+	// every CONNECTION_LOOK_MS. Once it shows that the server closed its
+	// end, one round trip makes the loss known to the X library, which tells
+	// it as any call would (or ends the process while the application starts).
+	if (isMainThread() && m_videoStarted && !m_windowSystemLeft->load() && connectionLookDue() && m_x11.hungUp())
 		serverCall([this] {m_x11.answers();});
 	return m_windowSystemLeft->load();
+}
+
+bool SdlApplication::connectionLookDue()
+{
+	const Uint64 now = SDL_GetTicks64();
+	if (m_connectionLooked && now - m_connectionLookedAt < CONNECTION_LOOK_MS)
+		return false;
+	m_connectionLooked = true;
+	m_connectionLookedAt = now;
+	return true;
 }
 
 bool SdlApplication::isMainThread() const
@@ -533,6 +551,19 @@ void SdlApplication::removeWindow(SdlWindow* window)
 	m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
 	if (m_focusWindow == window->id())
 		focusWent();
+}
+
+bool SdlApplication::lastFrame(SdlX11WindowManager::FrameExtents* frame) const
+{
+	if (m_frameTold)
+		*frame = m_lastFrame;
+	return m_frameTold;
+}
+
+void SdlApplication::frameTold(const SdlX11WindowManager::FrameExtents& frame)
+{
+	m_lastFrame = frame;
+	m_frameTold = true;
 }
 
 void SdlApplication::focusWent()

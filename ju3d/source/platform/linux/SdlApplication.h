@@ -2,6 +2,7 @@
 #define PLATFORM_LINUX_SDLAPPLICATION_H
 
 #include "SdlX11Connection.h"
+#include "SdlX11WindowManager.h"
 
 #include <platform/PixelFormat.h>
 #include <platform/Rect.h>
@@ -87,8 +88,11 @@ public:
 
 	/**
 	 * The window system went: the connection to its server broke (any
-	 * thread; on the main thread it asks the server, one round trip, while
-	 * it seems there).
+	 * thread). On the main thread a loss that the X library has not met yet
+	 * counts too, once the connection's descriptor shows it: a look without
+	 * a request (at most every CONNECTION_LOOK_MS), then one round trip
+	 * that makes it known. A connection that is there costs no request,
+	 * however often this is asked.
 	 */
 	bool windowSystemGone();
 
@@ -138,6 +142,13 @@ public:
 	void removeWindow(SdlWindow* window);
 	/** Shows or hides the cursor for the pointer at (x, y) of window. */
 	void updateCursor(SdlWindow& window, int x, int y);
+	/**
+	 * The frame that the window manager last told for a window of the
+	 * application, its estimate or a window's own; false while it told none.
+	 */
+	bool lastFrame(SdlX11WindowManager::FrameExtents* frame) const;
+	/** The window manager told a frame for a window of the application. */
+	void frameTold(const SdlX11WindowManager::FrameExtents& frame);
 
 	// For the views (any thread, under a view's context lock).
 
@@ -162,6 +173,8 @@ private:
 	static const Uint32 KEEP_WAIT_MS = 1000;
 	/** SIGTERM, SIGINT and SIGHUP. */
 	static const int TERMINATION_SIGNAL_COUNT = 3;
+	/** How often, at most, windowSystemGone looks at the connection's descriptor. */
+	static const Uint64 CONNECTION_LOOK_MS = 10;
 
 	const bool m_systemFullScreen;
 	std::atomic<std::thread::id> m_mainThread;
@@ -214,6 +227,12 @@ private:
 	/** A view kept a frame since the focus went. */
 	std::atomic<bool> m_frameKept;
 	int m_cursorShown;
+	/** See lastFrame. */
+	SdlX11WindowManager::FrameExtents m_lastFrame;
+	bool m_frameTold;
+	/** When windowSystemGone last looked at the connection's descriptor (SDL's ticks; main thread). */
+	bool m_connectionLooked;
+	Uint64 m_connectionLookedAt;
 	std::map<std::pair<Sint64, Sint64>, std::uintptr_t> m_fingers;
 	std::uintptr_t m_nextFinger;
 
@@ -226,6 +245,8 @@ private:
 
 	/** The window system started; false when it could not, or was not to (a termination signal). */
 	bool startVideo();
+	/** Whether windowSystemGone may look at the connection's descriptor again (main thread). */
+	bool connectionLookDue();
 	/** Watches SDL's connection from the start of its video on. */
 	void watchConnection();
 	void stopVideo();

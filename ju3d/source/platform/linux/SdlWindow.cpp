@@ -28,10 +28,11 @@ Size atLeastOne(const Size& size)
 
 /**
  * How long a window manager may take to estimate the frame of a window that
- * it has not shown yet: ample for a busy one; only one that offers the
- * estimate and never gives it costs the wait.
+ * it has not shown yet: ample for a busy one (they answer within a few
+ * milliseconds); only one that offers the estimate and never gives it costs
+ * the wait, before the window shows.
  */
-const std::chrono::milliseconds FRAME_ESTIMATE_WAIT(2000);
+const std::chrono::milliseconds FRAME_ESTIMATE_WAIT(300);
 
 } // namespace
 
@@ -248,10 +249,14 @@ void SdlWindow::setMinContentSize(const Size& size)
 
 void SdlWindow::fitMinContentSize(const Size& size, const Rect& usable)
 {
-	// The manager's frame; before it framed the window, its estimate.
+	// The manager's frame; before it framed the window, its estimate, or,
+	// from one that does not give it in time, the frame it last told.
 	SdlX11WindowManager::FrameExtents frame;
-	if (!SdlX11WindowManager::frameExtents(m_window, &frame, FRAME_ESTIMATE_WAIT) &&
-		SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+	SdlX11WindowManager::FrameExtents last;
+	const bool lastKnown = m_app.lastFrame(&last);
+	if (SdlX11WindowManager::frameExtents(m_window, &frame, FRAME_ESTIMATE_WAIT, lastKnown ? &last : nullptr))
+		m_app.frameTold(frame);
+	else if (SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
 		frame = SdlX11WindowManager::FrameExtents();
 	const Size frameSize(frame.left + frame.right, frame.top + frame.bottom);
 	const Size room = atLeastOne(Size(usable.width - frameSize.width, usable.height - frameSize.height));

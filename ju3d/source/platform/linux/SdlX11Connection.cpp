@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform
@@ -216,6 +217,19 @@ bool SdlX11Connection::watch(SDL_Window* window)
 int SdlX11Connection::fd() const
 {
 	return m_display ? ConnectionNumber(static_cast<Display*>(m_display)) : -1;
+}
+
+bool SdlX11Connection::hungUp() const
+{
+	const int connection = fd();
+	if (connection < 0)
+		return false;
+	// Only the hang-up and error conditions: what is there to read (events,
+	// replies) stays for the X library, and nothing is read or written.
+	pollfd look = {connection, POLLRDHUP, 0};
+	if (::poll(&look, 1, 0) <= 0)
+		return false;
+	return (look.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool SdlX11Connection::answers()

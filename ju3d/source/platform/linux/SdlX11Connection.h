@@ -75,6 +75,16 @@ public:
 	int fd() const;
 
 	/**
+	 * Whether the watched connection shows, on its descriptor and without a
+	 * request, that it broke: the server closed its end (it ended, or ended
+	 * the connection), or the socket failed (main thread, without the server
+	 * lock; one system call). The X library learns of it only when it next
+	 * reads or writes (answers). False while none is watched and while the server keeps its
+	 * end open; a server that hangs but keeps it open shows nothing.
+	 */
+	bool hungUp() const;
+
+	/**
 	 * Whether the server answers on the watched connection (one round trip,
 	 * under the application's server lock): false once it broke, which the
 	 * round trip makes known as any call would (the owner is told, or the

@@ -172,7 +172,8 @@ bool SdlX11WindowManager::requestFullScreen(SDL_Window* window, bool full)
 	return true;
 }
 
-bool SdlX11WindowManager::frameExtents(SDL_Window* window, FrameExtents* extents, std::chrono::milliseconds wait)
+bool SdlX11WindowManager::frameExtents(SDL_Window* window, FrameExtents* extents, std::chrono::milliseconds wait,
+	const FrameExtents* lastKnown)
 {
 	Display* display = nullptr;
 	::Window xWindow = 0;
@@ -211,7 +212,14 @@ bool SdlX11WindowManager::frameExtents(SDL_Window* window, FrameExtents* extents
 			return readExtents(display, xWindow, property, extents);
 		const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
 		if (left <= 0)
-			return false;
+		{
+			// A manager that offers the estimate and never gives it: the
+			// frame it told before stands for it, if it told one.
+			if (!lastKnown)
+				return false;
+			*extents = *lastKnown;
+			return true;
+		}
 		// A connection that broke brings nothing more.
 		pollfd connection = {ConnectionNumber(display), POLLIN, 0};
 		if (::poll(&connection, 1, static_cast<int>(left) + 1) > 0 &&

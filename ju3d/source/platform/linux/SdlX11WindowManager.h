@@ -55,10 +55,14 @@ public:
 	 * (_NET_FRAME_EXTENTS). Before it has framed the window, its estimate:
 	 * asked for (_NET_REQUEST_FRAME_EXTENTS) when a running manager offers
 	 * one, and waited for at most wait (the property's change stays in the
-	 * queue for SDL, which takes the frame from it too). False when no frame
-	 * is known by then: no manager runs, or it tells none.
+	 * queue for SDL, which takes the frame from it too). A manager that
+	 * offers it and does not give it by then gets lastKnown as its estimate
+	 * when there is one (a frame it told before), and the wait never stops
+	 * the window for longer. False when no frame is known: no manager runs,
+	 * it tells none, or it did not answer in time and there is no lastKnown.
 	 */
-	static bool frameExtents(SDL_Window* window, FrameExtents* extents, std::chrono::milliseconds wait);
+	static bool frameExtents(SDL_Window* window, FrameExtents* extents, std::chrono::milliseconds wait,
+		const FrameExtents* lastKnown);
 
 	/** Whether the window manager has the window in full screen (_NET_WM_STATE_FULLSCREEN). */
 	static bool isFullScreen(SDL_Window* window);
