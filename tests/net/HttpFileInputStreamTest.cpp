@@ -344,7 +344,7 @@ TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
 		{"Transfer-Encoding: chunked", "0\r\n\r\n", ""},
 		{"Transfer-Encoding: chunked", "9c40\r\n" + big.substr( 0, 40000 ) + "\r\n7530\r\n" + big.substr( 40000 ) + "\r\n0\r\n\r\n", big},
 	};
-	// 127.0.0.41 belongs to the game host's installed-games test
+	// 127.0.0.41 and 127.0.0.42 belong to the game host's installed-games tests
 	int address = 44;
 	for ( const Case& c : cases )
 	{
@@ -362,9 +362,9 @@ TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
 
 TEST( HttpFileInputStream, MalformedChunkedBodyIsAnError )
 {
-	LoopbackServer server( "127.0.0.42", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n" );
+	LoopbackServer server( "127.0.0.36", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n" );
 	REQUIRE_LOOPBACK_SERVER( server );
-	HttpFileInputStream in( "http://127.0.0.42/c", "" );
+	HttpFileInputStream in( "http://127.0.0.36/c", "" );
 	try
 	{
 		io::ByteArrayInputStream buffered( in );
@@ -372,7 +372,7 @@ TEST( HttpFileInputStream, MalformedChunkedBodyIsAnError )
 	}
 	catch ( io::IOException& e )
 	{
-		EXPECT_EQ( String("Malformed chunk size in the HTTP response from 127.0.0.42"), e.getMessage().format() );
+		EXPECT_EQ( String("Malformed chunk size in the HTTP response from 127.0.0.36"), e.getMessage().format() );
 	}
 
 	LoopbackServer cut( "127.0.0.43", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\nonly a part" );
