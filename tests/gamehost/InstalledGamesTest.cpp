@@ -515,14 +515,14 @@ TEST_F(InstalledGames, OnlineReplyReachesTheScriptsOnTheNextCollectionOnly)
 
 TEST_F(InstalledGames, TheFrameHandsTheReplyOverBeforeTheScriptsUpdate)
 {
-	LoopbackServer server("127.0.0.42", reply("{\"ttl\": 60}"));
+	LoopbackServer server("127.0.0.76", reply("{\"ttl\": 60}"));
 	REQUIRE_LOOPBACK_SERVER(server);
 	gamehosttest::FakeAppState state;
 	m_host->setAppState(&state);
 	run("order = ''\n"
 		"function update() order = order .. 'u' end\n"
 		"function setInstalledApps(names, ttl, json) order = order .. 's' .. ttl end\n");
-	ASSERT_TRUE(checkAndWait("http://127.0.0.42/games.json"));
+	ASSERT_TRUE(checkAndWait("http://127.0.0.76/games.json"));
 	m_host->update(0.f);
 	m_host->update(0.f);
 	EXPECT_EQ(eval("order"), "s60uu");

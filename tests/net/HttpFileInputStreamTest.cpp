@@ -344,7 +344,8 @@ TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
 		{"Transfer-Encoding: chunked", "0\r\n\r\n", ""},
 		{"Transfer-Encoding: chunked", "9c40\r\n" + big.substr( 0, 40000 ) + "\r\n7530\r\n" + big.substr( 40000 ) + "\r\n0\r\n\r\n", big},
 	};
-	// 127.0.0.41 and 127.0.0.42 belong to the game host's installed-games tests
+	// 127.0.0.41 belongs to the game host's installed-games tests, 127.0.0.42 to the
+	// demo game's games list (its autoplay data and the gameplay tests)
 	int address = 44;
 	for ( const Case& c : cases )
 	{
