@@ -207,7 +207,20 @@ TEST_F(GameAppFixture, TheFiveEffectsLoadOnTheProgrammableBackEnds)
 TEST_F(GameAppFixture, WithoutBlockTableTheStartUpAssetsFail)
 {
 	std::filesystem::remove(dataPath("scripts/blocks.lua"));
-	EXPECT_THROW(launch(), lua::LuaException);
+	bool thrown = false;
+	testing::internal::CaptureStdout();
+	try
+	{
+		launch();
+	}
+	catch (const lua::LuaException&)
+	{
+		thrown = true;
+	}
+	// The missing file is told, and the start-up goes on without the table.
+	const std::string reason = "Failed to open " + dataPath("scripts/blocks.lua") + " with errno 2";
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "EXCEPTION: " + reason + "\n");
+	EXPECT_TRUE(thrown);
 	EXPECT_EQ(App::get(), nullptr);
 }
 

@@ -209,7 +209,8 @@ TEST_F(GameLuaLevel, MissingBlockAndDeadTablesLeaveTheirHandlesUnbound)
 {
 	std::filesystem::remove(dataPath("scripts/blocks.lua"));
 	run("deadBlocks = nil blockTable = nil");
-	run("loadLevel('levels/level1')");
+	EXPECT_EQ(runPrinting("loadLevel('levels/level1')"),
+		"EXCEPTION: Failed to open " + dataPath("scripts/blocks.lua") + " with errno 2\n");
 	EXPECT_EQ(eval("loadedObjects.theme"), "meadow");
 	EXPECT_FALSE(GameLuaInspector::deadBlocksTable(*m_host).isValid());
 	EXPECT_FALSE(GameLuaInspector::blockTable(*m_host).isValid());

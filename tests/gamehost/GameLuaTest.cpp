@@ -219,7 +219,7 @@ TEST_F(GameLuaTest, FailingCalculatePlaytimeStillSaves)
 TEST_F(GameLuaTest, MissingCalculatePlaytimeStillSaves)
 {
 	makeHost();
-	run("settings.kept = 1\n");
+	run("calculatePlaytime = nil\nsettings.kept = 1\n");
 	const std::string printed = destroy();
 	EXPECT_EQ(printed.rfind("EXCEPTION: ", 0), 0u) << printed;
 	EXPECT_NE(readSaveFile("settings.lua").find("kept = 1"), std::string::npos);

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -514,14 +515,14 @@ TEST_F(InstalledGames, OnlineReplyReachesTheScriptsOnTheNextCollectionOnly)
 
 TEST_F(InstalledGames, TheFrameHandsTheReplyOverBeforeTheScriptsUpdate)
 {
-	LoopbackServer server("127.0.0.42", reply("{\"ttl\": 60}"));
+	LoopbackServer server("127.0.0.76", reply("{\"ttl\": 60}"));
 	REQUIRE_LOOPBACK_SERVER(server);
 	gamehosttest::FakeAppState state;
 	m_host->setAppState(&state);
 	run("order = ''\n"
 		"function update() order = order .. 'u' end\n"
 		"function setInstalledApps(names, ttl, json) order = order .. 's' .. ttl end\n");
-	ASSERT_TRUE(checkAndWait("http://127.0.0.42/games.json"));
+	ASSERT_TRUE(checkAndWait("http://127.0.0.76/games.json"));
 	m_host->update(0.f);
 	m_host->update(0.f);
 	EXPECT_EQ(eval("order"), "s60uu");
@@ -573,6 +574,59 @@ TEST_F(InstalledGames, ANonJSONReplyOrNoServerCallsNothing)
 		EXPECT_FALSE(record->ready());
 		EXPECT_EQ(messages(log), "Failed to load possible installed apps\n");
 		m_host->collectInstalledApps();
+	}
+	EXPECT_EQ(calls(), "");
+}
+
+TEST_F(InstalledGames, AReplyThatEndsEarly)
+{
+	// Where the connection ends decides: a server that sends nothing at all,
+	// like one that cannot be reached or cuts the body short, fails the
+	// check; a head cut short or an empty body is a reply, dropped as not JSON.
+	const std::string failed = "Failed to load possible installed apps\n";
+	const std::string invalid = "Received an invalid game list JSON from the server\n";
+	struct Case
+	{
+		const char*	address;
+		const char*	reply;		// null: nothing listens
+		bool		ready;
+		std::string	fetchLog;
+		std::string	collectLog;
+	} cases[] =
+	{
+		// closed without a byte (after reading the request)
+		{"127.0.0.70", "", false, failed, ""},
+		// a head cut short, without and with a declared length
+		{"127.0.0.71", "HTTP/1.1 200 OK\r\n", true, "", invalid},
+		{"127.0.0.72", "HTTP/1.1 200 OK\r\nContent-Length: 5", false, failed, ""},
+		// a body cut short
+		{"127.0.0.73", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"ttl\": 1}", false, failed, ""},
+		// a complete empty body
+		{"127.0.0.74", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, "", invalid},
+		// a refused connection
+		{"127.0.0.75", nullptr, false, failed, ""},
+	};
+	for (const Case& c : cases)
+	{
+		std::unique_ptr<LoopbackServer> server;
+		if (c.reply)
+		{
+			server.reset(new LoopbackServer(c.address, c.reply));
+			REQUIRE_LOOPBACK_SERVER(*server);
+		}
+		DebugLog fetchLog;
+		std::shared_ptr<InstalledGamesReply> record = checkAndWait(std::string("http://") + c.address + "/list");
+		ASSERT_TRUE(record);
+		EXPECT_EQ(record->ready(), c.ready) << c.address;
+		EXPECT_EQ(std::string(record->text().c_str()), "") << c.address;
+		EXPECT_EQ(messages(fetchLog), c.fetchLog) << c.address;
+		DebugLog collectLog;
+		m_host->collectInstalledApps();
+		EXPECT_EQ(messages(collectLog), c.collectLog) << c.address;
+		if (c.ready)
+		{
+			EXPECT_FALSE(GameLuaInspector::installedAppsReply(*m_host)) << c.address;
+		}
 	}
 	EXPECT_EQ(calls(), "");
 }

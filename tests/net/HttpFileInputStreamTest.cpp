@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -71,6 +72,61 @@ TEST( HttpFileInputStream, EarlyCloseGivesEmptyBody )
 	EXPECT_EQ( 0, in.available() );
 	char buf[4];
 	EXPECT_EQ( 0, in.read( buf, 4 ) );
+}
+
+TEST( HttpFileInputStream, WhereTheResponseEnds )
+{
+	// What a reader gets when the connection ends at each point of a
+	// response: "status available body", or the exception's message. Only a
+	// server that sends nothing at all fails at the head; a head cut short
+	// gives what it holds.
+	struct Case
+	{
+		const char*	address;
+		const char*	reply;		// null: nothing listens
+		const char*	expected;
+	} cases[] =
+	{
+		// closed without a byte (after reading the request)
+		{"127.0.0.61", "", "Connection to 127.0.0.61 closed before any response"},
+		// a head cut short: one byte, a status line, a declared length of 0
+		{"127.0.0.62", "H", "0 -1 "},
+		{"127.0.0.63", "HTTP/1.1 200 OK\r\n", "200 -1 "},
+		{"127.0.0.64", "HTTP/1.1 503 Busy\r\nContent-Length: 0", "503 0 "},
+		// a body cut short
+		{"127.0.0.65", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "Connection closed after 3 of 10 bytes from 127.0.0.65"},
+		// a complete empty body, declared or ended by the close
+		{"127.0.0.66", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "200 0 "},
+		{"127.0.0.67", "HTTP/1.1 204 No Content\r\n\r\n", "204 -1 "},
+		// a refused connection
+		{"127.0.0.68", nullptr, "Could not connect to host 127.0.0.68"},
+	};
+	for ( const Case& c : cases )
+	{
+		std::unique_ptr<LoopbackServer> server;
+		if ( c.reply )
+		{
+			server.reset( new LoopbackServer( c.address, c.reply ) );
+			REQUIRE_LOOPBACK_SERVER( *server );
+		}
+		std::string got;
+		try
+		{
+			HttpFileInputStream in( (std::string("http://") + c.address + "/a").c_str(), "" );
+			const std::string content = body( in );
+			got = std::to_string( in.status() ) + " " + std::to_string( in.available() ) + " " + content;
+		}
+		catch ( lang::Exception& e )
+		{
+			got = e.getMessage().format().c_str();
+		}
+		EXPECT_EQ( c.expected, got ) << c.address;
+		if ( server )
+		{
+			EXPECT_EQ( "GET /a HTTP/1.1\r\nHost: " + std::string(c.address) + "\r\nAccept: */*\r\nConnection: close\r\n\r\n",
+				server->request() ) << c.address;
+		}
+	}
 }
 
 TEST( HttpFileInputStream, AbsurdContentLengthIsUnknown )
@@ -288,7 +344,8 @@ TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
 		{"Transfer-Encoding: chunked", "0\r\n\r\n", ""},
 		{"Transfer-Encoding: chunked", "9c40\r\n" + big.substr( 0, 40000 ) + "\r\n7530\r\n" + big.substr( 40000 ) + "\r\n0\r\n\r\n", big},
 	};
-	// 127.0.0.41 belongs to the game host's installed-games test
+	// 127.0.0.41 belongs to the game host's installed-games tests, 127.0.0.42 to the
+	// demo game's games list (its autoplay data and the gameplay tests)
 	int address = 44;
 	for ( const Case& c : cases )
 	{
@@ -306,9 +363,9 @@ TEST( HttpFileInputStream, ChunkedBodiesAreDecoded )
 
 TEST( HttpFileInputStream, MalformedChunkedBodyIsAnError )
 {
-	LoopbackServer server( "127.0.0.42", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n" );
+	LoopbackServer server( "127.0.0.36", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n" );
 	REQUIRE_LOOPBACK_SERVER( server );
-	HttpFileInputStream in( "http://127.0.0.42/c", "" );
+	HttpFileInputStream in( "http://127.0.0.36/c", "" );
 	try
 	{
 		io::ByteArrayInputStream buffered( in );
@@ -316,7 +373,7 @@ TEST( HttpFileInputStream, MalformedChunkedBodyIsAnError )
 	}
 	catch ( io::IOException& e )
 	{
-		EXPECT_EQ( String("Malformed chunk size in the HTTP response from 127.0.0.42"), e.getMessage().format() );
+		EXPECT_EQ( String("Malformed chunk size in the HTTP response from 127.0.0.36"), e.getMessage().format() );
 	}
 
 	LoopbackServer cut( "127.0.0.43", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\nonly a part" );

@@ -13,6 +13,20 @@ extern "C" const char* __lsan_default_suppressions() {
 
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
+// AddressSanitizer's own defaults, under the options of the environment
+// (ASAN_OPTIONS, then LSAN_OPTIONS, override them flag by flag).
+//
+// intercept_tls_get_addr=0: the runtime's watch over __tls_get_addr, which
+// records the threads' dynamic TLS blocks (those of libraries loaded with
+// dlopen, such as the OpenGL drivers) for the leak check, guesses the C
+// library's layout from a block's address, and guesses wrong when a block
+// starts 16 bytes into a page: the leak check at exit then scans a range
+// that is not there and crashes after every test passed. Without it, the
+// leak check no longer scans those blocks as roots of their own; it still
+// reaches them, and what they point to, through the C library's block
+// list, as any other heap block.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 #include "SanitizerDefaults.h"
 
 #include <dlfcn.h>

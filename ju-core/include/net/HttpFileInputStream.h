@@ -44,7 +44,8 @@ public:
 	 *            it fails.
 	 * @exception lang::Exception If the URL is malformed, the host cannot be
 	 *            reached or the exchange fails or runs out of time.
-	 * @exception io::IOException If the response head is too long or malformed.
+	 * @exception io::IOException If the response head is too long or malformed,
+	 *            or the server closed the connection without sending a byte.
 	 */
 	HttpFileInputStream( const lang::String& url, const lang::String& userAgent, int timeLimit = 0 );
 	~HttpFileInputStream();

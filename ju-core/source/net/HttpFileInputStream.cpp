@@ -176,6 +176,10 @@ void HttpFileInputStream::readHeader()
 			break;
 		head.add( c );
 	}
+	// a server that closes without a byte sent no response at all, which is
+	// no empty one (a head cut short still gives what it holds)
+	if ( head.size() == 0 )
+		lang::throwError( io::IOException( lang::Format("Connection to {0} closed before any response", m_host) ) );
 	bool chunked = false;
 	parseHead( head.data(), head.size(), &m_status, &m_contentLength, &chunked );
 	if ( chunked )

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,7 +281,7 @@ protected:
 
 	void TearDown() override
 	{
-		destroyHost();
+		destroyHostExpectingNoException();
 		m_resources = nullptr;
 		m_res = nullptr;
 		m_app.reset();
@@ -289,23 +292,25 @@ protected:
 		std::filesystem::remove_all(m_root, ignored);
 	}
 
-	/** Makes the host (after the files it reads at construction exist). */
+	/**
+	 * Makes the host (after the files it reads at construction exist), with
+	 * a calculatePlaytime that does nothing in its game table: the host calls
+	 * it when it goes, and the game's scripts define it. A test's scripts may
+	 * define their own, or remove it to see the host go without one.
+	 */
 	GameLua* makeHost()
 	{
 		m_host = new GameLua(m_app.get(), m_res->getResources(), m_state, m_context);
 		m_host->resetTimer();
+		run("function calculatePlaytime() end");
 		return m_host;
 	}
 
-	/**
-	 * Makes the host as the file natives need it: scriptPath "scripts" and a
-	 * calculatePlaytime that does nothing.
-	 */
+	/** Makes the host as the file natives need it: scriptPath "scripts". */
 	GameLua* makeFileHost()
 	{
 		makeHost();
 		m_host->setString("scriptPath", "scripts");
-		run("function calculatePlaytime() end");
 		return m_host;
 	}
 
@@ -322,6 +327,45 @@ protected:
 
 	/** Destroys the host, which saves the settings. */
 	void destroyHost()				{m_host = nullptr;}
+
+	/**
+	 * Destroys the host as the test ends: what it prints on standard output
+	 * as it goes is passed on, and an exception among it that the host
+	 * caught (a script function that it calls failed or is missing) fails
+	 * the test. A test that expects one destroys the host itself.
+	 */
+	void destroyHostExpectingNoException()
+	{
+		if (!m_host)
+			return;
+		// Standard output goes to a file meanwhile (also when a test's capture
+		// of it is still open, which gets it back afterwards).
+		std::fflush(stdout);
+		FILE* file = std::tmpfile();
+		const int saved = file ? ::dup(1) : -1;
+		if (saved < 0 || ::dup2(::fileno(file), 1) < 0)
+		{
+			if (saved >= 0)
+				::close(saved);
+			if (file)
+				std::fclose(file);
+			destroyHost();
+			return;
+		}
+		destroyHost();
+		std::fflush(stdout);
+		::dup2(saved, 1);
+		::close(saved);
+		std::string printed;
+		std::rewind(file);
+		char block[4096];
+		for (size_t n; (n = std::fread(block, 1, sizeof(block), file)) > 0;)
+			printed.append(block, n);
+		std::fclose(file);
+		std::fputs(printed.c_str(), stdout);
+		std::fflush(stdout);
+		EXPECT_EQ(printed.find("EXCEPTION:"), std::string::npos) << "printed as the host went:\n" << printed;
+	}
 
 	/** Points both application-data streams at folder. */
 	static void setSaveRoot( const std::string& folder )

@@ -119,14 +119,22 @@ public:
 		return m_sent;
 	}
 
-	/** Waits up to seconds for the whole request head; true when it arrived. */
+	/**
+	 * Waits up to seconds until the whole request head has arrived and the
+	 * reply has gone out (when trickling, the part sent at once); true when
+	 * it has. A held server may then be released without losing its reply.
+	 */
 	bool waitForRequest( double seconds )
 	{
 		std::unique_lock<std::mutex> lock(m_mutex);
 		return m_changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] {return m_requestDone;});
 	}
 
-	/** Ends the hold or the trickle: the connection is closed now (or right after it is accepted). */
+	/**
+	 * Ends the hold or the trickle: the connection is closed now (or right
+	 * after it is accepted), cutting off whatever of the reply has not been
+	 * sent yet; waitForRequest first to have the reply out.
+	 */
 	void release()
 	{
 		{
@@ -147,7 +155,7 @@ private:
 	std::string				m_request;
 	size_t					m_sent = 0;
 	std::thread				m_thread;
-	/** Guards m_client, m_released, m_request and m_requestDone. */
+	/** Guards m_client, m_released, m_request and m_requestDone (set once the request is served). */
 	std::mutex				m_mutex;
 	int						m_client;
 	bool					m_released;
@@ -190,11 +198,22 @@ private:
 		return true;
 	}
 
-	/** Sends the reply, paced when trickling; counts what was sent. */
+	/**
+	 * Sends the reply, paced when trickling; counts what was sent. The
+	 * request counts as served (waitForRequest) once the part sent at once
+	 * is out, or could not be sent: a test that releases the server after
+	 * waitForRequest never cuts that part off.
+	 */
 	void sendReply( int c )
 	{
 		const size_t burst = m_trickle.millis > 0 ? std::min(m_trickle.from, m_reply.size()) : m_reply.size();
-		if (!sendAll(c, m_reply.data(), burst))
+		const bool sent = sendAll(c, m_reply.data(), burst);
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			m_requestDone = true;
+		}
+		m_changed.notify_all();
+		if (!sent)
 			return;
 		m_sent = burst;
 		while (m_sent < m_reply.size())
@@ -232,9 +251,7 @@ private:
 		{
 			std::lock_guard<std::mutex> lock(m_mutex);
 			m_request = request;
-			m_requestDone = true;
 		}
-		m_changed.notify_all();
 
 		sendReply(c);
 		// hold: say nothing more until the client gives up or the test
