@@ -542,6 +542,29 @@ std::string dataRuns(const std::string& path)
 	return runs + "size " + std::to_string(st.st_size);
 }
 
+TEST(PosixFileManager, AFileWithoutHolesIsCopiedWholeAtEverySizeAroundItsPieces)
+{
+	// Files are copied a piece of 1 MiB at a time; a file without holes is read
+	// to its end in one run, so its last piece and its size must come out whole.
+	Folder tmp;
+	platform::PosixFileManager f;
+	ASSERT_TRUE(f.createFolder((tmp / "old").c_str(), false));
+	const size_t PIECE = size_t(1) << 20;
+	const std::vector<size_t> sizes = {1, 4095, 4096, PIECE - 1, PIECE, PIECE + 1, 3 * PIECE + 5};
+	for (size_t size : sizes)
+		write(tmp / ("old/" + std::to_string(size)), binary(size));
+
+	ASSERT_TRUE(f.copy((tmp / "old").c_str(), (tmp / "new").c_str()));
+	for (size_t size : sizes)
+	{
+		const std::string copy = tmp / ("new/" + std::to_string(size));
+		EXPECT_TRUE(read(copy) == binary(size)) << size << " bytes";
+		struct stat st;
+		ASSERT_EQ(0, ::stat(copy.c_str(), &st)) << size << " bytes";
+		EXPECT_EQ(off_t(size), st.st_size);
+	}
+}
+
 TEST(PosixFileManager, HolesInAFileStayHolesInItsCopy)
 {
 	// 2 GiB, of which 3 MiB data: at the start, in the middle, and none at the end.

@@ -210,7 +210,9 @@ private:
 	 * file name in the folder outFolder. UNREADABLE (m_readError saying
 	 * why) leaves nothing at name; FAILED (the reason noted, or a stop) may
 	 * leave the file begun. Holes stay holes where the file system tells
-	 * them (SEEK_DATA, SEEK_HOLE).
+	 * them (SEEK_DATA, SEEK_HOLE); only a file with fewer blocks than its
+	 * size can have one, so any other file is read to its end as it is,
+	 * without those look-ups (a first start copies thousands of small files).
 	 */
 	Piece copyFile(int in, const struct stat& st, int outFolder, const std::string& name, const std::string& path)
 	{
@@ -220,9 +222,11 @@ private:
 			return writeFailed(path, errno);
 		m_buffer.resize(PIECE);
 		// The data from at on, one run between holes at a time; a file system
-		// that does not tell holes has the rest of the file read as one run.
+		// that does not tell holes, or a file without any, has the rest of the
+		// file read as one run.
+		const bool mayHaveHoles = off_t(st.st_blocks) * 512 < st.st_size;
 		off_t at = 0;
-		bool tellsHoles = true;
+		bool tellsHoles = mayHaveHoles;
 		for (;;)
 		{
 			off_t begin = at, end = -1;
@@ -265,10 +269,15 @@ private:
 			if (ended || !tellsHoles)
 				break;
 		}
-		// The size, with the hole at the end.
-		struct stat now;
-		const off_t size = std::max(::fstat(in, &now) == 0 ? now.st_size : st.st_size, at);
-		if (::ftruncate(out.get(), size) != 0 || ::close(out.release()) != 0)
+		// The size, with the hole at the end; a file read to its end has it already.
+		if (mayHaveHoles)
+		{
+			struct stat now;
+			const off_t size = std::max(::fstat(in, &now) == 0 ? now.st_size : st.st_size, at);
+			if (::ftruncate(out.get(), size) != 0)
+				return writeFailed(path, errno);
+		}
+		if (::close(out.release()) != 0)
 			return writeFailed(path, errno);
 		return COPIED;
 	}
