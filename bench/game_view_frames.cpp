@@ -17,6 +17,7 @@
 
 #include "support/GameProcess.h"
 #include "support/process/XServer.h"
+#include "support/process/XWindows.h"
 
 #include <X11/Xlib.h>
 
@@ -37,10 +38,15 @@ using benchsupport::GameProcess;
 using benchsupport::monotonicNanos;
 using benchsupport::waitFor;
 
-/** Sizes the largest shown top-level window of the display (the game's) to width x height at the top left. */
+/**
+ * Sizes the largest shown top-level window of the display (the game's) to
+ * width x height at the top left. The game's hidden start-up window may go
+ * while the windows are looked at: the display is the one of the test
+ * support, on which a request about a window that went fails.
+ */
 bool sizeTheGamesWindow( const std::string& displayName, int width, int height )
 {
-	Display* display = XOpenDisplay( displayName.c_str() );
+	Display* display = testprocess::openDisplay( displayName );
 	if (!display)
 		return false;
 	::Window root = 0, parent = 0, *children = nullptr, game = 0;
