@@ -57,14 +57,6 @@ std::string refusal( const fs::path& folder )
 		folder.string() + ". Only one copy can run at a time.\n";
 }
 
-size_t occurrences( const std::string& text, const std::string& part )
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-		++count;
-	return count;
-}
-
 TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
 {
 	if (!std::getenv("DISPLAY"))
