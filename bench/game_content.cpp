@@ -49,7 +49,8 @@ struct Files
 		sheet.image = "img.png";
 		for (int i = 0; i < kSprites; ++i)
 		{
-			char name[16];
+			// Room for any int, sign included: gcc checks the format against the widest.
+			char name[sizeof("SPRITE_-2147483648")];
 			snprintf( name, sizeof(name), "SPRITE_%04d", i );
 			sheet.sprites.push_back( {name, i % 32, i / 32, 8, 8, 4, 4} );
 		}

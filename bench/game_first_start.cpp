@@ -15,8 +15,7 @@
 // build's program (the same bundle identifier).
 #include <benchmark/benchmark.h>
 
-#include "support/GameProcess.h"
-#include "support/process/XServer.h"
+#include "support/GameBenchSetting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +31,7 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using benchsupport::FrameCountFile;
+using benchsupport::GameBenchSetting;
 using benchsupport::GameProcess;
 using benchsupport::monotonicNanos;
 using benchsupport::waitFor;
@@ -50,15 +50,14 @@ long filesIn( const fs::path& folder )
 void BM_FirstStartToTitle( benchmark::State& state )
 {
 	const long files = long(state.range(0));
-	testprocess::XServer server( "1920x1080x24" );
-	FrameCountFile count;
-	char pattern[] = "/tmp/ju-bench-data-XXXXXX";
-	if (server.display().empty() || !count.made() || !::mkdtemp(pattern))
+	GameBenchSetting setting;
+	if (!setting.ready())
 	{
-		state.SkipWithError( "no virtual X server (Xvfb), counter file or data folder" );
+		state.SkipWithError( GameBenchSetting::unready() );
 		return;
 	}
-	const fs::path dataHome = pattern;
+	FrameCountFile& count = setting.count();
+	const fs::path& dataHome = setting.dataHome();
 	// The game's publisher and product name the older version's folder.
 	const fs::path old = dataHome / "Dunor" / "Pelzor";
 	const fs::path saveFolder = dataHome / JU_GAME_IDENTIFIER;
@@ -69,8 +68,7 @@ void BM_FirstStartToTitle( benchmark::State& state )
 			std::ofstream( old / "replays" / (std::to_string(i) + ".dat"), std::ios::binary ) <<
 				"replay " << i << std::string( 64, 'r' );
 	}
-	const std::vector<std::string> variables = {"DISPLAY=" + server.display(), "XDG_DATA_HOME=" + dataHome.string(),
-		"ALSOFT_DRIVERS=null", std::string("LD_PRELOAD=") + JU_FRAME_COUNTER, "JU_FRAME_COUNTER_FILE=" + count.path()};
+	const std::vector<std::string> variables = setting.variables();
 	const std::string program = benchsupport::gameProgram( JU_GAME_PROGRAM );
 
 	std::vector<double> times;
@@ -110,8 +108,6 @@ void BM_FirstStartToTitle( benchmark::State& state )
 		state.counters["max ms"] = times.back();
 		state.counters["carried"] = double(carried);
 	}
-	std::error_code ignored;
-	fs::remove_all( dataHome, ignored );
 }
 
 /** The starts of a case: JU_BENCH_STARTS, else 15. */

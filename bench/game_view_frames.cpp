@@ -15,14 +15,13 @@
 // seconds (default 5); JU_BENCH_PROGRAM runs another build's program.
 #include <benchmark/benchmark.h>
 
-#include "support/GameProcess.h"
-#include "support/process/XServer.h"
+#include "support/GameBenchSetting.h"
+#include "support/process/XWindows.h"
 
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,17 +29,22 @@
 namespace
 {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using benchsupport::FrameCountFile;
+using benchsupport::GameBenchSetting;
 using benchsupport::GameProcess;
 using benchsupport::monotonicNanos;
 using benchsupport::waitFor;
 
-/** Sizes the largest shown top-level window of the display (the game's) to width x height at the top left. */
+/**
+ * Sizes the largest shown top-level window of the display (the game's) to
+ * width x height at the top left. The game's hidden start-up window may go
+ * while the windows are looked at: the display is the one of the test
+ * support, on which a request about a window that went fails.
+ */
 bool sizeTheGamesWindow( const std::string& displayName, int width, int height )
 {
-	Display* display = XOpenDisplay( displayName.c_str() );
+	Display* display = testprocess::openDisplay( displayName );
 	if (!display)
 		return false;
 	::Window root = 0, parent = 0, *children = nullptr, game = 0;
@@ -77,17 +81,14 @@ void BM_TitleFrame( benchmark::State& state )
 	const char* secondsText = std::getenv( "JU_BENCH_SECONDS" );
 	const double seconds = secondsText && std::atof(secondsText) > 0. ? std::atof(secondsText) : 5.;
 
-	testprocess::XServer server( "1920x1080x24" );
-	FrameCountFile count;
-	char pattern[] = "/tmp/ju-bench-data-XXXXXX";
-	if (server.display().empty() || !count.made() || !::mkdtemp(pattern))
+	GameBenchSetting setting;
+	if (!setting.ready())
 	{
-		state.SkipWithError( "no virtual X server (Xvfb), counter file or data folder" );
+		state.SkipWithError( GameBenchSetting::unready() );
 		return;
 	}
-	const fs::path dataHome = pattern;
-	std::vector<std::string> variables = {"DISPLAY=" + server.display(), "XDG_DATA_HOME=" + dataHome.string(),
-		"ALSOFT_DRIVERS=null", std::string("LD_PRELOAD=") + JU_FRAME_COUNTER, "JU_FRAME_COUNTER_FILE=" + count.path()};
+	FrameCountFile& count = setting.count();
+	std::vector<std::string> variables = setting.variables();
 	if (gl1)
 		variables.push_back( "MESA_GL_VERSION_OVERRIDE=1.4" );
 
@@ -103,7 +104,7 @@ void BM_TitleFrame( benchmark::State& state )
 			break;
 		}
 		const double firstFrameMs = double(count.read().firstMonotonicNanos - started) / 1e6;
-		if (!sizeTheGamesWindow(server.display(), width, height))
+		if (!sizeTheGamesWindow(setting.display(), width, height))
 		{
 			state.SkipWithError( "the game's window was not found" );
 			break;
@@ -124,8 +125,6 @@ void BM_TitleFrame( benchmark::State& state )
 		state.counters["frames"] = frames;
 		state.counters["first frame ms"] = firstFrameMs;
 	}
-	std::error_code ignored;
-	fs::remove_all( dataHome, ignored );
 }
 
 BENCHMARK(BM_TitleFrame)

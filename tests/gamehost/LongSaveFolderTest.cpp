@@ -55,20 +55,6 @@ protected:
 		return folder;
 	}
 
-	/** The message of a second host made now, or "<started>". */
-	std::string secondHost()
-	{
-		try
-		{
-			lang::Ptr<GameLua> second = new GameLua(m_app.get(), m_res->getResources(), m_state, m_context);
-			return "<started>";
-		}
-		catch (const lang::Exception& e)
-		{
-			return e.getMessage().format().c_str();
-		}
-	}
-
 	/** Runs chunk: "" when it ran, else the exception's message. */
 	std::string ran( const std::string& chunk )
 	{

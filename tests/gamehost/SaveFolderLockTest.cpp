@@ -23,23 +23,7 @@ using gamehosttest::GameHostFixture;
 namespace
 {
 
-class SaveFolderLockTest : public GameHostFixture
-{
-protected:
-	/** The message of constructing another host now, or "<started>". */
-	std::string secondHost()
-	{
-		try
-		{
-			lang::Ptr<GameLua> second = new GameLua(m_app.get(), m_res->getResources(), m_state, m_context);
-			return "<started>";
-		}
-		catch (const lang::Exception& e)
-		{
-			return e.getMessage().format().c_str();
-		}
-	}
-};
+class SaveFolderLockTest : public GameHostFixture {};
 
 } // namespace
 

@@ -15,6 +15,7 @@
 // The error of these runs: a second copy refused while another one holds
 // the save folder.
 #include "gameplay/GameplayRun.h"
+#include "support/process/OpenDescriptors.h"
 #include "support/process/OrdinaryUser.h"
 #include "support/process/SystemCallFilter.h"
 #include "support/process/XServer.h"
@@ -44,6 +45,7 @@ namespace
 
 using namespace gameplaytest;
 using Clock = std::chrono::steady_clock;
+using testprocess::descriptors;
 
 /** How long a refused copy may take to start and end (it ends at its launch). */
 const std::chrono::seconds PROMPT( 60 );
@@ -53,14 +55,6 @@ std::string refusal( const fs::path& folder )
 {
 	return "Error while initializing: The game is already running: another copy uses the save folder " +
 		folder.string() + ". Only one copy can run at a time.\n";
-}
-
-size_t occurrences( const std::string& text, const std::string& part )
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-		++count;
-	return count;
 }
 
 TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
@@ -368,21 +362,6 @@ TEST_F(Gameplay, TheAlertGoesWithTheGameHoweverTheGameEnds)
 		}
 		EXPECT_FALSE( shows ) << "the alert outlived the game";
 	} );
-}
-
-/** The descriptors of process pid and what they are (/proc/<pid>/fd: a path, "socket:[N]", "pipe:[N]"). */
-std::map<int, std::string> descriptors( pid_t pid )
-{
-	std::map<int, std::string> open;
-	std::error_code error;
-	for (const fs::directory_entry& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error))
-	{
-		std::error_code unreadable;
-		const fs::path target = fs::read_symlink( e.path(), unreadable );
-		if (!unreadable)
-			open[std::atoi(e.path().filename().c_str())] = target.string();
-	}
-	return open;
 }
 
 /** The processes below process pid: its children, theirs and so on (/proc/<pid>/task/<tid>/children). */

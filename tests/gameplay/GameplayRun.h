@@ -199,6 +199,27 @@ protected:
 	fs::path	m_saveFolder;
 };
 
+/** The fixture of the game's runs that need an X display ($DISPLAY): skipped without one. */
+class GameplayOnDisplay : public Gameplay
+{
+protected:
+	void SetUp() override
+	{
+		Gameplay::SetUp();
+		if (!std::getenv("DISPLAY"))
+			GTEST_SKIP() << "no X display";
+	}
+};
+
+/** How often text holds part (occurrences that do not overlap). */
+inline size_t occurrences( const std::string& text, const std::string& part )
+{
+	size_t count = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+		++count;
+	return count;
+}
+
 /**
  * text through the cipher with the variable key, as the game saves (encrypt)
  * and reads (decrypt) its files; failed when the cipher fails.
@@ -519,6 +540,16 @@ using testprocess::closeWindowsTitled;
 using testprocess::openDisplay;
 using testprocess::windowTitled;
 using testprocess::windowsTitled;
+
+/** The autoplay program's window title (its bundle's display name). */
+const char* const AUTOPLAY_WINDOW = "Pelzor-autoplay";
+
+/** Whether the autoplay program's window is shown on the display of $DISPLAY. */
+inline bool autoplayWindowShown()
+{
+	const char* display = std::getenv( "DISPLAY" );
+	return windowTitled( display ? display : "", AUTOPLAY_WINDOW, true );
+}
 
 /**
  * A program run on an X server of its own (with a screen of the given size,

@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,15 +23,6 @@ namespace
 {
 
 using namespace gameplaytest;
-
-/** How often text holds part. */
-size_t count( const std::string& text, const std::string& part )
-{
-	size_t n = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-		++n;
-	return n;
-}
 
 /** The run ended by itself as ever: status 0, without an error or an exception. */
 void expectPlayed( const Ending& ending, const std::string& what )
@@ -69,15 +59,11 @@ Saves savesIn( const fs::path& folder )
 	return saves;
 }
 
-/** The autoplay program's window title. */
-const char* const AUTOPLAY_WINDOW = "Pelzor-autoplay";
-
 /** Waits until the game shows its window (it runs then); false when it ended or took over a minute. */
 bool untilRunning( Child& game )
 {
-	const char* display = std::getenv( "DISPLAY" );
 	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + std::chrono::minutes( 1 );
-	while (!windowTitled(display ? display : "", AUTOPLAY_WINDOW, true))
+	while (!autoplayWindowShown())
 	{
 		if (game.exited() || std::chrono::steady_clock::now() > until)
 			return false;
@@ -86,21 +72,14 @@ bool untilRunning( Child& game )
 	return true;
 }
 
-class LongDataFolder : public Gameplay
+class LongDataFolder : public GameplayOnDisplay
 {
 protected:
-	void SetUp() override
-	{
-		Gameplay::SetUp();
-		if (!std::getenv("DISPLAY"))
-			GTEST_SKIP() << "no X display";
-	}
-
 	void TearDown() override
 	{
 		std::error_code ignored;
 		fs::remove_all( privateDataHome() / "long", ignored );
-		Gameplay::TearDown();
+		GameplayOnDisplay::TearDown();
 	}
 };
 
@@ -155,7 +134,7 @@ TEST_F(LongDataFolder, ASaveFolderWhosePathTheSystemRefusesPlaysOnTheDefaultsAnd
 	const Ending ending = play( nullptr, {"XDG_DATA_HOME=" + data} );
 	expectPlayed( ending, "refused" );
 	const std::string& output = ending.output;
-	EXPECT_EQ( 1u, count(output, "Could not save in ") ) << output;
+	EXPECT_EQ( 1u, occurrences(output, "Could not save in ") ) << output;
 	const std::string told = "Could not save in " + save + ": Failed to open a temporary file for " + save;
 	const std::string reason = ".lua with errno " + std::to_string( ENAMETOOLONG ) + " (File name too long)\n";
 	const bool named = output.find(told + "/highscores" + reason) != std::string::npos ||

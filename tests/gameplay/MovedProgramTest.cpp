@@ -44,11 +44,13 @@ std::string property( Display* display, ::Window window, Atom name, Atom type )
 
 /**
  * "WM_NAME / _NET_WM_NAME" of the top-level window of process pid on the
- * test display, "" while it has none.
+ * test display, "" while it has none. The game's windows may go while they
+ * are read (its hidden start-up window does): the display is the one of the
+ * test support, on which a request about a window that went fails.
  */
 std::string windowNames( pid_t pid )
 {
-	Display* display = XOpenDisplay( nullptr );
+	Display* display = gameplaytest::openDisplay( std::getenv("DISPLAY") );
 	if (!display)
 		return "";
 	const Atom pidAtom = XInternAtom( display, "_NET_WM_PID", False );

@@ -67,15 +67,6 @@ const char* const OLD_HIGHSCORES = "level1 = 99999\n";
 /** The old saves' files besides the settings and high scores. */
 const int REPLAYS = 48;
 
-/** How often text holds part. */
-size_t count( const std::string& text, const std::string& part )
-{
-	size_t n = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-		++n;
-	return n;
-}
-
 /** Writes the old saves into folder (made): settings, high scores and more files, 50 in all. */
 void writeOldSaves( const fs::path& folder )
 {
@@ -223,9 +214,6 @@ void expectEndedQuietly( const Ending& ending, const std::string& expected )
 	EXPECT_EQ( expected, ending.output );
 }
 
-/** The autoplay program's window title (its bundle's display name). */
-const char* const WINDOW = "Pelzor-autoplay";
-
 /**
  * A run's set-up that ends the game with a termination signal once its
  * window shows (its launch went through), noting in signalled how; inChild
@@ -237,24 +225,15 @@ RunSetUp endedOnceShown( Signalled& signalled, const std::function<bool()>& inCh
 	setUp.inChild = inChild;
 	setUp.started = [&signalled] (Child& game)
 	{
-		const char* display = std::getenv( "DISPLAY" );
-		const std::string name = display ? display : "";
-		signalled = signalAt( game, [&name] {return windowTitled( name, WINDOW, true );}, SIGTERM );
+		signalled = signalAt( game, &autoplayWindowShown, SIGTERM );
 	};
 	return setUp;
 }
 
 /** The runs of this file: the old saves in the private data folder, removed afterwards. */
-class OldSaves : public Gameplay
+class OldSaves : public GameplayOnDisplay
 {
 protected:
-	void SetUp() override
-	{
-		Gameplay::SetUp();
-		if (!std::getenv("DISPLAY"))
-			GTEST_SKIP() << "no X display";
-	}
-
 	void TearDown() override
 	{
 		// At any depth, and past modes that keep others out.
@@ -267,7 +246,7 @@ protected:
 			fs::remove( m_saveFolder, ignored );
 		fs::remove_all( privateDataHome() / "small-disk", ignored );
 		fs::remove_all( privateDataHome() / "named", ignored );
-		Gameplay::TearDown();
+		GameplayOnDisplay::TearDown();
 	}
 
 	/**
@@ -354,9 +333,9 @@ TEST_F(OldSaves, ANamedPipeInTheOldFolderIsLeftOutAndNamedAndTheRestCarriedOver)
 	expectPlayed( ending );
 	expectCarriedOver( m_saveFolder, old );
 	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder / "pipe")) );
-	EXPECT_EQ( 1u, count(ending.output, "Left out of the old saves carried over from " + old.string() + ", as "
+	EXPECT_EQ( 1u, occurrences(ending.output, "Left out of the old saves carried over from " + old.string() + ", as "
 		"neither files, folders nor links: pipe\n") ) << ending.output;
-	EXPECT_EQ( 1u, count(ending.output, old.string() + ",") ) << ending.output;
+	EXPECT_EQ( 1u, occurrences(ending.output, old.string() + ",") ) << ending.output;
 	EXPECT_EQ( std::string::npos, ending.output.find("Could not carry") ) << ending.output;
 	EXPECT_EQ( m_before, tree(privateDataHome() / "Dunor") );
 	EXPECT_EQ( (std::set<std::string>{"Dunor", JU_GAME_AUTOPLAY_IDENTIFIER}), namesIn(privateDataHome()) );
@@ -633,7 +612,7 @@ TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
 		ASSERT_NE( NOT_PREPARED, WEXITSTATUS(ending.status) );
 		EXPECT_EQ( 1, WEXITSTATUS(ending.status) ) << ending.output;
 		EXPECT_EQ( 0u, ending.output.find(failed) ) << ending.output;
-		EXPECT_EQ( 1u, count(ending.output, "\n") ) << ending.output;
+		EXPECT_EQ( 1u, occurrences(ending.output, "\n") ) << ending.output;
 		EXPECT_NE( std::string::npos, ending.output.find(": Too many open files. Nothing is lost: the old folder stays "
 			"as it was, and a start after that is mended carries it over.\n") ) << ending.output;
 		expectNothingMade();

@@ -19,15 +19,6 @@ namespace
 
 using namespace gameplaytest;
 
-/** How often text holds part. */
-size_t count( const std::string& text, const std::string& part )
-{
-	size_t n = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-		++n;
-	return n;
-}
-
 TEST_F(Gameplay, AReadOnlySaveFolderLeavesThePlayAndTheOldSavesAsTheyWere)
 {
 	if (!std::getenv("DISPLAY"))
@@ -57,7 +48,7 @@ TEST_F(Gameplay, AReadOnlySaveFolderLeavesThePlayAndTheOldSavesAsTheyWere)
 
 	// Told once, at the result's save or at an earlier one of the settings.
 	const std::string folder = m_saveFolder.string();
-	EXPECT_EQ( 1u, count(output, "Could not save in ") ) << output;
+	EXPECT_EQ( 1u, occurrences(output, "Could not save in ") ) << output;
 	const std::string told = "Could not save in " + folder + ": Failed to open a temporary file for " + folder;
 	const std::string reason = ".lua with errno 13 (Permission denied)\n";
 	const bool named = output.find(told + "/highscores" + reason) != std::string::npos ||

@@ -5,6 +5,7 @@
 // game's own has taken one's number since, and no other descriptor of the
 // game's.
 #include "support/process/ChildCall.h"
+#include "support/process/OpenDescriptors.h"
 
 #include <pf/linux/ChildProgram.h>
 
@@ -26,26 +27,12 @@
 #include <thread>
 
 using pf::ChildProgram;
+using testprocess::descriptors;
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-/** The descriptors of process pid and what they are (/proc/<pid>/fd: a path, "socket:[N]", "pipe:[N]"). */
-std::map<int, std::string> descriptors( pid_t pid )
-{
-	std::map<int, std::string> open;
-	std::error_code error;
-	for (const fs::directory_entry& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", error))
-	{
-		std::error_code unreadable;
-		const fs::path target = fs::read_symlink( e.path(), unreadable );
-		if (!unreadable)
-			open[std::stoi(e.path().filename().string())] = target.string();
-	}
-	return open;
-}
 
 /** What descriptor fd of this process is. */
 std::string ours( int fd )

@@ -135,6 +135,19 @@ std::string namesIn(const std::string& folder)
 	return text;
 }
 
+/**
+ * Makes folder with the saves of a run: settings.lua, sub/highscores.lua
+ * and link (a link to settings.lua); false when it could not.
+ */
+bool makeSaves(const std::string& folder)
+{
+	if (!platform::PosixFileManager().createFolder((folder + "/sub").c_str(), true))
+		return false;
+	write(folder + "/settings.lua", "volume = 0.5\n");
+	write(folder + "/sub/highscores.lua", "level1 = 1\n");
+	return ::symlink("settings.lua", (folder + "/link").c_str()) == 0;
+}
+
 /** The report's left-out entries, sorted, "path (reason)" each, joined by "; ". */
 std::string unreadableIn(const platform::FileManager::CopyReport& report)
 {
@@ -319,10 +332,7 @@ TEST(PosixFileManager, AnEntryThatCannotBeReadForGoodIsLeftOutAndAShortageFailsT
 	// system would fail them (a filter of the calls, in a child of its own).
 	Folder tmp;
 	platform::PosixFileManager f;
-	ASSERT_TRUE(f.createFolder((tmp / "old/sub").c_str(), true));
-	write(tmp / "old/settings.lua", "volume = 0.5\n");
-	write(tmp / "old/sub/highscores.lua", "level1 = 1\n");
-	ASSERT_EQ(0, ::symlink("settings.lua", (tmp / "old/link").c_str()));
+	ASSERT_TRUE(makeSaves(tmp / "old"));
 	const std::string files = tmp / "old/settings.lua (E); " + tmp / "old/sub/highscores.lua (E)";
 	const struct
 	{
@@ -680,10 +690,7 @@ TEST(PosixFileManager, ACopyLeavesOutWhatIsNeitherAFileAFolderNorALink)
 {
 	Folder tmp;
 	platform::PosixFileManager f;
-	ASSERT_TRUE(f.createFolder((tmp / "old/sub").c_str(), true));
-	write(tmp / "old/settings.lua", "volume = 0.5\n");
-	write(tmp / "old/sub/highscores.lua", "level1 = 1\n");
-	ASSERT_EQ(0, ::symlink("settings.lua", (tmp / "old/link").c_str()));
+	ASSERT_TRUE(makeSaves(tmp / "old"));
 	// A named pipe is never opened (that would wait for a writer).
 	ASSERT_EQ(0, ::mkfifo((tmp / "old/pipe").c_str(), 0600));
 	const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -35,6 +35,21 @@ namespace
 /** Frames drawn before the server is stopped. */
 const int FRAMES_BEFORE = 10;
 
+/** An X server of the child's own, made its display ($DISPLAY); the process ends with 2 without Xvfb. */
+struct OwnServer
+{
+	testprocess::XServer	server;
+
+	OwnServer()
+	{
+		if (server.display().empty())
+			std::exit(2);
+		::setenv("DISPLAY", server.display().c_str(), 1);
+	}
+	/** Stops the server (SIGTERM), as a logout or the end of a virtual server does. */
+	void stop()		{server.signal(SIGTERM);}
+};
+
 /**
  * Runs an application drawing into a window on a server of its own, stops
  * the server from a frame (and sends SIGTERM to the application when
@@ -43,10 +58,7 @@ const int FRAMES_BEFORE = 10;
  */
 void runUntilTheServerEnds(bool signal)
 {
-	testprocess::XServer server;
-	if (server.display().empty())
-		std::exit(2);
-	::setenv("DISPLAY", server.display().c_str(), 1);
+	OwnServer server;
 	platform::SdlPlatform p(sdltest::options());
 	Delegate d;
 	std::unique_ptr<platform::Window> window;
@@ -74,7 +86,7 @@ void runUntilTheServerEnds(bool signal)
 			view->flush();
 			if (++frames == FRAMES_BEFORE)
 			{
-				server.signal(SIGTERM);
+				server.stop();
 				if (signal)
 					std::raise(SIGTERM);
 			}
@@ -138,17 +150,14 @@ namespace
  */
 void askUntilTheServerWent(bool launching)
 {
-	testprocess::XServer server;
-	if (server.display().empty())
-		std::exit(2);
-	::setenv("DISPLAY", server.display().c_str(), 1);
+	OwnServer server;
 	platform::SdlPlatform p(sdltest::options());
 	Delegate d;
 	std::unique_ptr<platform::Window> window;
 	bool told = false;
 	const auto stopAndAsk = [&]
 	{
-		server.signal(SIGTERM);
+		server.stop();
 		const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
 		while (!told && std::chrono::steady_clock::now() < until)
 			told = p.terminationAsked();

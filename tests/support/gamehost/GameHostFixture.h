@@ -18,6 +18,7 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Debug.h>
+#include <lang/Exception.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
@@ -304,6 +305,23 @@ protected:
 		m_host->resetTimer();
 		run("function calculatePlaytime() end");
 		return m_host;
+	}
+
+	/**
+	 * The message of another host made now beside the one there (which
+	 * holds the save folder), or "<started>" when it starts.
+	 */
+	std::string secondHost()
+	{
+		try
+		{
+			lang::Ptr<GameLua> second = new GameLua(m_app.get(), m_res->getResources(), m_state, m_context);
+			return "<started>";
+		}
+		catch (const lang::Exception& e)
+		{
+			return e.getMessage().format().c_str();
+		}
 	}
 
 	/** Makes the host as the file natives need it: scriptPath "scripts". */

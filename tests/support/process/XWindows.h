@@ -75,18 +75,26 @@ inline std::vector<::Window> windowsTitled( Display* display, const std::string&
 	return found;
 }
 
+/** The windows of windowsTitled that are on the screen (mapped, and their parents too). */
+inline std::vector<::Window> shownWindowsTitled( Display* display, const std::string& title )
+{
+	std::vector<::Window> shown;
+	for (::Window w : windowsTitled(display, title))
+	{
+		XWindowAttributes attributes;
+		if (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable)
+			shown.push_back( w );
+	}
+	return shown;
+}
+
 /** Whether a top-level window of the display bears the title; shown: and is on the screen. */
 inline bool windowTitled( const std::string& displayName, const std::string& title, bool shown = false )
 {
 	Display* display = openDisplay( displayName );
 	if (!display)
 		return false;
-	bool found = false;
-	for (::Window w : windowsTitled(display, title))
-	{
-		XWindowAttributes attributes;
-		found = found || !shown || (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable);
-	}
+	const bool found = !(shown ? shownWindowsTitled(display, title) : windowsTitled(display, title)).empty();
 	XCloseDisplay( display );
 	return found;
 }
@@ -172,13 +180,8 @@ inline bool pressKeysIn( const std::string& displayName, const std::string& titl
 	Display* display = openDisplay( displayName );
 	if (!display)
 		return false;
-	bool found = false;
-	for (::Window w : windowsTitled(display, title))
-	{
-		XWindowAttributes attributes;
-		if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable)
-			continue;
-		found = true;
+	const std::vector<::Window> windows = shownWindowsTitled( display, title );
+	for (::Window w : windows)
 		for (const std::string& key : keys)
 			for (int type : {KeyPress, KeyRelease})
 			{
@@ -192,9 +195,8 @@ inline bool pressKeysIn( const std::string& displayName, const std::string& titl
 				e.xkey.keycode = XKeysymToKeycode( display, XStringToKeysym(key.c_str()) );
 				XSendEvent( display, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e );
 			}
-	}
 	XCloseDisplay( display ); // flushes
-	return found;
+	return !windows.empty();
 }
 
 } // testprocess
