@@ -5,15 +5,20 @@
 // GoogleTest before Xlib, whose macros (None) its names would meet.
 #include <gtest/gtest.h>
 
+#include "support/process/XServer.h"
 #include "support/process/XWindows.h"
 
 #include <pf/AlertBox.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,4 +110,37 @@ TEST(AlertBoxOnX, EscapePressesTheOnlyOrTheCancellingButton)
 		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
 		EXPECT_EQ( c.result, result );
 	}
+}
+
+// The looks for the box must leave the X server to the box's program: the
+// server resets when its last client goes, and a reset drops a connection
+// still being set up (a program slow to send its setup, as on a busy
+// machine, then has no display).
+TEST(XWindowLook, LeavesTheServerToAProgramStillConnecting)
+{
+	testprocess::XServer server;
+	if (server.display().empty())
+		GTEST_SKIP() << "no Xvfb";
+	const int program = ::socket( AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0 );
+	ASSERT_GE( program, 0 );
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	const std::string path = "/tmp/.X11-unix/X" + server.display().substr( 1 );
+	std::strncpy( address.sun_path, path.c_str(), sizeof(address.sun_path) - 1 );
+	ASSERT_EQ( 0, ::connect(program, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ) << path;
+	// The idle server takes the connection at once: the look comes after
+	// (on a server slower than that, the test shows nothing and passes).
+	std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+	EXPECT_FALSE( testprocess::windowTitled(server.display(), "No such window") );
+	std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+
+	// The program's setup: byte order, protocol 11.0, no authorization.
+	const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	ASSERT_EQ( ssize_t(sizeof(setup)), ::send(program, setup, sizeof(setup), MSG_NOSIGNAL) );
+	pollfd reply = {program, POLLIN, 0};
+	ASSERT_EQ( 1, ::poll(&reply, 1, int(std::chrono::milliseconds(WAIT).count())) );
+	unsigned char status = 0;
+	EXPECT_EQ( 1, ::recv(program, &status, 1, 0) ) << "the server dropped the program's connection";
+	EXPECT_EQ( 1, status ) << "the server refused the program";
+	::close( program );
 }

@@ -9,13 +9,45 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace testprocess
 {
+
+/**
+ * An X server resets when its last client goes, and then drops each
+ * connection that is still being set up: a look of these helpers that
+ * ended while the program under test connected (and no other client was
+ * there) would fail the program's XOpenDisplay. So the first look at a
+ * server keeps a connection open for as long as that server runs, as a
+ * desktop's session holds its server; the server of a test's own that
+ * ended gets a new one with the next look at its name.
+ */
+inline void holdServer( const std::string& displayName )
+{
+	static std::mutex lock;
+	static std::map<std::string, Display*> held;
+	// The connections of servers that ended: never written to again (Xlib
+	// would end the process), and kept from the leak checker.
+	static std::vector<Display*> ended;
+	std::lock_guard<std::mutex> hold( lock );
+	Display*& display = held[displayName];
+	if (display)
+	{
+		pollfd connection = {ConnectionNumber(display), POLLRDHUP, 0};
+		if (::poll(&connection, 1, 0) == 0)
+			return;
+		ended.push_back( display );
+	}
+	display = XOpenDisplay( displayName.c_str() );
+}
 
 /**
  * The displays of these helpers look at windows of other processes, which
@@ -27,6 +59,7 @@ inline Display* openDisplay( const std::string& displayName )
 {
 	static const XErrorHandler previous = XSetErrorHandler( [] (Display*, XErrorEvent*) {return 0;} );
 	(void)previous;
+	holdServer( displayName );
 	return XOpenDisplay( displayName.c_str() );
 }
 
