@@ -34,8 +34,8 @@ inline void holdServer( const std::string& displayName )
 {
 	static std::mutex lock;
 	static std::map<std::string, Display*> held;
-	// The connections of servers that ended: never written to again (Xlib
-	// would end the process), and kept from the leak checker.
+	// The connections of servers that ended: kept, never closed, since a
+	// close writes to the connection and Xlib ends the process on a lost one.
 	static std::vector<Display*> ended;
 	std::lock_guard<std::mutex> hold( lock );
 	Display*& display = held[displayName];
