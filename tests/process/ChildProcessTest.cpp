@@ -238,6 +238,40 @@ TEST(ChildProcess, GivesTheProgramItsVariablesInputAndOutput)
 		EXPECT_EQ( "input set over /home of the child err", text );
 		EXPECT_EQ( 0, child.wait() );
 	}
+
+	// Standard error apart from the output, or dropped; the output the test's own or dropped.
+	struct Row
+	{
+		const char*	what;
+		bool		outputToPipe;
+		int			errors;
+		std::string	read;
+	} rows[] = {
+		{"errors to a pipe of their own, output dropped", false, -1, "err"},
+		{"errors dropped, output to the pipe", true, ChildProcess::DISCARDED, "out"},
+		{"errors as the output", true, ChildProcess::AS_OUTPUT, "outerr"},
+	};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE( row.what );
+		int pipeFds[2];
+		ASSERT_EQ( 0, ::pipe2(pipeFds, O_CLOEXEC) );
+		ChildProcess::Start both;
+		both.program = "sh";
+		both.arguments = {"-c", "printf out; printf err >&2"};
+		both.output = row.outputToPipe ? pipeFds[1] : ChildProcess::DISCARDED;
+		both.errors = row.errors == -1 ? pipeFds[1] : row.errors;
+		ChildProcess child( both );
+		::close( pipeFds[1] );
+		std::string text;
+		char buffer[256];
+		ssize_t n;
+		while ((n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0)
+			text.append( buffer, size_t(n) );
+		::close( pipeFds[0] );
+		EXPECT_EQ( row.read, text );
+		EXPECT_EQ( 0, child.wait() );
+	}
 }
 
 } // namespace

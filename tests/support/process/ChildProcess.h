@@ -55,6 +55,8 @@ public:
 	static const int INHERITED = -1;
 	/** For Start's input and output: /dev/null. */
 	static const int DISCARDED = -2;
+	/** For Start's errors: where the output goes. */
+	static const int AS_OUTPUT = -3;
 	/** The exit status of a child whose step before the program (Start::inChild) failed. */
 	static const int NOT_PREPARED = 125;
 
@@ -69,8 +71,10 @@ public:
 		std::vector<std::string>	variables;
 		/** The descriptor that becomes its standard input. */
 		int							input = INHERITED;
-		/** The descriptor that becomes its standard output and error. */
+		/** The descriptor that becomes its standard output. */
 		int							output = INHERITED;
+		/** The descriptor that becomes its standard error. */
+		int							errors = AS_OUTPUT;
 		/** Descriptors above standard error that it gets, under their numbers. */
 		std::vector<int>			handedOn;
 		/**
@@ -94,7 +98,7 @@ public:
 		const bool searched = start.program.find('/') == std::string::npos;
 
 		int null = -1;
-		if (start.input == DISCARDED || start.output == DISCARDED)
+		if (start.input == DISCARDED || start.output == DISCARDED || start.errors == DISCARDED)
 		{
 			null = ::open( "/dev/null", O_RDWR | O_CLOEXEC );
 			if (null < 0)
@@ -105,6 +109,7 @@ public:
 		}
 		const int input = start.input == DISCARDED ? null : start.input;
 		const int output = start.output == DISCARDED ? null : start.output;
+		const int errors = start.errors == AS_OUTPUT ? output : start.errors == DISCARDED ? null : start.errors;
 
 		// What failed in the child before the program ran, with errno, comes
 		// through report; the exec closes it (unless a step closed it first).
@@ -133,10 +138,9 @@ public:
 			if (input >= 0)
 				::dup2( input, 0 );
 			if (output >= 0)
-			{
 				::dup2( output, 1 );
-				::dup2( output, 2 );
-			}
+			if (errors >= 0)
+				::dup2( errors, 2 );
 			for (int fd : start.handedOn)
 				::fcntl( fd, F_SETFD, 0 );
 			closeDescriptorsBut( kept.data(), kept.size() );
