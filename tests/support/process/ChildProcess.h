@@ -52,13 +52,13 @@ class ChildProcess
 {
 public:
 	/** For Start's input and output: the test's own descriptor. */
-	static const int INHERITED = -1;
+	static constexpr int INHERITED = -1;
 	/** For Start's input and output: /dev/null. */
-	static const int DISCARDED = -2;
+	static constexpr int DISCARDED = -2;
 	/** For Start's errors: where the output goes. */
-	static const int AS_OUTPUT = -3;
+	static constexpr int AS_OUTPUT = -3;
 	/** The exit status of a child whose step before the program (Start::inChild) failed. */
-	static const int NOT_PREPARED = 125;
+	static constexpr int NOT_PREPARED = 125;
 
 	/** How the program starts. */
 	struct Start
