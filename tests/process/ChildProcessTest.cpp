@@ -180,6 +180,9 @@ TEST(ChildProcess, TellsHowTheProgramEndedOrWhyItDidNotRun)
 			"exit status " + std::to_string(ChildProcess::NOT_PREPARED),
 			"the child's step before the program: Permission denied"},
 		{"a step before the program that holds", "sh", {"-c", "exit 3"}, [] {return true;}, "exit status 3", ""},
+		{"a working folder that is not there", "sh", {"-c", "exit 0"}, nullptr,
+			"exit status " + std::to_string(ChildProcess::NOT_PREPARED),
+			"changing the child's working folder to /nonexistent/folder: No such file or directory"},
 	};
 	for (const Row& row : rows)
 	{
@@ -188,6 +191,8 @@ TEST(ChildProcess, TellsHowTheProgramEndedOrWhyItDidNotRun)
 		start.program = row.program;
 		start.arguments = row.arguments;
 		start.inChild = row.inChild;
+		if (row.failure.find("working folder") != std::string::npos)
+			start.folder = "/nonexistent/folder";
 		ChildProcess child( start );
 		ASSERT_TRUE( child.started() );
 		EXPECT_EQ( row.failure, child.failure() );
@@ -211,7 +216,7 @@ TEST(ChildProcess, TellsHowTheProgramEndedOrWhyItDidNotRun)
 	EXPECT_EQ( "killed by signal 9", killed.ending() );
 }
 
-TEST(ChildProcess, GivesTheProgramItsVariablesInputAndOutput)
+TEST(ChildProcess, GivesTheProgramItsVariablesFolderInputAndOutput)
 {
 	int in[2], out[2];
 	ASSERT_EQ( 0, ::pipe2(in, O_CLOEXEC) );
@@ -220,7 +225,8 @@ TEST(ChildProcess, GivesTheProgramItsVariablesInputAndOutput)
 	::close( in[1] );
 	ChildProcess::Start start;
 	start.program = "sh";
-	start.arguments = {"-c", "read line; printf '%s %s %s' \"$line\" \"$JU_CHILD_A\" \"$HOME\"; printf ' err' >&2"};
+	start.arguments = {"-c", "read line; printf '%s %s %s %s' \"$line\" \"$JU_CHILD_A\" \"$HOME\" \"$(pwd)\"; printf ' err' >&2"};
+	start.folder = "/usr";
 	start.variables = {"JU_CHILD_A=set over", "HOME=/home of the child"};
 	start.input = in[0];
 	start.output = out[1];
@@ -235,7 +241,7 @@ TEST(ChildProcess, GivesTheProgramItsVariablesInputAndOutput)
 		while ((n = ::read(out[0], buffer, sizeof(buffer))) > 0)
 			text.append( buffer, size_t(n) );
 		::close( out[0] );
-		EXPECT_EQ( "input set over /home of the child err", text );
+		EXPECT_EQ( "input set over /home of the child /usr err", text );
 		EXPECT_EQ( 0, child.wait() );
 	}
 

@@ -57,7 +57,7 @@ public:
 	static constexpr int DISCARDED = -2;
 	/** For Start's errors: where the output goes. */
 	static constexpr int AS_OUTPUT = -3;
-	/** The exit status of a child whose step before the program (Start::inChild) failed. */
+	/** The exit status of a child whose step before the program (Start::inChild, the working folder) failed. */
 	static constexpr int NOT_PREPARED = 125;
 
 	/** How the program starts. */
@@ -75,6 +75,8 @@ public:
 		int							output = INHERITED;
 		/** The descriptor that becomes its standard error. */
 		int							errors = AS_OUTPUT;
+		/** Its working folder; "" the test's own. */
+		std::string					folder;
 		/** Descriptors above standard error that it gets, under their numbers. */
 		std::vector<int>			handedOn;
 		/**
@@ -128,7 +130,8 @@ public:
 		m_pid = ::fork();
 		if (m_pid == 0)
 		{
-			// Which step failed (0 the step before the program, 1 the exec), and errno.
+			// Which step failed (0 the step before the program, 1 the exec, 2 the
+			// working folder), and errno.
 			const auto tell = [&report] (int step)
 			{
 				const int failed[2] = {step, errno};
@@ -144,6 +147,11 @@ public:
 			for (int fd : start.handedOn)
 				::fcntl( fd, F_SETFD, 0 );
 			closeDescriptorsBut( kept.data(), kept.size() );
+			if (!start.folder.empty() && ::chdir(start.folder.c_str()) != 0)
+			{
+				tell( 2 );
+				::_exit( NOT_PREPARED );
+			}
 			if (!defaultSignalActions() || (start.inChild && !start.inChild()))
 			{
 				tell( 0 );
@@ -174,9 +182,10 @@ public:
 		::close( report[0] );
 		if (n == static_cast<ssize_t>(sizeof(failed)))
 		{
-			m_stepFailed = failed[0] == 0;
+			m_stepFailed = failed[0] != 1;
 			m_failureError = failed[1];
-			m_failure = m_stepFailed ? systemFailure( "the child's step before the program", failed[1] ) :
+			m_failure = failed[0] == 0 ? systemFailure( "the child's step before the program", failed[1] ) :
+				failed[0] == 2 ? systemFailure( "changing the child's working folder to " + start.folder, failed[1] ) :
 				systemFailure( "running " + start.program, failed[1] );
 		}
 	}
@@ -199,7 +208,7 @@ public:
 	/** The system's error number of failure() (0 when the program ran). */
 	int failureError() const	{return m_failureError;}
 
-	/** Whether failure() is the step's before the program (Start::inChild), not the program's start. */
+	/** Whether failure() is a step's before the program (Start::inChild, the working folder), not the program's start. */
 	bool stepFailed() const		{return m_stepFailed;}
 
 	/** The child's process id (while it has not been waited for); -1 without one. */
