@@ -13,6 +13,7 @@
 #include <mpg123.h>
 
 #include "support/AllocationCounter.h"
+#include "support/process/ChildProcess.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,14 +26,11 @@
 #include <fstream>
 #include <new>
 #include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -122,11 +120,12 @@ private:
 		out.close();
 
 		const std::string mp3 = m_dir + "/sine.mp3";
-		const char* argv[] = {"lame", "--quiet", "-b", "128", m_wav.c_str(), mp3.c_str(), nullptr};
-		pid_t pid = 0;
-		int status = 0;
-		if (posix_spawnp(&pid, "lame", nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
-			waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		testprocess::ChildProcess::Start start;
+		start.program = "lame";
+		start.arguments = {"--quiet", "-b", "128", m_wav, mp3};
+		testprocess::ChildProcess lame(start);
+		const int status = lame.wait();
+		if (lame.started() && lame.failure().empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0)
 			m_mp3 = mp3;
 	}
 };

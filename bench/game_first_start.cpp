@@ -11,8 +11,12 @@
 // carry). Time: ms from the start to the title, the mean of the starts
 // (JU_BENCH_STARTS of them, default 15).
 // Counters: "median ms", "min ms", "max ms" of the starts and "carried" (the
-// files in the save folder after a start). JU_BENCH_PROGRAM runs another
-// build's program (the same bundle identifier).
+// older folder's files found under their names in the save folder after the
+// last start). JU_BENCH_PROGRAM names another build's program (the same
+// bundle identifier) to compare with: each round then starts both, the
+// build's own first in one round and the other first in the next, and the
+// other's figures are the counters "base median ms", "base min ms", "base
+// max ms" and "base carried" (the time stays the build's own).
 #include <benchmark/benchmark.h>
 
 #include "support/GameBenchSetting.h"
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,16 +41,32 @@ using benchsupport::GameProcess;
 using benchsupport::monotonicNanos;
 using benchsupport::waitFor;
 
-/** The files below folder. */
-long filesIn( const fs::path& folder )
+/** The names of the files below folder, relative to it. */
+std::set<std::string> filesIn( const fs::path& folder )
 {
-	long files = 0;
+	std::set<std::string> files;
 	std::error_code error;
 	for (fs::recursive_directory_iterator it( folder, error ), end; !error && it != end; it.increment(error))
 		if (it->is_regular_file())
-			++files;
+			files.insert( it->path().lexically_relative(folder).string() );
 	return files;
 }
+
+/** How many of the old names are among the carried ones. */
+long carriedOf( const std::set<std::string>& old, const std::set<std::string>& carried )
+{
+	return long(std::count_if( old.begin(), old.end(), [&] (const std::string& name) {return carried.count(name) > 0;} ));
+}
+
+/** One build's starts: its program and the times of its starts. */
+struct Build
+{
+	std::string			program;
+	/** Prefix of its counters: "" for the build's own, "base " for the other. */
+	std::string			counters;
+	std::vector<double>	times;
+	long				carried = -1;
+};
 
 void BM_FirstStartToTitle( benchmark::State& state )
 {
@@ -68,12 +89,20 @@ void BM_FirstStartToTitle( benchmark::State& state )
 			std::ofstream( old / "replays" / (std::to_string(i) + ".dat"), std::ios::binary ) <<
 				"replay " << i << std::string( 64, 'r' );
 	}
+	const std::set<std::string> oldNames = filesIn( old );
 	const std::vector<std::string> variables = setting.variables();
-	const std::string program = benchsupport::gameProgram( JU_GAME_PROGRAM );
+	std::vector<Build> builds( 1 );
+	builds[0].program = JU_GAME_PROGRAM;
+	const char* other = std::getenv( "JU_BENCH_PROGRAM" );
+	if (other && other[0])
+	{
+		builds.emplace_back();
+		builds[1].program = other;
+		builds[1].counters = "base ";
+	}
 
-	std::vector<double> times;
-	long carried = -1;
-	for (auto _ : state)
+	// One start of a build: its time to the title in ms, or a negative number when it failed.
+	const auto startOnce = [&] (Build& build) -> double
 	{
 		std::error_code ignored;
 		fs::remove_all( saveFolder, ignored );
@@ -82,31 +111,53 @@ void BM_FirstStartToTitle( benchmark::State& state )
 		double ms = 0.;
 		{
 			const unsigned long long started = monotonicNanos();
-			GameProcess game( program, variables );
+			GameProcess game( build.program, variables );
 			if (!waitFor([&] {return count.read().frames >= 1 || !game.runs();}, Clock::now() + std::chrono::seconds(120)) ||
 				count.read().frames < 1)
 			{
-				state.SkipWithError( "the game showed no title" );
-				break;
+				state.SkipWithError( ("the game showed no title: " + build.program + " " + game.failure()).c_str() );
+				return -1.;
 			}
 			ms = double(count.read().firstMonotonicNanos - started) / 1e6;
 		}
-		carried = filesIn( saveFolder );
-		if (files > 0 && carried < files)
+		build.carried = carriedOf( oldNames, filesIn(saveFolder) );
+		if (build.carried < files)
 		{
-			state.SkipWithError( "the start did not carry the old files over" );
-			break;
+			state.SkipWithError( ("the start did not carry the old files over: " + build.program).c_str() );
+			return -1.;
 		}
-		times.push_back( ms );
-		state.SetIterationTime( ms / 1e3 );
-	}
-	if (!times.empty())
+		build.times.push_back( ms );
+		return ms;
+	};
+
+	size_t round = 0;
+	for (auto _ : state)
 	{
-		std::sort( times.begin(), times.end() );
-		state.counters["median ms"] = times[times.size() / 2];
-		state.counters["min ms"] = times.front();
-		state.counters["max ms"] = times.back();
-		state.counters["carried"] = double(carried);
+		// The builds take turns at going first, so that neither has the later place each time.
+		double own = 0.;
+		bool failed = false;
+		for (size_t i = 0; i < builds.size() && !failed; ++i)
+		{
+			const size_t b = (round + i) % builds.size();
+			const double ms = startOnce( builds[b] );
+			failed = ms < 0.;
+			if (b == 0)
+				own = ms;
+		}
+		if (failed)
+			break;
+		state.SetIterationTime( own / 1e3 );
+		++round;
+	}
+	for (Build& build : builds)
+	{
+		if (build.times.empty())
+			continue;
+		std::sort( build.times.begin(), build.times.end() );
+		state.counters[build.counters + "median ms"] = build.times[build.times.size() / 2];
+		state.counters[build.counters + "min ms"] = build.times.front();
+		state.counters[build.counters + "max ms"] = build.times.back();
+		state.counters[build.counters + "carried"] = double(build.carried);
 	}
 }
 

@@ -7,12 +7,11 @@
 // another build's program to run in its place, so that builds compare side
 // by side in one run.
 #include "support/FrameCount.h"
-#include "support/process/ChildEnvironment.h"
+#include "support/process/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -105,54 +104,45 @@ inline std::string gameProgram( const char* program )
 	return other && other[0] ? other : program;
 }
 
-/** The game's program, running as a child while the object lives (then ended by SIGTERM). */
+/**
+ * The game's program, running as a child while the object lives (then ended
+ * by SIGTERM, or killed when it has not ended 20 s later), started as the
+ * tests start a program (testprocess::ChildProcess): no descriptor but
+ * standard input, output and error (those to /dev/null), every signal at its
+ * default action, the variables set over the benchmark's environment.
+ */
 class GameProcess
 {
 public:
-	GameProcess( const std::string& program, const std::vector<std::string>& variables )
+	GameProcess( const std::string& program, const std::vector<std::string>& variables ) :
+		m_process( start(program, variables) )
 	{
-		testprocess::ChildEnvironment environment( variables );
-		std::string path = program;
-		char* argv[] = {&path[0], nullptr};
-		m_pid = ::fork();
-		if (m_pid == 0)
-		{
-			const int null = ::open( "/dev/null", O_WRONLY | O_CLOEXEC );
-			if (null >= 0)
-			{
-				::dup2( null, 1 );
-				::dup2( null, 2 );
-			}
-			::execve( path.c_str(), argv, environment.envp() );
-			::_exit( 127 );
-		}
 	}
 	~GameProcess()
 	{
-		if (m_pid <= 0)
-			return;
-		::kill( m_pid, SIGTERM );
-		const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-		int status;
-		while (::waitpid(m_pid, &status, WNOHANG) == 0)
-		{
-			if (std::chrono::steady_clock::now() > until)
-			{
-				::kill( m_pid, SIGKILL );
-				::waitpid( m_pid, &status, 0 );
-				break;
-			}
-			std::this_thread::sleep_for( std::chrono::milliseconds(10) );
-		}
+		m_process.end( SIGTERM, std::chrono::seconds(20) );
 	}
 
-	bool runs() const
+	bool runs()
 	{
-		return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0;
+		return m_process.started() && m_process.failure().empty() && !m_process.exited();
 	}
+
+	/** Why the program did not run, with the system's reason; "" when it ran. */
+	const std::string& failure() const	{return m_process.failure();}
 
 private:
-	pid_t	m_pid = -1;
+	static testprocess::ChildProcess::Start start( const std::string& program, const std::vector<std::string>& variables )
+	{
+		testprocess::ChildProcess::Start start;
+		// A path, also when the name has no folder.
+		start.program = program.find('/') == std::string::npos ? "./" + program : program;
+		start.variables = variables;
+		start.output = testprocess::ChildProcess::DISCARDED;
+		return start;
+	}
+
+	testprocess::ChildProcess	m_process;
 
 	GameProcess( const GameProcess& ) = delete;
 	GameProcess& operator=( const GameProcess& ) = delete;

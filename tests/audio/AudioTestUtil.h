@@ -4,7 +4,7 @@
 // Fixtures for the audio tests: WAV files assembled chunk by chunk, generated
 // sine waves, temporary folders, and MP3 files made with the lame encoder.
 
-#include "support/process/ChildEnvironment.h"
+#include "support/process/ChildProcess.h"
 
 #include <audio/AudioConfiguration.h>
 #include <lang/Throwable.h>
@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <iterator>
 #include <fstream>
-#include <spawn.h>
 #include <stdint.h>
 #include <string>
 #include <sys/wait.h>
@@ -194,21 +193,13 @@ inline Bytes readFile(const std::string& path)
 /** Runs a program with arguments (no shell); returns its exit status, -1 when it cannot run. */
 inline int run(const std::vector<std::string>& args)
 {
-	std::vector<char*> argv;
-	for (const std::string& a : args)
-		argv.push_back(const_cast<char*>(a.c_str()));
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	pid_t pid = 0;
-	const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (rc != 0)
-		return -1;
-	int status = 0;
-	if (waitpid(pid, &status, 0) != pid)
+	testprocess::ChildProcess::Start start;
+	start.program = args.at(0);
+	start.arguments.assign(args.begin() + 1, args.end());
+	start.output = testprocess::ChildProcess::DISCARDED;
+	testprocess::ChildProcess child(start);
+	const int status = child.wait();
+	if (!child.started() || !child.failure().empty())
 		return -1;
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -257,29 +248,24 @@ inline ChildEnd runTestInChild(const std::string& test, const std::vector<std::s
 	if (n <= 0)
 		return end;
 	self[n] = 0;
-	testprocess::ChildEnvironment vars(env);
-	std::string filter = "--gtest_filter=" + test;
-	char* argv[] = {self, &filter[0], nullptr};
 	int errors[2];
 	if (pipe2(errors, O_CLOEXEC) != 0)
 		return end;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-	pid_t pid = 0;
-	const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, vars.envp());
-	posix_spawn_file_actions_destroy(&actions);
+	testprocess::ChildProcess::Start start;
+	start.program = self;
+	start.arguments = {"--gtest_filter=" + test};
+	start.variables = env;
+	start.output = testprocess::ChildProcess::DISCARDED;
+	start.errors = errors[1];
+	testprocess::ChildProcess child(start);
 	close(errors[1]);
-	if (rc == 0)
+	if (child.started() && child.failure().empty())
 	{
 		char buffer[4096];
 		ssize_t got;
 		while ((got = read(errors[0], buffer, sizeof(buffer))) > 0)
 			end.errors.append(buffer, size_t(got));
-		int status = 0;
-		if (waitpid(pid, &status, 0) == pid)
-			end.status = status;
+		end.status = child.wait();
 	}
 	close(errors[0]);
 	return end;

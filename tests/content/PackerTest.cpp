@@ -9,8 +9,12 @@
 #include <game/TextGroupSet.h>
 #include <lang/Ptr.h>
 
+#include "support/process/ChildProcess.h"
+
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace gametest;
 
@@ -244,6 +248,23 @@ TEST(PackerTest, DescriptionErrorsNameTheEntry)
 }
 
 #ifdef JU_PACK
+namespace
+{
+
+// Runs ju-pack with arguments (no shell), its messages dropped; its exit status, or -1.
+int pack( const std::vector<std::string>& arguments )
+{
+	testprocess::ChildProcess::Start start;
+	start.program = JU_PACK;
+	start.arguments = arguments;
+	start.errors = testprocess::ChildProcess::DISCARDED;
+	testprocess::ChildProcess packer( start );
+	const int status = packer.wait();
+	return packer.failure().empty() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
 TEST(PackerTest, Command)
 {
 	TempFolder dir;
@@ -252,10 +273,10 @@ TEST(PackerTest, Command)
 		description << SAMPLE;
 	}
 	const std::string out = dir.file( "out" );
-	EXPECT_EQ( system((std::string(JU_PACK) + " " + dir.file("d.json") + " " + out + " 2>/dev/null").c_str()), 0 );
+	EXPECT_EQ( pack({dir.file("d.json"), out}), 0 );
 	EXPECT_TRUE( std::filesystem::exists(out + "/fonts/small.png") );
 	EXPECT_TRUE( std::filesystem::exists(out + "/text/old.dat") );
-	EXPECT_NE( system((std::string(JU_PACK) + " " + dir.file("missing.json") + " " + out + " 2>/dev/null").c_str()), 0 );
-	EXPECT_NE( system((std::string(JU_PACK) + " 2>/dev/null").c_str()), 0 );
+	EXPECT_NE( pack({dir.file("missing.json"), out}), 0 );
+	EXPECT_NE( pack({}), 0 );
 }
 #endif

@@ -1,9 +1,8 @@
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -19,23 +18,13 @@ namespace
 // Runs the ju-crypt tool with args (no shell); its exit status, or -1.
 int runTool( const std::vector<std::string>& args )
 {
-	std::vector<char*> argv;
-	std::string tool = JU_CRYPT_TOOL;
-	argv.push_back(&tool[0]);
-	std::vector<std::string> copies(args);
-	for (std::string& a : copies)
-		argv.push_back(&a[0]);
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	pid_t pid = 0;
-	const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (rc != 0)
-		return -1;
-	int status = 0;
-	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+	testprocess::ChildProcess::Start start;
+	start.program = JU_CRYPT_TOOL;
+	start.arguments = args;
+	start.errors = testprocess::ChildProcess::DISCARDED;
+	testprocess::ChildProcess tool( start );
+	const int status = tool.wait();
+	if (!tool.started() || !tool.failure().empty() || !WIFEXITED(status))
 		return -1;
 	return WEXITSTATUS(status);
 }

@@ -5,7 +5,7 @@
 // lock of these runs, the emptied save folder in a private data folder, the
 // child with its output, and the reading of the encrypted save files. Runs
 // of a program on an X server of their own, and what they show there.
-#include "support/process/ChildEnvironment.h"
+#include "support/process/ChildProcess.h"
 #include "support/process/XServer.h"
 
 #include <Cipher.h>
@@ -250,19 +250,21 @@ inline std::string readFile( const fs::path& path )
 }
 
 /** The exit status of a child whose inChild step (see Child) failed before the program ran. */
-const int NOT_PREPARED = 125;
+const int NOT_PREPARED = testprocess::ChildProcess::NOT_PREPARED;
 
 /**
- * A program run as a child process with its standard output and error
- * collected together, in the test's environment with the given variables
- * (NAME=value) set over it. A child still running at the end is killed.
- * The program gets no descriptor but standard input, output and error,
- * whatever the test's process holds open (a test runner hands its tests
- * descriptors of its own): its descriptors are the same however the test
- * runs. inChild, when given, runs in the child before the program (system
- * calls only, after the other descriptors are closed); false ends the child
- * with NOT_PREPARED. Where the program could not be started, failure() says
- * why, with the system's reason.
+ * A program run as a child process (testprocess::ChildProcess) with its
+ * standard output and error collected together, in the test's environment
+ * with the given variables (NAME=value) set over it. A child still running
+ * at the end is killed. The program gets every signal at its default action
+ * and none blocked, and no descriptor but standard input, output and error,
+ * whatever the test's process inherited or holds open (a runner started in
+ * the background ignores SIGINT; a test runner hands its tests descriptors
+ * of its own): it starts the same however the test runs. inChild, when
+ * given, runs in the child before the program (system calls only, after
+ * the descriptors and signals are set); false ends the child with
+ * NOT_PREPARED. Where the program could not be started, failure() says why,
+ * with the system's reason.
  *
  * The child runs with AddressSanitizer's checks but without the leak check
  * at exit: the system libraries of a whole program run (OpenAL Soft's D-Bus
@@ -281,73 +283,33 @@ public:
 		std::string asan = asanName;
 		if (const char* options = std::getenv("ASAN_OPTIONS"))
 			asan += std::string( options ) + ":";
-		std::vector<std::string> env;
+		testprocess::ChildProcess::Start start;
+		start.program = program;
 		for (const std::string& v : variables)
 		{
 			if (v.compare(0, asanName.size(), asanName) == 0)
 				asan += v.substr( asanName.size() ) + ":";
 			else
-				env.push_back( v );
+				start.variables.push_back( v );
 		}
-		env.push_back( asan + "detect_leaks=0" );
-		testprocess::ChildEnvironment environment( env );
-		char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+		start.variables.push_back( asan + "detect_leaks=0" );
+		start.inChild = inChild;
 
-		// What failed in the child before the program ran, with errno, comes
-		// through report; the exec closes it (unless a step closed it first).
-		int out[2], report[2];
+		int out[2];
 		if (::pipe2(out, O_CLOEXEC) != 0)
 		{
 			m_failure = systemFailure( "making the output's pipe", errno );
 			return;
 		}
-		if (::pipe2(report, O_CLOEXEC) != 0)
-		{
-			m_failure = systemFailure( "making the pipe for the child's failures", errno );
-			::close( out[0] );
-			::close( out[1] );
-			return;
-		}
-		m_pid = ::fork();
-		if (m_pid == 0)
-		{
-			::dup2( out[1], 1 );
-			::dup2( out[1], 2 );
-			closeDescriptorsFrom( 3, report[1] );
-			// Which step failed (0 the step before the program, 1 the exec), and errno.
-			const auto tell = [&report] (int step)
-			{
-				const int failed[2] = {step, errno};
-				const ssize_t written = ::write( report[1], failed, sizeof(failed) );
-				(void)written;
-			};
-			if (inChild && !inChild())
-			{
-				tell( 0 );
-				::_exit( NOT_PREPARED );
-			}
-			::execve( program.c_str(), argv, environment.envp() );
-			tell( 1 );
-			::_exit( 127 );
-		}
-		const int forkError = errno;
+		start.output = out[1];
+		m_process.reset( new testprocess::ChildProcess(start) );
 		::close( out[1] );
-		::close( report[1] );
-		if (m_pid < 0)
+		m_failure = m_process->failure();
+		if (!m_process->started())
 		{
-			m_failure = systemFailure( "forking the child", forkError );
 			::close( out[0] );
-			::close( report[0] );
 			return;
 		}
-		int failed[2];
-		ssize_t n;
-		while ((n = ::read(report[0], failed, sizeof(failed))) < 0 && errno == EINTR)
-			;
-		::close( report[0] );
-		if (n == static_cast<ssize_t>(sizeof(failed)))
-			m_failure = failed[0] == 0 ? systemFailure( "the child's step before the program", failed[1] ) :
-				systemFailure( "running " + program, failed[1] );
 		m_reader = std::thread( [this, fd = out[0]]
 		{
 			char buffer[4096];
@@ -366,29 +328,25 @@ public:
 
 	~Child()
 	{
-		if (m_pid > 0 && !m_exited)
-		{
-			::kill( m_pid, SIGKILL );
-			int status;
-			::waitpid( m_pid, &status, 0 );
-		}
+		// The process goes first (killed when it still runs), then its output's reader.
+		m_process.reset();
 		if (m_reader.joinable())
 			m_reader.join();
 	}
 
-	bool started() const	{return m_pid > 0;}
+	bool started() const	{return m_process && m_process->started();}
 
 	/** Why the program did not run, with the system's reason; "" when it ran (or a step closed the report). */
 	const std::string& failure() const	{return m_failure;}
 
 	/** The child's process id (while it has not been waited for). */
-	pid_t pid() const		{return m_pid;}
+	pid_t pid() const		{return m_process ? m_process->pid() : -1;}
 
 	/** Sends the signal to the child while it runs. */
 	void signal( int number )
 	{
-		if (m_pid > 0 && !m_exited)
-			::kill( m_pid, number );
+		if (m_process)
+			m_process->signal( number );
 	}
 
 	/**
@@ -398,9 +356,9 @@ public:
 	 */
 	bool exited()
 	{
-		if (m_exited || m_pid <= 0)
+		if (!m_process || m_exited)
 			return m_exited;
-		if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+		if (m_process->exited())
 		{
 			m_exited = true;
 			std::unique_lock<std::mutex> lock( m_mutex );
@@ -409,7 +367,7 @@ public:
 		return m_exited;
 	}
 
-	int status() const	{return m_status;}
+	int status() const	{return m_process ? m_process->status() : 0;}
 
 	std::string output() const
 	{
@@ -418,34 +376,11 @@ public:
 	}
 
 private:
-	/**
-	 * Closes every descriptor from first on but kept (system calls only,
-	 * for a child between fork and exec).
-	 */
-	static void closeDescriptorsFrom( int first, int kept )
-	{
-		const unsigned last = ~0u;
-		const bool closed = kept >= first ?
-			(kept == first || ::close_range(unsigned(first), unsigned(kept - 1), 0) == 0) &&
-				::close_range(unsigned(kept + 1), last, 0) == 0 :
-			::close_range(unsigned(first), last, 0) == 0;
-		if (closed)
-			return;
-		// A kernel before 5.9: one by one, as far as the limit goes.
-		struct rlimit limit;
-		const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-			limit.rlim_cur > 65536 ? 65536 : limit.rlim_cur;
-		for (rlim_t fd = rlim_t(first); fd < end; ++fd)
-			if (int(fd) != kept)
-				::close( int(fd) );
-	}
-
 	/** How long the output may stay open after the child ended (a process it left behind may hold it). */
 	static constexpr std::chrono::seconds	OUTPUT_GRACE{10};
 
-	pid_t					m_pid = -1;
+	std::unique_ptr<testprocess::ChildProcess>	m_process;
 	bool					m_exited = false;
-	int						m_status = 0;
 	std::thread				m_reader;
 	mutable std::mutex		m_mutex;
 	std::condition_variable	m_outputDone;
@@ -460,17 +395,12 @@ private:
 /**
  * A step for a child before its program (see Child): every signal at its
  * default action and none blocked, as a program started from a terminal
- * has them, whatever the test's own process inherited (a runner started in
- * the background ignores SIGINT).
+ * has them. Every Child starts so; the step stays for the callers that
+ * name it.
  */
 inline bool defaultSignals()
 {
-	for (int signal = 1; signal < NSIG; ++signal)
-		if (signal != SIGKILL && signal != SIGSTOP)
-			::signal( signal, SIG_DFL );
-	sigset_t none;
-	sigemptyset( &none );
-	return ::sigprocmask( SIG_SETMASK, &none, nullptr ) == 0;
+	return testprocess::defaultSignalActions();
 }
 
 /**
@@ -555,9 +485,8 @@ inline bool autoplayWindowShown()
  * A program run on an X server of its own (with a screen of the given size,
  * Xvfb's WxHxD), which goes first when the object goes: an alert box that
  * outlived the program (holding its output open) goes with it. The program
- * starts with the signals at their default actions (defaultSignals), the
- * variables set over the test's environment and then inChild, when given,
- * as its step before the program (see Child).
+ * starts as every Child does, with the variables set over the test's
+ * environment and inChild, when given, as its step before the program.
  */
 struct OwnServerRun
 {
@@ -571,7 +500,7 @@ struct OwnServerRun
 		std::vector<std::string> env = variables;
 		env.push_back( "DISPLAY=" + server.display() );
 		if (!server.display().empty())
-			game.reset( new Child(program, env, [inChild] {return defaultSignals() && (!inChild || inChild());}) );
+			game.reset( new Child(program, env, inChild) );
 	}
 	bool started() const	{return game && game->started();}
 };

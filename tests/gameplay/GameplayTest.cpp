@@ -150,7 +150,11 @@ TEST_F(Gameplay, AutoplayPlaysLevelOneSavesTheResultAndExits)
 	const Ending ending = play( [&] (Child&)
 	{
 		std::this_thread::sleep_for( std::chrono::milliseconds(500) );
-		shotTaken = std::system( (std::string(JU_SCREENSHOT) + " " + shot.string()).c_str() ) == 0;
+		testprocess::ChildProcess::Start start;
+		start.program = JU_SCREENSHOT;
+		start.arguments = {shot.string()};
+		testprocess::ChildProcess screenshot( start );
+		shotTaken = screenshot.failure().empty() && screenshot.wait() == 0;
 		EXPECT_TRUE( shotTaken );
 	} );
 	const int status = ending.status;

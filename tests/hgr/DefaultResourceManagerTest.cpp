@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +43,8 @@ public:
 
 	~TempFolder()
 	{
-		std::system( ("rm -rf '" + m_path + "'").c_str() );
+		std::error_code ignored;
+		std::filesystem::remove_all( m_path, ignored );
 	}
 
 	/** Writes a file (folders below are created); returns its path. */

@@ -5,6 +5,7 @@
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 #include <lang/throwError.h>
+#include "support/process/ChildProcess.h"
 #include <functional>
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -18,9 +19,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks( void (*)(const volatil
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -720,19 +723,35 @@ TEST( ZipFileInputStream, DeclaredSizeAllocatesNothing )
 namespace
 {
 
+// Runs 7zz in dir, adding names to archive.7z with options (words apart by spaces); true when it did.
+bool run7z( const std::string& dir, const std::string& options, const std::vector<std::string>& names )
+{
+	testprocess::ChildProcess::Start start;
+	start.program = "7zz";
+	start.arguments = {"a", "-bd", "-y", "-bso0", "-bsp0"};
+	std::istringstream words( options );
+	for ( std::string word; words >> word; )
+		start.arguments.push_back( word );
+	start.arguments.push_back( "archive.7z" );
+	start.arguments.insert( start.arguments.end(), names.begin(), names.end() );
+	start.folder = dir;
+	start.output = testprocess::ChildProcess::DISCARDED;
+	start.errors = testprocess::ChildProcess::INHERITED;
+	testprocess::ChildProcess sevenZip( start );
+	return sevenZip.failure().empty() && sevenZip.wait() == 0;
+}
+
 // Adds files (written to dir first) to dir/archive.7z with the 7zz command and options.
 bool add7z( const std::string& dir, const std::vector<Entry>& files, const std::string& options )
 {
+	std::vector<std::string> names;
 	for ( const Entry& e : files )
 	{
 		std::ofstream out( dir + "/" + e.name, std::ios::binary );
 		out << e.data;
+		names.push_back( e.name );
 	}
-	std::string cmd = "cd '" + dir + "' && 7zz a -bd -y -bso0 -bsp0 " + options + " archive.7z";
-	for ( const Entry& e : files )
-		cmd += " '" + e.name + "'";
-	cmd += " > /dev/null";
-	return system( cmd.c_str() ) == 0;
+	return run7z( dir, options, names );
 }
 
 // Makes a 7z archive with the 7zz command (default method unless options say
@@ -741,22 +760,24 @@ std::string make7z( const std::vector<Entry>& files, const std::vector<std::stri
 {
 	std::string dir = tempDir();
 	for ( const std::string& d : dirs )
-		EXPECT_EQ( 0, system( ("mkdir -p '" + dir + "/" + d + "'").c_str() ) );
+	{
+		std::error_code error;
+		std::filesystem::create_directories( dir + "/" + d, error );
+		EXPECT_FALSE( error ) << d;
+	}
+	std::vector<std::string> names;
 	for ( const Entry& e : files )
 	{
 		std::ofstream out( dir + "/" + e.name, std::ios::binary );
 		out << e.data;
+		names.push_back( e.name );
 	}
-	std::string cmd = "cd '" + dir + "' && 7zz a -bd -y -bso0 -bsp0 " + options + " archive.7z";
-	for ( const Entry& e : files )
-		cmd += " '" + e.name + "'";
-	for ( const std::string& d : dirs )
-		cmd += " '" + d + "'";
-	cmd += " > /dev/null";
+	names.insert( names.end(), dirs.begin(), dirs.end() );
 	std::string bytes;
-	if ( system( cmd.c_str() ) == 0 )
+	if ( run7z( dir, options, names ) )
 		bytes = readFile( dir + "/archive.7z" );
-	system( ("rm -rf '" + dir + "'").c_str() );
+	std::error_code ignored;
+	std::filesystem::remove_all( dir, ignored );
 	return bytes;
 }
 
@@ -841,7 +862,8 @@ TEST( ZipFileInputStream, SevenZipFailedBlockDoesNotPoisonLaterReads )
 	const std::vector<Entry> lzma = {{"good.txt", good, 0}, {"also.txt", also, 0}};
 	bool made = add7z( dir, deflated, "-m0=Deflate" ) && add7z( dir, lzma, "-m0=LZMA" );
 	std::string bytes = made ? readFile( dir + "/archive.7z" ) : std::string();
-	system( ("rm -rf '" + dir + "'").c_str() );
+	std::error_code ignored;
+	std::filesystem::remove_all( dir, ignored );
 	ASSERT_FALSE( bytes.empty() ) << "7zz failed";
 	io::ByteArrayInputStream in( bytes.data(), int(bytes.size()) );
 	ZipFileInputStream zip( in, ZipFileInputStream::FORMAT_7Z );

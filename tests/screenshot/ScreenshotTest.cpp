@@ -5,6 +5,8 @@
 #include <io/FileFormat.h>
 #include <lang/Ptr.h>
 
+#include "support/process/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
@@ -15,15 +17,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
 
-// Runs the tool with arguments; its exit status.
-int screenshot( const std::string& arguments )
+// Runs the tool with arguments (no shell), its messages dropped; its exit status, or -1.
+int screenshot( const std::vector<std::string>& arguments )
 {
-	const int status = std::system( (std::string(JU_SCREENSHOT) + " " + arguments + " 2>/dev/null").c_str() );
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	testprocess::ChildProcess::Start start;
+	start.program = JU_SCREENSHOT;
+	start.arguments = arguments;
+	start.errors = testprocess::ChildProcess::DISCARDED;
+	testprocess::ChildProcess tool( start );
+	const int status = tool.wait();
+	return tool.failure().empty() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class Screenshot : public ::testing::Test
@@ -79,7 +87,7 @@ TEST_F(Screenshot, WindowAndScreen)
 	const std::string windowFile = m_folder + "/window.png";
 	char id[32];
 	std::snprintf( id, sizeof(id), "0x%lx", static_cast<unsigned long>(window) );
-	ASSERT_EQ( screenshot(windowFile + " " + id), 0 );
+	ASSERT_EQ( screenshot({windowFile, id}), 0 );
 	lang::Ptr<img::Image> picture = new img::Image( windowFile.c_str(), io::FILEFORMAT_UNKNOWN );
 	EXPECT_EQ( picture->width(), 48 );
 	EXPECT_EQ( picture->height(), 36 );
@@ -87,7 +95,7 @@ TEST_F(Screenshot, WindowAndScreen)
 	EXPECT_EQ( picture->pixels()[35 * 48 + 47] & 0xFFFFFFu, 0x2080C0u );
 
 	const std::string screenFile = m_folder + "/screen.png";
-	ASSERT_EQ( screenshot(screenFile), 0 );
+	ASSERT_EQ( screenshot({screenFile}), 0 );
 	lang::Ptr<img::Image> whole = new img::Image( screenFile.c_str(), io::FILEFORMAT_UNKNOWN );
 	EXPECT_EQ( whole->width(), DisplayWidth(m_display, screen) );
 	EXPECT_EQ( whole->height(), DisplayHeight(m_display, screen) );
@@ -96,11 +104,11 @@ TEST_F(Screenshot, WindowAndScreen)
 
 TEST_F(Screenshot, BadArguments)
 {
-	EXPECT_EQ( screenshot(""), 2 );
-	EXPECT_EQ( screenshot(m_folder + "/a.png 0x12 extra"), 2 );
-	EXPECT_EQ( screenshot(m_folder + "/a.png 0xZZ"), 1 );
-	EXPECT_EQ( screenshot(m_folder + "/a.png 0"), 1 );
-	EXPECT_EQ( screenshot(m_folder + "/missing/folder/a.png"), 1 );
+	EXPECT_EQ( screenshot({}), 2 );
+	EXPECT_EQ( screenshot({m_folder + "/a.png", "0x12", "extra"}), 2 );
+	EXPECT_EQ( screenshot({m_folder + "/a.png", "0xZZ"}), 1 );
+	EXPECT_EQ( screenshot({m_folder + "/a.png", "0"}), 1 );
+	EXPECT_EQ( screenshot({m_folder + "/missing/folder/a.png"}), 1 );
 	EXPECT_FALSE( std::filesystem::exists(m_folder + "/a.png") );
 }
 

@@ -6,14 +6,16 @@
 // system's mounts never see it and it goes with the last process in it.
 // Mounting needs CAP_SYS_ADMIN (root, as in CI); where it is not permitted
 // the tests that need it skip.
+#include "support/process/ChildProcess.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace testprocess
@@ -39,7 +41,8 @@ inline int mountSmallDisk( const char* folder, const char* options )
 
 /**
  * A small disk kept for the object's life by a child process that holds its
- * mount namespace: the test reaches the disk's files through path(), and a
+ * mount namespace (a program that waits for the end of its input, which the
+ * object holds): the test reaches the disk's files through path(), and a
  * program the test starts works on it when its child calls enter() before
  * exec. The folder must exist; outside the namespace it stays as it is.
  */
@@ -48,74 +51,46 @@ class SmallDisk
 public:
 	SmallDisk( const std::string& folder, const std::string& options ) : m_folder(folder)
 	{
-		int ready[2], hold[2];
-		if (::pipe2(ready, O_CLOEXEC) != 0)
-		{
-			m_error = "no pipe";
-			return;
-		}
+		int hold[2];
 		if (::pipe2(hold, O_CLOEXEC) != 0)
 		{
-			::close( ready[0] );
-			::close( ready[1] );
 			m_error = "no pipe";
 			return;
 		}
-		m_pid = ::fork();
-		if (m_pid == 0)
+		ChildProcess::Start start;
+		start.program = "cat";
+		start.input = hold[0];
+		start.output = ChildProcess::DISCARDED;
+		start.inChild = [&folder, &options]
 		{
-			::close( ready[0] );
-			::close( hold[1] );
-			const int err = mountSmallDisk( folder.c_str(), options.c_str() );
-			if (::write(ready[1], &err, sizeof(err)) != sizeof(err) || err != 0)
-				::_exit( 1 );
-			::close( ready[1] );
-			// Holds the namespace until the test closes its end.
-			char byte;
-			while (::read(hold[0], &byte, 1) < 0 && errno == EINTR)
-			{
-			}
-			::_exit( 0 );
-		}
-		::close( ready[1] );
+			errno = mountSmallDisk( folder.c_str(), options.c_str() );
+			return errno == 0;
+		};
+		m_holder.reset( new ChildProcess(start) );
 		::close( hold[0] );
 		m_hold = hold[1];
-		if (m_pid < 0)
-		{
-			::close( ready[0] );
-			m_error = "no child process";
-			return;
-		}
-		int err = -1;
-		ssize_t n;
-		while ((n = ::read(ready[0], &err, sizeof(err))) < 0 && errno == EINTR)
-		{
-		}
-		::close( ready[0] );
-		if (n != sizeof(err))
-			m_error = "the child holding the mount ended";
-		else if (err != 0)
+		if (!m_holder->started())
+			m_error = "no child process: " + m_holder->failure();
+		else if (m_holder->stepFailed())
 			m_error = std::string("mounting a tmpfs in a mount namespace of its own is not permitted here: ") +
-				std::strerror(err);
+				std::strerror(m_holder->failureError());
+		else if (!m_holder->failure().empty())
+			m_error = "the child holding the mount ended: " + m_holder->failure();
 		else
 		{
 			m_mounted = true;
-			m_root = "/proc/" + std::to_string(m_pid) + "/root";
-			m_namespace = "/proc/" + std::to_string(m_pid) + "/ns/mnt";
+			m_root = "/proc/" + std::to_string(m_holder->pid()) + "/root";
+			m_namespace = "/proc/" + std::to_string(m_holder->pid()) + "/ns/mnt";
 		}
 	}
 
 	~SmallDisk()
 	{
+		// The holder ends at the end of its input.
 		if (m_hold >= 0)
 			::close( m_hold );
-		if (m_pid > 0)
-		{
-			int status;
-			while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR)
-			{
-			}
-		}
+		if (m_holder)
+			m_holder->wait();
 	}
 
 	/** The disk is mounted; otherwise error() says why not. */
@@ -144,13 +119,13 @@ public:
 	}
 
 private:
-	std::string	m_folder;
-	pid_t		m_pid = -1;
-	int			m_hold = -1;
-	bool		m_mounted = false;
-	std::string	m_error;
-	std::string	m_root;
-	std::string	m_namespace;
+	std::string						m_folder;
+	std::unique_ptr<ChildProcess>	m_holder;
+	int								m_hold = -1;
+	bool							m_mounted = false;
+	std::string						m_error;
+	std::string						m_root;
+	std::string						m_namespace;
 
 	SmallDisk( const SmallDisk& ) = delete;
 	SmallDisk& operator=( const SmallDisk& ) = delete;

@@ -4,15 +4,15 @@
 // A virtual X server that a test starts and stops, to run a program on a
 // display that can go while the program uses it, or under a real window
 // manager (Debian's openbox, a test dependency).
-#include "support/process/ChildEnvironment.h"
+#include "support/process/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace testprocess
@@ -31,27 +31,19 @@ public:
 		int pipeFds[2];
 		if (::pipe2(pipeFds, O_CLOEXEC) != 0)
 			return;
-		const std::string fd = std::to_string( pipeFds[1] );
-		m_pid = ::fork();
-		if (m_pid == 0)
-		{
-			::fcntl( pipeFds[1], F_SETFD, 0 ); // Xvfb writes its display number there
-			// The server's own messages (displays it found taken while it looked
-			// for a free one, its shutdown) are not the program's under test.
-			const int null = ::open( "/dev/null", O_WRONLY | O_CLOEXEC );
-			if (null >= 0)
-			{
-				::dup2( null, 1 );
-				::dup2( null, 2 );
-			}
-			::execlp( "Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-				"-screen", "0", screen.c_str(), static_cast<char*>(nullptr) );
-			::_exit( 127 );
-		}
+		ChildProcess::Start start;
+		start.program = "Xvfb";
+		// Xvfb writes its display number to the descriptor handed on.
+		start.arguments = {"-displayfd", std::to_string(pipeFds[1]), "-nolisten", "tcp", "-screen", "0", screen};
+		start.handedOn = {pipeFds[1]};
+		// The server's own messages (displays it found taken while it looked
+		// for a free one, its shutdown) are not the program's under test.
+		start.output = ChildProcess::DISCARDED;
+		m_server.reset( new ChildProcess(start) );
 		::close( pipeFds[1] );
 		std::string number;
 		const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (m_pid > 0 && std::chrono::steady_clock::now() < until && number.find('\n') == std::string::npos)
+		while (m_server->started() && std::chrono::steady_clock::now() < until && number.find('\n') == std::string::npos)
 		{
 			pollfd p = {pipeFds[0], POLLIN, 0};
 			if (::poll(&p, 1, 100) <= 0)
@@ -69,18 +61,11 @@ public:
 
 	~XServer()
 	{
-		if (m_managerPid > 0)
-		{
-			::kill( m_managerPid, SIGTERM );
-			int status;
-			::waitpid( m_managerPid, &status, 0 );
-		}
-		if (m_pid > 0)
-		{
-			::kill( m_pid, SIGTERM );
-			int status;
-			::waitpid( m_pid, &status, 0 );
-		}
+		// The window manager first, then the server; each is killed when it does not end in time.
+		if (m_manager)
+			m_manager->end( SIGTERM, END_GRACE );
+		if (m_server)
+			m_server->end( SIGTERM, END_GRACE );
 	}
 
 	/** The display's name (":N"); empty when the server did not start. */
@@ -89,8 +74,8 @@ public:
 	/** Sends the signal to the server while it runs. */
 	void signal( int number )
 	{
-		if (m_pid > 0)
-			::kill( m_pid, number );
+		if (m_server)
+			m_server->signal( number );
 	}
 
 	/**
@@ -101,31 +86,24 @@ public:
 	 */
 	bool startWindowManager()
 	{
-		if (m_display.empty() || m_managerPid > 0)
+		if (m_display.empty() || m_manager)
 			return false;
-		ChildEnvironment environment( {"DISPLAY=" + m_display} );
-		char program[] = "openbox";
-		char noSession[] = "--sm-disable";
-		char* argv[] = {program, noSession, nullptr};
-		m_managerPid = ::fork();
-		if (m_managerPid == 0)
-		{
-			const int null = ::open( "/dev/null", O_WRONLY | O_CLOEXEC );
-			if (null >= 0)
-			{
-				::dup2( null, 1 );
-				::dup2( null, 2 );
-			}
-			::execvpe( program, argv, environment.envp() );
-			::_exit( 127 );
-		}
-		return m_managerPid > 0;
+		ChildProcess::Start start;
+		start.program = "openbox";
+		start.arguments = {"--sm-disable"};
+		start.variables = {"DISPLAY=" + m_display};
+		start.output = ChildProcess::DISCARDED;
+		m_manager.reset( new ChildProcess(start) );
+		return m_manager->started();
 	}
 
 private:
-	pid_t		m_pid = -1;
-	pid_t		m_managerPid = -1;
-	std::string	m_display;
+	/** How long the server and the window manager may take to end after SIGTERM. */
+	static constexpr std::chrono::seconds	END_GRACE{60};
+
+	std::unique_ptr<ChildProcess>	m_server;
+	std::unique_ptr<ChildProcess>	m_manager;
+	std::string						m_display;
 
 	XServer( const XServer& ) = delete;
 	XServer& operator=( const XServer& ) = delete;
