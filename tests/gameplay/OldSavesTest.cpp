@@ -29,8 +29,10 @@
 #include "gameplay/GameplayRun.h"
 #include "support/process/ChildCall.h"
 #include "support/process/DeepFolders.h"
+#include "support/process/OrdinaryUser.h"
 #include "support/process/SmallDisk.h"
 #include "support/process/SystemCallFilter.h"
+#include "support/process/XServer.h"
 
 #include <platform/linux/PosixFileManager.h>
 
@@ -252,9 +254,10 @@ protected:
 	/**
 	 * The first start on the old saves in Dunor/Pelzor, which prepare makes
 	 * (it may find them made by an earlier start); the save folder is
-	 * missing. setUp's other steps are the run's.
+	 * missing. setUp's other steps are the run's, and so are the variables.
 	 */
-	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare, RunSetUp setUp = RunSetUp() )
+	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare, RunSetUp setUp = RunSetUp(),
+		const std::vector<std::string>& variables = {} )
 	{
 		setUp.saveFolder = [&] (const fs::path& folder)
 		{
@@ -263,7 +266,7 @@ protected:
 			prepare( privateDataHome() / "Dunor" );
 			m_before = tree( privateDataHome() / "Dunor" );
 		};
-		return play( nullptr, {}, setUp );
+		return play( nullptr, variables, setUp );
 	}
 
 	/**
@@ -574,6 +577,69 @@ int nestedSaves( const fs::path& folder )
 		found += readFile( at / ("save" + std::to_string(i) + ".dat") ) == "save " + std::to_string( i );
 	}
 	return found;
+}
+
+/**
+ * A run's step before the program: it runs as user, to whom the private
+ * data folder is handed, of mode dataMode there.
+ */
+std::function<bool()> asUserWithDataFolder( const testprocess::OrdinaryUser& user, mode_t dataMode )
+{
+	const std::string home = privateDataHome().string();
+	return [user, home, dataMode]
+	{
+		return ::chown( home.c_str(), user.uid, user.gid ) == 0 && ::chmod( home.c_str(), dataMode ) == 0 &&
+			user.become();
+	};
+}
+
+/** Gives path and everything below it, not following links, to user. */
+void giveTree( const fs::path& path, const testprocess::OrdinaryUser& user )
+{
+	ASSERT_EQ( 0, ::lchown(path.c_str(), user.uid, user.gid) );
+	for (const fs::directory_entry& e : fs::recursive_directory_iterator(path))
+		ASSERT_EQ( 0, ::lchown(e.path().c_str(), user.uid, user.gid) ) << e.path();
+}
+
+TEST_F(OldSaves, AReadOnlyOldFolderIsCarriedWholeAndPlayedOnAsAUserOfItsOwn)
+{
+	// The player's old saves, restored from a read-only disc or backup: the
+	// old folder and the folder in it of mode 0555, the files 0444. The
+	// game, as a user of its own whom modes bind, carries them over whole
+	// at its first start, plays on them and saves; the carried folders are
+	// the player's to write (0755), the files too (0644); nothing stays in
+	// the folder of copies, and the old folder stays as it was.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	RunSetUp setUp;
+	setUp.inChild = asUserWithDataFolder( user, 0755 );
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( old );
+		giveTree( dunor, user );
+		for (const fs::directory_entry& e : fs::recursive_directory_iterator(old))
+			if (e.is_regular_file())
+				fs::permissions( e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read );
+		for (const fs::path& folder : {old / "replays", old})
+			fs::permissions( folder, fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
+				fs::perms::others_write) );
+	}, setUp, {"DISPLAY=" + server.display()} );
+	expectPlayed( ending );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder.string() + ".copying")) ) << "nothing of the copy stays";
+	EXPECT_EQ( m_before, tree(dunor) ) << "the old folder as it was";
+	for (const fs::path& folder : {m_saveFolder, m_saveFolder / "replays"})
+		EXPECT_EQ( fs::perms(0755), fs::status(folder).permissions() & fs::perms::all ) << folder;
+	EXPECT_EQ( fs::perms(0644), fs::status(m_saveFolder / "replays" / "0.dat").permissions() & fs::perms::all );
+	// The old modes as the carried ones, to compare the rest.
+	for (const fs::directory_entry& e : fs::recursive_directory_iterator(old))
+		fs::permissions( e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644) );
+	expectCarriedOver( m_saveFolder, old );
 }
 
 TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)

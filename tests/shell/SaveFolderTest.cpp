@@ -11,12 +11,19 @@
 // bound. A start asked to stop while it waits or copies stops, leaving
 // nothing of the copy and no save folder, so the next one carries over.
 #include "platform/FakeFileManager.h"
+#include "support/process/ChildCall.h"
+#include "support/process/OrdinaryUser.h"
 
 #include <framework/shell/SaveFolder.h>
 #include <lang/Exception.h>
 #include <platform/linux/PosixFileManager.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1013,6 +1020,104 @@ TEST(SaveFolder, NamesInItsLinesAreEscaped)
 	EXPECT_EQ( "Could not carry the old saves over from " + oldShown + " to " + saveShown + ": copying " + oldShown +
 		"/settings.lua: failed on demand. Nothing is lost: the old folder stays as it was, and a start after that is "
 		"mended carries it over.", error );
+}
+
+/** The mode bits (07777) of path, not following a link; -1 when it cannot be looked at. */
+int modeOf( const fs::path& path )
+{
+	struct stat st;
+	return ::lstat( path.c_str(), &st ) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+/** Gives path and everything below it to uid and gid (links themselves). */
+bool giveTree( const fs::path& path, uid_t uid, gid_t gid )
+{
+	bool given = ::lchown( path.c_str(), uid, gid ) == 0;
+	if (fs::is_directory(fs::symlink_status(path)))
+		for (const fs::directory_entry& e : fs::recursive_directory_iterator(path))
+			given = ::lchown( e.path().c_str(), uid, gid ) == 0 && given;
+	return given;
+}
+
+/** The lines that a preparation with the real file manager logs, each with a line feed, then "returned" or the error. */
+std::string preparedWithLines( const fs::path& data )
+{
+	platform::PosixFileManager files;
+	LogLines logged;
+	std::string told;
+	try
+	{
+		SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Dunor", "Pelzor" );
+		told = "returned";
+	}
+	catch (const lang::Exception& e)
+	{
+		told = std::string( "error: " ) + e.getMessage().format().c_str();
+	}
+	std::string lines;
+	for (const std::string& line : logged.lines())
+		lines += line + "\n";
+	return lines + told;
+}
+
+TEST(SaveFolder, AReadOnlyOldFolderIsCarriedWholeAndTheCopyIsThePlayersToWrite)
+{
+	// Saves from a read-only disc or backup: the old folder and the folders
+	// in it of mode 0555, the files 0444, the player's own. Carried whole at
+	// the first start, by root and by a user whom modes bind alike: the
+	// carried folders are the player's to read, write and search, the files
+	// to read and write, the other bits as they were; nothing stays in the
+	// folder of copies, and the old folder stays as it was. A save goes
+	// into the carried folder afterwards.
+	const mode_t mask = ::umask( 0 );
+	::umask( mask );
+	const testprocess::OrdinaryUser user;
+	for (bool asUser : {false, true})
+	{
+		SCOPED_TRACE( asUser ? "as a user whom modes bind" : "as root (or the test's user)" );
+		if (asUser && (!user.found || ::geteuid() != 0))
+			continue;
+		const TempFolder temp;
+		ASSERT_FALSE( temp.path().empty() );
+		const fs::path& data = temp.path();
+		const fs::path old = data / "Dunor" / "Pelzor";
+		fs::create_directories( old / "replays" / "deep" );
+		std::ofstream( old / "settings.lua" ) << "old settings";
+		std::ofstream( old / "replays" / "1.dat" ) << "replay 1";
+		std::ofstream( old / "replays" / "deep" / "2.dat" ) << "replay 2";
+		ASSERT_EQ( 0, ::chmod(data.c_str(), 0755) );
+		if (asUser)
+			ASSERT_TRUE( giveTree(data, user.uid, user.gid) );
+		for (const fs::path& file : {old / "settings.lua", old / "replays" / "1.dat", old / "replays" / "deep" / "2.dat"})
+			ASSERT_EQ( 0, ::chmod(file.c_str(), 0444) );
+		for (const fs::path& folder : {old / "replays" / "deep", old / "replays", old})
+			ASSERT_EQ( 0, ::chmod(folder.c_str(), 0555) );
+		const std::map<std::string, std::string> before = filesBelow( old );
+
+		const fs::path save = data / IDENTIFIER;
+		const auto start = [&]
+		{
+			std::string told = preparedWithLines( data );
+			// A save after it, as the game writes one: a new file beside the carried ones.
+			std::ofstream( save / "replays" / "deep" / "3.dat" ) << "replay 3";
+			told += std::ofstream( save / "replays" / "deep" / "3.dat", std::ios::app ) ? "; saved" : "; not saved";
+			return told;
+		};
+		EXPECT_EQ( "returned; saved", asUser ? user.run(start) : start() );
+		std::map<std::string, std::string> carried = before;
+		carried["replays/deep/3.dat"] = "replay 3";
+		EXPECT_EQ( carried, filesBelow(save) );
+		for (const fs::path& folder : {save, save / "replays", save / "replays" / "deep"})
+			EXPECT_EQ( 0755, modeOf(folder) ) << folder;
+		for (const fs::path& file : {save / "settings.lua", save / "replays" / "1.dat", save / "replays" / "deep" / "2.dat"})
+			EXPECT_EQ( int(0644 & ~mask), modeOf(file) ) << file;
+		EXPECT_EQ( (std::vector<std::string>{"Dunor", IDENTIFIER}), namesIn(data) ) << "nothing of the copy stays";
+		EXPECT_EQ( before, filesBelow(old) );
+		EXPECT_EQ( 0555, modeOf(old) );
+		EXPECT_EQ( 0444, modeOf(old / "settings.lua") );
+		for (const fs::path& folder : {old / "replays" / "deep", old / "replays", old})
+			::chmod( folder.c_str(), 0755 );
+	}
 }
 
 } // namespace
