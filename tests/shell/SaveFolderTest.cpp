@@ -1120,4 +1120,70 @@ TEST(SaveFolder, AReadOnlyOldFolderIsCarriedWholeAndTheCopyIsThePlayersToWrite)
 	}
 }
 
+TEST(SaveFolder, ACopyShortOfFileDescriptorsLeavesNothingOfItWhateverTheLimit)
+{
+	// The first start under limits of open files from one above what it
+	// holds to enough for the whole copy: at each, it either carries the old
+	// saves over or ends, saying so; either way nothing of the copy stays
+	// (neither the folder of copies nor a copy in it, however few
+	// descriptors the copy got before it failed), and the next start
+	// without the limit carries everything over.
+	const TempFolder temp;
+	ASSERT_FALSE( temp.path().empty() );
+	const fs::path& data = temp.path();
+	const fs::path old = data / "Dunor" / "Pelzor";
+	fs::path at = old;
+	for (int i = 0; i < 6; ++i)
+	{
+		at /= "n" + std::to_string( i );
+		fs::create_directories( at );
+		std::ofstream( at / "save.dat" ) << "save " << i;
+	}
+	std::ofstream( old / "settings.lua" ) << "old settings";
+	const std::map<std::string, std::string> before = filesBelow( old );
+	const fs::path save = data / IDENTIFIER;
+	bool carried = false;
+	for (int extra = 1; extra <= 20 && !carried; ++extra)
+	{
+		SCOPED_TRACE( std::to_string(extra) + " descriptors more than it holds" );
+		const std::string result = testprocess::inChild( [&]
+		{
+			// The file manager's calls once before (a sanitizer that checks
+			// them needs descriptors of its own the first time).
+			{
+				platform::PosixFileManager files;
+				files.exists( data.c_str() );
+				files.lockFolder( data.c_str() );
+			}
+			// Every descriptor up to the highest open one taken, and extra more free.
+			int highest = 0;
+			for (int fd = 0; fd < 1024; ++fd)
+				if (::fcntl(fd, F_GETFD) >= 0)
+					highest = fd;
+			while (::open("/dev/null", O_RDONLY | O_CLOEXEC) < highest)
+				continue;
+			const rlim_t limit = rlim_t( highest + 1 + extra );
+			const struct rlimit few = {limit, limit};
+			if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+				return std::string( "<no limit>" );
+			return preparedWithLines( data );
+		} );
+		ASSERT_NE( "<no limit>", result );
+		EXPECT_FALSE( fs::exists(fs::symlink_status(data / (std::string(IDENTIFIER) + ".copying"))) ) << result;
+		if (result == "returned")
+		{
+			carried = true;
+			EXPECT_EQ( before, filesBelow(save) );
+		}
+		else
+		{
+			EXPECT_EQ( 0u, result.find("error: Could not carry the old saves over from " + old.string()) ) << result;
+			EXPECT_NE( std::string::npos, result.find("Too many open files") ) << result;
+			EXPECT_FALSE( fs::exists(fs::symlink_status(save)) ) << result;
+		}
+		EXPECT_EQ( before, filesBelow(old) );
+	}
+	EXPECT_TRUE( carried ) << "no limit let the copy through";
+}
+
 } // namespace

@@ -419,7 +419,7 @@ private:
 
 /**
  * Removes path with everything in it, at any depth, with two descriptors
- * open at a time: into a folder that is not empty, back through ".." (which
+ * open at a time (none for an empty folder): into a folder that is not empty, back through ".." (which
  * must be the folder it came from) once it is, never following a link.
  * False when anything stays (or path did not exist: errno ENOENT); then
  * failure, when given and something stays, names the first entry that
@@ -442,6 +442,10 @@ bool removeTree(const std::string& path, lang::String* failure = nullptr)
 		return errno == ENOENT ? false : stays(path, errno);
 	if (!S_ISDIR(st.st_mode))
 		return ::unlink(path.c_str()) == 0 || stays(path, errno);
+	// An empty folder goes without a descriptor: a copy that failed for want
+	// of descriptors leaves one, and its removal must not want more.
+	if (::rmdir(path.c_str()) == 0)
+		return true;
 	/** A folder entered: its name in the one above, its identity, and the names in it that could not be removed. */
 	struct Level
 	{
