@@ -20,6 +20,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/printable.h>
+#include <lang/shortened.h>
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -327,8 +328,8 @@ lang::Array<unsigned char> decryptDataFile( const lang::Array<unsigned char>& da
 // host's log, the reason printed as the loaders print their exceptions.
 void reportLoadFailure( const lang::String& path, const lang::Exception& e )
 {
-	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", lang::printable(path),
-		e.getMessage().format()).format());
+	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", lang::shownPath(path),
+		lang::shownReason(e.getMessage().format())).format());
 	e.showExceptionDialog();
 }
 
@@ -542,15 +543,15 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 
 void GameLua::saveFailed( const lang::String& path, const io::IOException& e )
 {
-	const lang::String folder = lang::printable(folderOf(path));
-	const lang::String line = lang::Format("Could not save in {0}: {1}", folder, failureReason(e)).format();
+	const lang::String line = lang::Format("Could not save in {0}: {1}", lang::shownPath(folderOf(path)),
+		lang::shownReason(failureReason(e))).format();
 	bool told = false;
 	for (lang::Hashtable<lang::String, lang::String>::Iterator it = m_saveFailures.begin(); it; ++it)
 		told = told || it.value() == line;
 	m_saveFailures.put(path, line);
 	if (told)
 		return;
-	HostLog::write(lang::Format("Could not save in {0}: {1}\n", folder, e.getMessage().format()).format());
+	HostLog::write(line + "\n");
 	setString("saveError", line);
 }
 
@@ -635,7 +636,7 @@ void GameLua::leaveInPlace( const lang::String& path, const lang::String& reason
 {
 	m_keptInPlace.put(path, "it could not be read");
 	HostLog::write(lang::Format("Could not read {0} ({1}): the game starts without it and leaves it as it is\n",
-		lang::printable(path), reason).format());
+		lang::shownPath(path), lang::shownReason(reason)).format());
 }
 
 void GameLua::keepAside( int folderFd, const char* relative, const lang::String& path, const lang::String& reason )
@@ -645,12 +646,12 @@ void GameLua::keepAside( int folderFd, const char* relative, const lang::String&
 	if (aside.length() > 0)
 	{
 		HostLog::write(lang::Format("Could not read {0} ({1}): it is kept as {2}, and the game starts without it\n",
-			lang::printable(path), reason, lang::printable(aside)).format());
+			lang::shownPath(path), lang::shownReason(reason), lang::shownPath(aside)).format());
 		return;
 	}
 	m_keptInPlace.put(path, "it could not be read nor kept aside");
 	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside ({2}): the game starts "
-		"without it and leaves it as it is\n", lang::printable(path), reason, errnoText(err)).format());
+		"without it and leaves it as it is\n", lang::shownPath(path), lang::shownReason(reason), errnoText(err)).format());
 }
 
 lang::String GameLua::persistentValueProblem( const lang::String& name, const lua::LuaTable& table )

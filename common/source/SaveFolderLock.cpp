@@ -2,7 +2,7 @@
 
 #include <lang/Exception.h>
 #include <lang/Format.h>
-#include <lang/printable.h>
+#include <lang/shortened.h>
 #include <lang/throwError.h>
 
 #include <errno.h>
@@ -18,15 +18,15 @@ namespace
 {
 
 /**
- * The folder as the messages name it, printable: the working directory's
- * path for "" (where the files then go).
+ * The folder as the messages name it, printable and shortened when long:
+ * the working directory's path for "" (where the files then go).
  */
 lang::String shownName( const lang::String& folder )
 {
 	if (folder.length() > 0)
-		return lang::printable(folder);
+		return lang::shownPath(folder);
 	char path[PATH_MAX];
-	return ::getcwd(path, sizeof(path)) ? lang::printable(path) : lang::String(".");
+	return ::getcwd(path, sizeof(path)) ? lang::shownPath(path) : lang::String(".");
 }
 
 /** What the link at path leads to; "" when path is no link. */
@@ -50,7 +50,7 @@ std::string linkTarget( const lang::String& path )
 		lang::throwError(lang::Exception(lang::Format(
 			"The save folder {0} is a link to {1}, which leads nowhere. Remove the link, or make it lead to a "
 			"folder, and start the game again.",
-			lang::printable(folder), lang::printable(lang::String(target.data(), int(target.size()))))));
+			shownName(folder), lang::shownPath(lang::String(target.data(), int(target.size()))))));
 	lang::throwError(lang::Exception(lang::Format(
 		"Failed to lock the save folder {0} with errno {1}: without the lock a second copy of the game could "
 		"use the same saves.",

@@ -30,7 +30,8 @@ public:
 	 *            folder {0} is a link to {1}, which leads nowhere. Remove
 	 *            the link, or make it lead to a folder, and start the game
 	 *            again." ({1}: the link's text). Names go into the
-	 *            messages as lang::printable shows them. A folder whose
+	 *            messages as lang::shownPath shows them (escaped, and
+	 *            shortened when long). A folder whose
 	 *            path the system refuses as too long (ENAMETOOLONG) is not
 	 *            locked and throws nothing: no copy of the game can reach
 	 *            it, so none reads or writes there (its saves say why).

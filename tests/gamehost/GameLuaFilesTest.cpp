@@ -367,8 +367,8 @@ TEST_F(GameLuaFiles, EncryptedSavesThatFailAreToldOnceAndTheScriptGoesOn)
 		told = testing::internal::GetCapturedStderr();
 	}
 	EXPECT_EQ(eval("after"), "true");
-	EXPECT_EQ(told, "Could not save in " + save + ": Failed to write 2016 bytes to " + save +
-		"/settings.lua with errno 27 (File too large)\n");
+	// The line as the screen shows it: the folder once, and the system's reason.
+	EXPECT_EQ(told, "Could not save in " + save + ": File too large\n");
 	EXPECT_EQ(eval("saveError"), "Could not save in " + save + ": File too large");
 	EXPECT_EQ(readFile(savePath("settings.lua")), old);
 	EXPECT_EQ(readFile(savePath("highscores.lua")), "<missing>");
@@ -392,10 +392,8 @@ TEST_F(GameLuaFiles, EncryptedSavesThatFailAreToldOnceAndTheScriptGoesOn)
 		run("saveLuaFile('settings.lua', 't', true)");
 	}
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-		"Could not save in " + m_root + "/plainfile/save: Failed to open a temporary file for " + m_root +
-		"/plainfile/save/settings.lua with errno 20 (Not a directory)\n"
-		"Could not save in " + save + ": Failed to write 2016 bytes to " + save +
-		"/settings.lua with errno 27 (File too large)\n");
+		"Could not save in " + m_root + "/plainfile/save: Not a directory\n"
+		"Could not save in " + save + ": File too large\n");
 }
 
 TEST_F(GameLuaFiles, EncryptionFailureThrowsNamingTheFileAndKeepsTheOldOne)

@@ -5,15 +5,19 @@
 #include "SaveFolderLock.h"
 
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/DeepFolders.h"
 #include "support/process/OrdinaryUser.h"
 
 #include <lang/Exception.h>
+#include <lang/shortened.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +85,50 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 		EXPECT_EQ(secondHost(), c.message) << c.name;
 	}
 	setSaveRoot(savePath(""));
+}
+
+TEST_F(SaveFolderLockTest, ItsLinesNameLongFoldersAndLinksByTheirStartAndEndInABoundedLine)
+{
+	// A data folder near the longest path the system takes, and a link text
+	// of 3,000 control bytes: each line names the folder and the link by
+	// their start and end, escaped, and stays within the bound of the lines
+	// that name paths (663 bytes with "Error while initializing: ").
+	const std::string data = testprocess::pathOfLength(m_root + "/long", 4000);
+	ASSERT_TRUE(testprocess::makeFolderByNames(data));
+	// Names of control bytes that lead nowhere (the first is not there).
+	std::string controls;
+	while (controls.size() < 3000)
+		controls += std::string(199, '\x01') + "/";
+	ASSERT_EQ(0, ::symlink(controls.c_str(), (data + "/nowhere").c_str()));
+	ASSERT_EQ(0, ::mkdir((data + "/held").c_str(), 0755));
+	const int held = ::open((data + "/held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	ASSERT_GE(held, 0);
+	ASSERT_EQ(0, ::flock(held, LOCK_EX | LOCK_NB));
+	const auto shown = [](const std::string& path) {return std::string(lang::shownPath(path.c_str()).c_str());};
+	const struct
+	{
+		const char*	name;
+		std::string	folder;
+		std::string	message;
+	} CASES[] = {
+		{"a link that leads nowhere", data + "/nowhere", "The save folder " + shown(data + "/nowhere") + " is a link to " +
+			shown(controls) + ", which leads nowhere. Remove the link, or make it lead to a folder, and start the game "
+			"again."},
+		{"a folder another copy holds", data + "/held", "The game is already running: another copy uses the save folder " +
+			shown(data + "/held") + ". Only one copy can run at a time."},
+	};
+	for (const auto& c : CASES)
+	{
+		setSaveRoot(c.folder);
+		const std::string message = secondHost();
+		EXPECT_EQ(message, c.message) << c.name;
+		EXPECT_LE(std::string("Error while initializing: ").size() + message.size(), 663u) << c.name;
+		EXPECT_EQ(std::string::npos, message.find_first_of(std::string("\x01\n", 2))) << c.name << ": " << message;
+		EXPECT_NE(std::string::npos, message.find(data.substr(0, 40))) << c.name;
+	}
+	::close(held);
+	setSaveRoot(savePath(""));
+	testprocess::removeFolderByNames(m_root + "/long");
 }
 
 TEST_F(SaveFolderLockTest, AFolderThatCanBeWrittenButNotReadStopsTheStartSayingWhy)

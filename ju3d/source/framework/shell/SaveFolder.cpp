@@ -50,10 +50,10 @@ const size_t LISTED = 5;
  * the old saves were not carried over: so that no line is longer than
  * SaveFolder::LINE_BYTES however deep and long the names are.
  */
-const int FOLDER_BYTES = 100;
-const int ENTRY_BYTES = 48;
+const int FOLDER_BYTES = lang::PATH_BYTES;
+const int ENTRY_BYTES = lang::ENTRY_BYTES;
 const int ERROR_BYTES = 64;
-const int REASON_BYTES = 200;
+const int REASON_BYTES = lang::REASON_BYTES;
 
 /** The longest line: the one that tells why the game starts without the old saves (cannotCarryOver). */
 const char CANNOT_CARRY_FROM[] = "Could not carry the old saves over from ";
