@@ -111,6 +111,31 @@ lang::String failureReason( const lang::Throwable& e )
 	return message.format();
 }
 
+// Why the folder, which is not there, could not be made: the system's
+// words for why the nearest folder above it that is there may not be
+// written (a data folder on a read-only file system, or not the player's
+// to write); "" when the folder is there, or when no such reason shows.
+// Asked only once a save failed.
+lang::String whyNotMade( const lang::String& folder )
+{
+	struct stat st;
+	if (folder.length() == 0 || ::stat(folder.c_str(), &st) == 0 || errno != ENOENT)
+		return lang::String();
+	for (lang::String above = folderOf(folder); above.length() > 0; above = folderOf(above))
+	{
+		if (::stat(above.c_str(), &st) != 0)
+		{
+			if (errno != ENOENT || above == "/" || above == ".")
+				return lang::String();
+			continue;
+		}
+		if (!S_ISDIR(st.st_mode) || ::access(above.c_str(), W_OK | X_OK) == 0)
+			return lang::String();
+		return systemErrorText(errno);
+	}
+	return lang::String();
+}
+
 // Renames the file relative (below the folder open as folderFd; path is
 // its full path) to a new name beside it that names nothing yet:
 // path.unreadable-<date>-<time>, with -2, -3, ... after it when that is
@@ -543,8 +568,12 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 
 void GameLua::saveFailed( const lang::String& path, const io::IOException& e )
 {
-	const lang::String line = lang::Format("Could not save in {0}: {1}", lang::shownPath(folderOf(path)),
-		lang::shownReason(failureReason(e))).format();
+	const lang::String folderPath = folderOf(path);
+	const lang::String notMade = whyNotMade(folderPath);
+	const lang::String reason = notMade.length() > 0 ? "that folder could not be made (" + notMade + ")" :
+		failureReason(e);
+	const lang::String line = lang::Format("Could not save in {0}: {1}", lang::shownPath(folderPath),
+		lang::shownReason(reason)).format();
 	bool told = false;
 	for (lang::Hashtable<lang::String, lang::String>::Iterator it = m_saveFailures.begin(); it; ++it)
 		told = told || it.value() == line;

@@ -642,6 +642,49 @@ TEST_F(OldSaves, AReadOnlyOldFolderIsCarriedWholeAndPlayedOnAsAUserOfItsOwn)
 	expectCarriedOver( m_saveFolder, old );
 }
 
+TEST_F(OldSaves, ADataFolderTheGameMayNotWritePlaysWithoutSavingAndSaysOnceWhy)
+{
+	// The data folder of mode 0555, the game running as a user of its own
+	// whom modes bind: the save folder cannot be made. The game plays to
+	// the result all the same and says once why it cannot save, with the
+	// system's reason; where old saves are there, one line before says that
+	// they are not carried over, advising no move of a folder that is not
+	// there. Nothing is made; a start after the data folder is the player's
+	// to write carries the old saves over.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const std::string save = m_saveFolder.string();
+	const std::string cannotSave = "Could not save in " + save + ": that folder could not be made (Permission denied)\n";
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	for (bool oldSaves : {false, true})
+	{
+		SCOPED_TRACE( oldSaves ? "with old saves" : "without old saves" );
+		RunSetUp setUp;
+		setUp.inChild = asUserWithDataFolder( user, 0555 );
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			if (oldSaves)
+				writeOldSaves( old );
+		}, setUp, {"DISPLAY=" + server.display()} );
+		fs::permissions( privateDataHome(), fs::perms(0755) );
+		expectPlayed( ending );
+		EXPECT_EQ( std::string(oldSaves ? "Could not carry the old saves over from " + old.string() + " (left as it "
+			"was) to " + save + ": the folder " + save + ".copying could not be made (Permission denied). The game "
+			"starts without them and cannot save, as that folder could not be made; a start after that is mended "
+			"carries them over.\n" : "") + cannotSave, ending.output );
+		expectNothingMade();
+		if (HasFatalFailure())
+			return;
+	}
+	// The data folder the player's to write again: the old saves come over.
+	nextStartCarriesOver( old );
+}
+
 TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
 {
 	// The game under limits of open files that let it start but leave too

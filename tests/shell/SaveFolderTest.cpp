@@ -499,6 +499,12 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 	{
 		return [step, err]( FakeFileManager& f ) {f.failAt( step, err );};
 	};
+	// The system cannot look at the old folder's path itself.
+	const auto unseen = [old]( int err )
+	{
+		return [old, err]( FakeFileManager& f ) {f.failLookAt( old, err );};
+	};
+	const std::string notLookedAt = "that folder could not be looked at (";
 	// Steps: the lock (1), the folder of copies (2), the copy's five items
 	// in the order of their paths (3 to 7), the rename into place (8).
 	const struct
@@ -527,6 +533,17 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 			NOTHING_TO_CARRY, {none + "a link to /media/usb/Prod, which leads nowhere."}},
 		{"a link in a circle", [] (FakeFileManager& f) {f.addLink( "/data/Pub/Prod", "Prod" );},
 			NOTHING_TO_CARRY, {none + "a link to Prod, which leads nowhere."}},
+		{"nothing there", [] (FakeFileManager&) {}, NOTHING_TO_CARRY, {}},
+		{"ENOTDIR looking at it (a file on the way)", unseen( ENOTDIR ), NOTHING_TO_CARRY, {}},
+		{"EACCES looking at it", unseen( EACCES ), NOT_CARRIED, {startsWithout( notLookedAt + "Permission denied)" )}},
+		{"ELOOP looking at it", unseen( ELOOP ), NOT_CARRIED,
+			{startsWithout( notLookedAt + "Too many levels of symbolic links)" )}},
+		{"ENAMETOOLONG looking at it", unseen( ENAMETOOLONG ), NOT_CARRIED,
+			{startsWithout( notLookedAt + "File name too long)" )}},
+		{"EIO looking at it", unseen( EIO ), NOT_CARRIED, {startsWithout( notLookedAt + "Input/output error)" )}},
+		{"ENOMEM looking at it", unseen( ENOMEM ), ENDS, {notLookedAt + "Cannot allocate memory)"}},
+		{"EMFILE looking at it", unseen( EMFILE ), ENDS, {notLookedAt + "Too many open files)"}},
+		{"ENFILE looking at it", unseen( ENFILE ), ENDS, {notLookedAt + "Too many open files in system)"}},
 		{"ENOLCK", failing( 1, ENOLCK ), CARRIED, {}},
 		{"EOPNOTSUPP", failing( 1, EOPNOTSUPP ), CARRIED, {}},
 		{"EIO on one entry", unreadable( old + "/more/x", EIO ), CARRIED, {from + "Input/output error): more/x"}, "more/x"},
@@ -614,6 +631,7 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 			// Once the shortage passed, the next start carries everything over and says nothing.
 			files.failAt( 0 );
 			files.outOfMemoryAt( 0 );
+			files.failLookAt( old, 0 );
 			for (const char* entry : {"/more", "/more/x", "/settings.lua"})
 				files.makeUnreadable( old + entry, "" );
 			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
@@ -1117,6 +1135,63 @@ TEST(SaveFolder, AReadOnlyOldFolderIsCarriedWholeAndTheCopyIsThePlayersToWrite)
 		EXPECT_EQ( 0444, modeOf(old / "settings.lua") );
 		for (const fs::path& folder : {old / "replays" / "deep", old / "replays", old})
 			::chmod( folder.c_str(), 0755 );
+	}
+}
+
+TEST(SaveFolder, ASaveFolderThatCannotBeMadeIsNoFolderToMoveAside)
+{
+	// A data folder that the player may not write (mode 0555, a user whom
+	// modes bind): the save folder cannot be made. Without old saves nothing
+	// is said here (the game's first save says why it cannot save); with old
+	// saves, the line that tells why they are not carried over advises no
+	// move of a folder that is not there, and a later start tries again.
+	// Beside them, a data folder that the player may write: the old saves
+	// are carried over, or the save folder is made empty.
+	const testprocess::OrdinaryUser user;
+	if (!user.found || ::geteuid() != 0)
+		GTEST_SKIP() << "no user whom modes bind to run the case as";
+	const struct
+	{
+		const char*	name;
+		bool		oldSaves;
+		int			dataMode;
+		/** What a start says; <copies> for the folder of copies. */
+		std::string	told;
+		/** What the data folder holds after it. */
+		std::vector<std::string>	names;
+	} CASES[] = {
+		{"no old saves, a data folder the player may not write", false, 0555, "returned", {}},
+		{"old saves, a data folder the player may not write", true, 0555,
+			"Could not carry the old saves over from <data>/Dunor/Pelzor (left as it was) to <data>/" +
+			std::string( IDENTIFIER ) + ": the folder <data>/" + IDENTIFIER + ".copying could not be made (Permission "
+			"denied). The game starts without them and cannot save, as that folder could not be made; a start after "
+			"that is mended carries them over.\nreturned", {"Dunor"}},
+		{"no old saves, a data folder the player may write", false, 0777, "returned", {IDENTIFIER}},
+		{"old saves, a data folder the player may write", true, 0777, "returned", {"Dunor", IDENTIFIER}},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		const TempFolder temp;
+		ASSERT_FALSE( temp.path().empty() );
+		const fs::path data = temp.path() / "data";
+		fs::create_directories( data );
+		if (c.oldSaves)
+		{
+			fs::create_directories( data / "Dunor" / "Pelzor" );
+			std::ofstream( data / "Dunor" / "Pelzor" / "settings.lua" ) << "old settings";
+		}
+		ASSERT_EQ( 0, ::chmod(temp.path().c_str(), 0755) );
+		ASSERT_EQ( 0, ::chmod(data.c_str(), mode_t(c.dataMode)) );
+		std::string expected = c.told;
+		for (size_t at; (at = expected.find("<data>")) != std::string::npos;)
+			expected.replace( at, 6, data.string() );
+		// Each start alike: where the save folder is not made, each tries again.
+		for (int start = 0; start < 2; ++start)
+			EXPECT_EQ( expected, user.run([&] {return preparedWithLines( data );}) ) << "start " << start;
+		EXPECT_EQ( c.names, namesIn(data) );
+		if (c.oldSaves && c.dataMode != 0555)
+			EXPECT_EQ( "old settings", filesBelow(data / IDENTIFIER)["settings.lua"] );
 	}
 }
 
