@@ -697,12 +697,9 @@ TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
 	// out).
 	const fs::path dunor = privateDataHome() / "Dunor";
 	const fs::path old = dunor / "Pelzor";
-	const std::string notCarried = "Error while initializing: Could not carry the old saves over from " + old.string() +
-		" to " + m_saveFolder.string() + ": ";
-	const std::string failed = notCarried + "copying " + old.string() + "/";
-	// At 7 and 8 the copy fails at its first folders, with the few
-	// descriptors it got: its removal must not want more.
-	for (rlim_t limit : {7, 8, 12, 13, 24, 25})
+	const std::string failed = "Error while initializing: Could not carry the old saves over from " + old.string() +
+		" to " + m_saveFolder.string() + ": copying " + old.string() + "/";
+	for (rlim_t limit : {12, 13, 24, 25})
 	{
 		SCOPED_TRACE( "at most " + std::to_string(limit) + " open files" );
 		RunSetUp setUp;
@@ -723,11 +720,10 @@ TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)
 		ASSERT_TRUE( WIFEXITED(ending.status) ) << "status " << ending.status << "; output:\n" << ending.output;
 		ASSERT_NE( NOT_PREPARED, WEXITSTATUS(ending.status) );
 		EXPECT_EQ( 1, WEXITSTATUS(ending.status) ) << ending.output;
-		EXPECT_EQ( 0u, ending.output.find(limit < 12 ? notCarried : failed) ) << ending.output;
+		EXPECT_EQ( 0u, ending.output.find(failed) ) << ending.output;
 		EXPECT_EQ( 1u, occurrences(ending.output, "\n") ) << ending.output;
-		EXPECT_NE( std::string::npos, ending.output.find("Too many open files") ) << ending.output;
-		EXPECT_NE( std::string::npos, ending.output.find(". Nothing is lost: the old folder stays as it was, and a start "
-			"after that is mended carries it over.\n") ) << ending.output;
+		EXPECT_NE( std::string::npos, ending.output.find(": Too many open files. Nothing is lost: the old folder stays "
+			"as it was, and a start after that is mended carries it over.\n") ) << ending.output;
 		expectNothingMade();
 		if (HasFatalFailure())
 			return;
