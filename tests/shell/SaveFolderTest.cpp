@@ -10,6 +10,11 @@
 // for the older folder's lock says so once; no line is longer than its
 // bound. A start asked to stop while it waits or copies stops, leaving
 // nothing of the copy and no save folder, so the next one carries over.
+// An old folder that cannot be looked at is not taken for nothing there; a
+// read-only old folder is carried whole, the copy the player's to write; a
+// save folder that cannot be made is no folder to advise moving aside; a
+// copy short of file descriptors leaves nothing of itself, however few it
+// got.
 #include "platform/FakeFileManager.h"
 #include "support/process/ChildCall.h"
 #include "support/process/OrdinaryUser.h"
