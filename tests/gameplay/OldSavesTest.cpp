@@ -238,6 +238,11 @@ class OldSaves : public GameplayOnDisplay
 protected:
 	void TearDown() override
 	{
+		// The private data folder this process's own again, as it was made,
+		// after a run as a user of its own.
+		if (::chown( privateDataHome().c_str(), ::geteuid(), ::getegid() ) != 0 ||
+			::chmod( privateDataHome().c_str(), 0700 ) != 0)
+			ADD_FAILURE() << "the private data folder could not be taken back";
 		// At any depth, and past modes that keep others out.
 		std::error_code ignored;
 		for (const fs::path& folder : {privateDataHome() / "Dunor", privateDataHome() / "Dunor" / "Pelzor"})
