@@ -16,6 +16,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/printable.h>
+#include <lang/shortened.h>
 #include <lang/System.h>
 #include <lang/throwError.h>
 #include <lua/LuaState.h>
@@ -289,8 +290,8 @@ void GameLua::compile( const lang::String& path )
 		// fails with the file and the reason, not later on a script function
 		// that the file would have defined.
 		m_compileFailed = true;
-		lang::throwError(lang::Exception(lang::Format("Unable to load the main script {0}: {1}", lang::printable(path),
-			e.getMessage().format())));
+		lang::throwError(lang::Exception(lang::Format("Unable to load the main script {0}: {1}", lang::shownPath(path),
+			lang::shownReason(e.getMessage().format()))));
 	}
 }
 

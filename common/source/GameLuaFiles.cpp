@@ -20,6 +20,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/printable.h>
+#include <lang/shortened.h>
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
@@ -108,6 +109,31 @@ lang::String failureReason( const lang::Throwable& e )
 		message.getArgument(2).type() == lang::Formattable::TYPE_STRING)
 		return message.getArgument(2).stringValue();
 	return message.format();
+}
+
+// Why the folder, which is not there, could not be made: the system's
+// words for why the nearest folder above it that is there may not be
+// written (a data folder on a read-only file system, or not the player's
+// to write); "" when the folder is there, or when no such reason shows.
+// Asked only once a save failed.
+lang::String whyNotMade( const lang::String& folder )
+{
+	struct stat st;
+	if (folder.length() == 0 || ::stat(folder.c_str(), &st) == 0 || errno != ENOENT)
+		return lang::String();
+	for (lang::String above = folderOf(folder); above.length() > 0; above = folderOf(above))
+	{
+		if (::stat(above.c_str(), &st) != 0)
+		{
+			if (errno != ENOENT || above == "/" || above == ".")
+				return lang::String();
+			continue;
+		}
+		if (!S_ISDIR(st.st_mode) || ::access(above.c_str(), W_OK | X_OK) == 0)
+			return lang::String();
+		return systemErrorText(errno);
+	}
+	return lang::String();
 }
 
 // Renames the file relative (below the folder open as folderFd; path is
@@ -327,8 +353,8 @@ lang::Array<unsigned char> decryptDataFile( const lang::Array<unsigned char>& da
 // host's log, the reason printed as the loaders print their exceptions.
 void reportLoadFailure( const lang::String& path, const lang::Exception& e )
 {
-	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", lang::printable(path),
-		e.getMessage().format()).format());
+	HostLog::write(lang::Format("Unable to load lua file {0}: {1}\n", lang::shownPath(path),
+		lang::shownReason(e.getMessage().format())).format());
 	e.showExceptionDialog();
 }
 
@@ -542,15 +568,19 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 
 void GameLua::saveFailed( const lang::String& path, const io::IOException& e )
 {
-	const lang::String folder = lang::printable(folderOf(path));
-	const lang::String line = lang::Format("Could not save in {0}: {1}", folder, failureReason(e)).format();
+	const lang::String folderPath = folderOf(path);
+	const lang::String notMade = whyNotMade(folderPath);
+	const lang::String reason = notMade.length() > 0 ? "that folder could not be made (" + notMade + ")" :
+		failureReason(e);
+	const lang::String line = lang::Format("Could not save in {0}: {1}", lang::shownPath(folderPath),
+		lang::shownReason(reason)).format();
 	bool told = false;
 	for (lang::Hashtable<lang::String, lang::String>::Iterator it = m_saveFailures.begin(); it; ++it)
 		told = told || it.value() == line;
 	m_saveFailures.put(path, line);
 	if (told)
 		return;
-	HostLog::write(lang::Format("Could not save in {0}: {1}\n", folder, e.getMessage().format()).format());
+	HostLog::write(line + "\n");
 	setString("saveError", line);
 }
 
@@ -635,7 +665,7 @@ void GameLua::leaveInPlace( const lang::String& path, const lang::String& reason
 {
 	m_keptInPlace.put(path, "it could not be read");
 	HostLog::write(lang::Format("Could not read {0} ({1}): the game starts without it and leaves it as it is\n",
-		lang::printable(path), reason).format());
+		lang::shownPath(path), lang::shownReason(reason)).format());
 }
 
 void GameLua::keepAside( int folderFd, const char* relative, const lang::String& path, const lang::String& reason )
@@ -645,12 +675,12 @@ void GameLua::keepAside( int folderFd, const char* relative, const lang::String&
 	if (aside.length() > 0)
 	{
 		HostLog::write(lang::Format("Could not read {0} ({1}): it is kept as {2}, and the game starts without it\n",
-			lang::printable(path), reason, lang::printable(aside)).format());
+			lang::shownPath(path), lang::shownReason(reason), lang::shownPath(aside)).format());
 		return;
 	}
 	m_keptInPlace.put(path, "it could not be read nor kept aside");
 	HostLog::write(lang::Format("Could not read {0} ({1}) nor keep it aside ({2}): the game starts "
-		"without it and leaves it as it is\n", lang::printable(path), reason, errnoText(err)).format());
+		"without it and leaves it as it is\n", lang::shownPath(path), lang::shownReason(reason), errnoText(err)).format());
 }
 
 lang::String GameLua::persistentValueProblem( const lang::String& name, const lua::LuaTable& table )

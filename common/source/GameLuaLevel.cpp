@@ -14,6 +14,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/printable.h>
+#include <lang/shortened.h>
 #include <lang/throwError.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -220,8 +221,8 @@ void GameLua::loadLevel( lang::String name )
 	}
 	catch (...)
 	{
-		HostLog::write(lang::Format("Unable to load level {0}.lua: {1}\n", lang::printable(name),
-			currentExceptionText()).format());
+		HostLog::write(lang::Format("Unable to load level {0}.lua: {1}\n", lang::shownPath(name),
+			lang::shownReason(currentExceptionText())).format());
 	}
 	// A level that reads but holds a number that the physics world or the
 	// view cannot take (a world that never settles, a view of nothing) is

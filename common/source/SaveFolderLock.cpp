@@ -2,7 +2,7 @@
 
 #include <lang/Exception.h>
 #include <lang/Format.h>
-#include <lang/printable.h>
+#include <lang/shortened.h>
 #include <lang/throwError.h>
 
 #include <errno.h>
@@ -18,15 +18,15 @@ namespace
 {
 
 /**
- * The folder as the messages name it, printable: the working directory's
- * path for "" (where the files then go).
+ * The folder as the messages name it, printable and shortened when long:
+ * the working directory's path for "" (where the files then go).
  */
 lang::String shownName( const lang::String& folder )
 {
 	if (folder.length() > 0)
-		return lang::printable(folder);
+		return lang::shownPath(folder);
 	char path[PATH_MAX];
-	return ::getcwd(path, sizeof(path)) ? lang::printable(path) : lang::String(".");
+	return ::getcwd(path, sizeof(path)) ? lang::shownPath(path) : lang::String(".");
 }
 
 /** What the link at path leads to; "" when path is no link. */
@@ -43,14 +43,38 @@ std::string linkTarget( const lang::String& path )
 	return target;
 }
 
+/** What an entry that is no folder is, by its mode, for a message. */
+const char* kindName( mode_t mode )
+{
+	return S_ISREG(mode) ? "a file" : "a named pipe, a socket or a device";
+}
+
+/**
+ * Stops the start: folder cannot be locked for err. A link that leads
+ * nowhere, or to something that is no folder, and an entry that is no
+ * folder, are named for what they are.
+ */
 [[noreturn]] void cannotLock( const lang::String& folder, int err )
 {
-	const std::string target = err == ENOENT ? linkTarget( folder ) : std::string();
-	if (!target.empty())
+	const std::string target = err == ENOENT || err == ENOTDIR ? linkTarget( folder ) : std::string();
+	const lang::String link = target.empty() ? lang::String() :
+		lang::shownPath( lang::String(target.data(), int(target.size())) );
+	struct stat st;
+	if (!target.empty() && err == ENOENT)
 		lang::throwError(lang::Exception(lang::Format(
 			"The save folder {0} is a link to {1}, which leads nowhere. Remove the link, or make it lead to a "
 			"folder, and start the game again.",
-			lang::printable(folder), lang::printable(lang::String(target.data(), int(target.size()))))));
+			shownName(folder), link)));
+	if (!target.empty() && ::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+		lang::throwError(lang::Exception(lang::Format(
+			"The save folder {0} is a link to {1}, which leads to {2}, not a folder. Remove the link, or make it "
+			"lead to a folder, and start the game again.",
+			shownName(folder), link, kindName(st.st_mode))));
+	if (err == ENOTDIR && target.empty() && folder.length() > 0 && ::lstat(folder.c_str(), &st) == 0 &&
+		!S_ISDIR(st.st_mode))
+		lang::throwError(lang::Exception(lang::Format(
+			"The save folder {0} is {1}, not a folder. Move it aside and start the game again.",
+			shownName(folder), kindName(st.st_mode))));
 	lang::throwError(lang::Exception(lang::Format(
 		"Failed to lock the save folder {0} with errno {1}: without the lock a second copy of the game could "
 		"use the same saves.",
@@ -64,11 +88,15 @@ SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 {
 	const int fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	// A path that the system refuses as too long names a folder that no
-	// copy of the game can reach, nor write in: nothing to keep apart.
-	if (fd < 0 && errno == ENAMETOOLONG)
+	// copy of the game can reach, nor write in: nothing to keep apart. Nor
+	// does a folder that is not there (the game could not make it, on a
+	// data folder that it may not write): no copy saves there (its saves
+	// say why).
+	const int opened = errno;
+	if (fd < 0 && (opened == ENAMETOOLONG || (opened == ENOENT && linkTarget(folder).empty())))
 		return;
 	if (fd < 0)
-		cannotLock(folder, errno);
+		cannotLock(folder, opened);
 	int result;
 	do
 		result = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -24,16 +24,23 @@ public:
 	 *            when another lock holds it; "Failed to lock the save folder
 	 *            {0} with errno {1}: without the lock a second copy of the
 	 *            game could use the same saves." when it cannot be locked
-	 *            (missing, not readable, a file system without locks). {0}
-	 *            is the folder, the working directory's path for "". A
-	 *            folder that is a link leading nowhere throws "The save
-	 *            folder {0} is a link to {1}, which leads nowhere. Remove
-	 *            the link, or make it lead to a folder, and start the game
-	 *            again." ({1}: the link's text). Names go into the
-	 *            messages as lang::printable shows them. A folder whose
-	 *            path the system refuses as too long (ENAMETOOLONG) is not
-	 *            locked and throws nothing: no copy of the game can reach
-	 *            it, so none reads or writes there (its saves say why).
+	 *            (not readable, a file system without locks). {0} is the
+	 *            folder, the working directory's path for "". A folder
+	 *            that is a link leading nowhere throws "The save folder {0}
+	 *            is a link to {1}, which leads nowhere. Remove the link, or
+	 *            make it lead to a folder, and start the game again." ({1}:
+	 *            the link's text); one leading to a file (or a named pipe,
+	 *            a socket, a device) "The save folder {0} is a link to {1},
+	 *            which leads to a file, not a folder. Remove the link, or
+	 *            make it lead to a folder, and start the game again."; a
+	 *            file there "The save folder {0} is a file, not a folder.
+	 *            Move it aside and start the game again." Names go into the
+	 *            messages as lang::shownPath shows them (escaped, and
+	 *            shortened when long). A folder whose path the system
+	 *            refuses as too long (ENAMETOOLONG), and a folder that is
+	 *            not there (the game could not make it), is not locked and
+	 *            throws nothing: no copy of the game can write there, so
+	 *            none saves there (its saves say why).
 	 */
 	explicit SaveFolderLock( const lang::String& folder );
 

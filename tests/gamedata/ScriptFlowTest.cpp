@@ -567,11 +567,10 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	testing::internal::CaptureStderr();
 	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')");
 	play("gamePaused(); frames(1, 1/60)");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + folder +
-		": Failed to open a temporary file for " + folder + "/highscores.lua with errno 20 (Not a directory)\n");
+	const std::string line = "Could not save in " + folder + ": Not a directory";
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), line + "\n");
 	EXPECT_EQ(eval("highscores.level1"), "300");
 	EXPECT_EQ(eval("last.drawBoxNative ~= nil"), "true");
-	const std::string line = "Could not save in " + folder + ": Not a directory";
 	EXPECT_EQ(eval("saveError"), line);
 	EXPECT_EQ(eval("last.clipText[1] .. ' ' .. last.clipText[2] .. ' ' .. last.clipText[3]"), " " + line + " 984");
 	EXPECT_EQ(eval("last['res.drawString'][1] .. ' ' .. last['res.drawString'][2]"), " second line");

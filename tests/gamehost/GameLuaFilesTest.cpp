@@ -367,8 +367,8 @@ TEST_F(GameLuaFiles, EncryptedSavesThatFailAreToldOnceAndTheScriptGoesOn)
 		told = testing::internal::GetCapturedStderr();
 	}
 	EXPECT_EQ(eval("after"), "true");
-	EXPECT_EQ(told, "Could not save in " + save + ": Failed to write 2016 bytes to " + save +
-		"/settings.lua with errno 27 (File too large)\n");
+	// The line as the screen shows it: the folder once, and the system's reason.
+	EXPECT_EQ(told, "Could not save in " + save + ": File too large\n");
 	EXPECT_EQ(eval("saveError"), "Could not save in " + save + ": File too large");
 	EXPECT_EQ(readFile(savePath("settings.lua")), old);
 	EXPECT_EQ(readFile(savePath("highscores.lua")), "<missing>");
@@ -392,10 +392,57 @@ TEST_F(GameLuaFiles, EncryptedSavesThatFailAreToldOnceAndTheScriptGoesOn)
 		run("saveLuaFile('settings.lua', 't', true)");
 	}
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-		"Could not save in " + m_root + "/plainfile/save: Failed to open a temporary file for " + m_root +
-		"/plainfile/save/settings.lua with errno 20 (Not a directory)\n"
-		"Could not save in " + save + ": Failed to write 2016 bytes to " + save +
-		"/settings.lua with errno 27 (File too large)\n");
+		"Could not save in " + m_root + "/plainfile/save: Not a directory\n"
+		"Could not save in " + save + ": File too large\n");
+}
+
+TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
+{
+	// The save folder is not there: the player may not write the folder it
+	// would be in (the data folder of mode 0555, or one on a read-only file
+	// system), so the launch could not make it. The first save says so once,
+	// with the system's reason, on standard error and on screen; the script
+	// goes on. Beside it, as ever: a folder that is missing though it could
+	// be made (the system's own reason), and a save folder that is there
+	// but may not be written.
+	const testprocess::OrdinaryUser user;
+	if (!user.found || geteuid() != 0)
+		GTEST_SKIP() << "no user whom modes bind to run the case as";
+	const std::string data = m_root + "/data";
+	const struct
+	{
+		const char*	name;
+		mode_t		dataMode;
+		bool		saveFolderThere;
+		std::string	reason;
+	} CASES[] = {
+		{"a data folder the player may not write", 0555, false, "that folder could not be made (Permission denied)"},
+		{"a data folder the player may write", 0777, false, "No such file or directory"},
+		{"a save folder the player may not write", 0777, true, "Permission denied"},
+	};
+	for (const auto& c : CASES)
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(data, ignored);
+		ASSERT_EQ(chmod(m_root.c_str(), 0711), 0);
+		ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+		if (c.saveFolderThere)
+			ASSERT_EQ(mkdir((data + "/save").c_str(), 0555), 0);
+		ASSERT_EQ(chmod(data.c_str(), c.dataMode), 0);
+		setSaveRoot(data + "/save");
+		const std::string outcome = user.run([&]
+		{
+			HostLogCapture log;
+			run("t = { a = 1 }\nsaveLuaFile('settings.lua', 't', true)\nsaveLuaFile('highscores.lua', 't', true)\n"
+				"after = true");
+			return log.text() + "|" + eval("saveError") + "|" + eval("after");
+		});
+		setSaveRoot(savePath(""));
+		const std::string line = "Could not save in " + data + "/save: " + c.reason;
+		EXPECT_EQ(outcome, line + "\n|" + line + "|true") << c.name;
+		EXPECT_EQ(c.saveFolderThere, std::filesystem::exists(data + "/save")) << c.name;
+	}
+	chmod(data.c_str(), 0755);
 }
 
 TEST_F(GameLuaFiles, EncryptionFailureThrowsNamingTheFileAndKeepsTheOldOne)

@@ -235,8 +235,7 @@ TEST_F(GameLuaTest, UnwritableSaveFolderDoesNotThrowOutOfTheDestructor)
 	testing::internal::CaptureStderr();
 	const std::string printed = destroy();
 	EXPECT_EQ(printed, "");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + m_root + "/plainfile/save: Failed to open "
-		"a temporary file for " + m_root + "/plainfile/save/settings.lua with errno 20 (Not a directory)\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + m_root + "/plainfile/save: Not a directory\n");
 	EXPECT_TRUE(!m_host);
 }
 

@@ -10,6 +10,8 @@
 
 #include <lang/Exception.h>
 
+#include <lang/shortened.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -30,6 +32,12 @@ const char* const HIGHSCORES = "level1 = 99999\n";
 const char* const PLAY = "settings.birdsLaunched = settings.birdsLaunched + 1\n"
 	"highscores.level2 = 300\n"
 	"saveLuaFile('highscores.lua', 'highscores', true)\n";
+
+/** A path as the lines name it: a long one by its start and its end. */
+std::string shown( const std::string& path )
+{
+	return lang::shownPath(path.c_str()).c_str();
+}
 
 class LongSaveFolder : public GameHostFixture
 {
@@ -111,7 +119,7 @@ TEST_F(LongSaveFolder, TheSavesAreReadAndSavedInAFolderOfAnyLengthTheSystemTakes
 		makeFileHost();
 		EXPECT_EQ(eval("settings.volume"), "0.5") << length;
 		EXPECT_EQ(eval("highscores.level1"), "99999") << length;
-		EXPECT_EQ(secondHost(), "The game is already running: another copy uses the save folder " + folder +
+		EXPECT_EQ(secondHost(), "The game is already running: another copy uses the save folder " + shown(folder) +
 			". Only one copy can run at a time.") << length;
 		EXPECT_EQ(ran(PLAY), "") << length;
 		EXPECT_EQ(eval("saveError"), "nil") << length;
@@ -147,8 +155,8 @@ TEST_F(LongSaveFolder, AnUnreadableSaveIsKeptAsideInAFolderOfAnyLengthTheSystemT
 		const std::string aside = *names.begin();
 		EXPECT_EQ(aside.compare(0, 24, "settings.lua.unreadable-"), 0) << aside;
 		EXPECT_EQ(testprocess::readFileBelow(folder, aside), "not a save") << length;
-		EXPECT_EQ(log.text(), "Could not read " + folder + "/settings.lua (it does not decrypt): it is kept as " + folder +
-			"/" + aside + ", and the game starts without it\n");
+		EXPECT_EQ(log.text(), "Could not read " + shown(folder + "/settings.lua") + " (it does not decrypt): it is kept as " +
+			shown(folder + "/" + aside) + ", and the game starts without it\n");
 
 		// Nothing keeps the settings from being saved anew.
 		run("settings.volume = 0.25");
@@ -197,11 +205,15 @@ TEST_F(LongSaveFolder, AFolderWhosePathTheSystemRefusesPlaysOnTheDefaultsAndSays
 		EXPECT_EQ(log.text(), "") << c.name << ": said at the start";
 		EXPECT_EQ(ran("settings.volume = 0.25\nhighscores.level2 = 300\n"
 			"saveLuaFile('highscores.lua', 'highscores', true)\n"), "") << c.name;
+		// The folder by its start and its end, once, in a line of a bounded length.
 		const std::string reason = "File name too long";
-		EXPECT_EQ(eval("saveError"), "Could not save in " + c.folder + ": " + reason) << c.name;
+		const std::string line = "Could not save in " + std::string(lang::shownPath(c.folder.c_str()).c_str()) + ": " +
+			reason;
+		EXPECT_EQ(eval("saveError"), line) << c.name;
 		EXPECT_EQ(destroyed(), "") << c.name;
-		EXPECT_EQ(log.text(), "Could not save in " + c.folder + ": Failed to open a temporary file for " + c.folder +
-			"/highscores.lua with errno " + std::to_string(ENAMETOOLONG) + " (" + reason + ")\n") << c.name;
+		EXPECT_EQ(log.text(), line + "\n") << c.name;
+		EXPECT_LE(line.size(), size_t(18 + lang::PATH_BYTES + 2 + lang::REASON_BYTES)) << c.name;
+		EXPECT_EQ(0u, line.find("Could not save in " + c.folder.substr(0, 48))) << c.name;
 		if (c.made)
 		{
 			EXPECT_EQ(testprocess::namesBelow(c.folder), std::set<std::string>{"settings.lua"}) << c.name;

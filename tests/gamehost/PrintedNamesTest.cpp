@@ -8,6 +8,7 @@
 #include "support/gamehost/GameHostFixture.h"
 
 #include <lang/Exception.h>
+#include <lang/shortened.h>
 
 #include <gtest/gtest.h>
 
@@ -110,8 +111,9 @@ TEST_F(PrintedNames, LinesNameFilesAndFoldersEscaped)
 		}, [&]
 		{
 			const std::string stamp = keptAside(aLineBreak + ".unreadable").substr(aLineBreak.size());
+			// The name kept aside may be longer than a line names whole: by its start and end then.
 			return "Could not read " + shownSave("a\\nFAKE: b.lua") + " (it does not decrypt): it is kept as " +
-				shownSave("a\\nFAKE: b.lua") + stamp + ", and the game starts without it\n";
+				lang::shownPath(save(aLineBreak + stamp).c_str()).c_str() + ", and the game starts without it\n";
 		}},
 		{"a save file that is no regular file", [&]
 		{
@@ -121,8 +123,9 @@ TEST_F(PrintedNames, LinesNameFilesAndFoldersEscaped)
 		}, [&]
 		{
 			const std::string stamp = keptAside("settings.lua.unreadable").substr(12);
+			// The name kept aside is longer than a line names whole: by its start and end.
 			return "Could not read " + shownSave("settings.lua") + " (" + shownSave("settings.lua") +
-				" is not a regular file): it is kept as " + shownSave("settings.lua") + stamp +
+				" is not a regular file): it is kept as " + lang::shownPath(save("settings.lua" + stamp).c_str()).c_str() +
 				", and the game starts without it\n";
 		}},
 		{"a save that fails", [&]
@@ -130,8 +133,7 @@ TEST_F(PrintedNames, LinesNameFilesAndFoldersEscaped)
 			return printedBy("saveLuaFile('sub/p.lua', 't', true)");
 		}, [&]
 		{
-			return "Could not save in " + shownSave("sub") + ": Failed to open a temporary file for " +
-				shownSave("sub/p.lua") + errno2 + " (No such file or directory)\n";
+			return "Could not save in " + shownSave("sub") + ": No such file or directory\n";
 		}},
 		{"a data file that does not load, named with terminal commands", [&]
 		{

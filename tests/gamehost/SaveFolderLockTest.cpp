@@ -5,15 +5,19 @@
 #include "SaveFolderLock.h"
 
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/DeepFolders.h"
 #include "support/process/OrdinaryUser.h"
 
 #include <lang/Exception.h>
+#include <lang/shortened.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -50,10 +54,27 @@ TEST_F(SaveFolderLockTest, ASecondHostOnTheSaveFolderRefusesToStart)
 
 TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 {
+	// What is there in its place is named for what it is: a file, a named
+	// pipe, a link that leads nowhere or to either. A folder that is not
+	// there (the game could not make it) is not locked: the game starts,
+	// and its saves say why they fail.
 	writeFile(savePath("plainfile"), "x");
+	ASSERT_EQ(0, ::mkfifo(savePath("pipe").c_str(), 0600));
 	// Links that lead nowhere, as the copy of an older save folder that was a link made them.
 	std::filesystem::create_symlink("Real", savePath("relative"));
 	std::filesystem::create_symlink(m_root + "/gone", savePath("absolute"));
+	std::filesystem::create_symlink("plainfile", savePath("tofile"));
+	std::filesystem::create_symlink("tofile", savePath("tolinktofile"));
+	std::filesystem::create_symlink("pipe", savePath("topipe"));
+	const auto leadsTo = [](const std::string& folder, const std::string& target, const std::string& kind)
+	{
+		return "The save folder " + folder + " is a link to " + target + ", which leads to " + kind + ", not a "
+			"folder. Remove the link, or make it lead to a folder, and start the game again.";
+	};
+	const auto isNoFolder = [](const std::string& folder, const std::string& kind)
+	{
+		return "The save folder " + folder + " is " + kind + ", not a folder. Move it aside and start the game again.";
+	};
 	const auto failed = [](const std::string& folder, int error)
 	{
 		return "Failed to lock the save folder " + folder + " with errno " + std::to_string(error) +
@@ -70,8 +91,15 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 		std::string	folder;
 		std::string	message;
 	} CASES[] = {
-		{"a folder that does not exist", savePath("missing"), failed(savePath("missing"), ENOENT)},
-		{"a file", savePath("plainfile"), failed(savePath("plainfile"), ENOTDIR)},
+		{"a folder that does not exist", savePath("missing"), "<started>"},
+		{"a folder below one that does not exist", savePath("missing/save"), "<started>"},
+		{"a file", savePath("plainfile"), isNoFolder(savePath("plainfile"), "a file")},
+		{"a named pipe", savePath("pipe"), isNoFolder(savePath("pipe"), "a named pipe, a socket or a device")},
+		{"a link to a file", savePath("tofile"), leadsTo(savePath("tofile"), "plainfile", "a file")},
+		{"a link to a link to a file", savePath("tolinktofile"), leadsTo(savePath("tolinktofile"), "tofile", "a file")},
+		{"a link to a named pipe", savePath("topipe"),
+			leadsTo(savePath("topipe"), "pipe", "a named pipe, a socket or a device")},
+		{"a folder below a file", savePath("plainfile/save"), failed(savePath("plainfile/save"), ENOTDIR)},
 		{"a relative link that leads nowhere", savePath("relative"), nowhere(savePath("relative"), "Real")},
 		{"an absolute link that leads nowhere", savePath("absolute"), nowhere(savePath("absolute"), m_root + "/gone")},
 	};
@@ -81,6 +109,61 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 		EXPECT_EQ(secondHost(), c.message) << c.name;
 	}
 	setSaveRoot(savePath(""));
+}
+
+TEST_F(SaveFolderLockTest, ItsLinesNameLongFoldersAndLinksByTheirStartAndEndInABoundedLine)
+{
+	// A data folder near the longest path the system takes, and a link text
+	// of 3,000 control bytes: each line names the folder and the link by
+	// their start and end, escaped, and stays within the bound of the lines
+	// that name paths (663 bytes with "Error while initializing: ").
+	const std::string data = testprocess::pathOfLength(m_root + "/long", 4000);
+	ASSERT_TRUE(testprocess::makeFolderByNames(data));
+	// Names of control bytes that lead nowhere (the first is not there).
+	std::string controls;
+	while (controls.size() < 3000)
+		controls += std::string(199, '\x01') + "/";
+	ASSERT_EQ(0, ::symlink(controls.c_str(), (data + "/nowhere").c_str()));
+	writeFile(data + "/file", "x");
+	std::string toFile;
+	while (toFile.size() < 3000)
+		toFile += "./";
+	toFile += "file";
+	ASSERT_EQ(0, ::symlink(toFile.c_str(), (data + "/tofile").c_str()));
+	ASSERT_EQ(0, ::mkdir((data + "/held").c_str(), 0755));
+	const int held = ::open((data + "/held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	ASSERT_GE(held, 0);
+	ASSERT_EQ(0, ::flock(held, LOCK_EX | LOCK_NB));
+	const auto shown = [](const std::string& path) {return std::string(lang::shownPath(path.c_str()).c_str());};
+	const struct
+	{
+		const char*	name;
+		std::string	folder;
+		std::string	message;
+	} CASES[] = {
+		{"a link that leads nowhere", data + "/nowhere", "The save folder " + shown(data + "/nowhere") + " is a link to " +
+			shown(controls) + ", which leads nowhere. Remove the link, or make it lead to a folder, and start the game "
+			"again."},
+		{"a link to a file", data + "/tofile", "The save folder " + shown(data + "/tofile") + " is a link to " +
+			shown(toFile) + ", which leads to a file, not a folder. Remove the link, or make it lead to a folder, and "
+			"start the game again."},
+		{"a file", data + "/file", "The save folder " + shown(data + "/file") + " is a file, not a folder. Move it aside "
+			"and start the game again."},
+		{"a folder another copy holds", data + "/held", "The game is already running: another copy uses the save folder " +
+			shown(data + "/held") + ". Only one copy can run at a time."},
+	};
+	for (const auto& c : CASES)
+	{
+		setSaveRoot(c.folder);
+		const std::string message = secondHost();
+		EXPECT_EQ(message, c.message) << c.name;
+		EXPECT_LE(std::string("Error while initializing: ").size() + message.size(), 663u) << c.name;
+		EXPECT_EQ(std::string::npos, message.find_first_of(std::string("\x01\n", 2))) << c.name << ": " << message;
+		EXPECT_NE(std::string::npos, message.find(data.substr(0, 40))) << c.name;
+	}
+	::close(held);
+	setSaveRoot(savePath(""));
+	testprocess::removeFolderByNames(m_root + "/long");
 }
 
 TEST_F(SaveFolderLockTest, AFolderThatCanBeWrittenButNotReadStopsTheStartSayingWhy)

@@ -8,6 +8,8 @@
 #include "gameplay/GameplayRun.h"
 #include "support/process/DeepFolders.h"
 
+#include <lang/shortened.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -135,10 +137,8 @@ TEST_F(LongDataFolder, ASaveFolderWhosePathTheSystemRefusesPlaysOnTheDefaultsAnd
 	expectPlayed( ending, "refused" );
 	const std::string& output = ending.output;
 	EXPECT_EQ( 1u, occurrences(output, "Could not save in ") ) << output;
-	const std::string told = "Could not save in " + save + ": Failed to open a temporary file for " + save;
-	const std::string reason = ".lua with errno " + std::to_string( ENAMETOOLONG ) + " (File name too long)\n";
-	const bool named = output.find(told + "/highscores" + reason) != std::string::npos ||
-		output.find(told + "/settings" + reason) != std::string::npos;
-	EXPECT_TRUE( named ) << output;
+	// The folder by its start and its end.
+	EXPECT_EQ( 1u, occurrences(output, "Could not save in " + std::string(lang::shownPath(save.c_str()).c_str()) +
+		": File name too long\n") ) << output;
 	EXPECT_TRUE( testprocess::namesBelow(data).empty() );
 }

@@ -29,8 +29,10 @@
 #include "gameplay/GameplayRun.h"
 #include "support/process/ChildCall.h"
 #include "support/process/DeepFolders.h"
+#include "support/process/OrdinaryUser.h"
 #include "support/process/SmallDisk.h"
 #include "support/process/SystemCallFilter.h"
+#include "support/process/XServer.h"
 
 #include <platform/linux/PosixFileManager.h>
 
@@ -236,6 +238,11 @@ class OldSaves : public GameplayOnDisplay
 protected:
 	void TearDown() override
 	{
+		// The private data folder this process's own again, as it was made,
+		// after a run as a user of its own.
+		if (::chown( privateDataHome().c_str(), ::geteuid(), ::getegid() ) != 0 ||
+			::chmod( privateDataHome().c_str(), 0700 ) != 0)
+			ADD_FAILURE() << "the private data folder could not be taken back";
 		// At any depth, and past modes that keep others out.
 		std::error_code ignored;
 		for (const fs::path& folder : {privateDataHome() / "Dunor", privateDataHome() / "Dunor" / "Pelzor"})
@@ -252,9 +259,10 @@ protected:
 	/**
 	 * The first start on the old saves in Dunor/Pelzor, which prepare makes
 	 * (it may find them made by an earlier start); the save folder is
-	 * missing. setUp's other steps are the run's.
+	 * missing. setUp's other steps are the run's, and so are the variables.
 	 */
-	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare, RunSetUp setUp = RunSetUp() )
+	Ending firstStart( const std::function<void(const fs::path& dunor)>& prepare, RunSetUp setUp = RunSetUp(),
+		const std::vector<std::string>& variables = {} )
 	{
 		setUp.saveFolder = [&] (const fs::path& folder)
 		{
@@ -263,7 +271,7 @@ protected:
 			prepare( privateDataHome() / "Dunor" );
 			m_before = tree( privateDataHome() / "Dunor" );
 		};
-		return play( nullptr, {}, setUp );
+		return play( nullptr, variables, setUp );
 	}
 
 	/**
@@ -574,6 +582,112 @@ int nestedSaves( const fs::path& folder )
 		found += readFile( at / ("save" + std::to_string(i) + ".dat") ) == "save " + std::to_string( i );
 	}
 	return found;
+}
+
+/**
+ * A run's step before the program: it runs as user, to whom the private
+ * data folder is handed, of mode dataMode there.
+ */
+std::function<bool()> asUserWithDataFolder( const testprocess::OrdinaryUser& user, mode_t dataMode )
+{
+	const std::string home = privateDataHome().string();
+	return [user, home, dataMode]
+	{
+		return ::chown( home.c_str(), user.uid, user.gid ) == 0 && ::chmod( home.c_str(), dataMode ) == 0 &&
+			user.become();
+	};
+}
+
+/** Gives path and everything below it, not following links, to user. */
+void giveTree( const fs::path& path, const testprocess::OrdinaryUser& user )
+{
+	ASSERT_EQ( 0, ::lchown(path.c_str(), user.uid, user.gid) );
+	for (const fs::directory_entry& e : fs::recursive_directory_iterator(path))
+		ASSERT_EQ( 0, ::lchown(e.path().c_str(), user.uid, user.gid) ) << e.path();
+}
+
+TEST_F(OldSaves, AReadOnlyOldFolderIsCarriedWholeAndPlayedOnAsAUserOfItsOwn)
+{
+	// The player's old saves, restored from a read-only disc or backup: the
+	// old folder and the folder in it of mode 0555, the files 0444. The
+	// game, as a user of its own whom modes bind, carries them over whole
+	// at its first start, plays on them and saves; the carried folders are
+	// the player's to write (0755), the files too (0644); nothing stays in
+	// the folder of copies, and the old folder stays as it was.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	RunSetUp setUp;
+	setUp.inChild = asUserWithDataFolder( user, 0755 );
+	const Ending ending = firstStart( [&] (const fs::path&)
+	{
+		writeOldSaves( old );
+		giveTree( dunor, user );
+		for (const fs::directory_entry& e : fs::recursive_directory_iterator(old))
+			if (e.is_regular_file())
+				fs::permissions( e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read );
+		for (const fs::path& folder : {old / "replays", old})
+			fs::permissions( folder, fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
+				fs::perms::others_write) );
+	}, setUp, {"DISPLAY=" + server.display()} );
+	expectPlayed( ending );
+	EXPECT_FALSE( fs::exists(fs::symlink_status(m_saveFolder.string() + ".copying")) ) << "nothing of the copy stays";
+	EXPECT_EQ( m_before, tree(dunor) ) << "the old folder as it was";
+	for (const fs::path& folder : {m_saveFolder, m_saveFolder / "replays"})
+		EXPECT_EQ( fs::perms(0755), fs::status(folder).permissions() & fs::perms::all ) << folder;
+	EXPECT_EQ( fs::perms(0644), fs::status(m_saveFolder / "replays" / "0.dat").permissions() & fs::perms::all );
+	// The old modes as the carried ones, to compare the rest.
+	for (const fs::directory_entry& e : fs::recursive_directory_iterator(old))
+		fs::permissions( e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644) );
+	expectCarriedOver( m_saveFolder, old );
+}
+
+TEST_F(OldSaves, ADataFolderTheGameMayNotWritePlaysWithoutSavingAndSaysOnceWhy)
+{
+	// The data folder of mode 0555, the game running as a user of its own
+	// whom modes bind: the save folder cannot be made. The game plays to
+	// the result all the same and says once why it cannot save, with the
+	// system's reason; where old saves are there, one line before says that
+	// they are not carried over, advising no move of a folder that is not
+	// there. Nothing is made; a start after the data folder is the player's
+	// to write carries the old saves over.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const std::string save = m_saveFolder.string();
+	const std::string cannotSave = "Could not save in " + save + ": that folder could not be made (Permission denied)\n";
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	for (bool oldSaves : {false, true})
+	{
+		SCOPED_TRACE( oldSaves ? "with old saves" : "without old saves" );
+		RunSetUp setUp;
+		setUp.inChild = asUserWithDataFolder( user, 0555 );
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			if (oldSaves)
+				writeOldSaves( old );
+		}, setUp, {"DISPLAY=" + server.display()} );
+		fs::permissions( privateDataHome(), fs::perms(0755) );
+		expectPlayed( ending );
+		EXPECT_EQ( std::string(oldSaves ? "Could not carry the old saves over from " + old.string() + " (left as it "
+			"was) to " + save + ": the folder " + save + ".copying could not be made (Permission denied). The game "
+			"starts without them and cannot save, as that folder could not be made; a start after that is mended "
+			"carries them over.\n" : "") + cannotSave, ending.output );
+		expectNothingMade();
+		if (HasFatalFailure())
+			return;
+	}
+	// The data folder the player's to write again: the old saves come over.
+	nextStartCarriesOver( old );
 }
 
 TEST_F(OldSaves, TooFewFileDescriptorsForTheCopyEndTheStartAndLoseNoSave)

@@ -49,11 +49,7 @@ TEST_F(Gameplay, AReadOnlySaveFolderLeavesThePlayAndTheOldSavesAsTheyWere)
 	// Told once, at the result's save or at an earlier one of the settings.
 	const std::string folder = m_saveFolder.string();
 	EXPECT_EQ( 1u, occurrences(output, "Could not save in ") ) << output;
-	const std::string told = "Could not save in " + folder + ": Failed to open a temporary file for " + folder;
-	const std::string reason = ".lua with errno 13 (Permission denied)\n";
-	const bool named = output.find(told + "/highscores" + reason) != std::string::npos ||
-		output.find(told + "/settings" + reason) != std::string::npos;
-	EXPECT_TRUE( named ) << output;
+	EXPECT_EQ( 1u, occurrences(output, "Could not save in " + folder + ": Permission denied\n") ) << output;
 
 	EXPECT_EQ( settings, readFile(m_saveFolder / "settings.lua") );
 	EXPECT_EQ( highscores, readFile(m_saveFolder / "highscores.lua") );

@@ -319,7 +319,7 @@ TEST(PosixFileManager, WhatCannotBeReadIsLeftOutAndTheRestCopied)
 	EXPECT_EQ("level1 = 1\n", read(tmp / "new/sub/highscores.lua"));
 	struct stat st;
 	ASSERT_EQ(0, ::stat((tmp / "new/listed").c_str(), &st));
-	EXPECT_EQ(0444u, st.st_mode & 0777u) << "a folder keeps its bits";
+	EXPECT_EQ(0744u, st.st_mode & 0777u) << "a folder keeps its bits, and the owner may write and remove it";
 	::chmod((tmp / "new/listed").c_str(), 0755);
 	EXPECT_EQ("", namesIn(tmp / "new/listed"));
 }

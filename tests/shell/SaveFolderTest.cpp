@@ -10,13 +10,25 @@
 // for the older folder's lock says so once; no line is longer than its
 // bound. A start asked to stop while it waits or copies stops, leaving
 // nothing of the copy and no save folder, so the next one carries over.
+// An old folder that cannot be looked at is not taken for nothing there; a
+// read-only old folder is carried whole, the copy the player's to write; a
+// save folder that cannot be made is no folder to advise moving aside; a
+// copy short of file descriptors leaves nothing of itself, however few it
+// got.
 #include "platform/FakeFileManager.h"
+#include "support/process/ChildCall.h"
+#include "support/process/OrdinaryUser.h"
 
 #include <framework/shell/SaveFolder.h>
 #include <lang/Exception.h>
 #include <platform/linux/PosixFileManager.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -492,6 +504,12 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 	{
 		return [step, err]( FakeFileManager& f ) {f.failAt( step, err );};
 	};
+	// The system cannot look at the old folder's path itself.
+	const auto unseen = [old]( int err )
+	{
+		return [old, err]( FakeFileManager& f ) {f.failLookAt( old, err );};
+	};
+	const std::string notLookedAt = "that folder could not be looked at (";
 	// Steps: the lock (1), the folder of copies (2), the copy's five items
 	// in the order of their paths (3 to 7), the rename into place (8).
 	const struct
@@ -520,6 +538,17 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 			NOTHING_TO_CARRY, {none + "a link to /media/usb/Prod, which leads nowhere."}},
 		{"a link in a circle", [] (FakeFileManager& f) {f.addLink( "/data/Pub/Prod", "Prod" );},
 			NOTHING_TO_CARRY, {none + "a link to Prod, which leads nowhere."}},
+		{"nothing there", [] (FakeFileManager&) {}, NOTHING_TO_CARRY, {}},
+		{"ENOTDIR looking at it (a file on the way)", unseen( ENOTDIR ), NOTHING_TO_CARRY, {}},
+		{"EACCES looking at it", unseen( EACCES ), NOT_CARRIED, {startsWithout( notLookedAt + "Permission denied)" )}},
+		{"ELOOP looking at it", unseen( ELOOP ), NOT_CARRIED,
+			{startsWithout( notLookedAt + "Too many levels of symbolic links)" )}},
+		{"ENAMETOOLONG looking at it", unseen( ENAMETOOLONG ), NOT_CARRIED,
+			{startsWithout( notLookedAt + "File name too long)" )}},
+		{"EIO looking at it", unseen( EIO ), NOT_CARRIED, {startsWithout( notLookedAt + "Input/output error)" )}},
+		{"ENOMEM looking at it", unseen( ENOMEM ), ENDS, {notLookedAt + "Cannot allocate memory)"}},
+		{"EMFILE looking at it", unseen( EMFILE ), ENDS, {notLookedAt + "Too many open files)"}},
+		{"ENFILE looking at it", unseen( ENFILE ), ENDS, {notLookedAt + "Too many open files in system)"}},
 		{"ENOLCK", failing( 1, ENOLCK ), CARRIED, {}},
 		{"EOPNOTSUPP", failing( 1, EOPNOTSUPP ), CARRIED, {}},
 		{"EIO on one entry", unreadable( old + "/more/x", EIO ), CARRIED, {from + "Input/output error): more/x"}, "more/x"},
@@ -607,6 +636,7 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 			// Once the shortage passed, the next start carries everything over and says nothing.
 			files.failAt( 0 );
 			files.outOfMemoryAt( 0 );
+			files.failLookAt( old, 0 );
 			for (const char* entry : {"/more", "/more/x", "/settings.lua"})
 				files.makeUnreadable( old + entry, "" );
 			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
@@ -1013,6 +1043,227 @@ TEST(SaveFolder, NamesInItsLinesAreEscaped)
 	EXPECT_EQ( "Could not carry the old saves over from " + oldShown + " to " + saveShown + ": copying " + oldShown +
 		"/settings.lua: failed on demand. Nothing is lost: the old folder stays as it was, and a start after that is "
 		"mended carries it over.", error );
+}
+
+/** The mode bits (07777) of path, not following a link; -1 when it cannot be looked at. */
+int modeOf( const fs::path& path )
+{
+	struct stat st;
+	return ::lstat( path.c_str(), &st ) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+/** Gives path and everything below it to uid and gid (links themselves). */
+bool giveTree( const fs::path& path, uid_t uid, gid_t gid )
+{
+	bool given = ::lchown( path.c_str(), uid, gid ) == 0;
+	if (fs::is_directory(fs::symlink_status(path)))
+		for (const fs::directory_entry& e : fs::recursive_directory_iterator(path))
+			given = ::lchown( e.path().c_str(), uid, gid ) == 0 && given;
+	return given;
+}
+
+/** The lines that a preparation with the real file manager logs, each with a line feed, then "returned" or the error. */
+std::string preparedWithLines( const fs::path& data )
+{
+	platform::PosixFileManager files;
+	LogLines logged;
+	std::string told;
+	try
+	{
+		SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Dunor", "Pelzor" );
+		told = "returned";
+	}
+	catch (const lang::Exception& e)
+	{
+		told = std::string( "error: " ) + e.getMessage().format().c_str();
+	}
+	std::string lines;
+	for (const std::string& line : logged.lines())
+		lines += line + "\n";
+	return lines + told;
+}
+
+TEST(SaveFolder, AReadOnlyOldFolderIsCarriedWholeAndTheCopyIsThePlayersToWrite)
+{
+	// Saves from a read-only disc or backup: the old folder and the folders
+	// in it of mode 0555, the files 0444, the player's own. Carried whole at
+	// the first start, by root and by a user whom modes bind alike: the
+	// carried folders are the player's to read, write and search, the files
+	// to read and write, the other bits as they were; nothing stays in the
+	// folder of copies, and the old folder stays as it was. A save goes
+	// into the carried folder afterwards.
+	const mode_t mask = ::umask( 0 );
+	::umask( mask );
+	const testprocess::OrdinaryUser user;
+	for (bool asUser : {false, true})
+	{
+		SCOPED_TRACE( asUser ? "as a user whom modes bind" : "as root (or the test's user)" );
+		if (asUser && (!user.found || ::geteuid() != 0))
+			continue;
+		const TempFolder temp;
+		ASSERT_FALSE( temp.path().empty() );
+		const fs::path& data = temp.path();
+		const fs::path old = data / "Dunor" / "Pelzor";
+		fs::create_directories( old / "replays" / "deep" );
+		std::ofstream( old / "settings.lua" ) << "old settings";
+		std::ofstream( old / "replays" / "1.dat" ) << "replay 1";
+		std::ofstream( old / "replays" / "deep" / "2.dat" ) << "replay 2";
+		ASSERT_EQ( 0, ::chmod(data.c_str(), 0755) );
+		if (asUser)
+			ASSERT_TRUE( giveTree(data, user.uid, user.gid) );
+		for (const fs::path& file : {old / "settings.lua", old / "replays" / "1.dat", old / "replays" / "deep" / "2.dat"})
+			ASSERT_EQ( 0, ::chmod(file.c_str(), 0444) );
+		for (const fs::path& folder : {old / "replays" / "deep", old / "replays", old})
+			ASSERT_EQ( 0, ::chmod(folder.c_str(), 0555) );
+		const std::map<std::string, std::string> before = filesBelow( old );
+
+		const fs::path save = data / IDENTIFIER;
+		const auto start = [&]
+		{
+			std::string told = preparedWithLines( data );
+			// A save after it, as the game writes one: a new file beside the carried ones.
+			std::ofstream( save / "replays" / "deep" / "3.dat" ) << "replay 3";
+			told += std::ofstream( save / "replays" / "deep" / "3.dat", std::ios::app ) ? "; saved" : "; not saved";
+			return told;
+		};
+		EXPECT_EQ( "returned; saved", asUser ? user.run(start) : start() );
+		std::map<std::string, std::string> carried = before;
+		carried["replays/deep/3.dat"] = "replay 3";
+		EXPECT_EQ( carried, filesBelow(save) );
+		for (const fs::path& folder : {save, save / "replays", save / "replays" / "deep"})
+			EXPECT_EQ( 0755, modeOf(folder) ) << folder;
+		for (const fs::path& file : {save / "settings.lua", save / "replays" / "1.dat", save / "replays" / "deep" / "2.dat"})
+			EXPECT_EQ( int(0644 & ~mask), modeOf(file) ) << file;
+		EXPECT_EQ( (std::vector<std::string>{"Dunor", IDENTIFIER}), namesIn(data) ) << "nothing of the copy stays";
+		EXPECT_EQ( before, filesBelow(old) );
+		EXPECT_EQ( 0555, modeOf(old) );
+		EXPECT_EQ( 0444, modeOf(old / "settings.lua") );
+		for (const fs::path& folder : {old / "replays" / "deep", old / "replays", old})
+			::chmod( folder.c_str(), 0755 );
+	}
+}
+
+TEST(SaveFolder, ASaveFolderThatCannotBeMadeIsNoFolderToMoveAside)
+{
+	// A data folder that the player may not write (mode 0555, a user whom
+	// modes bind): the save folder cannot be made. Without old saves nothing
+	// is said here (the game's first save says why it cannot save); with old
+	// saves, the line that tells why they are not carried over advises no
+	// move of a folder that is not there, and a later start tries again.
+	// Beside them, a data folder that the player may write: the old saves
+	// are carried over, or the save folder is made empty.
+	const testprocess::OrdinaryUser user;
+	if (!user.found || ::geteuid() != 0)
+		GTEST_SKIP() << "no user whom modes bind to run the case as";
+	const struct
+	{
+		const char*	name;
+		bool		oldSaves;
+		int			dataMode;
+		/** What a start says; <copies> for the folder of copies. */
+		std::string	told;
+		/** What the data folder holds after it. */
+		std::vector<std::string>	names;
+	} CASES[] = {
+		{"no old saves, a data folder the player may not write", false, 0555, "returned", {}},
+		{"old saves, a data folder the player may not write", true, 0555,
+			"Could not carry the old saves over from <data>/Dunor/Pelzor (left as it was) to <data>/" +
+			std::string( IDENTIFIER ) + ": the folder <data>/" + IDENTIFIER + ".copying could not be made (Permission "
+			"denied). The game starts without them and cannot save, as that folder could not be made; a start after "
+			"that is mended carries them over.\nreturned", {"Dunor"}},
+		{"no old saves, a data folder the player may write", false, 0777, "returned", {IDENTIFIER}},
+		{"old saves, a data folder the player may write", true, 0777, "returned", {"Dunor", IDENTIFIER}},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		const TempFolder temp;
+		ASSERT_FALSE( temp.path().empty() );
+		const fs::path data = temp.path() / "data";
+		fs::create_directories( data );
+		if (c.oldSaves)
+		{
+			fs::create_directories( data / "Dunor" / "Pelzor" );
+			std::ofstream( data / "Dunor" / "Pelzor" / "settings.lua" ) << "old settings";
+		}
+		ASSERT_EQ( 0, ::chmod(temp.path().c_str(), 0755) );
+		ASSERT_EQ( 0, ::chmod(data.c_str(), mode_t(c.dataMode)) );
+		std::string expected = c.told;
+		for (size_t at; (at = expected.find("<data>")) != std::string::npos;)
+			expected.replace( at, 6, data.string() );
+		// Each start alike: where the save folder is not made, each tries again.
+		for (int start = 0; start < 2; ++start)
+			EXPECT_EQ( expected, user.run([&] {return preparedWithLines( data );}) ) << "start " << start;
+		EXPECT_EQ( c.names, namesIn(data) );
+		if (c.oldSaves && c.dataMode != 0555)
+			EXPECT_EQ( "old settings", filesBelow(data / IDENTIFIER)["settings.lua"] );
+	}
+}
+
+TEST(SaveFolder, ACopyShortOfFileDescriptorsLeavesNothingOfItWhateverTheLimit)
+{
+	// The first start under limits of open files from one above what it
+	// holds to enough for the whole copy: at each, it either carries the old
+	// saves over or ends, saying so; either way nothing of the copy stays
+	// (neither the folder of copies nor a copy in it, however few
+	// descriptors the copy got before it failed), and the next start
+	// without the limit carries everything over.
+	const TempFolder temp;
+	ASSERT_FALSE( temp.path().empty() );
+	const fs::path& data = temp.path();
+	const fs::path old = data / "Dunor" / "Pelzor";
+	fs::path at = old;
+	for (int i = 0; i < 6; ++i)
+	{
+		at /= "n" + std::to_string( i );
+		fs::create_directories( at );
+		std::ofstream( at / "save.dat" ) << "save " << i;
+	}
+	std::ofstream( old / "settings.lua" ) << "old settings";
+	const std::map<std::string, std::string> before = filesBelow( old );
+	const fs::path save = data / IDENTIFIER;
+	bool carried = false;
+	for (int extra = 1; extra <= 20 && !carried; ++extra)
+	{
+		SCOPED_TRACE( std::to_string(extra) + " descriptors more than it holds" );
+		const std::string result = testprocess::inChild( [&]
+		{
+			// The file manager's calls once before (a sanitizer that checks
+			// them needs descriptors of its own the first time).
+			{
+				platform::PosixFileManager files;
+				files.exists( data.c_str() );
+				files.lockFolder( data.c_str() );
+			}
+			// Every descriptor up to the highest open one taken, and extra more free.
+			int highest = 0;
+			for (int fd = 0; fd < 1024; ++fd)
+				if (::fcntl(fd, F_GETFD) >= 0)
+					highest = fd;
+			while (::open("/dev/null", O_RDONLY | O_CLOEXEC) < highest)
+				continue;
+			const rlim_t limit = rlim_t( highest + 1 + extra );
+			const struct rlimit few = {limit, limit};
+			if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+				return std::string( "<no limit>" );
+			return preparedWithLines( data );
+		} );
+		ASSERT_NE( "<no limit>", result );
+		EXPECT_FALSE( fs::exists(fs::symlink_status(data / (std::string(IDENTIFIER) + ".copying"))) ) << result;
+		if (result == "returned")
+		{
+			carried = true;
+			EXPECT_EQ( before, filesBelow(save) );
+		}
+		else
+		{
+			EXPECT_EQ( 0u, result.find("error: Could not carry the old saves over from " + old.string()) ) << result;
+			EXPECT_NE( std::string::npos, result.find("Too many open files") ) << result;
+			EXPECT_FALSE( fs::exists(fs::symlink_status(save)) ) << result;
+		}
+		EXPECT_EQ( before, filesBelow(old) );
+	}
+	EXPECT_TRUE( carried ) << "no limit let the copy through";
 }
 
 } // namespace

@@ -13,6 +13,23 @@ namespace lang {
  */
 String shortened(const String& printableText, int limit);
 
+/**
+ * The bounds of a line of output that names paths, so that no such line
+ * grows with the names in it: a folder's or a file's path (or a link's
+ * text) takes at most PATH_BYTES of it, an entry below a folder that a
+ * line lists ENTRY_BYTES, a reason (the system's words, a message)
+ * REASON_BYTES.
+ */
+const int PATH_BYTES = 100;
+const int ENTRY_BYTES = 48;
+const int REASON_BYTES = 200;
+
+/** A path (or a link's text) as a line of output names it: printable, shortened to PATH_BYTES. */
+String shownPath(const String& path);
+
+/** A reason (already printable, as messages are) as a line of output gives it: shortened to REASON_BYTES. */
+String shownReason(const String& reason);
+
 } // namespace lang
 
 #endif

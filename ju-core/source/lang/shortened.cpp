@@ -1,5 +1,7 @@
 #include "lang/shortened.h"
 
+#include "lang/printable.h"
+
 #include <vector>
 
 namespace lang {
@@ -57,6 +59,14 @@ String shortened(const String& printableText, int limit) {
   out.append(ELLIPSIS, ELLIPSIS_BYTES);
   out.append(printableText.c_str() + tailFrom, length - tailFrom);
   return out;
+}
+
+String shownPath(const String& path) {
+  return shortened(printable(path), PATH_BYTES);
+}
+
+String shownReason(const String& reason) {
+  return shortened(reason, REASON_BYTES);
 }
 
 } // namespace lang

@@ -116,7 +116,9 @@ public:
 	/**
 	 * Copies the file or folder from to the new path to, with everything in it.
 	 * When from itself is a link, what it leads to is copied; links inside are
-	 * copied as links. Entries that are neither a file, a folder nor a link,
+	 * copied as links. The copies keep the modes of what they copy, with the
+	 * owner's read and write added (and search, on a folder): they are the
+	 * owner's to write and to remove. Entries that are neither a file, a folder nor a link,
 	 * entries below from that cannot be read for a reason that a later try
 	 * meets again (a refusal, a disk error, a name or link too long: not
 	 * isShortage), and entries that lie too deep, are left out (and listed

@@ -180,6 +180,12 @@ platform::FileManager::PathInfo FakeFileManager::lookAt(const lang::String& path
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("lookAt " + p);
 	PathInfo info;
+	const auto failure = m_lookAtFailures.find(p);
+	if (failure != m_lookAtFailures.end())
+	{
+		info.error = failure->second;
+		return info;
+	}
 	info.kind = p.empty() ? NOTHING : kindOf(p);
 	if (info.kind == NOTHING)
 		info.error = ENOENT;
@@ -483,6 +489,15 @@ void FakeFileManager::crashAt(int n)
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_crashAt = n > 0 ? m_steps + n : 0;
 	m_crashOutOfMemory = false;
+}
+
+void FakeFileManager::failLookAt(const std::string& path, int err)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	if (err == 0)
+		m_lookAtFailures.erase(normalize(path));
+	else
+		m_lookAtFailures[normalize(path)] = err;
 }
 
 void FakeFileManager::outOfMemoryAt(int n)

@@ -92,6 +92,12 @@ public:
 	std::string fileData(const std::string& path) const;
 	/** Every path below the root, sorted. */
 	std::vector<std::string> paths() const;
+	/**
+	 * lookAt(path) answers NOTHING with err, as when the system cannot look
+	 * there (a refusal, a loop, a disk error, a shortage); err 0 ends that.
+	 * Nothing else changes: the entry stays as it is for the other operations.
+	 */
+	void failLookAt(const std::string& path, int err);
 	/** The n-th counted step from now (1: the next) fails, for err (0: as on a full disk); n 0: none. */
 	void failAt(int n, int err = 0);
 	/** The n-th counted step from now (1: the next) throws Crash; 0: none. */
@@ -127,6 +133,8 @@ private:
 	int m_crashAt;
 	bool m_crashOutOfMemory;
 	std::vector<std::string> m_operations;
+	/** The paths that lookAt cannot look at, with the error number it answers. */
+	std::map<std::string, int> m_lookAtFailures;
 
 	class FolderLock;
 

@@ -35,7 +35,12 @@ public:
 	 * folder it leads to); the older folder itself is only read. An older
 	 * "folder" that is none (a file, a named pipe, a link to either, a link
 	 * that leads nowhere) is nothing to carry over: one line of log names
-	 * it (a link with where it leads), and the save folder is made.
+	 * it (a link with where it leads), and the save folder is made. Nothing
+	 * there (ENOENT, or ENOTDIR: a file on the way) is nothing to carry over,
+	 * without a word; an older folder that cannot be looked at for any other
+	 * reason (a refusal, a loop, a name too long, a disk error) is not
+	 * carried over, told as a failed copy is (below), and a shortage then
+	 * ends the start.
 	 *
 	 * Entries in the older folder that are neither files, folders nor
 	 * links are left out, and one line of log names them; so are entries
@@ -59,8 +64,14 @@ public:
 	 * folder is made empty; later starts find it and copy nothing, unless
 	 * the player removes it. A leftover of an earlier start that cannot be
 	 * removed for such a reason stays beside the carried saves, told once.
-	 * Errors in creating the save folder are ignored: the caller finds out
-	 * when it uses the folder.
+	 * A save folder that cannot be made (a data folder on a read-only file
+	 * system, or not the player's to write) is not made, without a word
+	 * here: the game finds out when it saves (its saves say why). Old saves
+	 * that were not carried over then are told as above, but advising no
+	 * move of a folder that is not there: a later start carries them over.
+	 *
+	 * The copy's folders and files are the player's to write and remove,
+	 * whatever the older folder's modes (FileManager::copy).
 	 *
 	 * The copy is made under the older folder's lock (FileManager::
 	 * lockFolder), so starts at once copy one at a time and the later ones

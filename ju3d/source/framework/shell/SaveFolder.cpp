@@ -50,10 +50,10 @@ const size_t LISTED = 5;
  * the old saves were not carried over: so that no line is longer than
  * SaveFolder::LINE_BYTES however deep and long the names are.
  */
-const int FOLDER_BYTES = 100;
-const int ENTRY_BYTES = 48;
+const int FOLDER_BYTES = lang::PATH_BYTES;
+const int ENTRY_BYTES = lang::ENTRY_BYTES;
 const int ERROR_BYTES = 64;
-const int REASON_BYTES = 200;
+const int REASON_BYTES = lang::REASON_BYTES;
 
 /** The longest line: the one that tells why the game starts without the old saves (cannotCarryOver). */
 const char CANNOT_CARRY_FROM[] = "Could not carry the old saves over from ";
@@ -61,6 +61,9 @@ const char CANNOT_CARRY_TO[] = " (left as it was) to ";
 const char CANNOT_CARRY_WHY[] = ": ";
 const char CANNOT_CARRY_MEND[] = ". The game starts without them; to carry them over, mend that, move ";
 const char CANNOT_CARRY_END[] = " aside and start the game again.";
+/** Its end where the save folder could not be made (shorter than the one above). */
+const char CANNOT_CARRY_UNSAVED[] = ". The game starts without them and cannot save, as that folder could not be made; "
+	"a start after that is mended carries them over.";
 
 /** A folder's path as a line names it: escaped, and shortened when long. */
 lang::String shownFolder( const lang::String& path )
@@ -102,14 +105,20 @@ lang::String reasonOf( int err )
 /**
  * Tells that the older folder's saves are not carried over, as the copy
  * failed for a reason that a later start meets again, and why: once. The
- * game starts on a new save folder, which this start makes.
+ * game starts on a new save folder, which this start made (made); where
+ * it could not make it, the game cannot save (the first save says why),
+ * and a later start carries the old saves over: nothing to move aside.
  */
 void cannotCarryOver( const SaveFolder::Log& log, const lang::String& olderFolder, const lang::String& saveFolder,
-	const lang::String& reason )
+	const lang::String& reason, bool made )
 {
 	const lang::String save = shownFolder( saveFolder );
-	log( CANNOT_CARRY_FROM + shownFolder(olderFolder) + CANNOT_CARRY_TO + save + CANNOT_CARRY_WHY +
-		lang::shortened(reason, REASON_BYTES) + CANNOT_CARRY_MEND + save + CANNOT_CARRY_END );
+	const lang::String told = CANNOT_CARRY_FROM + shownFolder(olderFolder) + CANNOT_CARRY_TO + save + CANNOT_CARRY_WHY +
+		lang::shortened(reason, REASON_BYTES);
+	if (made)
+		log( told + CANNOT_CARRY_MEND + save + CANNOT_CARRY_END );
+	else
+		log( told + CANNOT_CARRY_UNSAVED );
 }
 
 /**
@@ -182,8 +191,9 @@ bool isFolderToCarry( const SaveFolder::Log& log, const lang::String& olderFolde
  * stop ended the wait or the copy: nothing of it is left, and the save
  * folder is not to be made. Throws lang::Exception (endStart) when the
  * copy fails for a shortage (FileManager::isShortage, or memory that runs
- * out), leaving nothing of it; any other failure is told once, and the
- * game starts without the old saves (true).
+ * out), leaving nothing of it; any other failure is noted in notCarried
+ * (the reason, for cannotCarryOver once the save folder is made), and
+ * the game starts without the old saves (true).
  *
  * On a file system that offers no locks the copy is made without one:
  * what an earlier start left is then left alone (it may be another
@@ -191,7 +201,7 @@ bool isFolderToCarry( const SaveFolder::Log& log, const lang::String& olderFolde
  * another when its own copy ends or fails says nothing.
  */
 bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, const lang::String& olderFolder,
-	const lang::String& saveFolder, const SaveFolder::Stop& stop )
+	const lang::String& saveFolder, const SaveFolder::Stop& stop, lang::String& notCarried )
 {
 	typedef platform::FileManager FM;
 	// Once asked to stop, stopped for good.
@@ -217,7 +227,7 @@ bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, 
 			endStart( olderFolder, saveFolder, reason );
 		if (err != ENOLCK && err != EOPNOTSUPP)
 		{
-			cannotCarryOver( log, olderFolder, saveFolder, reason );
+			notCarried = reason;
 			return true;
 		}
 	}
@@ -235,7 +245,7 @@ bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, 
 		if (FM::isShortage( err ))
 			endStart( olderFolder, saveFolder, reason );
 		if (!files.exists( saveFolder ))
-			cannotCarryOver( log, olderFolder, saveFolder, reason );
+			notCarried = reason;
 		return true;
 	};
 	try
@@ -321,13 +331,28 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 			files.remove( copiesFolder(saveFolder) );
 		return saveFolder;
 	}
+	// Why the old saves are not carried over, for a reason that a later start meets again; "" when they are.
+	lang::String olderFolder, notCarried;
 	if (publisher.length() > 0 && product.length() > 0)
 	{
-		const lang::String olderFolder = dataFolder + "/" + publisher + "/" + product;
+		olderFolder = dataFolder + "/" + publisher + "/" + product;
 		try
 		{
-			if (isFolderToCarry( log, olderFolder, files.lookAt(olderFolder) ) &&
-				!copyOlderFolder( files, log, olderFolder, saveFolder, stop ))
+			const platform::FileManager::PathInfo older = files.lookAt( olderFolder );
+			// Nothing there: nothing at its path, or a file on the way. Where the
+			// system refuses the save folder's path as too long as well, the game
+			// cannot save, and the first save says why.
+			const bool nothingThere = older.kind == platform::FileManager::NOTHING && (older.error == ENOENT ||
+				older.error == ENOTDIR || older.error == 0 || (older.error == ENAMETOOLONG && save.error == ENAMETOOLONG));
+			if (older.kind == platform::FileManager::NOTHING && !nothingThere)
+			{
+				const lang::String reason = "that folder could not be looked at (" + reasonOf( older.error ) + ")";
+				if (platform::FileManager::isShortage( older.error ))
+					endStart( olderFolder, saveFolder, reason );
+				notCarried = reason;
+			}
+			else if (isFolderToCarry( log, olderFolder, older ) &&
+				!copyOlderFolder( files, log, olderFolder, saveFolder, stop, notCarried ))
 				return saveFolder;
 		}
 		catch (const std::bad_alloc&)
@@ -336,7 +361,10 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 			endStart( olderFolder, saveFolder, reasonOf(ENOMEM) );
 		}
 	}
-	if (!files.exists( saveFolder ))
-		files.createFolder( saveFolder, true );
+	// Where it cannot be made (a data folder the game may not write), the
+	// game plays without saving, and its first save says why.
+	const bool made = files.exists( saveFolder ) || files.createFolder( saveFolder, true );
+	if (notCarried.length() > 0)
+		cannotCarryOver( log, olderFolder, saveFolder, notCarried, made );
 	return saveFolder;
 }

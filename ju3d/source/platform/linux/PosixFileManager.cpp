@@ -48,6 +48,17 @@ lang::String shown(const std::string& path)
 	return lang::shortened(lang::printable(lang::String(path.c_str(), int(path.size()))), SHOWN_PATH);
 }
 
+/**
+ * The mode of a copy of an entry of mode mode: its bits, with the owner's
+ * (owner) added. A copy is the owner's to write and to remove, however the
+ * original was kept (saves from a read-only disc or backup): a folder gets
+ * read, write and search, a file read and write.
+ */
+mode_t carriedMode(mode_t mode, mode_t owner)
+{
+	return (mode & 07777) | owner;
+}
+
 /** Closes its descriptor when it goes. */
 class Descriptor
 {
@@ -217,7 +228,7 @@ private:
 	Piece copyFile(int in, const struct stat& st, int outFolder, const std::string& name, const std::string& path)
 	{
 		Descriptor out(::openat(outFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-			st.st_mode & 07777));
+			carriedMode(st.st_mode, S_IRUSR | S_IWUSR)));
 		if (!out.valid())
 			return writeFailed(path, errno);
 		m_buffer.resize(PIECE);
@@ -380,7 +391,7 @@ private:
 		if (!dir)
 			return unreadableFolder(errno);
 		in.release();
-		// Owner access while filling it; the folder's own bits at the end.
+		// Owner access while filling it; the folder's own bits (and the owner's) at the end.
 		if (::mkdirat(outFolder, name.c_str(), 0700) != 0)
 			return failed(path, errno);
 		Descriptor out(::openat(outFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -402,13 +413,13 @@ private:
 			if (stopAsked() || !copyEntry(::dirfd(dir.get()), out.get(), entryName, path + "/" + entryName, depth + 1))
 				return false;
 		}
-		return ::fchmod(out.get(), st.st_mode & 07777) == 0 || failed(path, errno);
+		return ::fchmod(out.get(), carriedMode(st.st_mode, S_IRWXU)) == 0 || failed(path, errno);
 	}
 };
 
 /**
  * Removes path with everything in it, at any depth, with two descriptors
- * open at a time: into a folder that is not empty, back through ".." (which
+ * open at a time (none for an empty folder): into a folder that is not empty, back through ".." (which
  * must be the folder it came from) once it is, never following a link.
  * False when anything stays (or path did not exist: errno ENOENT); then
  * failure, when given and something stays, names the first entry that
@@ -431,6 +442,10 @@ bool removeTree(const std::string& path, lang::String* failure = nullptr)
 		return errno == ENOENT ? false : stays(path, errno);
 	if (!S_ISDIR(st.st_mode))
 		return ::unlink(path.c_str()) == 0 || stays(path, errno);
+	// An empty folder goes without a descriptor: a copy that failed for want
+	// of descriptors leaves one, and its removal must not want more.
+	if (::rmdir(path.c_str()) == 0)
+		return true;
 	/** A folder entered: its name in the one above, its identity, and the names in it that could not be removed. */
 	struct Level
 	{
