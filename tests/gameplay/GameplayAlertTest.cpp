@@ -35,6 +35,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -510,6 +511,138 @@ TEST_F(Gameplay, AGameWithoutItsAlertProgramWritesTheAlertToStandardError)
 	fs::remove_all( folder, ignored );
 	if (!existed)
 		fs::remove_all( saves, ignored );
+}
+
+/** A data folder of its own for a run (XDG_DATA_HOME), made empty, in the private data folder. */
+fs::path emptyDataHome( const std::string& name )
+{
+	const fs::path home = privateDataHome() / name;
+	std::error_code ignored;
+	fs::remove_all( home, ignored );
+	fs::create_directories( home );
+	return home;
+}
+
+/** A step before the game (see Child) that closes the standard descriptors of mask (bit n: descriptor n). */
+std::function<bool()> closing( int mask )
+{
+	return [mask]
+	{
+		for (int fd = 0; fd < 3; ++fd)
+			if ((mask & (1 << fd)) && ::close(fd) != 0)
+				return false;
+		return true;
+	};
+}
+
+/** Presses and releases the key (an X key symbol's name) as the keyboard does, through XTEST. */
+bool pressKey( Display* display, const char* key )
+{
+	int event = 0, error = 0, major = 0, minor = 0;
+	if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+		return false;
+	const KeyCode code = XKeysymToKeycode( display, XStringToKeysym(key) );
+	XTestFakeKeyEvent( display, code, True, CurrentTime );
+	XTestFakeKeyEvent( display, code, False, CurrentTime );
+	XSync( display, False );
+	return true;
+}
+
+/** Waits until the window bearing the title is shown on display (true), at most PROMPT or until the game ended. */
+bool shownWhileItRuns( Child& game, const std::string& display, const std::string& title )
+{
+	const Clock::time_point until = Clock::now() + PROMPT;
+	while (!game.exited() && Clock::now() < until)
+	{
+		if (windowTitled(display, title, true))
+			return true;
+		std::this_thread::sleep_for( std::chrono::milliseconds(100) );
+	}
+	return false;
+}
+
+TEST_F(Gameplay, AGameStartedWithStandardDescriptorsClosedEndsAsAnyOtherAndWritesIntoNothingElse)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The game's first files (its X connection among them) would take the
+	// closed numbers: its lines must go nowhere rather than into those.
+	enum Start {REFUSED, OLD_SAVES_A_FILE, PLAIN};
+	enum Then {TERM, RETURN, ESCAPE, ESCAPE_IN_THE_GAME};
+	const int ALL = 7;
+	const struct
+	{
+		const char*	what;
+		int			closed;
+		Start		start;
+		Then		then;
+		int			status;
+	} cases[] =
+	{
+		{"all closed, a line (old saves that are a file): SIGTERM ends it", ALL, OLD_SAVES_A_FILE, TERM, 0},
+		{"all closed, a line (old saves that are a file): ESC ends it", ALL, OLD_SAVES_A_FILE, ESCAPE_IN_THE_GAME, 0},
+		{"all closed, a box: Return closes it", ALL, REFUSED, RETURN, 1},
+		{"all closed, a box: Escape closes it", ALL, REFUSED, ESCAPE, 1},
+		{"all closed, a box: SIGTERM ends it", ALL, REFUSED, TERM, 1},
+		{"0 and 1 closed: the box works", 1 | 2, REFUSED, RETURN, 1},
+		{"only 2 closed: the box works, its line reaches nothing else", 4, REFUSED, RETURN, 1},
+		{"all closed, no line: ESC ends it", ALL, PLAIN, ESCAPE_IN_THE_GAME, 0},
+	};
+	int row = 0;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( c.what );
+		const fs::path home = emptyDataHome( "closed-descriptors-" + std::to_string(row++) );
+		const fs::path saves = home / JU_GAME_IDENTIFIER;
+		if (c.start == OLD_SAVES_A_FILE)
+		{
+			fs::create_directories( home / "Dunor" );
+			std::ofstream( home / "Dunor" / "Pelzor" ) << "not a folder\n";
+		}
+		if (c.start == REFUSED)
+			fs::create_directories( saves );
+		std::unique_ptr<FolderLockHeld> other;
+		if (c.start == REFUSED)
+		{
+			other.reset( new FolderLockHeld(saves) );
+			ASSERT_TRUE( other->held() );
+		}
+		OwnServerRun run( JU_GAME_PROGRAM, {"XDG_DATA_HOME=" + home.string()}, closing(c.closed) );
+		ASSERT_TRUE( run.started() );
+		Child& game = *run.game;
+		const std::string display = run.server.display();
+		if (c.start == REFUSED)
+		{
+			ASSERT_TRUE( shownWhileItRuns(game, display, "Error while initializing") ) << "status " <<
+				game.status() << "; output:\n" << game.output();
+			if (c.then == TERM)
+				game.signal( SIGTERM );
+			else
+				ASSERT_TRUE( testprocess::pressKeysIn(display, "Error while initializing",
+					{c.then == RETURN ? "Return" : "Escape"}) );
+		}
+		else
+		{
+			Display* x = openDisplay( display );
+			ASSERT_NE( nullptr, x );
+			const ::Window window = activeWindow( x, game );
+			EXPECT_NE( 0u, window ) << "the game did not become active; output:\n" << game.output();
+			if (c.then == TERM)
+				game.signal( SIGTERM );
+			else
+				EXPECT_TRUE( pressKey(x, "Escape") );
+			XCloseDisplay( x );
+		}
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << "it hangs; output:\n" << game.output();
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+		EXPECT_EQ( c.status, WEXITSTATUS(game.status()) );
+		EXPECT_FALSE( windowTitled(display, "Error while initializing") ) << "the alert outlived the game";
+		const std::string output = game.output();
+		if (c.closed == (1 | 2))
+			EXPECT_EQ( 1u, occurrences(output, refusal(saves)) ) << output;
+		else
+			EXPECT_EQ( "", output ) << "a line reached standard output";
+	}
 }
 
 } // namespace
