@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -643,6 +644,89 @@ TEST_F(Gameplay, AGameStartedWithStandardDescriptorsClosedEndsAsAnyOtherAndWrite
 		else
 			EXPECT_EQ( "", output ) << "a line reached standard output";
 	}
+}
+
+TEST_F(Gameplay, AScriptErrorsLineIsEscapedAndShortened)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// A copy of the game's folder whose main script raises an error with
+	// terminal commands, a byte that is no UTF-8, a carriage return and a
+	// line of its own in its text: in a frame ("Error!") and at the launch.
+	const std::string raised = "\x1b[2J\x1b]0;owned\x07\xff\rOverwritten\nFORGED: line " + std::string( 3000, 'x' );
+	const std::string escaped = "attempt to call field '\\x1B[2J\\x1B]0;owned\\x07\\xFF\\rOverwritten\\nFORGED: line xxx";
+	// The scripts' own error, as a call of a field named by the text (the
+	// error's message names it), where the error rises.
+	std::string field;
+	for (char ch : raised)
+	{
+		char code[8];
+		std::snprintf( code, sizeof(code), "\\%03u", unsigned(static_cast<unsigned char>(ch)) );
+		field += code;
+	}
+	const std::string fails = "local t = {} t[\"" + field + "\"]()";
+	const struct
+	{
+		const char*	what;
+		std::string	script;
+		const char*	title;
+	} cases[] =
+	{
+		{"in a frame",
+			"function updateValues() end\n"
+			"function createStartUpAssets() end\n"
+			"local function nothing() end\n"
+			"resolutionChanged, applyForcesAtPhysicsStep, waterUpdate, removeBlocks = nothing, nothing, nothing, nothing\n"
+			"clearLuaForceFunctions, calculatePlaytime, notifyEventManager = nothing, nothing, nothing\n"
+			"setInstalledAppsOffline, setInstalledApps, latestVersionNumberReceived = nothing, nothing, nothing\n"
+			"updateAvailable, gameResumed, gamePaused = nothing, nothing, nothing\n"
+			"function update() " + fails + " end\n",
+			"Error!"},
+		{"at the launch",
+			"function updateValues() end\n"
+			"function calculatePlaytime() end\n"
+			"function createStartUpAssets() " + fails + " end\n",
+			"Error while initializing"},
+	};
+	char pattern[] = "/tmp/ju-script-error-XXXXXX";
+	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
+	const fs::path folder = pattern;
+	const fs::path copy = folder / "game";
+	fs::copy( fs::path(JU_GAME_PROGRAM).parent_path(), copy, fs::copy_options::recursive );
+	const fs::path program = copy / fs::path( JU_GAME_PROGRAM ).filename();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( c.what );
+		lang::Array<unsigned char> plain, cipher;
+		for (char ch : c.script)
+			plain.add( static_cast<unsigned char>(ch) );
+		ASSERT_TRUE( encrypt(getStaticKey(), plain, cipher) );
+		std::ofstream( copy / "data" / "scripts_common" / "gamelogic.lua", std::ios::binary ).write(
+			reinterpret_cast<const char*>(cipher.data()), cipher.size() );
+		const fs::path home = emptyDataHome( "script-error" );
+		OwnServerRun run( program.string(), {"XDG_DATA_HOME=" + home.string()} );
+		ASSERT_TRUE( run.started() );
+		Child& game = *run.game;
+		const std::string display = run.server.display();
+		ASSERT_TRUE( shownWhileItRuns(game, display, c.title) ) << "status " << game.status() << "; output:\n" <<
+			game.output();
+		ASSERT_TRUE( testprocess::pressKeysIn(display, c.title, {"Return"}) );
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << game.output();
+		EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+		const std::string output = game.output();
+		// One line: the title's, and the escaped text on it.
+		ASSERT_EQ( 1u, occurrences(output, escaped) ) << output;
+		const size_t at = output.find( escaped );
+		const size_t start = output.rfind( '\n', at ) == std::string::npos ? 0 : output.rfind( '\n', at ) + 1;
+		EXPECT_EQ( std::string(c.title) + ": ", output.substr(start, std::strlen(c.title) + 2) ) << output;
+		EXPECT_EQ( std::string::npos, output.find("\nFORGED") ) << output;
+		for (char raw : {'\x1b', '\xff', '\r', '\x07'})
+			EXPECT_EQ( std::string::npos, output.find(raw) ) << "a raw byte " << int(raw) << ": " << output;
+		// Shortened: not the whole text.
+		EXPECT_EQ( std::string::npos, output.find(std::string(2000, 'x')) );
+	}
+	std::error_code ignored;
+	fs::remove_all( folder, ignored );
 }
 
 } // namespace
