@@ -729,4 +729,57 @@ TEST_F(Gameplay, AScriptErrorsLineIsEscapedAndShortened)
 	fs::remove_all( folder, ignored );
 }
 
+/**
+ * The game refused beside another copy on a server of its own: once its
+ * alert shows, then runs with the game and the run (its server).
+ */
+void whileTheRefusalShowsOnItsServer( const std::function<void(Child& game, OwnServerRun& run)>& then )
+{
+	const fs::path home = emptyDataHome( "refused" );
+	const fs::path saves = home / JU_GAME_IDENTIFIER;
+	fs::create_directories( saves );
+	FolderLockHeld other( saves );
+	ASSERT_TRUE( other.held() );
+	OwnServerRun run( JU_GAME_PROGRAM, {"XDG_DATA_HOME=" + home.string()} );
+	ASSERT_TRUE( run.started() );
+	Child& game = *run.game;
+	ASSERT_TRUE( shownWhileItRuns(game, run.server.display(), "Error while initializing") ) << "status " <<
+		game.status() << "; output:\n" << game.output();
+	EXPECT_EQ( 1u, occurrences(game.output(), refusal(saves)) ) << game.output();
+	then( game, run );
+}
+
+TEST_F(Gameplay, AnAlertWhoseConnectionIsLostEndsQuietlyAndTheGameWritesIt)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The box's client killed (as xkill does): the game ends with the
+	// error's status, as for any alert not answered, and nothing but its
+	// own line is written.
+	whileTheRefusalShowsOnItsServer( [] (Child& game, OwnServerRun& run)
+	{
+		Display* x = openDisplay( run.server.display() );
+		ASSERT_NE( nullptr, x );
+		const std::vector<::Window> box = windowsTitled( x, "Error while initializing" );
+		ASSERT_FALSE( box.empty() );
+		XKillClient( x, box[0] );
+		XSync( x, False );
+		XCloseDisplay( x );
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << game.output();
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+		EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+		EXPECT_EQ( std::string::npos, game.output().find("X connection") ) << game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), "Error while initializing: ") ) << game.output();
+	} );
+	// The X server gone: the game ends, and the X library writes nothing.
+	whileTheRefusalShowsOnItsServer( [] (Child& game, OwnServerRun& run)
+	{
+		run.server.signal( SIGKILL );
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << game.output();
+		EXPECT_EQ( std::string::npos, game.output().find("X connection") ) << game.output();
+		EXPECT_EQ( std::string::npos, game.output().find("XIO") ) << game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), "Error while initializing: ") ) << game.output();
+	} );
+}
+
 } // namespace

@@ -47,6 +47,18 @@ const int READING_WIDTH = 600;
 /** What the box keeps free between itself and each edge of the screen (a window manager's frame). */
 const int SCREEN_MARGIN = 32;
 
+/**
+ * The X library's I/O error handler, in this process and in SDL's child of
+ * it: the display's connection was lost (the server went, or the box's
+ * client was killed). The library's own prints its message and ends the
+ * process; this one ends it quietly, as not shown, so that the program that
+ * asked for the box writes the alert where it writes any box not answered.
+ */
+int connectionLost( Display* )
+{
+	::_exit(AlertBoxMessage::NOT_SHOWN);
+}
+
 /** This process, once it read its request; its children (SDL's) end with it. */
 pid_t s_box = 0;
 
@@ -180,6 +192,7 @@ int main( int, char** )
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 		notShown();
+	XSetIOErrorHandler(&connectionLost);
 	// The locale's characters, as the box reads them.
 	std::setlocale(LC_ALL, "");
 	const std::string text = laidOut(message.text);
