@@ -219,6 +219,10 @@ int main( int, char** )
 	int pressed = -1;
 	if (SDL_ShowMessageBox(&data, &pressed) < 0 || pressed < -1 || pressed >= int(buttons.size()))
 		notShown();
+	// Its close button (the window manager's) cancels, as Escape does,
+	// where a button cancels; elsewhere it presses none.
+	if (pressed == -1 && message.escapeButton >= 0)
+		pressed = message.escapeButton;
 	// Nothing to flush or close: the system takes the display's connection.
 	::_exit(AlertBoxMessage::ANSWERED + pressed);
 }
