@@ -11,7 +11,10 @@
 // Escape, Return and its close button close it; it shows in a program of its own (beside the game's),
 // which holds nothing of the game's but its standard error, also where the
 // game was started without standard input and output; without that program
-// the alert goes to standard error.
+// the alert goes to standard error. A game started with standard
+// descriptors closed ends as any other and writes into nothing of its own;
+// a script's error line is escaped; an alert whose connection is lost ends
+// quietly; without a window manager the alert takes the keyboard.
 // The error of these runs: a second copy refused while another one holds
 // the save folder.
 #include "gameplay/GameplayRun.h"
@@ -780,6 +783,51 @@ TEST_F(Gameplay, AnAlertWhoseConnectionIsLostEndsQuietlyAndTheGameWritesIt)
 		EXPECT_EQ( std::string::npos, game.output().find("XIO") ) << game.output();
 		EXPECT_EQ( 1u, occurrences(game.output(), "Error while initializing: ") ) << game.output();
 	} );
+}
+
+TEST_F(Gameplay, WithoutAWindowManagerASecondCopysAlertTakesTheKeysFromTheRunningGame)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The first copy runs and has the keyboard; the second copy's alert
+	// ("already running") shows over it, and the pointer lies over the game,
+	// away from the alert. Escape, as the keyboard gives it, closes the
+	// alert; the running game goes on (Escape would quit it), and has the
+	// keyboard again.
+	const fs::path home = emptyDataHome( "two-copies" );
+	OwnServerRun first( JU_GAME_PROGRAM, {"XDG_DATA_HOME=" + home.string()} );
+	ASSERT_TRUE( first.started() );
+	const std::string display = first.server.display();
+	Display* x = openDisplay( display );
+	ASSERT_NE( nullptr, x );
+	const ::Window game = activeWindow( x, *first.game );
+	ASSERT_NE( 0u, game ) << first.game->output();
+	Child second( JU_GAME_PROGRAM, {"DISPLAY=" + display, "XDG_DATA_HOME=" + home.string()}, defaultSignals );
+	ASSERT_TRUE( second.started() );
+	ASSERT_TRUE( shownWhileItRuns(second, display, "Error while initializing") ) << second.output();
+	ASSERT_TRUE( pointerTo(x, game, 10, 10) );
+	// A user presses once the alert is there; it has the keyboard by then
+	// (bounded: without it, the key goes to the game).
+	const Clock::time_point until = Clock::now() + PROMPT;
+	::Window focus = game;
+	int revert = 0;
+	while (focus == game && Clock::now() < until)
+	{
+		std::this_thread::sleep_for( std::chrono::milliseconds(50) );
+		XGetInputFocus( x, &focus, &revert );
+	}
+	ASSERT_TRUE( pressKey(x, "Escape") );
+	ASSERT_TRUE( endsBy(second, Clock::now() + PROMPT) ) << "the alert stayed; output:\n" << second.output();
+	ASSERT_TRUE( WIFEXITED(second.status()) ) << second.status();
+	EXPECT_EQ( 1, WEXITSTATUS(second.status()) );
+	// The running game saw no Escape: a while later it still runs, with the keyboard.
+	std::this_thread::sleep_for( std::chrono::seconds(3) );
+	EXPECT_FALSE( first.game->exited() ) << "the Escape quit the running game; output:\n" << first.game->output();
+	XGetInputFocus( x, &focus, &revert );
+	EXPECT_EQ( game, focus );
+	XCloseDisplay( x );
+	first.game->signal( SIGTERM );
+	EXPECT_TRUE( endsBy(*first.game, Clock::now() + PROMPT) );
 }
 
 } // namespace

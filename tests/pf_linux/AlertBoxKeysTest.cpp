@@ -2,8 +2,9 @@
 // button, or the one that cancels where it has one (no other), Return its
 // default button, and its close button (the window manager's) presses the
 // one that Escape presses, or closes it without a button where none
-// cancels, which answers as the first. The keyboard reaches the box under
-// a window manager, which gives it the focus.
+// cancels, which answers as the first. The keyboard reaches the box with a
+// window manager (which gives it the focus) and without one (it takes the
+// focus itself, and gives it back as it goes), wherever the pointer is.
 // GoogleTest before Xlib, whose macros (None) its names would meet.
 #include <gtest/gtest.h>
 
@@ -219,6 +220,57 @@ const Answer RETURN = {{"Return"}, false};
 const Answer CLOSE_BUTTON = {{}, true};
 
 } // namespace
+
+TEST(AlertBoxOnX, WithoutAWindowManagerTheBoxTakesTheKeysAndGivesThemBack)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	sdltest::ManagedDisplay screen( sdltest::ManagedDisplay::NONE );
+	if (!screen.ready())
+		GTEST_SKIP() << "no Xvfb";
+	const std::string display = std::getenv( "DISPLAY" );
+	// A window of the test's own with the keyboard focus, as a running
+	// game's, and the pointer over it, away from the box.
+	Display* x = testprocess::openDisplay( display );
+	ASSERT_NE( nullptr, x );
+	const ::Window own = XCreateSimpleWindow( x, DefaultRootWindow(x), 0, 0, 200, 200, 0, 0, 0 );
+	XSelectInput( x, own, KeyPressMask | KeyReleaseMask );
+	XMapWindow( x, own );
+	XSync( x, False );
+	XSetInputFocus( x, own, RevertToParent, CurrentTime );
+	XWarpPointer( x, None, own, 0, 0, 0, 0, 100, 100 );
+	XSync( x, False );
+	ASSERT_EQ( own, focusOf(x) );
+	const KeyboardCase cases[] =
+	{
+		{0, ESCAPE, pf::AlertBox::RESULT_OK, "Ok: Escape presses it"},
+		{1, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
+		{1, RETURN, pf::AlertBox::RESULT_OK, "Ok, Cancel: Return presses Ok"},
+		{4, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: Escape presses Cancel"},
+	};
+	int row = 0;
+	for (const KeyboardCase& c : cases)
+	{
+		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
+		const std::string title = "Keyboard " + std::to_string(row++) + " of " + std::to_string(::getpid());
+		std::atomic<bool> closedByTheAnswer( false ), hadTheFocus( false );
+		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, closedByTheAnswer, hadTheFocus );} );
+		pf::AlertBox box;
+		const int result = box.show( title.c_str(), "Answer me", c.type );
+		user.join();
+		EXPECT_TRUE( hadTheFocus.load() ) << "the box did not take the keyboard";
+		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
+		EXPECT_EQ( c.result, result );
+		// The keys were the box's, not the window's that had the focus,
+		// which has it again.
+		XSync( x, False );
+		XEvent key;
+		EXPECT_FALSE( XCheckWindowEvent(x, own, KeyPressMask | KeyReleaseMask, &key) ) << "a key reached the window";
+		EXPECT_EQ( own, focusOf(x) ) << "the focus did not come back";
+	}
+	XDestroyWindow( x, own );
+	XCloseDisplay( x );
+}
 
 TEST(AlertBoxOnX, UnderAWindowManagerItsCloseButtonCancelsAndItsKeysWork)
 {

@@ -3,6 +3,8 @@
 // pf::AlertBoxMessage), shows the box on the X display and answers with its
 // exit status. It ends as soon as anything more arrives on the channel or
 // the program that started it ends, and so does SDL's own child of it.
+#include "AlertBoxFocus.h"
+
 #include <pf/linux/AlertBoxLayout.h>
 #include <pf/linux/AlertBoxMessage.h>
 #include <pf/linux/ChildProgram.h>
@@ -217,7 +219,13 @@ int main( int, char** )
 	data.buttons = buttons.data();
 	data.colorScheme = nullptr;
 	int pressed = -1;
-	if (SDL_ShowMessageBox(&data, &pressed) < 0 || pressed < -1 || pressed >= int(buttons.size()))
+	bool shown;
+	{
+		// Without a window manager, the box takes the keys (and gives them back).
+		pf::AlertBoxFocus focus(message.title);
+		shown = SDL_ShowMessageBox(&data, &pressed) >= 0 && pressed >= -1 && pressed < int(buttons.size());
+	}
+	if (!shown)
 		notShown();
 	// Its close button (the window manager's) cancels, as Escape does,
 	// where a button cancels; elsewhere it presses none.
