@@ -11,7 +11,10 @@
 // Escape, Return and its close button close it; it shows in a program of its own (beside the game's),
 // which holds nothing of the game's but its standard error, also where the
 // game was started without standard input and output; without that program
-// the alert goes to standard error.
+// the alert goes to standard error. A game started with standard
+// descriptors closed ends as any other and writes into nothing of its own;
+// a script's error line is escaped; an alert whose connection is lost ends
+// quietly; without a window manager the alert takes the keyboard.
 // The error of these runs: a second copy refused while another one holds
 // the save folder.
 #include "gameplay/GameplayRun.h"
@@ -30,11 +33,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -510,6 +515,319 @@ TEST_F(Gameplay, AGameWithoutItsAlertProgramWritesTheAlertToStandardError)
 	fs::remove_all( folder, ignored );
 	if (!existed)
 		fs::remove_all( saves, ignored );
+}
+
+/** A data folder of its own for a run (XDG_DATA_HOME), made empty, in the private data folder. */
+fs::path emptyDataHome( const std::string& name )
+{
+	const fs::path home = privateDataHome() / name;
+	std::error_code ignored;
+	fs::remove_all( home, ignored );
+	fs::create_directories( home );
+	return home;
+}
+
+/** A step before the game (see Child) that closes the standard descriptors of mask (bit n: descriptor n). */
+std::function<bool()> closing( int mask )
+{
+	return [mask]
+	{
+		for (int fd = 0; fd < 3; ++fd)
+			if ((mask & (1 << fd)) && ::close(fd) != 0)
+				return false;
+		return true;
+	};
+}
+
+/** Presses and releases the key (an X key symbol's name) as the keyboard does, through XTEST. */
+bool pressKey( Display* display, const char* key )
+{
+	int event = 0, error = 0, major = 0, minor = 0;
+	if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+		return false;
+	const KeyCode code = XKeysymToKeycode( display, XStringToKeysym(key) );
+	XTestFakeKeyEvent( display, code, True, CurrentTime );
+	XTestFakeKeyEvent( display, code, False, CurrentTime );
+	XSync( display, False );
+	return true;
+}
+
+/** Waits until the window bearing the title is shown on display (true), at most PROMPT or until the game ended. */
+bool shownWhileItRuns( Child& game, const std::string& display, const std::string& title )
+{
+	const Clock::time_point until = Clock::now() + PROMPT;
+	while (!game.exited() && Clock::now() < until)
+	{
+		if (windowTitled(display, title, true))
+			return true;
+		std::this_thread::sleep_for( std::chrono::milliseconds(100) );
+	}
+	return false;
+}
+
+TEST_F(Gameplay, AGameStartedWithStandardDescriptorsClosedEndsAsAnyOtherAndWritesIntoNothingElse)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The game's first files (its X connection among them) would take the
+	// closed numbers: its lines must go nowhere rather than into those.
+	enum Start {REFUSED, OLD_SAVES_A_FILE, PLAIN};
+	enum Then {TERM, RETURN, ESCAPE, ESCAPE_IN_THE_GAME};
+	const int ALL = 7;
+	const struct
+	{
+		const char*	what;
+		int			closed;
+		Start		start;
+		Then		then;
+		int			status;
+	} cases[] =
+	{
+		{"all closed, a line (old saves that are a file): SIGTERM ends it", ALL, OLD_SAVES_A_FILE, TERM, 0},
+		{"all closed, a line (old saves that are a file): ESC ends it", ALL, OLD_SAVES_A_FILE, ESCAPE_IN_THE_GAME, 0},
+		{"all closed, a box: Return closes it", ALL, REFUSED, RETURN, 1},
+		{"all closed, a box: Escape closes it", ALL, REFUSED, ESCAPE, 1},
+		{"all closed, a box: SIGTERM ends it", ALL, REFUSED, TERM, 1},
+		{"0 and 1 closed: the box works", 1 | 2, REFUSED, RETURN, 1},
+		{"only 2 closed: the box works, its line reaches nothing else", 4, REFUSED, RETURN, 1},
+		{"all closed, no line: ESC ends it", ALL, PLAIN, ESCAPE_IN_THE_GAME, 0},
+	};
+	int row = 0;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( c.what );
+		const fs::path home = emptyDataHome( "closed-descriptors-" + std::to_string(row++) );
+		const fs::path saves = home / JU_GAME_IDENTIFIER;
+		if (c.start == OLD_SAVES_A_FILE)
+		{
+			fs::create_directories( home / "Dunor" );
+			std::ofstream( home / "Dunor" / "Pelzor" ) << "not a folder\n";
+		}
+		if (c.start == REFUSED)
+			fs::create_directories( saves );
+		std::unique_ptr<FolderLockHeld> other;
+		if (c.start == REFUSED)
+		{
+			other.reset( new FolderLockHeld(saves) );
+			ASSERT_TRUE( other->held() );
+		}
+		OwnServerRun run( JU_GAME_PROGRAM, {"XDG_DATA_HOME=" + home.string()}, closing(c.closed) );
+		ASSERT_TRUE( run.started() );
+		Child& game = *run.game;
+		const std::string display = run.server.display();
+		if (c.start == REFUSED)
+		{
+			ASSERT_TRUE( shownWhileItRuns(game, display, "Error while initializing") ) << "status " <<
+				game.status() << "; output:\n" << game.output();
+			if (c.then == TERM)
+				game.signal( SIGTERM );
+			else
+				ASSERT_TRUE( testprocess::pressKeysIn(display, "Error while initializing",
+					{c.then == RETURN ? "Return" : "Escape"}) );
+		}
+		else
+		{
+			Display* x = openDisplay( display );
+			ASSERT_NE( nullptr, x );
+			const ::Window window = activeWindow( x, game );
+			EXPECT_NE( 0u, window ) << "the game did not become active; output:\n" << game.output();
+			if (c.then == TERM)
+				game.signal( SIGTERM );
+			else
+				EXPECT_TRUE( pressKey(x, "Escape") );
+			XCloseDisplay( x );
+		}
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << "it hangs; output:\n" << game.output();
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+		EXPECT_EQ( c.status, WEXITSTATUS(game.status()) );
+		EXPECT_FALSE( windowTitled(display, "Error while initializing") ) << "the alert outlived the game";
+		const std::string output = game.output();
+		if (c.closed == (1 | 2))
+			EXPECT_EQ( 1u, occurrences(output, refusal(saves)) ) << output;
+		else
+			EXPECT_EQ( "", output ) << "a line reached standard output";
+	}
+}
+
+TEST_F(Gameplay, AScriptErrorsLineIsEscapedAndShortened)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// A copy of the game's folder whose main script raises an error with
+	// terminal commands, a byte that is no UTF-8, a carriage return and a
+	// line of its own in its text: in a frame ("Error!") and at the launch.
+	const std::string raised = "\x1b[2J\x1b]0;owned\x07\xff\rOverwritten\nFORGED: line " + std::string( 3000, 'x' );
+	const std::string escaped = "attempt to call field '\\x1B[2J\\x1B]0;owned\\x07\\xFF\\rOverwritten\\nFORGED: line xxx";
+	// The scripts' own error, as a call of a field named by the text (the
+	// error's message names it), where the error rises.
+	std::string field;
+	for (char ch : raised)
+	{
+		char code[8];
+		std::snprintf( code, sizeof(code), "\\%03u", unsigned(static_cast<unsigned char>(ch)) );
+		field += code;
+	}
+	const std::string fails = "local t = {} t[\"" + field + "\"]()";
+	const struct
+	{
+		const char*	what;
+		std::string	script;
+		const char*	title;
+	} cases[] =
+	{
+		{"in a frame",
+			"function updateValues() end\n"
+			"function createStartUpAssets() end\n"
+			"local function nothing() end\n"
+			"resolutionChanged, applyForcesAtPhysicsStep, waterUpdate, removeBlocks = nothing, nothing, nothing, nothing\n"
+			"clearLuaForceFunctions, calculatePlaytime, notifyEventManager = nothing, nothing, nothing\n"
+			"setInstalledAppsOffline, setInstalledApps, latestVersionNumberReceived = nothing, nothing, nothing\n"
+			"updateAvailable, gameResumed, gamePaused = nothing, nothing, nothing\n"
+			"function update() " + fails + " end\n",
+			"Error!"},
+		{"at the launch",
+			"function updateValues() end\n"
+			"function calculatePlaytime() end\n"
+			"function createStartUpAssets() " + fails + " end\n",
+			"Error while initializing"},
+	};
+	char pattern[] = "/tmp/ju-script-error-XXXXXX";
+	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
+	const fs::path folder = pattern;
+	const fs::path copy = folder / "game";
+	fs::copy( fs::path(JU_GAME_PROGRAM).parent_path(), copy, fs::copy_options::recursive );
+	const fs::path program = copy / fs::path( JU_GAME_PROGRAM ).filename();
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( c.what );
+		lang::Array<unsigned char> plain, cipher;
+		for (char ch : c.script)
+			plain.add( static_cast<unsigned char>(ch) );
+		ASSERT_TRUE( encrypt(getStaticKey(), plain, cipher) );
+		std::ofstream( copy / "data" / "scripts_common" / "gamelogic.lua", std::ios::binary ).write(
+			reinterpret_cast<const char*>(cipher.data()), cipher.size() );
+		const fs::path home = emptyDataHome( "script-error" );
+		OwnServerRun run( program.string(), {"XDG_DATA_HOME=" + home.string()} );
+		ASSERT_TRUE( run.started() );
+		Child& game = *run.game;
+		const std::string display = run.server.display();
+		ASSERT_TRUE( shownWhileItRuns(game, display, c.title) ) << "status " << game.status() << "; output:\n" <<
+			game.output();
+		ASSERT_TRUE( testprocess::pressKeysIn(display, c.title, {"Return"}) );
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << game.output();
+		EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+		const std::string output = game.output();
+		// One line: the title's, and the escaped text on it.
+		ASSERT_EQ( 1u, occurrences(output, escaped) ) << output;
+		const size_t at = output.find( escaped );
+		const size_t start = output.rfind( '\n', at ) == std::string::npos ? 0 : output.rfind( '\n', at ) + 1;
+		EXPECT_EQ( std::string(c.title) + ": ", output.substr(start, std::strlen(c.title) + 2) ) << output;
+		EXPECT_EQ( std::string::npos, output.find("\nFORGED") ) << output;
+		for (char raw : {'\x1b', '\xff', '\r', '\x07'})
+			EXPECT_EQ( std::string::npos, output.find(raw) ) << "a raw byte " << int(raw) << ": " << output;
+		// Shortened: not the whole text.
+		EXPECT_EQ( std::string::npos, output.find(std::string(2000, 'x')) );
+	}
+	std::error_code ignored;
+	fs::remove_all( folder, ignored );
+}
+
+/**
+ * The game refused beside another copy on a server of its own: once its
+ * alert shows, then runs with the game and the run (its server).
+ */
+void whileTheRefusalShowsOnItsServer( const std::function<void(Child& game, OwnServerRun& run)>& then )
+{
+	const fs::path home = emptyDataHome( "refused" );
+	const fs::path saves = home / JU_GAME_IDENTIFIER;
+	fs::create_directories( saves );
+	FolderLockHeld other( saves );
+	ASSERT_TRUE( other.held() );
+	OwnServerRun run( JU_GAME_PROGRAM, {"XDG_DATA_HOME=" + home.string()} );
+	ASSERT_TRUE( run.started() );
+	Child& game = *run.game;
+	ASSERT_TRUE( shownWhileItRuns(game, run.server.display(), "Error while initializing") ) << "status " <<
+		game.status() << "; output:\n" << game.output();
+	EXPECT_EQ( 1u, occurrences(game.output(), refusal(saves)) ) << game.output();
+	then( game, run );
+}
+
+TEST_F(Gameplay, AnAlertWhoseConnectionIsLostEndsQuietlyAndTheGameWritesIt)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The box's client killed (as xkill does): the game ends with the
+	// error's status, as for any alert not answered, and nothing but its
+	// own line is written.
+	whileTheRefusalShowsOnItsServer( [] (Child& game, OwnServerRun& run)
+	{
+		Display* x = openDisplay( run.server.display() );
+		ASSERT_NE( nullptr, x );
+		const std::vector<::Window> box = windowsTitled( x, "Error while initializing" );
+		ASSERT_FALSE( box.empty() );
+		XKillClient( x, box[0] );
+		XSync( x, False );
+		XCloseDisplay( x );
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << game.output();
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << game.status();
+		EXPECT_EQ( 1, WEXITSTATUS(game.status()) );
+		EXPECT_EQ( std::string::npos, game.output().find("X connection") ) << game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), "Error while initializing: ") ) << game.output();
+	} );
+	// The X server gone: the game ends, and the X library writes nothing.
+	whileTheRefusalShowsOnItsServer( [] (Child& game, OwnServerRun& run)
+	{
+		run.server.signal( SIGKILL );
+		ASSERT_TRUE( endsBy(game, Clock::now() + PROMPT) ) << game.output();
+		EXPECT_EQ( std::string::npos, game.output().find("X connection") ) << game.output();
+		EXPECT_EQ( std::string::npos, game.output().find("XIO") ) << game.output();
+		EXPECT_EQ( 1u, occurrences(game.output(), "Error while initializing: ") ) << game.output();
+	} );
+}
+
+TEST_F(Gameplay, WithoutAWindowManagerASecondCopysAlertTakesTheKeysFromTheRunningGame)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	// The first copy runs and has the keyboard; the second copy's alert
+	// ("already running") shows over it, and the pointer lies over the game,
+	// away from the alert. Escape, as the keyboard gives it, closes the
+	// alert; the running game goes on (Escape would quit it), and has the
+	// keyboard again.
+	const fs::path home = emptyDataHome( "two-copies" );
+	OwnServerRun first( JU_GAME_PROGRAM, {"XDG_DATA_HOME=" + home.string()} );
+	ASSERT_TRUE( first.started() );
+	const std::string display = first.server.display();
+	Display* x = openDisplay( display );
+	ASSERT_NE( nullptr, x );
+	const ::Window game = activeWindow( x, *first.game );
+	ASSERT_NE( 0u, game ) << first.game->output();
+	Child second( JU_GAME_PROGRAM, {"DISPLAY=" + display, "XDG_DATA_HOME=" + home.string()}, defaultSignals );
+	ASSERT_TRUE( second.started() );
+	ASSERT_TRUE( shownWhileItRuns(second, display, "Error while initializing") ) << second.output();
+	ASSERT_TRUE( pointerTo(x, game, 10, 10) );
+	// A user presses once the alert is there; it has the keyboard by then
+	// (bounded: without it, the key goes to the game).
+	const Clock::time_point until = Clock::now() + PROMPT;
+	::Window focus = game;
+	int revert = 0;
+	while (focus == game && Clock::now() < until)
+	{
+		std::this_thread::sleep_for( std::chrono::milliseconds(50) );
+		XGetInputFocus( x, &focus, &revert );
+	}
+	ASSERT_TRUE( pressKey(x, "Escape") );
+	ASSERT_TRUE( endsBy(second, Clock::now() + PROMPT) ) << "the alert stayed; output:\n" << second.output();
+	ASSERT_TRUE( WIFEXITED(second.status()) ) << second.status();
+	EXPECT_EQ( 1, WEXITSTATUS(second.status()) );
+	// The running game saw no Escape: a while later it still runs, with the keyboard.
+	std::this_thread::sleep_for( std::chrono::seconds(3) );
+	EXPECT_FALSE( first.game->exited() ) << "the Escape quit the running game; output:\n" << first.game->output();
+	XGetInputFocus( x, &focus, &revert );
+	EXPECT_EQ( game, focus );
+	XCloseDisplay( x );
+	first.game->signal( SIGTERM );
+	EXPECT_TRUE( endsBy(*first.game, Clock::now() + PROMPT) );
 }
 
 } // namespace

@@ -97,3 +97,38 @@ TEST(AlertBoxMessage, WhatIsNoWholeMessageIsRefused)
 		EXPECT_EQ( "kept", read.title );
 	}
 }
+
+TEST(AlertBoxMessage, OnlyAStatusNamingAButtonOrTheCloseButtonAnswers)
+{
+	const int A = AlertBoxMessage::ANSWERED;
+	const struct
+	{
+		int			status;
+		int			buttons;
+		bool		answers;
+		int			pressed;
+		const char*	what;
+	} cases[] =
+	{
+		{A, 1, true, 0, "the only button"},
+		{A - 1, 1, true, -1, "the close button"},
+		{A + 1, 2, true, 1, "the second of two"},
+		{A + 2, 3, true, 2, "the last of three"},
+		{A + 1, 1, false, 0, "one past the only button"},
+		{A + 2, 2, false, 0, "one past the last of two"},
+		{A + AlertBoxMessage::MAX_BUTTONS, AlertBoxMessage::MAX_BUTTONS, false, 0, "past the most buttons"},
+		{127, 2, false, 0, "the loader's: a library is missing"},
+		{126, 2, false, 0, "the shell's: not executable"},
+		{255, 8, false, 0, "the highest status"},
+		{AlertBoxMessage::NOT_SHOWN, 2, false, 0, "not shown"},
+		{0, 2, false, 0, "none"},
+		{A - 2, 2, false, 0, "just below the close button"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( std::string(c.what) + ", status " + std::to_string(c.status) );
+		int pressed = 99;
+		EXPECT_EQ( c.answers, AlertBoxMessage::answered(c.status, c.buttons, &pressed) );
+		EXPECT_EQ( c.answers ? c.pressed : 99, pressed );
+	}
+}

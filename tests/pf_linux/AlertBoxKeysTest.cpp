@@ -1,12 +1,18 @@
 // The Linux alert box answered as a user answers it: Escape presses its only
 // button, or the one that cancels where it has one (no other), Return its
-// default button, and its close button (the window manager's) closes it
-// without a button, which answers as the first.
+// default button, and its close button (the window manager's) presses the
+// one that Escape presses, or closes it without a button where none
+// cancels, which answers as the first. The keyboard reaches the box with a
+// window manager (which gives it the focus) and without one (it takes the
+// focus itself, and gives it back as it goes), wherever the pointer is.
 // GoogleTest before Xlib, whose macros (None) its names would meet.
 #include <gtest/gtest.h>
 
+#include "platform_linux/SdlTestWindowManager.h"
 #include "support/process/XServer.h"
 #include "support/process/XWindows.h"
+
+#include <X11/extensions/XTest.h>
 
 #include <pf/AlertBox.h>
 
@@ -93,9 +99,10 @@ TEST(AlertBoxOnX, EscapePressesTheOnlyOrTheCancellingButton)
 		{9, escape, pf::AlertBox::RESULT_OK, "the system's button: Escape presses it"},
 		{1, enter, pf::AlertBox::RESULT_OK, "Return presses the default button"},
 		{4, enter, pf::AlertBox::RESULT_RETRY, "Return presses the default button"},
-		{0, closeButton, pf::AlertBox::RESULT_OK, "closed: as the first button"},
-		{3, closeButton, pf::AlertBox::RESULT_YES, "closed: as the first button"},
-		{1, closeButton, pf::AlertBox::RESULT_OK, "closed: as the first button"},
+		{0, closeButton, pf::AlertBox::RESULT_OK, "closed: as Escape, its only button"},
+		{3, closeButton, pf::AlertBox::RESULT_YES, "closed, none cancels: as the first button"},
+		{1, closeButton, pf::AlertBox::RESULT_CANCEL, "closed: as Escape, Cancel"},
+		{4, closeButton, pf::AlertBox::RESULT_CANCEL, "closed: as Escape, Cancel"},
 	};
 	int row = 0;
 	for (const auto& c : cases)
@@ -107,6 +114,192 @@ TEST(AlertBoxOnX, EscapePressesTheOnlyOrTheCancellingButton)
 		pf::AlertBox box;
 		const int result = box.show( title.c_str(), "Answer me", c.type );
 		user.join();
+		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
+		EXPECT_EQ( c.result, result );
+	}
+}
+
+namespace
+{
+
+/** The window that has the keyboard focus on display (None, PointerRoot or a window). */
+::Window focusOf( Display* display )
+{
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus( display, &focus, &revert );
+	return focus;
+}
+
+/** Whether focus is the window or a window within it (a window manager's frame holds the box's). */
+bool within( Display* display, ::Window focus, ::Window window )
+{
+	for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 16; ++depth)
+	{
+		if (focus == window)
+			return true;
+		::Window root = 0, parent = 0;
+		::Window* children = nullptr;
+		unsigned count = 0;
+		if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+			return false;
+		if (children)
+			XFree( children );
+		if (parent == root)
+			return false;
+		focus = parent;
+	}
+	return false;
+}
+
+/**
+ * A user at the keyboard: waits for the box titled title to show and to
+ * have the keyboard focus (at most WAIT: then the keys go wherever the
+ * focus is), then presses each key as the keyboard does (the X server's
+ * XTEST extension), or asks the window manager to close the box as its
+ * close button does (_NET_CLOSE_WINDOW). closedByTheAnswer tells whether
+ * the box went then; one that stays is answered with Return after WAIT.
+ */
+void answerAtTheKeyboard( const std::string& display, const std::string& title, const Answer& how,
+	std::atomic<bool>& closedByTheAnswer, std::atomic<bool>& hadTheFocus )
+{
+	Display* x = testprocess::openDisplay( display );
+	if (!x)
+		return;
+	const Clock::time_point shownBy = Clock::now() + WAIT;
+	std::vector<::Window> box;
+	while ((box = testprocess::shownWindowsTitled(x, title)).empty() && Clock::now() < shownBy)
+		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+	if (box.empty())
+	{
+		XCloseDisplay( x );
+		return;
+	}
+	while (!within(x, focusOf(x), box[0]) && Clock::now() < shownBy)
+		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+	hadTheFocus = within( x, focusOf(x), box[0] );
+	if (how.closeButton)
+	{
+		XEvent e;
+		std::memset( &e, 0, sizeof(e) );
+		e.xclient.type = ClientMessage;
+		e.xclient.window = box[0];
+		e.xclient.message_type = XInternAtom( x, "_NET_CLOSE_WINDOW", False );
+		e.xclient.format = 32;
+		e.xclient.data.l[0] = CurrentTime;
+		e.xclient.data.l[1] = 2; // a user's request, as a pager's or a frame's button
+		XSendEvent( x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e );
+	}
+	else
+	{
+		for (const std::string& key : how.keys)
+			for (Bool down : {True, False})
+				XTestFakeKeyEvent( x, XKeysymToKeycode(x, XStringToKeysym(key.c_str())), down, CurrentTime );
+	}
+	XSync( x, False );
+	XCloseDisplay( x );
+	const Clock::time_point goneBy = Clock::now() + WAIT;
+	while (testprocess::windowTitled(display, title) && Clock::now() < goneBy)
+		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+	closedByTheAnswer = !testprocess::windowTitled( display, title );
+	while (testprocess::pressKeysIn(display, title, {"Return"}))
+		std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+}
+
+/** A case of the keyboard's: the box's type, what the user does, and the answer. */
+struct KeyboardCase
+{
+	int			type;
+	Answer		how;
+	int			result;
+	const char*	what;
+};
+
+const Answer ESCAPE = {{"Escape"}, false};
+const Answer RETURN = {{"Return"}, false};
+const Answer CLOSE_BUTTON = {{}, true};
+
+} // namespace
+
+TEST(AlertBoxOnX, WithoutAWindowManagerTheBoxTakesTheKeysAndGivesThemBack)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	sdltest::ManagedDisplay screen( sdltest::ManagedDisplay::NONE );
+	if (!screen.ready())
+		GTEST_SKIP() << "no Xvfb";
+	const std::string display = std::getenv( "DISPLAY" );
+	// A window of the test's own with the keyboard focus, as a running
+	// game's, and the pointer over it, away from the box.
+	Display* x = testprocess::openDisplay( display );
+	ASSERT_NE( nullptr, x );
+	const ::Window own = XCreateSimpleWindow( x, DefaultRootWindow(x), 0, 0, 200, 200, 0, 0, 0 );
+	XSelectInput( x, own, KeyPressMask | KeyReleaseMask );
+	XMapWindow( x, own );
+	XSync( x, False );
+	XSetInputFocus( x, own, RevertToParent, CurrentTime );
+	XWarpPointer( x, None, own, 0, 0, 0, 0, 100, 100 );
+	XSync( x, False );
+	ASSERT_EQ( own, focusOf(x) );
+	const KeyboardCase cases[] =
+	{
+		{0, ESCAPE, pf::AlertBox::RESULT_OK, "Ok: Escape presses it"},
+		{1, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
+		{1, RETURN, pf::AlertBox::RESULT_OK, "Ok, Cancel: Return presses Ok"},
+		{4, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: Escape presses Cancel"},
+	};
+	int row = 0;
+	for (const KeyboardCase& c : cases)
+	{
+		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
+		const std::string title = "Keyboard " + std::to_string(row++) + " of " + std::to_string(::getpid());
+		std::atomic<bool> closedByTheAnswer( false ), hadTheFocus( false );
+		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, closedByTheAnswer, hadTheFocus );} );
+		pf::AlertBox box;
+		const int result = box.show( title.c_str(), "Answer me", c.type );
+		user.join();
+		EXPECT_TRUE( hadTheFocus.load() ) << "the box did not take the keyboard";
+		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
+		EXPECT_EQ( c.result, result );
+		// The keys were the box's, not the window's that had the focus,
+		// which has it again.
+		XSync( x, False );
+		XEvent key;
+		EXPECT_FALSE( XCheckWindowEvent(x, own, KeyPressMask | KeyReleaseMask, &key) ) << "a key reached the window";
+		EXPECT_EQ( own, focusOf(x) ) << "the focus did not come back";
+	}
+	XDestroyWindow( x, own );
+	XCloseDisplay( x );
+}
+
+TEST(AlertBoxOnX, UnderAWindowManagerItsCloseButtonCancelsAndItsKeysWork)
+{
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	sdltest::ManagedDisplay screen( sdltest::ManagedDisplay::REAL );
+	if (!screen.ready())
+		GTEST_SKIP() << "no Xvfb or openbox";
+	const std::string display = std::getenv( "DISPLAY" );
+	const KeyboardCase cases[] =
+	{
+		{1, CLOSE_BUTTON, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: closed as Escape, Cancel"},
+		{4, CLOSE_BUTTON, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: closed as Escape, Cancel"},
+		{0, CLOSE_BUTTON, pf::AlertBox::RESULT_OK, "Ok: closed as Escape, its only button"},
+		{3, CLOSE_BUTTON, pf::AlertBox::RESULT_YES, "Yes, No: none cancels, closed as the first"},
+		{1, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
+		{1, RETURN, pf::AlertBox::RESULT_OK, "Ok, Cancel: Return presses Ok"},
+	};
+	int row = 0;
+	for (const KeyboardCase& c : cases)
+	{
+		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
+		const std::string title = "Managed " + std::to_string(row++) + " of " + std::to_string(::getpid());
+		std::atomic<bool> closedByTheAnswer( false ), hadTheFocus( false );
+		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, closedByTheAnswer, hadTheFocus );} );
+		pf::AlertBox box;
+		const int result = box.show( title.c_str(), "Answer me", c.type );
+		user.join();
+		EXPECT_TRUE( hadTheFocus.load() ) << "the window manager did not give the box the keyboard";
 		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
 		EXPECT_EQ( c.result, result );
 	}

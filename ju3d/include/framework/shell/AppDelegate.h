@@ -12,6 +12,7 @@
 #include <platform/WindowListener.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -186,9 +187,21 @@ public:
 	 * Any thread, once: an error ended a frame or a main-thread call. Stops
 	 * the frame loop for good and posts to the main thread the alert "Error!"
 	 * with message (none when message is null), then the termination with
-	 * status 1. Later calls do nothing.
+	 * status 1. Later calls do nothing. logged, when given, is the text of
+	 * the error's line in the log (errorLine), where it is not message.
 	 */
-	void									fail( const lang::String* message );
+	void									fail( const lang::String* message, const lang::String* logged = nullptr );
+
+	/**
+	 * The text of an error's line in the log, message being the text of
+	 * error (a lang::Exception, as caught): where a script raised it (a
+	 * lua::LuaException), the text is the
+	 * script's own and may hold anything, so it is escaped and shortened as
+	 * every other text from outside that goes into a line; any other
+	 * error's text is the line's as it is (what it holds from outside was
+	 * escaped as the error was made). The alert shows message.
+	 */
+	static lang::String						errorLine( const std::exception_ptr& error, const lang::String& message );
 
 	/** An error was reported (fail): no frame runs and the loop does not restart. */
 	bool									hasFailed() const			{return m_failed.load();}
@@ -247,9 +260,12 @@ private:
 	bool									endedByTerminationRequest() const;
 	/** Writes an error's title and text to the platform's log (standard error on Linux). */
 	void									logError( const lang::String& title, const lang::String& text );
-	void									showAlert( const lang::String& title, const lang::String& text );
-	/** Logs the error, then shows it in an alert of the type (which does not write it again). */
-	void									showLoggedAlert( const lang::String& title, const lang::String& text, int type );
+	/** Logs the error (logged, when given, as its line's text), then shows it in an alert with one "Ok" button. */
+	void									showAlert( const lang::String& title, const lang::String& text,
+												const lang::String* logged = nullptr );
+	/** Logs the error (logged, when given, as its line's text), then shows it in an alert of the type (which does not write it again). */
+	void									showLoggedAlert( const lang::String& title, const lang::String& text, int type,
+												const lang::String* logged = nullptr );
 	bool									updatesDisabledByUser() const;
 	void									activationResize();
 	void									systemGoFullScreen();

@@ -46,6 +46,15 @@ public:
 	 */
 	bool			decode( const std::string& bytes );
 
+	/**
+	 * Whether the box program's exit status answers a box of buttonCount
+	 * buttons: ANSWERED plus the index of one of them, or ANSWERED - 1 (its
+	 * close button, where no button cancels). pressed then gets the index
+	 * (-1 for none). Any other status (NOT_SHOWN, the loader's 127 where a
+	 * library of the program is missing, a crash's) answers nothing.
+	 */
+	static bool		answered( int exitStatus, int buttonCount, int* pressed );
+
 	/** text cut to at most size bytes, at the start of a UTF-8 character. */
 	static std::string	cut( const std::string& text, size_t size );
 };

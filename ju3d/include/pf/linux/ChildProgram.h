@@ -31,6 +31,16 @@ public:
 	static void		noteStandardDescriptors();
 
 	/**
+	 * Opens each of standard input, output and error that is closed on
+	 * /dev/null, as daemons do: no file, socket or display connection that
+	 * the process opens later takes its number (the lines meant for
+	 * standard error would go there). What noteStandardDescriptors noted
+	 * stays: such a descriptor counts as closed at the start, and the
+	 * programs started get /dev/null there. System calls only.
+	 */
+	static void		openClosedStandardDescriptors();
+
+	/**
 	 * Starts program (a path, or a name without "/" looked up in PATH) with
 	 * the arguments argv (the program's name first, then a null pointer) and
 	 * this process's environment. channel, unless -1, is the descriptor of

@@ -10,9 +10,12 @@
 #include <hgr/Globals.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <lua/LuaException.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
+#include <lang/shortened.h>
 #include <lang/System.h>
 #include <lang/throwError.h>
 #include <pf/AlertBox.h>
@@ -35,6 +38,9 @@ namespace
 const int ALERT_OK = 0;
 /** Alert type outside the table: the system's own "OK" button. */
 const int ALERT_SYSTEM_OK = -1;
+
+/** The longest script's text that an error's line holds, escaped. */
+const int SCRIPT_ERROR_BYTES = 1024;
 
 /** Exit status after an error. */
 const int STATUS_ERROR = 1;
@@ -121,7 +127,8 @@ void AppDelegate::didFinishLaunching()
 		stopDisplayLinks();
 		if (endedByTerminationRequest())
 			return;
-		showAlert( "Error while initializing", message );
+		const lang::String line = errorLine( std::current_exception(), message );
+		showAlert( "Error while initializing", message, &line );
 		m_platform.terminate( STATUS_ERROR );
 	}
 	catch (...)
@@ -420,17 +427,35 @@ void AppDelegate::stopDisplayLinks()
 		view->stopDisplayLink();
 }
 
-void AppDelegate::fail( const lang::String* message )
+lang::String AppDelegate::errorLine( const std::exception_ptr& error, const lang::String& message )
+{
+	// The exceptions carry no type of their own at run time: their handlers tell them apart.
+	try
+	{
+		std::rethrow_exception( error );
+	}
+	catch (const lua::LuaException&)
+	{
+		return lang::shortened( lang::printable(message.trim()), SCRIPT_ERROR_BYTES );
+	}
+	catch (...)
+	{
+	}
+	return message;
+}
+
+void AppDelegate::fail( const lang::String* message, const lang::String* logged )
 {
 	if (m_failed.exchange( true ))
 		return;
 	stopDisplayLinks();
 	const bool alert = message != nullptr;
 	const lang::String text = message ? *message : lang::String();
-	post( [this, alert, text]
+	const lang::String line = logged ? *logged : text;
+	post( [this, alert, text, line]
 	{
 		if (alert)
-			showAlert( "Error!", text );
+			showAlert( "Error!", text, &line );
 		m_platform.terminate( STATUS_ERROR );
 	} );
 }
@@ -445,7 +470,8 @@ void AppDelegate::guarded( const std::function<void()>& call )
 	{
 		const lang::String message = e.getMessage().format();
 		lang::Debug::printf( "Exception from game: %s\n", message.c_str() );
-		fail( &message );
+		const lang::String line = errorLine( std::current_exception(), message );
+		fail( &message, &line );
 	}
 	catch (...)
 	{
@@ -461,9 +487,9 @@ void AppDelegate::logError( const lang::String& title, const lang::String& text 
 	m_platform.log( title + ": " + text.trim() );
 }
 
-void AppDelegate::showAlert( const lang::String& title, const lang::String& text )
+void AppDelegate::showAlert( const lang::String& title, const lang::String& text, const lang::String* logged )
 {
-	showLoggedAlert( title, text, ALERT_OK );
+	showLoggedAlert( title, text, ALERT_OK, logged );
 }
 
 void AppDelegate::showErrorDialog( const lang::String& title, const lang::String& text )
@@ -471,9 +497,10 @@ void AppDelegate::showErrorDialog( const lang::String& title, const lang::String
 	showLoggedAlert( title, text, ALERT_SYSTEM_OK );
 }
 
-void AppDelegate::showLoggedAlert( const lang::String& title, const lang::String& text, int type )
+void AppDelegate::showLoggedAlert( const lang::String& title, const lang::String& text, int type,
+	const lang::String* logged )
 {
-	logError( title, text );
+	logError( title, logged ? *logged : text );
 	lang::Ptr<pf::AlertBox> box = new pf::AlertBox;
 	// In the log already: an alert that cannot be shown is not written twice.
 	box->impl()->setLoggedByCaller( true );

@@ -240,7 +240,8 @@ void OpenGLView::updateGame()
 		const lang::String message = e.getMessage().format();
 		lang::Debug::printf( "Exception from game: %s\n", message.c_str() );
 		m_displayLink->stop();
-		m_controller->fail( &message );
+		const lang::String line = AppDelegate::errorLine( std::current_exception(), message );
+		m_controller->fail( &message, &line );
 	}
 	catch (...)
 	{

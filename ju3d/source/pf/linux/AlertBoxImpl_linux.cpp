@@ -263,10 +263,10 @@ bool showInItsOwnProcess(const AlertBoxMessage& message, int* pressed)
 	while (::waitpid(box, &status, 0) < 0)
 		if (errno != EINTR)
 			return false;
-	if (!WIFEXITED(status) || WEXITSTATUS(status) < AlertBoxMessage::ANSWERED - 1)
-		return false;
-	*pressed = WEXITSTATUS(status) - AlertBoxMessage::ANSWERED;
-	return true;
+	// Only a status that names a button of the box (or none, its close
+	// button) answers it: a program that could not load, or crashed, did not.
+	return WIFEXITED(status) &&
+		AlertBoxMessage::answered(WEXITSTATUS(status), int(message.buttons.size()), pressed);
 }
 
 } // namespace

@@ -121,4 +121,12 @@ bool AlertBoxMessage::decode( const std::string& bytes )
 	return true;
 }
 
+bool AlertBoxMessage::answered( int exitStatus, int buttonCount, int* pressed )
+{
+	if (exitStatus < ANSWERED - 1 || exitStatus >= ANSWERED + buttonCount)
+		return false;
+	*pressed = exitStatus - ANSWERED;
+	return true;
+}
+
 } // pf

@@ -62,6 +62,22 @@ void ChildProgram::noteStandardDescriptors()
 	s_noted.store(true, std::memory_order_release);
 }
 
+void ChildProgram::openClosedStandardDescriptors()
+{
+	for (int fd = 0; fd < STANDARD_COUNT; ++fd)
+	{
+		if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+			continue;
+		// The lowest free number: this one, as the ones below it are open.
+		const int null = ::open("/dev/null", O_RDWR);
+		if (null >= 0 && null != fd)
+		{
+			::dup2(null, fd);
+			::close(null);
+		}
+	}
+}
+
 pid_t ChildProgram::start( const char* program, char* const argv[], int channel )
 {
 	(void)s_notedAtLoad;

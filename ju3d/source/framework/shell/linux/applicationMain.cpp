@@ -15,6 +15,9 @@ void takeTerminationSignals()
 	// below): what the programs it starts get as their standard input,
 	// output and error.
 	pf::ChildProgram::noteStandardDescriptors();
+	// A launcher may have closed some of them: the program's own files take
+	// other numbers, and its lines go nowhere rather than into one of those.
+	pf::ChildProgram::openClosedStandardDescriptors();
 	platform::SdlPlatform::takeTerminationSignals();
 }
 

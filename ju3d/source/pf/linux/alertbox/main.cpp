@@ -3,6 +3,8 @@
 // pf::AlertBoxMessage), shows the box on the X display and answers with its
 // exit status. It ends as soon as anything more arrives on the channel or
 // the program that started it ends, and so does SDL's own child of it.
+#include "AlertBoxFocus.h"
+
 #include <pf/linux/AlertBoxLayout.h>
 #include <pf/linux/AlertBoxMessage.h>
 #include <pf/linux/ChildProgram.h>
@@ -46,6 +48,18 @@ const int NO_FONT_HEIGHT = 20;
 const int READING_WIDTH = 600;
 /** What the box keeps free between itself and each edge of the screen (a window manager's frame). */
 const int SCREEN_MARGIN = 32;
+
+/**
+ * The X library's I/O error handler, in this process and in SDL's child of
+ * it: the display's connection was lost (the server went, or the box's
+ * client was killed). The library's own prints its message and ends the
+ * process; this one ends it quietly, as not shown, so that the program that
+ * asked for the box writes the alert where it writes any box not answered.
+ */
+int connectionLost( Display* )
+{
+	::_exit(AlertBoxMessage::NOT_SHOWN);
+}
 
 /** This process, once it read its request; its children (SDL's) end with it. */
 pid_t s_box = 0;
@@ -180,6 +194,7 @@ int main( int, char** )
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 		notShown();
+	XSetIOErrorHandler(&connectionLost);
 	// The locale's characters, as the box reads them.
 	std::setlocale(LC_ALL, "");
 	const std::string text = laidOut(message.text);
@@ -204,8 +219,18 @@ int main( int, char** )
 	data.buttons = buttons.data();
 	data.colorScheme = nullptr;
 	int pressed = -1;
-	if (SDL_ShowMessageBox(&data, &pressed) < 0 || pressed < -1 || pressed >= int(buttons.size()))
+	bool shown;
+	{
+		// Without a window manager, the box takes the keys (and gives them back).
+		pf::AlertBoxFocus focus(message.title);
+		shown = SDL_ShowMessageBox(&data, &pressed) >= 0 && pressed >= -1 && pressed < int(buttons.size());
+	}
+	if (!shown)
 		notShown();
+	// Its close button (the window manager's) cancels, as Escape does,
+	// where a button cancels; elsewhere it presses none.
+	if (pressed == -1 && message.escapeButton >= 0)
+		pressed = message.escapeButton;
 	// Nothing to flush or close: the system takes the display's connection.
 	::_exit(AlertBoxMessage::ANSWERED + pressed);
 }
