@@ -151,8 +151,18 @@ struct SignalledRun
 	std::string	output;
 };
 
-/** How long the game may take to end after SIGTERM. */
-const std::chrono::seconds PROMPTLY( 1 );
+/**
+ * How long the game may take to end after SIGTERM. The launch looks for the
+ * request between its steps, but a step under way ends first: the window's
+ * creation (the OpenGL driver loads) or the game's load, about a third of a
+ * second each in the Release build, a second or more each in the
+ * sanitizers' build on two cores that other work keeps busy (the longest
+ * measured there: 0.7 s from the signal to the end, and over a second while
+ * a build ran on the same cores); then the end itself. Five seconds keep
+ * such a run from failing, and still tell a game that the request ended
+ * from one that went on running.
+ */
+const std::chrono::seconds PROMPTLY( 5 );
 /** How long it may take to reach a moment (it starts within seconds; the sanitizers slow it). */
 const std::chrono::seconds REACH_LIMIT( 60 );
 

@@ -36,6 +36,12 @@ using Clock = std::chrono::steady_clock;
 const int BOXES = 30;
 /** How long a box may take to show (its program starts, under the sanitizers, on a loaded machine). */
 const std::chrono::seconds BOX_WAIT( 20 );
+/**
+ * How long frames may take to move on once a box shows: the drawing thread
+ * may wait that long for a core on a loaded machine; a box that stops it
+ * stops it for good.
+ */
+const std::chrono::seconds FRAMES_WAIT( 10 );
 /** How long the whole run may take, boxes that never show included. */
 const int TIME_LIMIT_SECONDS = 240;
 
@@ -56,24 +62,37 @@ void endChildren()
 }
 
 /**
- * Answers the box titled title with Return, again while it shows, until
- * closed is set; a box that has not shown within BOX_WAIT is ended.
+ * Answers the box titled title with Return once the frame counter has moved
+ * since the box showed (or FRAMES_WAIT after it showed), again while it
+ * shows, until closed is set; a box that has not shown within BOX_WAIT is
+ * ended. Returns whether frames were swapped while the box showed.
  */
-void answerWithReturn( const std::string& display, const std::string& title, const std::atomic<bool>& closed )
+bool answerWithReturn( const std::string& display, const std::string& title, const std::atomic<long>& frames,
+	const std::atomic<bool>& closed )
 {
 	const Clock::time_point until = Clock::now() + BOX_WAIT;
-	bool shown = false;
-	while (!closed.load())
+	while (!testprocess::windowTitled(display, title, true))
 	{
-		if (testprocess::pressKeysIn(display, title, {"Return"}))
-			shown = true;
-		else if (!shown && Clock::now() > until)
+		if (closed.load())
+			return false;
+		if (Clock::now() > until)
 		{
 			endChildren();
-			return;
+			return false;
 		}
-		std::this_thread::sleep_for( std::chrono::milliseconds(shown ? 200 : 20) );
+		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
 	}
+	const long shownAt = frames.load();
+	const Clock::time_point framesUntil = Clock::now() + FRAMES_WAIT;
+	while (frames.load() == shownAt && !closed.load() && Clock::now() < framesUntil)
+		std::this_thread::sleep_for( std::chrono::milliseconds(5) );
+	const bool drawnThrough = frames.load() != shownAt;
+	while (!closed.load())
+	{
+		testprocess::pressKeysIn( display, title, {"Return"} );
+		std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+	}
+	return drawnThrough;
 }
 
 } // namespace
@@ -119,17 +138,16 @@ TEST(AlertBoxOnX, EveryBoxIsAnsweredWhileAnotherThreadSwapsFrames)
 			// Return presses the default button: the first or the second.
 			request.defaultButton = i % 2;
 			std::atomic<bool> closed( false );
-			std::thread answerer( [&] {answerWithReturn( display, title, closed );} );
-			const long before = frames.load();
+			bool framesWhileShown = false;
+			std::thread answerer( [&] {framesWhileShown = answerWithReturn( display, title, frames, closed );} );
 			const int pressed = pf::AlertBoxImpl::presentWithSystem( request );
-			const long after = frames.load();
 			closed = true;
 			answerer.join();
 			if (pressed == request.defaultButton)
 				++answered;
 			else
 				failures << "; box " << i << " answered " << pressed;
-			if (after > before)
+			if (framesWhileShown)
 				++drawnThrough;
 		}
 		stop = true;

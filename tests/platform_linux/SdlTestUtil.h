@@ -1,8 +1,6 @@
 #ifndef PLATFORM_LINUX_SDLTESTUTIL_H
 #define PLATFORM_LINUX_SDLTESTUTIL_H
 
-#include "support/SanitizerDefaults.h"
-
 #include <platform/ApplicationDelegate.h>
 #include <platform/linux/SdlPlatform.h>
 
@@ -82,16 +80,13 @@ private:
 
 /**
  * Runs body inside the run loop (from didFinishLaunching); returns run's
- * status. The OpenGL drivers that the run loaded stay (see
- * testsupport::keepOpenGLDriversLoaded).
+ * status.
  */
 inline int runWith(platform::SdlPlatform& p, Delegate& d, std::function<void()> body, int seconds = 20)
 {
 	Watchdog dog(p, std::chrono::seconds(seconds));
 	d.onLaunch = std::move(body);
-	const int status = p.run(d);
-	testsupport::keepOpenGLDriversLoaded();
-	return status;
+	return p.run(d);
 }
 
 inline void pushKey(Uint32 window, SDL_Keycode key, Uint16 mod, bool down = true, bool repeat = false)

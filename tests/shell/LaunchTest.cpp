@@ -568,6 +568,67 @@ TEST_F(LaunchTest, OnceTheSystemAskedToEndTheLaunchStartsNoGame)
 	EXPECT_TRUE( platform.windows().empty() );
 }
 
+TEST_F(LaunchTest, TheLaunchLooksForAnEndRequestBetweenItsSteps)
+{
+	// Asked during a step: the launch goes no further than that step (the
+	// window, its view, the game's configuration, a renderer's attempt, the
+	// context) and ends quietly. Once the game has started, the launch ends
+	// as it would: the request then ends the running game.
+	struct Case
+	{
+		const char*	askedAt;	// the call during which the system asks (a part of its text)
+		const char*	lastCall;	// the end of the launch's last call (without the window's or view's number)
+		bool		stops;
+		int			secondRendererTried;
+	};
+	const Case cases[] =
+	{
+		{"createWindow", "createWindow 128,102 1024x819 TITLED ", true, 0},
+		{".setFullScreenCursor", ".setFullScreenCursor 0", true, 0},
+		{"configure", "configure", true, 0},
+		{"captureMouse", "captureMouse 0", true, 0},
+		// The first renderer fails meanwhile: the second is not tried.
+		{"renderer 7", "renderer 7", true, 0},
+		{"context.setNativeSize", "context.setNativeSize 1280,1024", true, 1},
+		{"init", ".setAcceptsMouseMovedEvents 1", false, 1},
+		{"", ".setAcceptsMouseMovedEvents 1", false, 1},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE( std::string("asked at \"") + c.askedAt + "\"" );
+		TearDown();
+		SetUp();
+		platform.calls().clear();
+		renderers[gr::Context::PLATFORM_GL2] = [this]( int w, int h, gr::Context::OrientationType o, void (*present)() )
+		{
+			platform.record( "renderer 7", false );
+			return failing( "no OpenGL 2" )( w, h, o, present );
+		};
+		const std::string askedAt = c.askedAt;
+		platform.calls().setOnAdd( [this, askedAt]( const std::string& what )
+		{
+			if (!askedAt.empty() && what.find(askedAt) != std::string::npos)
+				platform.setTerminationAsked( true );
+		} );
+		launch();
+		platform.calls().setOnAdd( nullptr );
+		const Texts calls = platform.calls().texts();
+		ASSERT_FALSE( calls.empty() );
+		const std::string last = calls.back(), end = c.lastCall;
+		EXPECT_TRUE( last.size() >= end.size() && last.compare(last.size() - end.size(), end.size(), end) == 0 ) << last;
+		EXPECT_EQ( c.stops, delegate->hasFailed() );
+		EXPECT_EQ( c.stops ? 0 : 1, frameworktest::TestHooks::initCalls );
+		EXPECT_EQ( c.secondRendererTried, std::count(calls.begin(), calls.end(), "renderer 6") );
+		EXPECT_TRUE( alerts().empty() );
+		EXPECT_TRUE( platform.logLines().empty() );
+		EXPECT_FALSE( platform.terminateRequested() );
+		platform.fireWillTerminate();
+		EXPECT_TRUE( platform.windows().empty() );
+		delegate.reset();
+		platform.setTerminationAsked( false );
+	}
+}
+
 TEST_F(LaunchTest, OnceTheSystemAskedToEndTheOldSavesAreLeftForTheNextLaunch)
 {
 	// Asked before the old saves are carried over: the copy stops, leaving no

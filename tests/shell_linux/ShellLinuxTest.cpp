@@ -6,7 +6,6 @@
 #include "platform_linux/SdlTestWindowManager.h"
 #include "support/framework/TestHooks.h"
 #include "support/platform/RedirectedPlatform.h"
-#include "support/SanitizerDefaults.h"
 
 #include <framework/App.h>
 #include <framework/shell/AppDelegate.h>
@@ -224,7 +223,6 @@ protected:
 		};
 		frameworktest::TestHooks::init = [this]( framework::OSInterface* os, gr::Context* context ) -> App*
 		{
-			testsupport::keepOpenGLDriversLoaded();
 			AppDelegate* d = AppDelegate::shared();
 			windowID = d && d->getCurrentWindow() ? platform::SdlPlatform::windowID( *d->getCurrentWindow() ) : 0;
 			return new ColourApp( os, context, shared );

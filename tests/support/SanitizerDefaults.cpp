@@ -27,32 +27,43 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 // list, as any other heap block.
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
-#include "SanitizerDefaults.h"
-
+// System libraries stay loaded for the process's life: dlclose of a library
+// from the system's library folders keeps its reference and succeeds. The
+// leak check at exit runs after the tests' libraries unloaded what they
+// loaded; a library gone by then leaves its own blocks unreferenced (what it
+// kept in its globals) and its frames unnamed, so that no suppression above
+// matches them. Mesa's drivers are such libraries: a driver keeps a block of
+// its one-time set-up, and the GLX library unloads the driver when SDL ends
+// its video or a context fails. Defined in the program (and exported from it,
+// see tests/CMakeLists.txt), this dlclose comes before the C library's for
+// every caller: SDL, the GLX library, the drivers. Libraries of our own (the
+// build folder's modules) are unloaded as before.
 #include <dlfcn.h>
 #include <link.h>
 
 #include <cstring>
-#include <string>
-#include <vector>
 
-namespace testsupport
+namespace
 {
 
-void keepOpenGLDriversLoaded()
+bool inSystemLibraryFolder(const char* path)
 {
-  std::vector<std::string> drivers;
-  dl_iterate_phdr([](dl_phdr_info* info, size_t, void* found) -> int {
-    const char* name = info->dlpi_name;
-    const size_t length = name ? std::strlen(name) : 0;
-    if (length > 7 && std::strcmp(name + length - 7, "_dri.so") == 0)
-      static_cast<std::vector<std::string>*>(found)->push_back(name);
-    return 0;
-  }, &drivers);
-  // Loaded already: a reference that is never given back, outside the
-  // iteration, which holds the loader's lock.
-  for (const std::string& driver : drivers)
-    dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  static const char* const folders[] = {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"};
+  for (const char* folder : folders)
+    if (std::strncmp(path, folder, std::strlen(folder)) == 0)
+      return true;
+  return false;
 }
 
-} // testsupport
+} // namespace
+
+extern "C" int dlclose(void* handle)
+{
+  link_map* library = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &library) == 0 && library && library->l_name &&
+      inSystemLibraryFolder(library->l_name))
+    return 0;
+  using Close = int (*)(void*);
+  static const Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "dlclose"));
+  return next(handle);
+}

@@ -5,8 +5,20 @@ namespace platformtest
 
 void CallLog::add(const std::string& what, bool onMainThread, bool mainOnly)
 {
+	std::function<void(const std::string&)> onAdd;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_calls.push_back(Call{what, std::this_thread::get_id(), onMainThread, mainOnly});
+		onAdd = m_onAdd;
+	}
+	if (onAdd)
+		onAdd(what);
+}
+
+void CallLog::setOnAdd(std::function<void(const std::string&)> onAdd)
+{
 	std::lock_guard<std::mutex> lock(m_mutex);
-	m_calls.push_back(Call{what, std::this_thread::get_id(), onMainThread, mainOnly});
+	m_onAdd = std::move(onAdd);
 }
 
 std::vector<Call> CallLog::calls() const

@@ -1,6 +1,7 @@
 #ifndef PLATFORMTEST_CALLLOG_H
 #define PLATFORMTEST_CALLLOG_H
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,11 @@ class CallLog
 {
 public:
 	void add(const std::string& what, bool onMainThread, bool mainOnly);
+	/**
+	 * Called with each call's text once it is recorded, on the caller's
+	 * thread (a test acts at that moment); none by default.
+	 */
+	void setOnAdd(std::function<void(const std::string&)> onAdd);
 
 	std::vector<Call> calls() const;
 	/** The texts only, in order. */
@@ -41,6 +47,7 @@ public:
 private:
 	mutable std::mutex m_mutex;
 	std::vector<Call> m_calls;
+	std::function<void(const std::string&)> m_onAdd;
 };
 
 } // platformtest

@@ -94,8 +94,10 @@ public:
 	 * The launch; an error shows "Error while initializing" and terminates.
 	 * Error alerts (this one and "Error!") also go to the platform's log.
 	 * Once the system asked the application to end (Platform::terminationAsked)
-	 * the launch makes no graphics context and starts no game, and a launch
-	 * that fails shows and logs nothing: the request ends the application.
+	 * the launch goes no further than the step it is in (the window, its view,
+	 * the game's configuration, a renderer's attempt, the context): it makes
+	 * no graphics context and starts no game, and a launch that fails shows
+	 * and logs nothing: the request ends the application.
 	 */
 	void									didFinishLaunching() override;
 	/** Starts the frame loop (unless the game stopped it or the window is miniaturised); a pending full-screen request follows. */

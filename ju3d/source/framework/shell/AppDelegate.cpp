@@ -144,8 +144,11 @@ void AppDelegate::didFinishLaunching()
 
 void AppDelegate::stopLaunchIfAsked()
 {
-	// The rest of the launch (the graphics context, the game, which loads its
-	// scripts and assets) would only be torn down again.
+	// Asked between two steps of the launch: the rest of it (the window's
+	// view, the graphics context, the game, which loads its scripts and
+	// assets) would only be torn down again. Once the game has started, the
+	// launch ends as it would and the request ends the game as it ends a
+	// running one.
 	if (m_platform.terminationAsked())
 		lang::throwError( lang::Exception(lang::Format("The launch stopped: the system asked the application to end")) );
 }
@@ -168,6 +171,7 @@ void AppDelegate::launch()
 		int(0.8 * screen.width), int(0.8 * screen.height) );
 	windowedWindow = m_platform.createWindow( content, platform::Window::TITLED, m_platform.bundleDisplayName(),
 		platform::PixelFormat() );
+	stopLaunchIfAsked();
 
 	// 2. Miniaturisation (and, 3., full-screen) notifications.
 	windowedWindow->setListener( this );
@@ -179,6 +183,7 @@ void AppDelegate::launch()
 	openGLView.reset( new OpenGLView(m_platform, *windowedWindow, nullptr) );
 	openGLView->setMainController( this );
 	openGLView->setFullScreen( false );
+	stopLaunchIfAsked();
 	{
 		OpenGLView::UpdateScope scope( openGLView.get() );
 
@@ -191,6 +196,7 @@ void AppDelegate::launch()
 		m_config.fullscreen = false;
 		m_config.orientation = 0;
 		framework::configure( m_config, *m_os );
+		stopLaunchIfAsked();
 
 		// 7.
 		m_os->setDefaultDataPath( m_platform.resourceFolder().c_str() );
@@ -250,6 +256,9 @@ gr::Context* AppDelegate::createContext( int width, int height )
 	lang::String report;
 	for (int i = 0; i < renderers.size(); ++i)
 	{
+		// Not inside the attempt: a stop is not a renderer's failure.
+		if (i > 0)
+			stopLaunchIfAsked();
 		const gr::Context::PlatformType kind = renderers[i];
 		try
 		{
