@@ -176,6 +176,7 @@ res.playAudio = checked("res.playAudio", "sNBN", function() return 1 end)
 res.getFontHeight = checked("res.getFontHeight", "", function() return 18 end)
 res.getFontLeading = checked("res.getFontLeading", "", function() return 4 end)
 res.getStringWidth = checked("res.getStringWidth", "s", function( text ) return 10 * #text end)
+res.getString = checked("res.getString", "ss", function( group, id ) return id end)
 if not realRes then
 	G.res = res
 end
@@ -634,6 +635,70 @@ TEST_F(ScriptFlow, ANewBestScoreIsAboveZeroAndAboveTheLastOne)
 // The same start-up and a level, drawing through the resource library itself:
 // the fonts, texts, sheets and sounds load from the built folder, and every
 // call of res that the scripts make is one the library takes.
+// The title's help, in the real font and texts, at window widths from 800
+// to 3072 (the lines' width: at most 700, and the share of the window that
+// the sun leaves): its lines hold the whole text, each no wider than the
+// width, and break only between its phrases (after a full stop, a
+// semicolon or a comma), never inside one. clipText stands in for the
+// native as it wraps by words in the current font.
+TEST_F(ScriptFlow, TheTitlesHelpBreaksBetweenItsPhrases)
+{
+	start(JU_GAME_DATA, false, true);
+	play(R"LUA(
+		local G = _G
+		function clipText( group, id, width )
+			last.clipText = {group, id, width}
+			local text = group == "" and id or G.res.getString(group, id)
+			local lines, line = {}, nil
+			for word in G.string.gmatch(text, "%S+") do
+				local joined = line and line .. " " .. word or word
+				if line and G.res.getStringWidth(joined) >= width then
+					lines[#lines + 1] = line
+					line = word
+				else
+					line = joined
+				end
+			end
+			lines[#lines + 1] = line
+			clippedText.lines = lines
+		end
+		-- The distinct texts that one title frame draws, in order, and the
+		-- help's lines among them (what follows TITLE_PLAY).
+		function helpShown()
+			local draw = G.res.drawString
+			local drawn = {}
+			G.res.drawString = function( group, id, ... )
+				if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
+				return draw(group, id, ...)
+			end
+			frames(1, 1/60)
+			G.res.drawString = draw
+			local lines = {}
+			for i = 2, #drawn do lines[#lines + 1] = drawn[i] end
+			return lines
+		end
+		-- "" when the lines break as they should at width w, else what is wrong.
+		function helpProblem( w )
+			screenWidth = w
+			resolutionChanged(w, screenHeight)
+			local lines = helpShown()
+			local limit = G.math.min(700, w * 0.75 - 24)
+			G.res.useFont("FONT_BASIC")
+			for i, line in G.ipairs(lines) do
+				if G.res.getStringWidth(line) >= limit then return "too wide: " .. line end
+				if i < #lines and not G.string.find(line, "[%.;,]$") then return "broken inside a phrase: " .. line end
+			end
+			if G.table.concat(lines, " ") ~= G.res.getString("TEXTS_BASIC", "TITLE_HELP") then
+				return "not the whole help: " .. G.table.concat(lines, " | ")
+			end
+			return ""
+		end
+		frames(10, 1/60)
+	)LUA");
+	for (int width : {800, 1024, 1280, 1536, 1920, 3072})
+		EXPECT_EQ(eval("helpProblem(" + std::to_string(width) + ")"), "") << width;
+}
+
 TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
 {
 	start(JU_GAME_DATA, false, true);

@@ -688,6 +688,46 @@ local function drawResult()
 	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12, "BOTTOM", "HCENTER")
 end
 
+-- The title's help in lines no wider than width (in FONT_BASIC), broken
+-- between its phrases (each ends at a full stop, a semicolon or a comma):
+-- as many whole phrases to a line as fit, a phrase wider than a line
+-- wrapped by its words. Kept for the text and the width they were made for.
+local helpKept = {}
+local function helpLines( width )
+	local text = res.getString("TEXTS_BASIC", "TITLE_HELP")
+	if helpKept.text == text and helpKept.width == width then
+		return helpKept.lines
+	end
+	local lines, line = {}, nil
+	for phrase in string.gmatch(text, "[^%.;,]+[%.;,]*") do
+		phrase = string.match(phrase, "^%s*(.-)%s*$")
+		if phrase ~= "" then
+			local joined = line and line .. " " .. phrase or phrase
+			if res.getStringWidth(joined) < width then
+				line = joined
+			else
+				if line then
+					lines[#lines + 1] = line
+				end
+				line = phrase
+				if res.getStringWidth(phrase) >= width then
+					clipText("", phrase, width)
+					for i, part in ipairs(clippedText.lines) do
+						if i < #clippedText.lines then
+							lines[#lines + 1] = part
+						else
+							line = part
+						end
+					end
+				end
+			end
+		end
+	end
+	lines[#lines + 1] = line
+	helpKept = {text = text, width = width, lines = lines}
+	return lines
+end
+
 local function drawTitle()
 	screenState()
 	drawMenuParticlesInAdvance()
@@ -698,10 +738,9 @@ local function drawTitle()
 	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
 	res.useFont("FONT_BASIC")
 	local width = math.min(700, screenWidth * (1 - 2 * TITLE_SIDE) - 24)
-	clipText("TEXTS_BASIC", "TITLE_HELP", width)
 	local y = screenHeight * 0.36 + 40
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
-	for _, line in ipairs(clippedText.lines) do
+	for _, line in ipairs(helpLines(width)) do
 		shadowText("", line, x, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end
