@@ -26,6 +26,14 @@ Size atLeastOne(const Size& size)
 	return Size(std::max(size.width, 1), std::max(size.height, 1));
 }
 
+/**
+ * How long the window waits for its manager's estimate of the frame before
+ * it shows: a running manager answers within milliseconds, and the window
+ * opens with its frame in place; one that answers later fits the window
+ * again as its answer comes (frameExtentsChanged).
+ */
+const std::chrono::milliseconds FRAME_ESTIMATE_WAIT(100);
+
 } // namespace
 
 void SdlWindow::applyPixelFormat(const PixelFormat& f)
@@ -247,15 +255,15 @@ void SdlWindow::setMinContentSize(const Size& size)
 
 void SdlWindow::fitMinContentSize(const Size& size, const Rect& usable)
 {
-	// The manager's frame; before it framed the window, the estimate that it
-	// gave already, or else the frame it last told (none when it told none
-	// yet). Nothing is waited for: an estimate asked for now comes as the
+	// The manager's frame; before it framed the window, its estimate, or,
+	// from one that does not give it at once, the frame it last told (none
+	// when it told none yet). An estimate that comes later comes as the
 	// property's change, and the window fits again with it then
 	// (frameExtentsChanged).
 	SdlX11WindowManager::FrameExtents frame;
 	SdlX11WindowManager::FrameExtents last;
 	const bool lastKnown = m_app.lastFrame(&last);
-	if (SdlX11WindowManager::frameExtents(m_window, &frame, std::chrono::milliseconds(0), lastKnown ? &last : nullptr))
+	if (SdlX11WindowManager::frameExtents(m_window, &frame, FRAME_ESTIMATE_WAIT, lastKnown ? &last : nullptr))
 		m_app.frameTold(frame);
 	else if (SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
 		frame = SdlX11WindowManager::FrameExtents();
