@@ -104,8 +104,9 @@ end
 
 -- Where the dark copies of a text go around it: a font pixel's width all round.
 local SHADOW_OFFSETS = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}}
--- The title's lighter outline: the four corners only, which still close
--- round every stroke of the font, for half the copies of its longer texts.
+-- The lighter outline of the longer texts (the title's, the aiming hint):
+-- the four corners only, which still close round every stroke of the font,
+-- for half the copies.
 local OUTLINE_OFFSETS = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}
 
 -- White text with a dark shadow all round it (offsets: SHADOW_OFFSETS unless
@@ -653,7 +654,7 @@ local function drawHud()
 		res.drawSprite(bird.icon, 28 + (i - 1) * 20, 78)
 	end
 	if state == "aim" and not autoplay then
-		shadowText("TEXTS_BASIC", "HUD_AIM", w * 0.5, screenHeight - 24, "HCENTER", "BOTTOM")
+		shadowText("TEXTS_BASIC", "HUD_AIM", w * 0.5, screenHeight - 24, "HCENTER", "BOTTOM", OUTLINE_OFFSETS)
 	end
 	if state == "intro" then
 		res.useFont("FONT_BIG")
