@@ -102,21 +102,17 @@ local function playSound( clip, volume, track )
 	end
 end
 
--- Where the dark copies of a text go around it: a font pixel's width all round.
-local SHADOW_OFFSETS = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}}
--- The lighter outline of the longer texts (the title's, the aiming hint):
--- the four corners only, which still close round every stroke of the font,
--- for half the copies.
-local OUTLINE_OFFSETS = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}
+-- Where the dark copies of a text go around it: a font pixel's width at
+-- each corner, which closes round every stroke of the font.
+local SHADOW_OFFSETS = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}
 
--- White text with a dark shadow all round it (offsets: SHADOW_OFFSETS unless
--- given), which keeps it readable over the sky, the sun and the clouds
--- alike; group "" draws the text itself. It goes to whole pixels: between
--- two, the filtering would blur its edges.
-local function shadowText( group, id, x, y, horizontal, vertical, offsets )
+-- White text with a dark shadow all round it, which keeps it readable over
+-- the sky, the sun and the clouds alike; group "" draws the text itself. It
+-- goes to whole pixels: between two, the filtering would blur its edges.
+local function shadowText( group, id, x, y, horizontal, vertical )
 	x, y = math.floor(x + 0.5), math.floor(y + 0.5)
 	res.useFont("FONT_DARK")
-	for _, d in ipairs(offsets or SHADOW_OFFSETS) do
+	for _, d in ipairs(SHADOW_OFFSETS) do
 		res.drawString(group, id, x + d[1], y + d[2], vertical, horizontal)
 	end
 	res.useFont("FONT_BASIC")
@@ -654,7 +650,7 @@ local function drawHud()
 		res.drawSprite(bird.icon, 28 + (i - 1) * 20, 78)
 	end
 	if state == "aim" and not autoplay then
-		shadowText("TEXTS_BASIC", "HUD_AIM", w * 0.5, screenHeight - 24, "HCENTER", "BOTTOM", OUTLINE_OFFSETS)
+		shadowText("TEXTS_BASIC", "HUD_AIM", w * 0.5, screenHeight - 24, "HCENTER", "BOTTOM")
 	end
 	if state == "intro" then
 		res.useFont("FONT_BIG")
@@ -740,13 +736,13 @@ local function drawTitle()
 	screenState()
 	local x = screenWidth * 0.5
 	res.drawSprite("LOGO", x, screenHeight * 0.22)
-	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP", OUTLINE_OFFSETS)
+	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
 	res.useFont("FONT_BASIC")
 	local width = math.min(700, screenWidth * (1 - 2 * TITLE_SIDE) - 24)
 	local y = screenHeight * 0.36 + 40
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
 	for _, line in ipairs(helpLines(width)) do
-		shadowText("", line, x, y, "HCENTER", "TOP", OUTLINE_OFFSETS)
+		shadowText("", line, x, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end
 	-- The levels with a best score, a row each; a level never played, or
@@ -756,8 +752,8 @@ local function drawTitle()
 		local best = highscores[info.key]
 		if type(best) == "number" and best > 0 then
 			row = row + 1
-			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + row * 24, "RIGHT", "TOP", OUTLINE_OFFSETS)
-			shadowText("", tostring(best), x + 10, y + 12 + row * 24, "LEFT", "TOP", OUTLINE_OFFSETS)
+			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + row * 24, "RIGHT", "TOP")
+			shadowText("", tostring(best), x + 10, y + 12 + row * 24, "LEFT", "TOP")
 		end
 	end
 end
