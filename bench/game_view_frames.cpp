@@ -7,6 +7,11 @@
 // of the title, counted by bench/support/FrameCounter.c preloaded into the
 // program.
 //
+// BM_TitleFrame measures the title; BM_LevelOneFrame level 1 with its first
+// bird waiting in the sling (started with SPACE, through the X server's
+// XTEST extension, once the window has its size; measured after the level's
+// name went).
+//
 // Arguments: width, height and the back end: 2 (OpenGL 2, the game's
 // first choice) or 1 (the fixed-function one, as Mesa reports OpenGL 1.4).
 // Time: processor ms per frame. Counters: "fps" (frames shown per second),
@@ -19,6 +24,8 @@
 #include "support/process/XWindows.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -73,7 +80,27 @@ bool sizeTheGamesWindow( const std::string& displayName, int width, int height )
 	return game != 0;
 }
 
-void BM_TitleFrame( benchmark::State& state )
+/** A press and release of SPACE on the display, through XTEST; false without it. */
+bool pressSpace( const std::string& displayName )
+{
+	Display* display = testprocess::openDisplay( displayName );
+	if (!display)
+		return false;
+	int event = 0, error = 0, major = 0, minor = 0;
+	const bool pressed = XTestQueryExtension(display, &event, &error, &major, &minor);
+	if (pressed)
+	{
+		const KeyCode space = XKeysymToKeycode( display, XK_space );
+		XTestFakeKeyEvent( display, space, True, CurrentTime );
+		XTestFakeKeyEvent( display, space, False, CurrentTime );
+		XSync( display, False );
+	}
+	XCloseDisplay( display );
+	return pressed;
+}
+
+/** The frames of the title, or of level 1 (levelOne), measured as the file's comment says. */
+void measureFrames( benchmark::State& state, bool levelOne )
 {
 	const int width = int(state.range(0));
 	const int height = int(state.range(1));
@@ -110,6 +137,16 @@ void BM_TitleFrame( benchmark::State& state )
 			break;
 		}
 		std::this_thread::sleep_for( std::chrono::seconds(1) );
+		if (levelOne)
+		{
+			if (!pressSpace(setting.display()))
+			{
+				state.SkipWithError( "no XTEST to start level 1" );
+				break;
+			}
+			// The level's name shows for 1.2 s, then the bird waits.
+			std::this_thread::sleep_for( std::chrono::seconds(3) );
+		}
 		const FrameCount from = count.read();
 		std::this_thread::sleep_for( std::chrono::duration<double>(seconds) );
 		const FrameCount to = count.read();
@@ -127,12 +164,30 @@ void BM_TitleFrame( benchmark::State& state )
 	}
 }
 
+void BM_TitleFrame( benchmark::State& state )
+{
+	measureFrames( state, false );
+}
+
+void BM_LevelOneFrame( benchmark::State& state )
+{
+	measureFrames( state, true );
+}
+
 BENCHMARK(BM_TitleFrame)
 	->ArgNames( {"width", "height", "gl"} )
 	->Args( {1024, 819, 2} )
 	->Args( {1920, 1080, 2} )
 	->Args( {1024, 819, 1} )
 	->Args( {1920, 1080, 1} )
+	->Iterations( 1 )
+	->UseManualTime()
+	->Unit( benchmark::kMillisecond );
+
+BENCHMARK(BM_LevelOneFrame)
+	->ArgNames( {"width", "height", "gl"} )
+	->Args( {1024, 819, 2} )
+	->Args( {1024, 819, 1} )
 	->Iterations( 1 )
 	->UseManualTime()
 	->Unit( benchmark::kMillisecond );

@@ -176,6 +176,7 @@ res.playAudio = checked("res.playAudio", "sNBN", function() return 1 end)
 res.getFontHeight = checked("res.getFontHeight", "", function() return 18 end)
 res.getFontLeading = checked("res.getFontLeading", "", function() return 4 end)
 res.getStringWidth = checked("res.getStringWidth", "s", function( text ) return 10 * #text end)
+res.getString = checked("res.getString", "ss", function( group, id ) return id end)
 if not realRes then
 	G.res = res
 end
@@ -633,6 +634,70 @@ TEST_F(ScriptFlow, ANewBestScoreIsAboveZeroAndAboveTheLastOne)
 // The same start-up and a level, drawing through the resource library itself:
 // the fonts, texts, sheets and sounds load from the built folder, and every
 // call of res that the scripts make is one the library takes.
+// The title's help, in the real font and texts, at window widths from 800
+// to 3072 (the lines' width: at most 700, and the share of the window that
+// the sun leaves): its lines hold the whole text, each no wider than the
+// width, and break only between its phrases (after a full stop, a
+// semicolon or a comma), never inside one. clipText stands in for the
+// native as it wraps by words in the current font.
+TEST_F(ScriptFlow, TheTitlesHelpBreaksBetweenItsPhrases)
+{
+	start(JU_GAME_DATA, false, true);
+	play(R"LUA(
+		local G = _G
+		function clipText( group, id, width )
+			last.clipText = {group, id, width}
+			local text = group == "" and id or G.res.getString(group, id)
+			local lines, line = {}, nil
+			for word in G.string.gmatch(text, "%S+") do
+				local joined = line and line .. " " .. word or word
+				if line and G.res.getStringWidth(joined) >= width then
+					lines[#lines + 1] = line
+					line = word
+				else
+					line = joined
+				end
+			end
+			lines[#lines + 1] = line
+			clippedText.lines = lines
+		end
+		-- The distinct texts that one title frame draws, in order, and the
+		-- help's lines among them (what follows TITLE_PLAY).
+		function helpShown()
+			local draw = G.res.drawString
+			local drawn = {}
+			G.res.drawString = function( group, id, ... )
+				if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
+				return draw(group, id, ...)
+			end
+			frames(1, 1/60)
+			G.res.drawString = draw
+			local lines = {}
+			for i = 2, #drawn do lines[#lines + 1] = drawn[i] end
+			return lines
+		end
+		-- "" when the lines break as they should at width w, else what is wrong.
+		function helpProblem( w )
+			screenWidth = w
+			resolutionChanged(w, screenHeight)
+			local lines = helpShown()
+			local limit = G.math.min(700, w * 0.75 - 24)
+			G.res.useFont("FONT_BASIC")
+			for i, line in G.ipairs(lines) do
+				if G.res.getStringWidth(line) >= limit then return "too wide: " .. line end
+				if i < #lines and not G.string.find(line, "[%.;,]$") then return "broken inside a phrase: " .. line end
+			end
+			if G.table.concat(lines, " ") ~= G.res.getString("TEXTS_BASIC", "TITLE_HELP") then
+				return "not the whole help: " .. G.table.concat(lines, " | ")
+			end
+			return ""
+		end
+		frames(10, 1/60)
+	)LUA");
+	for (int width : {800, 1024, 1280, 1536, 1920, 3072})
+		EXPECT_EQ(eval("helpProblem(" + std::to_string(width) + ")"), "") << width;
+}
+
 TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
 {
 	start(JU_GAME_DATA, false, true);
@@ -715,12 +780,14 @@ TEST_F(ScriptFlow, TheResultStandsAndEachLevelHasItsOwnWords)
 	EXPECT_EQ(eval("last.clipText[2]"), "RESULT_BODY_2");
 }
 
-// Aiming with the pointer: the bird is pulled towards where the pointer
-// points in the world. When the view changes under a pointer that stays put
-// (the window's size, the wheel's zoom), the aim follows the pointer at once,
-// to where moving the pointer away and back puts it; an aim the keys set last
-// stays. A new bird in the sling takes its aim from the pointer where it is.
-TEST_F(ScriptFlow, TheAimFollowsThePointerWhenTheViewChangesAndANewBirdTakesIt)
+// A bird waits at its resting aim whatever the pointer does without the
+// button, also when the view changes under it. A pull that the button holds
+// is the aim at the press plus the pointer's movement since, in the world:
+// when the view changes under a pointer that stays put (the window's size,
+// the wheel's zoom), the pull follows at once, to where moving the pointer
+// away and back puts it. An aim the keys set stays. The next bird waits at
+// rest, wherever the pointer is.
+TEST_F(ScriptFlow, TheBirdWaitsAtRestAndAHeldPullFollowsThePointerWhenTheViewChanges)
 {
 	start(JU_GAME_DATA, false);
 	play(R"LUA(
@@ -730,7 +797,7 @@ TEST_F(ScriptFlow, TheAimFollowsThePointerWhenTheViewChangesAndANewBirdTakesIt)
 			local t = objects.world[currentBirdName]
 			return G.string.format("%.3f %.3f", t.x - rubberBandPos.x, t.y - rubberBandPos.y)
 		end
-		-- The pull the pointer at (x, y) gives once it moved there.
+		-- The pull once the pointer moved to (x, y) by way of a point beside it.
 		function pullAt( x, y )
 			cursor.x, cursor.y = x + 7, y
 			frames(1, 1/60)
@@ -749,12 +816,26 @@ TEST_F(ScriptFlow, TheAimFollowsThePointerWhenTheViewChangesAndANewBirdTakesIt)
 			frames(1, 1/60)
 			cursor.wheelTriggered = false
 		end
+		cursor.x, cursor.y = 700, 300
 		frames(10, 1/60)
 		frames(1, 1/60, 'SPACE')
 		frames(80, 1/60)
 	)LUA");
 	ASSERT_EQ(eval("currentBirdName"), "bird1");
+	const std::string rest = "-1.600 0.900";
 
+	// Without the button: the pointer's moves, and changes of the view under it.
+	const char* const UNHELD[] = {"pullAt(140, 560)", "pullAt(900, 100)", "resize(1280, 800); frames(1, 1/60)",
+		"zoomIn()", "resize(1024, 768); frames(1, 1/60)"};
+	for (const char* step : UNHELD)
+	{
+		play(step);
+		EXPECT_EQ(eval("pull()"), rest) << step;
+	}
+
+	// Held: the pull follows a change of the view at once.
+	play("pullAt(200, 500); frame({'LBUTTON'}); heldPull = pullAt(180, 520)");
+	EXPECT_NE(eval("heldPull"), rest);
 	struct Case
 	{
 		const char*	change;
@@ -766,28 +847,29 @@ TEST_F(ScriptFlow, TheAimFollowsThePointerWhenTheViewChangesAndANewBirdTakesIt)
 	};
 	for (const Case& c : CASES)
 	{
-		const std::string before = eval("pullAt(140, 560)");
+		const std::string before = eval("pullAt(180, 520)");
 		play(std::string(c.change) + "; frames(1, 1/60); changed = pull()");
 		const std::string changed = eval("changed");
 		EXPECT_NE(changed, before) << c.change;
-		EXPECT_EQ(changed, eval("pullAt(140, 560)")) << c.change;
+		EXPECT_EQ(changed, eval("pullAt(180, 520)")) << c.change;
 		play(c.restore);
 	}
+	play("frame(nil, {'LBUTTON'})");
+	ASSERT_EQ(eval("settings.birdsLaunched"), "1");
 
-	// The keys aim last: a change of the view leaves their aim.
-	play("pointed = pullAt(140, 560); keyHold.LEFT = true; frames(10, 1/60, 'LEFT'); keyHold.LEFT = false; "
-		"keyed = pull(); resize(1280, 800); frames(1, 1/60)");
-	EXPECT_NE(eval("keyed"), eval("pointed"));
-	EXPECT_EQ(eval("pull()"), eval("keyed"));
-
-	// The next bird, with the pointer where the first was launched from.
-	play("resize(1024, 768); pullAt(150, 540); frames(1, 1/60, 'SPACE'); "
-		"objects.world.bird1.frozen = true; hasMovingObjects = false");
+	// The next bird waits at rest, wherever the pointer is.
+	play("objects.world.bird1.frozen = true; hasMovingObjects = false");
 	for (int i = 0; i < 180 && eval("currentBirdName") != "bird2"; ++i)
 		play("frames(1, 1/60)");
 	ASSERT_EQ(eval("currentBirdName"), "bird2");
-	play("frames(1, 1/60); first = pull()");
-	EXPECT_EQ(eval("first"), eval("pullAt(150, 540)"));
+	play("frames(1, 1/60)");
+	EXPECT_EQ(eval("pull()"), rest);
+
+	// The keys aim last: the pointer's moves and a change of the view leave their aim.
+	play("keyHold.LEFT = true; frames(10, 1/60, 'LEFT'); keyHold.LEFT = false; keyed = pull(); "
+		"pullAt(300, 400); resize(1280, 800); frames(1, 1/60)");
+	EXPECT_NE(eval("keyed"), rest);
+	EXPECT_EQ(eval("pull()"), eval("keyed"));
 }
 
 // The arrow keys turn (LEFT, RIGHT) and stretch (UP, DOWN) the pull: a press
@@ -929,14 +1011,18 @@ TEST_F(ScriptFlow, TheBirdIconsFollowTheKindsOfTheBirdsStillToFly)
 	EXPECT_EQ(eval("iconsOf('SPACE')"), RED);
 }
 
-// The left button as the aiming hint says ("Pull back and release"): its
-// press takes hold of the pull where the pointer aims and launches nothing,
-// the pointer aims while it is held, and its release launches with that aim.
-// Beside it, as before: SPACE launches at once, a click launches where the
-// pointer aims, and a button whose press the game did not see while the bird
-// waited (the click that started the level or went on from a result, the
-// click that only resumed the stopped game) launches nothing as it comes up;
-// neither does a pull held as the game stopped.
+// The left button as the aiming hint says ("Hold the left button, pull back
+// and let go"): the bird waits at its resting aim whatever the pointer does
+// without the button; a press takes hold of the bird where it is and
+// launches nothing, while held the pull is that aim plus the pointer's
+// movement since, and the release launches along the path shown, unless the
+// pull would send the bird backwards or is shorter than the least pull: then
+// nothing flies and the bird is back at rest. Beside it, as before: SPACE
+// launches at once, a click launches along the path shown, and a button
+// whose press the game did not see while the bird waited (the click that
+// started the level or went on from a result, the click that only resumed
+// the stopped game) launches nothing as it comes up; neither does a pull
+// held as the game stopped.
 struct ButtonCase
 {
 	const char*	name;
@@ -963,12 +1049,28 @@ const char* const BUTTON_HELPERS = R"LUA(
 		local t = objects.world[currentBirdName]
 		return t.x - rubberBandPos.x, t.y - rubberBandPos.y
 	end
+	-- The pull as text: "<x> <y>".
+	function pullText()
+		local x, y = pull()
+		return G.string.format("%.2f %.2f", x, y)
+	end
+	-- Steps that move the pointer by (dx, dy) screen pixels over n frames.
+	function addMoves( n, dx, dy )
+		for i = 1, n do
+			steps[#steps + 1] = function() cursor.x, cursor.y = cursor.x + dx / n, cursor.y + dy / n; frame() end
+		end
+	end
 	-- The pull before the launch, and how the launch's velocity differs
 	-- from the sling's (8.5 times the pull, backwards): "<pull> <dvx> <dvy>".
 	function launchedWith()
 		local px, py = pullBefore[1], pullBefore[2]
 		local v = last.setVelocity
-		return G.string.format("%.2f %.2f %.2f", G.math.sqrt(px * px + py * py), v[2] + 8.5 * px, v[3] + 8.5 * py)
+		-- To two places, without the sign of a rounding's zero.
+		local function two( x )
+			local text = G.string.format("%.2f", x)
+			return text == "-0.00" and "0.00" or text
+		end
+		return two(G.math.sqrt(px * px + py * py)) .. " " .. two(v[2] + 8.5 * px) .. " " .. two(v[3] + 8.5 * py)
 	end
 	function stepsLaunching()
 		local out = {}
@@ -1005,16 +1107,30 @@ const ButtonCase BUTTON_CASES[] = {
 		"for i = 1, 36 do steps[#steps + 1] = function() cursor.x, cursor.y = x - 50 * i / 36, y + 33 * i / 36; "
 		"frame() end end; steps[#steps + 1] = release",
 		"38", "launchedWith()", "3.20 0.00 0.00"},
+	{"the pointer moved about without a button", AIMING,
+		"steps = {}; addMoves(20, 300, -200); addMoves(20, -500, 300); addMoves(10, 0, 120)",
+		"none", "pullText()", "-1.60 0.90"},
+	{"press, pull 60 px forward, release: nothing, the bird back at rest", AIMING,
+		"steps = {press}; addMoves(12, 60, 0); steps[#steps + 1] = release",
+		"none", "pullText()", "-1.60 0.90"},
+	{"press, pull the bird onto the band, release: nothing, the bird back at rest", AIMING,
+		"steps = {press}; addMoves(12, 1.6 * 20 * last.setWorldScale[1], -0.9 * 20 * last.setWorldScale[1]); "
+		"steps[#steps + 1] = release",
+		"none", "pullText()", "-1.60 0.90"},
+	{"a forward pull let go, then a click: it launches along the resting aim", AIMING,
+		"steps = {press}; addMoves(12, 60, 0); steps[#steps + 1] = release; steps[#steps + 1] = press; "
+		"steps[#steps + 1] = release",
+		"16", "launchedWith()", "1.84 0.00 0.00"},
 	{"a click without moving", AIMING,
 		"cursor.x, cursor.y = cursor.x - 30, cursor.y + 20; steps = {idle, press, release}",
-		"3", "launchedWith()", "1.97 0.00 0.00"},
+		"3", "launchedWith()", "1.84 0.00 0.00"},
 	{"a click between two frames", AIMING,
 		"cursor.x, cursor.y = cursor.x - 30, cursor.y + 20; steps = {idle, function() frame({'LBUTTON'}, {'LBUTTON'}) end}",
-		"2", "launchedWith()", "1.97 0.00 0.00"},
+		"2", "launchedWith()", "1.84 0.00 0.00"},
 	{"SPACE", AIMING,
 		"cursor.x, cursor.y = cursor.x - 30, cursor.y + 20; steps = {idle, function() frame({'SPACE'}) end, "
 		"function() frame(nil, {'SPACE'}) end}",
-		"2", "launchedWith()", "1.97 0.00 0.00"},
+		"2", "launchedWith()", "1.84 0.00 0.00"},
 	{"SPACE while the button is held", AIMING,
 		"steps = {press, function() frame({'SPACE'}) end}; add(3, idle); steps[#steps + 1] = release",
 		"2", "currentBirdName", ""},

@@ -90,6 +90,24 @@ protected:
 		m_game->keyUp(key);
 	}
 
+	/**
+	 * The left button pressed on the bird that waits in the sling and held
+	 * while the pointer goes to (x, y): the pull points from the band to
+	 * (x, y) as far as the band stretches.
+	 */
+	void pullTo( int x, int y )
+	{
+		const float zoom = GameLuaInspector::worldScale(host());
+		const float bx = std::stof(evalGame("objects.world[currentBirdName].x"));
+		const float by = std::stof(evalGame("objects.world[currentBirdName].y"));
+		m_game->mouseMove(static_cast<int>(std::lround((bx * 20.f - GameLuaInspector::topLeftX(host())) * zoom)),
+			static_cast<int>(std::lround((by * 20.f - GameLuaInspector::topLeftY(host())) * zoom)));
+		frames(1);
+		m_game->keyDown(App::KEY_LBUTTON);
+		frames(1);
+		m_game->mouseMove(x, y);
+	}
+
 	/** Runs frames until expression is true, at most limit of them; whether it became true. */
 	bool framesUntil( const std::string& expression, int limit )
 	{
@@ -191,10 +209,10 @@ TEST_F(ShippedGame, LevelsRestUntilTheFirstLaunchAndTheTitleStartsClean)
 }
 
 // Level 2 in a 1024 x 640 window, played with the pointer. The first bird,
-// aimed from (122, 370), hits the right-hand structure and breaks the plank
-// under the two top crates, which then fall (or break) instead of hanging
-// where the plank held them. The second, aimed from (100, 400), ends in the
-// lake. The result waits until the level is at rest, which the water's drag
+// pulled with the left button to (122, 370), hits the right-hand structure
+// and breaks the plank under the two top crates, which then fall (or break)
+// instead of hanging where the plank held them. The second, pulled to
+// (100, 400), ends in the lake. The result waits until the level is at rest, which the water's drag
 // brings about within seconds: once it shows, nothing in the level moves.
 TEST_F(ShippedGame, LevelTwosCratesFallWithTheirPlankAndTheResultWaitsForRest)
 {
@@ -216,11 +234,13 @@ TEST_F(ShippedGame, LevelTwosCratesFallWithTheirPlankAndTheResultWaitsForRest)
 	m_context->m_width = 1024;
 	m_context->m_height = 640;
 	m_game->resolutionChanged();
-	m_game->mouseMove(122, 370);
 	ASSERT_TRUE(framesUntil("currentBirdName == 'bird1'", 60 * 5));
 	frames(80);
+	pullTo(122, 370);
+	frames(10);
 	ASSERT_EQ(evalGame("objects.world.wood1.y .. ' ' .. objects.world.wood2.y"), "-11.61 -11.61");
-	press(App::KEY_SPACE);
+	m_game->keyUp(App::KEY_LBUTTON);
+	frames(1);
 	ASSERT_TRUE(framesUntil("objects.world.plank1 == nil", 60 * 3)) << "the plank did not break";
 	frames(60 * 2);
 	// Each crate is down by more than a unit, or broke.
@@ -229,9 +249,11 @@ TEST_F(ShippedGame, LevelTwosCratesFallWithTheirPlankAndTheResultWaitsForRest)
 			<< crate << " at " << evalGame("objects.world." + crate + ".y");
 
 	ASSERT_TRUE(framesUntil("currentBirdName == 'bird2'", 60 * 25));
-	m_game->mouseMove(100, 400);
 	frames(80);
-	press(App::KEY_SPACE);
+	pullTo(100, 400);
+	frames(10);
+	m_game->keyUp(App::KEY_LBUTTON);
+	frames(1);
 	int frame = 0;
 	for (; frame < 60 * 25 && evalGame("_G.type(highscores.level2) == 'number'") != "true"; ++frame)
 		frames(1);

@@ -98,60 +98,106 @@ std::function<bool(const Bird&)> near( int x, int y, int distance )
 	return [x, y, distance]( const Bird& b ) {return std::abs(b.x - x) <= distance && std::abs(b.y - y) <= distance;};
 }
 
+/** Whether the bird stays within 3 px of (x, y) for half a second (and shows all along). */
+bool staysAt( const platform::Rect& content, int x, int y )
+{
+	for (int i = 0; i < 10; ++i)
+	{
+		if (!near(x, y, 3)(redBird(content)))
+			return false;
+		::usleep( 50000 );
+	}
+	return true;
+}
+
+/** A pull of level 1's first bird with the left button: pressed on the bird, moved, released. */
+struct Pull
+{
+	const char*	name;
+	/** The pointer's movement while held, in pixels (toBand: from the bird onto the band). */
+	int			dx;
+	int			dy;
+	bool		toBand;
+	/** Whether the release launches the bird (else it goes back to rest). */
+	bool		flies;
+};
+
 /**
- * Level 1 from the title's click, and its first bird pulled with the left
- * button: pressed on the bird in the sling, pulled about 60 px back over 0.6
- * s, released. The steps the game took, as far as it took them.
+ * Level 1 from the title's click (the pointer stays at the window's centre,
+ * right of the sling), its first bird at rest, the pointer moved about
+ * without a button (moveAbout), then the pulls in turn, each pressed on the bird where
+ * it rests, moved over 0.6 s and released. The steps the game took, as far
+ * as it took them.
  */
-std::string pullAndRelease( GameWindow& w )
+std::string pullsInLevelOne( GameWindow& w, bool moveAbout, const std::vector<Pull>& pulls )
 {
 	std::string steps;
 	const platform::Rect content = sdltest::serverContent( w.window );
 	if (!w.ready() || content.width <= 0)
 		return steps;
 	steps += "active";
-	// The title's click starts level 1; the pointer stays at the window's centre.
 	if (!clickIn(w.display, w.window))
 		return steps;
-	const Bird sling = birdUntil( content, []( const Bird& ) {return true;} );
-	if (!sling.seen)
+	// The bird shows in the band while the level's title shows, then at rest.
+	const Bird band = birdUntil( content, []( const Bird& ) {return true;} );
+	if (!band.seen)
 		return steps;
 	steps += ", level 1";
-	// Once the level's title goes, the pointer aims the bird: it follows the
-	// pointer, put just behind where it waits.
-	const int x = sling.x - 12, y = sling.y;
-	if (!pointerTo(w.display, w.window, x, y) || !birdUntil(content, near(x, y, 5)).seen)
+	const Bird rest = birdUntil( content, [&]( const Bird& b ) {return !near(band.x, band.y, 4)(b);} );
+	if (!rest.seen || !staysAt(content, rest.x, rest.y))
 		return steps;
-	steps += ", aimed";
-	// Pressed on the bird and pulled back and down, 57 px in 0.6 s.
-	if (!mouseButton(w.display, 1, true))
-		return steps;
-	const int dx = -48, dy = 30, moves = 12;
-	for (int i = 1; i <= moves; ++i)
+	steps += ", at rest";
+	// Moved without a button, the pointer leaves the bird at rest.
+	const int places[][2] = {{rest.x + 200, rest.y - 150}, {rest.x - 60, rest.y + 40}, {rest.x + 30, rest.y - 30},
+		{rest.x, rest.y}};
+	if (moveAbout)
 	{
-		::usleep( 50000 );
-		pointerTo( w.display, w.window, x + dx * i / moves, y + dy * i / moves );
+		for (const auto& place : places)
+		{
+			if (!pointerTo(w.display, w.window, place[0], place[1]) || !staysAt(content, rest.x, rest.y))
+				return steps;
+		}
+		steps += ", still at rest";
 	}
-	steps += ", pulled";
-	// Held, the bird stays in the sling where the pull puts it.
-	const Bird held = birdUntil( content, near(x + dx, y + dy, 12) );
-	if (!held.seen)
-		return steps;
-	steps += ", held";
-	::usleep( 300000 );
-	if (!near(x + dx, y + dy, 12)(redBird(content)))
-		return steps;
-	steps += ", still held";
-	if (!mouseButton(w.display, 1, false))
-		return steps;
-	steps += ", released";
-	// It flies towards the structure, to the right of the sling.
-	if (!birdUntil(content, [&]( const Bird& b ) {return b.x > sling.x + 150;}).seen)
-		return steps;
-	steps += ", flying";
+	for (const Pull& pull : pulls)
+	{
+		const int dx = pull.toBand ? band.x - rest.x : pull.dx, dy = pull.toBand ? band.y - rest.y : pull.dy;
+		if (!pointerTo(w.display, w.window, rest.x, rest.y) || !mouseButton(w.display, 1, true))
+			return steps;
+		const int moves = 12;
+		for (int i = 1; i <= moves; ++i)
+		{
+			::usleep( 50000 );
+			pointerTo( w.display, w.window, rest.x + dx * i / moves, rest.y + dy * i / moves );
+		}
+		// Held, the bird has gone the pointer's way from its rest (a long
+		// pull no farther than the band stretches).
+		const Bird held = birdUntil( content, [&]( const Bird& b ) {
+			return (dx == 0 || (b.x - rest.x) * dx > 0) && (dy == 0 || (b.y - rest.y) * dy > 0) &&
+				std::abs(b.x - rest.x) + std::abs(b.y - rest.y) >= 8;} );
+		if (!held.seen || !mouseButton(w.display, 1, false))
+			return steps;
+		steps += std::string(", ") + pull.name;
+		if (pull.flies)
+		{
+			// It flies towards the structure, to the right of the sling.
+			if (!birdUntil(content, [&]( const Bird& b ) {return b.x > band.x + 150;}).seen)
+				return steps;
+			steps += " flies";
+		}
+		else
+		{
+			if (!birdUntil(content, near(rest.x, rest.y, 3)).seen || !staysAt(content, rest.x, rest.y))
+				return steps;
+			steps += " back at rest";
+		}
+	}
 	return steps;
 }
 
+// Right after the title's click, with the pointer where the click left it,
+// the bird waits at rest; a press on it, a pull back of about 60 px and the
+// release launch it towards the structure.
 TEST_F(Gameplay, APressOnTheBirdAPullBackAndAReleaseLaunchIt)
 {
 	sdltest::ManagedDisplay display( sdltest::ManagedDisplay::NONE );
@@ -159,8 +205,25 @@ TEST_F(Gameplay, APressOnTheBirdAPullBackAndAReleaseLaunchIt)
 		GTEST_SKIP() << "no Xvfb";
 	GameWindow w;
 	ASSERT_TRUE( w.game.started() ) << w.game.failure();
-	EXPECT_EQ( "active, level 1, aimed, pulled, held, still held, released, flying", pullAndRelease(w) ) <<
-		"output:\n" << w.game.output();
+	EXPECT_EQ( "active, level 1, at rest, back 60 px flies",
+		pullsInLevelOne(w, false, {{"back 60 px", -48, 30, false, true}}) ) << "output:\n" << w.game.output();
+}
+
+// The pointer moved about without a button leaves the bird at rest; a pull
+// forward (that would send the bird backwards) and one too short (the bird
+// pulled onto the band) launch nothing and put the bird back at rest; a pull
+// back after them launches it.
+TEST_F(Gameplay, APullForwardOrTooShortLaunchesNothing)
+{
+	sdltest::ManagedDisplay display( sdltest::ManagedDisplay::NONE );
+	if (!display.ready())
+		GTEST_SKIP() << "no Xvfb";
+	GameWindow w;
+	ASSERT_TRUE( w.game.started() ) << w.game.failure();
+	EXPECT_EQ( "active, level 1, at rest, still at rest, forward 60 px back at rest, onto the band back at rest, "
+		"back 60 px flies",
+		pullsInLevelOne(w, true, {{"forward 60 px", 60, 0, false, false}, {"onto the band", 0, 0, true, false},
+			{"back 60 px", -48, 30, false, true}}) ) << "output:\n" << w.game.output();
 }
 
 /**

@@ -137,7 +137,7 @@ platform::Rect serverFrame(unsigned long xWindow)
 	return rect;
 }
 
-WindowManagerMark::WindowManagerMark(bool offersFrameEstimate)
+WindowManagerMark::WindowManagerMark(bool offersFrameEstimate, std::chrono::milliseconds answerAfter)
 {
 	Display* display = XOpenDisplay(nullptr);
 	if (!display)
@@ -160,10 +160,54 @@ WindowManagerMark::WindowManagerMark(bool offersFrameEstimate)
 	XSync(display, False);
 	m_window = window;
 	m_offersFrameEstimate = offersFrameEstimate;
+	if (offersFrameEstimate && answerAfter.count() >= 0)
+		m_answerer = std::thread([this, answerAfter] {answer(answerAfter);});
+}
+
+void WindowManagerMark::answer(std::chrono::milliseconds answerAfter)
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return;
+	// The request goes to the root window for its substructure's listeners.
+	XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+	const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+	const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+	XSync(display, False);
+	using Clock = std::chrono::steady_clock;
+	std::vector<std::pair<::Window, Clock::time_point>> pending;
+	while (!m_stop.load())
+	{
+		while (XPending(display) > 0)
+		{
+			XEvent event;
+			XNextEvent(display, &event);
+			if (event.type == ClientMessage && event.xclient.message_type == request)
+				pending.emplace_back(event.xclient.window, Clock::now() + answerAfter);
+		}
+		for (auto i = pending.begin(); i != pending.end();)
+		{
+			if (Clock::now() < i->second)
+			{
+				++i;
+				continue;
+			}
+			const long values[] = {4, 4, 30, 4};
+			XChangeProperty(display, i->first, extents, XA_CARDINAL, 32, PropModeReplace,
+				reinterpret_cast<const unsigned char*>(values), 4);
+			XFlush(display);
+			i = pending.erase(i);
+		}
+		::usleep(10000);
+	}
+	XCloseDisplay(display);
 }
 
 WindowManagerMark::~WindowManagerMark()
 {
+	m_stop = true;
+	if (m_answerer.joinable())
+		m_answerer.join();
 	Display* display = static_cast<Display*>(m_display);
 	if (!display)
 		return;
@@ -238,6 +282,8 @@ ManagedDisplay::ManagedDisplay(Manager manager, const std::string& screen) :
 	::setenv("DISPLAY", m_server->display().c_str(), 1);
 	if (manager == ANNOUNCED || manager == SILENT)
 		m_mark.reset(new WindowManagerMark(manager == SILENT));
+	else if (manager == LATE)
+		m_mark.reset(new WindowManagerMark(true, std::chrono::seconds(1)));
 	else if (manager == REAL)
 		m_managerRuns = m_server->startWindowManager() && windowManagerAnnounced();
 }
@@ -259,6 +305,7 @@ bool ManagedDisplay::ready() const
 	{
 	case ANNOUNCED:
 	case SILENT:
+	case LATE:
 		return m_mark && m_mark->made();
 	case REAL:
 		return m_managerRuns;

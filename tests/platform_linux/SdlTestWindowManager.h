@@ -11,8 +11,11 @@
 #include <platform/Rect.h>
 #include <platform/Window.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testprocess
@@ -73,7 +76,10 @@ platform::Rect serverFrame(unsigned long xWindow);
  * one makes it: the root window's _NET_SUPPORTING_WM_CHECK names a window
  * (on a connection of the object's own) that names itself. With
  * offersFrameEstimate, the root window's _NET_SUPPORTED lists
- * _NET_REQUEST_FRAME_EXTENTS too, a request that nothing answers. Withdrawn
+ * _NET_REQUEST_FRAME_EXTENTS too, a request that nothing answers, or, with
+ * answerAfter, that the object answers that long after it was asked (a frame
+ * of left 4, right 4, top 30, bottom 4; on a thread and connection of its
+ * own; a window gone by then must not be). Withdrawn
  * when the object goes. The root window is the whole display's: only where
  * no other test runs at the same time (a test that runs alone, or on a
  * server of its own: ManagedDisplay).
@@ -81,7 +87,8 @@ platform::Rect serverFrame(unsigned long xWindow);
 class WindowManagerMark
 {
 public:
-	explicit WindowManagerMark(bool offersFrameEstimate = false);
+	explicit WindowManagerMark(bool offersFrameEstimate = false,
+		std::chrono::milliseconds answerAfter = std::chrono::milliseconds(-1));
 	~WindowManagerMark();
 	bool made() const {return m_window != 0;}
 
@@ -89,6 +96,11 @@ private:
 	void* m_display = nullptr;
 	unsigned long m_window = 0;
 	bool m_offersFrameEstimate = false;
+	std::atomic<bool> m_stop{false};
+	std::thread m_answerer;
+
+	/** Answers the estimate's requests, each answerAfter after it came, until m_stop. */
+	void answer(std::chrono::milliseconds answerAfter);
 
 	WindowManagerMark(const WindowManagerMark&) = delete;
 	WindowManagerMark& operator=(const WindowManagerMark&) = delete;
@@ -113,6 +125,8 @@ public:
 		 * not shown (_NET_REQUEST_FRAME_EXTENTS) and never does.
 		 */
 		SILENT,
+		/** As SILENT, but it gives the estimate (4, 4, 30, 4) a second after it was asked. */
+		LATE,
 		/** A real one (openbox): it places, decorates and focuses windows and grants full screen. */
 		REAL
 	};

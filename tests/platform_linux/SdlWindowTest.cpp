@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -597,4 +598,54 @@ TEST(SdlWindow, AManagerThatNeverEstimatesTheFrameHoldsTheWindowBackAtMostBriefl
 		EXPECT_EQ("0,0 " + sizeText(c.content),
 			std::to_string(content.x) + "," + std::to_string(content.y) + " " + sizeText(content.size()));
 	}
+}
+
+TEST(SdlWindow, AManagerThatEstimatesTheFrameLateHasTheWindowFittedAgainWithIt)
+{
+	// An 800x600 screen; the window's smallest size is the screen's. The
+	// manager answers the request for its frame's estimate a second after
+	// it came: the window shows at once all the same, and once the frame
+	// comes, it fits again so that the window with its frame (4, 4, 30, 4)
+	// ends within the screen.
+	sdltest::ManagedDisplay display(sdltest::ManagedDisplay::LATE, "800x600x24");
+	ASSERT_TRUE(display.ready());
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	long long shownAfterMs = -1;
+	bool visible = false;
+	platform::Rect content;
+	std::thread later;
+	std::unique_ptr<platform::Window> w;
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		w = p.createWindow(platform::Rect(80, 60, 640, 480), platform::Window::TITLED, "late", platform::PixelFormat());
+		const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+		w->setMinContentSize(platform::Size(800, 600));
+		w->showAsKey();
+		shownAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+			std::chrono::steady_clock::now() - start).count();
+		visible = w->isVisible();
+		// The answer comes after a second; the run goes on for well past it.
+		later = std::thread([&]
+		{
+			std::this_thread::sleep_for(std::chrono::seconds(3));
+			p.post([&]
+			{
+				content = sdltest::serverContent(*w);
+				p.terminate(0);
+			});
+		});
+	});
+	later.join();
+	w.reset();
+	EXPECT_EQ(0, status);
+	EXPECT_TRUE(visible);
+	EXPECT_LT(shownAfterMs, 500) << "the window was mapped " << shownAfterMs << " ms after its smallest size was set";
+	EXPECT_GT(content.width, 0);
+	EXPECT_LE(content.x + content.width + 4, 800) << "content " << content.x << "," << content.y << " " <<
+		sizeText(content.size());
+	EXPECT_LE(content.y + content.height + 4, 600) << "content " << content.x << "," << content.y << " " <<
+		sizeText(content.size());
+	EXPECT_GE(content.x, 0);
+	EXPECT_GE(content.y, 0);
 }

@@ -18,6 +18,11 @@ local P2W = 20
 -- Farthest pull of the sling's pouch, in physics units, and the launch speed per unit of pull.
 local MAX_PULL = 3.2
 local LAUNCH_POWER = 8.5
+-- A bird waits in the band at its resting aim: pulled back and down, so it
+-- would fly up towards the structure. A pull that the left button lets go
+-- launches only when it is at least MIN_PULL long and sends the bird forwards.
+local REST_X, REST_Y = -1.6, 0.9
+local MIN_PULL = 0.5
 -- The arrow keys: a press turns the pull by a step (radians) or stretches it
 -- by a step (physics units) at once; holding the key goes on at a rate per second.
 local TURN_STEP, TURN_RATE = 0.1, 1.2
@@ -97,8 +102,9 @@ local function playSound( clip, volume, track )
 	end
 end
 
--- Where the dark copies of a text go around it: a font pixel's width all round.
-local SHADOW_OFFSETS = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}}
+-- Where the dark copies of a text go around it: a font pixel's width at
+-- each corner, which closes round every stroke of the font.
+local SHADOW_OFFSETS = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}
 
 -- White text with a dark shadow all round it, which keeps it readable over
 -- the sky, the sun and the clouds alike; group "" draws the text itself. It
@@ -277,6 +283,15 @@ local function startTitle()
 	setState("title")
 end
 
+-- The aim at rest: the bird back in the band's resting pull, not held.
+local function restAim()
+	aim.x, aim.y = REST_X, REST_Y
+	aim.angle = math.atan2(REST_Y, REST_X)
+	aim.pull = math.sqrt(REST_X * REST_X + REST_Y * REST_Y)
+	aim.vx, aim.vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
+	aim.held = nil
+end
+
 local function nextBird()
 	currentBird = nil
 	while #birdQueue > 0 do
@@ -295,11 +310,9 @@ local function nextBird()
 	setRotation(currentBird, 0)
 	setPosition(currentBird, rb.x, rb.y)
 	objects.world[currentBird].inSling = true
-	-- The pointer, where it is, aims the new bird at once (seen is what the
-	-- aim from the pointer was last taken with: nothing yet).
-	aim = {x = -1.6, y = 0.9, angle = math.atan2(0.9, -1.6), pull = math.sqrt(1.6 * 1.6 + 0.9 * 0.9), byPointer = true,
-		seen = nil}
-	aim.vx, aim.vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
+	-- The new bird waits at the resting aim, whatever the pointer does.
+	aim = {}
+	restAim()
 	setState("aim")
 	return true
 end
@@ -439,25 +452,52 @@ local function keyMove( name, dt, step, rate )
 	return 0
 end
 
--- Whether the pointer aims now: it moved, or what turns its position into
--- physics units changed (the window's size, the zoom, the camera) while the
--- pointer aimed (a new bird's pointer aims).
-local function pointerAims()
+-- Where the pointer is in physics units; nil when it is not known.
+local function pointerInPhysics()
 	if type(cursor.x) ~= "number" or type(cursor.y) ~= "number" then
-		return false
+		return nil
 	end
-	local seen = aim.seen
-	if seen == nil or seen.x ~= cursor.x or seen.y ~= cursor.y then
-		return true
+	return screenToPhysics(cursor.x, cursor.y)
+end
+
+-- The pull (dx, dy) as the aim, no longer than MAX_PULL.
+local function setPull( dx, dy )
+	local length = math.sqrt(dx * dx + dy * dy)
+	if length > MAX_PULL then
+		dx, dy = dx / length * MAX_PULL, dy / length * MAX_PULL
 	end
-	return aim.byPointer and (seen.zoom ~= view.zoom or seen.left ~= view.left or seen.top ~= view.top)
+	aim.x, aim.y = dx, dy
+	aim.angle = math.atan2(dy, dx)
+	aim.pull = math.min(length, MAX_PULL)
+end
+
+-- The left button takes hold of the bird where it is: from now on the pull
+-- is this aim plus the pointer's movement since, in the world.
+local function takeHold()
+	local px, py = pointerInPhysics()
+	aim.held = {x = aim.x, y = aim.y, px = px, py = py}
 end
 
 local function updateAim( dt )
 	local rb = rubberBandPos
 	-- The view of this frame's screen: the pointer's position means what it shows.
 	updateView()
-	-- Keys turn and stretch the pull; the pointer points it.
+	-- Only a press while this bird waits takes hold: a button that went down
+	-- before (the click that started the level) launches nothing as it comes up.
+	if keyPressedNow("LBUTTON") then
+		takeHold()
+	end
+	-- Held, the pointer's movement since the press pulls. Without the button
+	-- the pointer leaves the aim alone.
+	local held = aim.held
+	if held and held.px then
+		local px, py = pointerInPhysics()
+		if px then
+			setPull(held.x + px - held.px, held.y + py - held.py)
+		end
+	end
+	-- Keys turn and stretch the pull; a pull that the button holds goes on
+	-- from the keys' aim.
 	local turn = keyMove("LEFT", dt, TURN_STEP, TURN_RATE) - keyMove("RIGHT", dt, TURN_STEP, TURN_RATE)
 	local stretch = keyMove("UP", dt, STRETCH_STEP, STRETCH_RATE) - keyMove("DOWN", dt, STRETCH_STEP, STRETCH_RATE)
 	if turn ~= 0 or stretch ~= 0 then
@@ -465,41 +505,29 @@ local function updateAim( dt )
 		aim.pull = clamp(aim.pull + stretch, 0.3, MAX_PULL)
 		aim.x = math.cos(aim.angle) * aim.pull
 		aim.y = math.sin(aim.angle) * aim.pull
-		aim.byPointer = false
-	end
-	if pointerAims() then
-		local px, py = screenToPhysics(cursor.x, cursor.y)
-		local dx, dy = px - rb.x, py - rb.y
-		local length = math.sqrt(dx * dx + dy * dy)
-		if length > MAX_PULL then
-			dx, dy = dx / length * MAX_PULL, dy / length * MAX_PULL
+		if held then
+			takeHold()
 		end
-		aim.x, aim.y = dx, dy
-		aim.angle = math.atan2(dy, dx)
-		aim.pull = math.min(length, MAX_PULL)
-		aim.byPointer = true
 	end
-	local seen = aim.seen or {}
-	seen.x, seen.y, seen.zoom, seen.left, seen.top = cursor.x, cursor.y, view.zoom, view.left, view.top
-	aim.seen = seen
 	local vx, vy = -aim.x * LAUNCH_POWER, -aim.y * LAUNCH_POWER
 	if autoplay and autoplay.launchVelocity then
 		vx, vy = autoplay.launchVelocity.x, autoplay.launchVelocity.y
 		aim.x, aim.y = -vx / LAUNCH_POWER, -vy / LAUNCH_POWER
 	end
-	setPosition(currentBird, rb.x + aim.x, rb.y + aim.y)
 	aim.vx, aim.vy = vx, vy
-	g_sling_scope_animation = (g_sling_scope_animation or 0) + dt * 2
-	-- The left button takes hold of the pull where the pointer aims and
-	-- launches as it lets go (also in the same frame: a click), with the aim
-	-- the pointer gave while it was held. Only a press while this bird waits
-	-- takes hold: a button that went down before (the click that started the
-	-- level) launches nothing as it comes up. SPACE launches at once.
-	if keyPressedNow("LBUTTON") then
-		aim.held = true
-	end
+	-- The release launches along the path shown (also in the frame of the
+	-- press: a click), unless the pull would send the bird backwards or is
+	-- too short to mean one: then the bird goes back to its rest.
+	-- SPACE launches at once.
 	local letGo = aim.held and keyReleased.LBUTTON == true
 	local autoLaunch = autoplay and stateTime >= (autoplay.launchAfter or 1.5)
+	if letGo and not keyPressedNow("SPACE") and not autoLaunch and (vx < 0 or aim.pull < MIN_PULL) then
+		restAim()
+		vx, vy = aim.vx, aim.vy
+		letGo = false
+	end
+	setPosition(currentBird, rb.x + aim.x, rb.y + aim.y)
+	g_sling_scope_animation = (g_sling_scope_animation or 0) + dt * 2
 	if keyPressedNow("SPACE") or letGo or autoLaunch then
 		launch(vx, vy)
 	end
@@ -661,6 +689,46 @@ local function drawResult()
 	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12, "BOTTOM", "HCENTER")
 end
 
+-- The title's help in lines no wider than width (in FONT_BASIC), broken
+-- between its phrases (each ends at a full stop, a semicolon or a comma):
+-- as many whole phrases to a line as fit, a phrase wider than a line
+-- wrapped by its words. Kept for the text and the width they were made for.
+local helpKept = {}
+local function helpLines( width )
+	local text = res.getString("TEXTS_BASIC", "TITLE_HELP")
+	if helpKept.text == text and helpKept.width == width then
+		return helpKept.lines
+	end
+	local lines, line = {}, nil
+	for phrase in string.gmatch(text, "[^%.;,]+[%.;,]*") do
+		phrase = string.match(phrase, "^%s*(.-)%s*$")
+		if phrase ~= "" then
+			local joined = line and line .. " " .. phrase or phrase
+			if res.getStringWidth(joined) < width then
+				line = joined
+			else
+				if line then
+					lines[#lines + 1] = line
+				end
+				line = phrase
+				if res.getStringWidth(phrase) >= width then
+					clipText("", phrase, width)
+					for i, part in ipairs(clippedText.lines) do
+						if i < #clippedText.lines then
+							lines[#lines + 1] = part
+						else
+							line = part
+						end
+					end
+				end
+			end
+		end
+	end
+	lines[#lines + 1] = line
+	helpKept = {text = text, width = width, lines = lines}
+	return lines
+end
+
 local function drawTitle()
 	screenState()
 	drawMenuParticlesInAdvance()
@@ -671,10 +739,9 @@ local function drawTitle()
 	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
 	res.useFont("FONT_BASIC")
 	local width = math.min(700, screenWidth * (1 - 2 * TITLE_SIDE) - 24)
-	clipText("TEXTS_BASIC", "TITLE_HELP", width)
 	local y = screenHeight * 0.36 + 40
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
-	for _, line in ipairs(clippedText.lines) do
+	for _, line in ipairs(helpLines(width)) do
 		shadowText("", line, x, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end

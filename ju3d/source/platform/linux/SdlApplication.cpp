@@ -647,6 +647,17 @@ void SdlApplication::handleEvent(const SDL_Event& event)
 	case SDL_FINGERUP:
 		handleFinger(event.tfinger);
 		break;
+	case SDL_SYSWMEVENT:
+		// The window manager's frame of a window (or its estimate) came
+		// after the window's smallest size was fitted without it.
+		if (const unsigned long changed = SdlX11WindowManager::frameExtentsChanged(event.syswm.msg))
+		{
+			const std::vector<SdlWindow*> windows = m_windows;
+			for (SdlWindow* w : windows)
+				if (w->x11Window() == changed)
+					w->frameExtentsChanged();
+		}
+		break;
 	default:
 		break;
 	}

@@ -27,12 +27,12 @@ Size atLeastOne(const Size& size)
 }
 
 /**
- * How long a window manager may take to estimate the frame of a window that
- * it has not shown yet: ample for a busy one (they answer within a few
- * milliseconds); only one that offers the estimate and never gives it costs
- * the wait, before the window shows.
+ * How long the window waits for its manager's estimate of the frame before
+ * it shows: a running manager answers within milliseconds, and the window
+ * opens with its frame in place; one that answers later fits the window
+ * again as its answer comes (frameExtentsChanged).
  */
-const std::chrono::milliseconds FRAME_ESTIMATE_WAIT(300);
+const std::chrono::milliseconds FRAME_ESTIMATE_WAIT(100);
 
 } // namespace
 
@@ -68,6 +68,8 @@ SdlWindow::SdlWindow(SdlApplication& app, SDL_Window* window, bool openGL, const
 	m_exposed(false),
 	m_drawableWidth(0),
 	m_drawableHeight(0),
+	m_minContentFitted(false),
+	m_fittedFrame(),
 	m_alive(std::make_shared<char>(0))
 {
 	m_windowedSize = contentSize();
@@ -237,7 +239,11 @@ void SdlWindow::setMinContentSize(const Size& size)
 		SDL_Rect usable;
 		const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
 		if (SDL_GetDisplayUsableBounds(display, &usable) == 0)
+		{
+			m_minContentFitted = true;
+			m_minContentSize = size;
 			fitMinContentSize(size, Rect(usable.x, usable.y, usable.w, usable.h));
+		}
 		else
 		{
 			const Size s = atLeastOne(size);
@@ -250,7 +256,10 @@ void SdlWindow::setMinContentSize(const Size& size)
 void SdlWindow::fitMinContentSize(const Size& size, const Rect& usable)
 {
 	// The manager's frame; before it framed the window, its estimate, or,
-	// from one that does not give it in time, the frame it last told.
+	// from one that does not give it at once, the frame it last told (none
+	// when it told none yet). An estimate that comes later comes as the
+	// property's change, and the window fits again with it then
+	// (frameExtentsChanged).
 	SdlX11WindowManager::FrameExtents frame;
 	SdlX11WindowManager::FrameExtents last;
 	const bool lastKnown = m_app.lastFrame(&last);
@@ -258,6 +267,7 @@ void SdlWindow::fitMinContentSize(const Size& size, const Rect& usable)
 		m_app.frameTold(frame);
 	else if (SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
 		frame = SdlX11WindowManager::FrameExtents();
+	m_fittedFrame = frame;
 	const Size frameSize(frame.left + frame.right, frame.top + frame.bottom);
 	const Size room = atLeastOne(Size(usable.width - frameSize.width, usable.height - frameSize.height));
 	// A size that does not fit is the window's own where it is no larger:
@@ -286,6 +296,20 @@ void SdlWindow::fitMinContentSize(const Size& size, const Rect& usable)
 	// Also where it stays: SDL has just moved the window to where it takes it to be.
 	SdlX11Geometry::moveFrame(m_window, Point(within(at.x, usable.x, usable.width, content.width + frameSize.width),
 		within(at.y, usable.y, usable.height, content.height + frameSize.height)));
+}
+
+void SdlWindow::frameExtentsChanged()
+{
+	// Full screen has no frame, and leaving it fits the window anew.
+	if (!m_window || !m_minContentFitted || m_fullScreen != WINDOWED || m_managerFullScreen)
+		return;
+	SdlX11WindowManager::FrameExtents frame;
+	bool told = false;
+	serverCall([&] {told = SdlX11WindowManager::frameExtents(m_window, &frame, std::chrono::milliseconds(0), nullptr);});
+	if (!told || (frame.left == m_fittedFrame.left && frame.right == m_fittedFrame.right &&
+			frame.top == m_fittedFrame.top && frame.bottom == m_fittedFrame.bottom))
+		return;
+	setMinContentSize(m_minContentSize);
 }
 
 void SdlWindow::showAsKey()

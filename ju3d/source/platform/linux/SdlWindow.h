@@ -4,6 +4,8 @@
 #include <platform/PixelFormat.h>
 #include <platform/Window.h>
 
+#include "SdlX11WindowManager.h"
+
 #include <SDL2/SDL.h>
 
 #include <atomic>
@@ -53,6 +55,12 @@ public:
 	unsigned long x11Window() const {return m_x11Window;}
 	/** The window manager changed its states of the window (_NET_WM_STATE): checkFullScreen asks them. */
 	void managerStateChanged() {m_managerStateChanged = true;}
+	/**
+	 * The window manager told its frame of the window, or its estimate of
+	 * it, anew (_NET_FRAME_EXTENTS): a smallest content size set before fits
+	 * the window again with a frame other than the one it was fitted with.
+	 */
+	void frameExtentsChanged();
 	Uint32 id() const {return m_id;}
 	bool hasOpenGL() const {return m_openGL;}
 	const PixelFormat& pixelFormat() const {return m_format;}
@@ -126,6 +134,11 @@ private:
 	bool m_exposed;
 	mutable std::atomic<int> m_drawableWidth;
 	mutable std::atomic<int> m_drawableHeight;
+	/** The smallest content size asked for last (setMinContentSize), when it was fitted to the usable area. */
+	bool m_minContentFitted;
+	Size m_minContentSize;
+	/** The manager's frame that the last fit counted with (none when it knew of none). */
+	SdlX11WindowManager::FrameExtents m_fittedFrame;
 	/** Expires with the window: posted steps of a full-screen change check it. */
 	std::shared_ptr<char> m_alive;
 

@@ -262,4 +262,15 @@ unsigned long SdlX11WindowManager::stateChanged(const SDL_SysWMmsg* message)
 	return state != None && event.xproperty.atom == state ? event.xproperty.window : 0;
 }
 
+unsigned long SdlX11WindowManager::frameExtentsChanged(const SDL_SysWMmsg* message)
+{
+	if (!message || message->subsystem != SDL_SYSWM_X11)
+		return 0;
+	const XEvent& event = message->msg.x11.event;
+	if (event.type != PropertyNotify)
+		return 0;
+	const Atom extents = XInternAtom(event.xproperty.display, "_NET_FRAME_EXTENTS", True);
+	return extents != None && event.xproperty.atom == extents ? event.xproperty.window : 0;
+}
+
 } // platform

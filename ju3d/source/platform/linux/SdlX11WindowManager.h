@@ -77,6 +77,13 @@ public:
 	 * comes when the window selects property changes, as SDL's windows do.
 	 */
 	static unsigned long stateChanged(const SDL_SysWMmsg* message);
+
+	/**
+	 * The X window whose _NET_FRAME_EXTENTS (the manager's frame of it, or
+	 * its estimate) an X event changed, as SDL passes the event on; 0 for
+	 * any other event.
+	 */
+	static unsigned long frameExtentsChanged(const SDL_SysWMmsg* message);
 };
 
 } // platform
