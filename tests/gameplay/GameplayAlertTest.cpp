@@ -23,6 +23,8 @@
 #include "support/process/SystemCallFilter.h"
 #include "support/process/XServer.h"
 
+#include <lang/shortened.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -59,7 +61,7 @@ const std::chrono::seconds PROMPT( 60 );
 std::string refusal( const fs::path& folder )
 {
 	return "Error while initializing: The game is already running: another copy uses the save folder " +
-		folder.string() + ". Only one copy can run at a time.\n";
+		std::string( lang::shownPath(folder.string().c_str()).c_str() ) + ". Only one copy can run at a time.\n";
 }
 
 TEST_F(Gameplay, TheAutoplayProgramRefusedBesideAnotherCopyEndsAtOnceSayingWhy)
