@@ -254,13 +254,7 @@ namespace
 // Runs ju-pack with arguments (no shell), its messages dropped; its exit status, or -1.
 int pack( const std::vector<std::string>& arguments )
 {
-	testprocess::ChildProcess::Start start;
-	start.program = JU_PACK;
-	start.arguments = arguments;
-	start.errors = testprocess::ChildProcess::DISCARDED;
-	testprocess::ChildProcess packer( start );
-	const int status = packer.wait();
-	return packer.failure().empty() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return testprocess::exitStatusOf( JU_PACK, arguments );
 }
 
 } // namespace

@@ -18,15 +18,7 @@ namespace
 // Runs the ju-crypt tool with args (no shell); its exit status, or -1.
 int runTool( const std::vector<std::string>& args )
 {
-	testprocess::ChildProcess::Start start;
-	start.program = JU_CRYPT_TOOL;
-	start.arguments = args;
-	start.errors = testprocess::ChildProcess::DISCARDED;
-	testprocess::ChildProcess tool( start );
-	const int status = tool.wait();
-	if (!tool.started() || !tool.failure().empty() || !WIFEXITED(status))
-		return -1;
-	return WEXITSTATUS(status);
+	return testprocess::exitStatusOf( JU_CRYPT_TOOL, args );
 }
 
 class CryptTool : public gamehosttest::GameHostFixture

@@ -25,13 +25,7 @@ namespace
 // Runs the tool with arguments (no shell), its messages dropped; its exit status, or -1.
 int screenshot( const std::vector<std::string>& arguments )
 {
-	testprocess::ChildProcess::Start start;
-	start.program = JU_SCREENSHOT;
-	start.arguments = arguments;
-	start.errors = testprocess::ChildProcess::DISCARDED;
-	testprocess::ChildProcess tool( start );
-	const int status = tool.wait();
-	return tool.failure().empty() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return testprocess::exitStatusOf( JU_SCREENSHOT, arguments );
 }
 
 class Screenshot : public ::testing::Test

@@ -303,6 +303,21 @@ private:
 	ChildProcess& operator=( const ChildProcess& ) = delete;
 };
 
+/**
+ * Runs program with arguments (no shell), its messages dropped, and waits
+ * for its end: its exit status, or -1 when it did not run or was killed.
+ */
+inline int exitStatusOf( const std::string& program, const std::vector<std::string>& arguments )
+{
+	ChildProcess::Start start;
+	start.program = program;
+	start.arguments = arguments;
+	start.errors = ChildProcess::DISCARDED;
+	ChildProcess child( start );
+	const int status = child.wait();
+	return child.started() && child.failure().empty() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // testprocess
 
 #endif
