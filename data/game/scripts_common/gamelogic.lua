@@ -102,9 +102,9 @@ local function playSound( clip, volume, track )
 	end
 end
 
--- Where the dark copies of a text go around it: a font pixel's width at
--- each corner, which closes round every stroke of the font.
-local SHADOW_OFFSETS = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}}
+-- Where the dark copies of a text go around it: a font pixel's width to
+-- each side, which gives every edge of a stroke its dark border.
+local SHADOW_OFFSETS = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}}
 
 -- White text with a dark shadow all round it, which keeps it readable over
 -- the sky, the sun and the clouds alike; group "" draws the text itself. It
