@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,6 +220,33 @@ const Answer ESCAPE = {{"Escape"}, false};
 const Answer RETURN = {{"Return"}, false};
 const Answer CLOSE_BUTTON = {{}, true};
 
+/**
+ * Shows a box of each case's type, answers it at the keyboard from another
+ * thread and checks that the box had the keyboard (focusMessage otherwise),
+ * closed on the answer and gave the case's result; then runs after, still
+ * in the case's trace.
+ */
+void answerEachAtTheKeyboard( const std::string& display, const std::vector<KeyboardCase>& cases,
+	const std::string& titled, const char* focusMessage, const std::function<void()>& after = {} )
+{
+	int row = 0;
+	for (const KeyboardCase& c : cases)
+	{
+		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
+		const std::string title = titled + " " + std::to_string(row++) + " of " + std::to_string(::getpid());
+		std::atomic<bool> closedByTheAnswer( false ), hadTheFocus( false );
+		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, closedByTheAnswer, hadTheFocus );} );
+		pf::AlertBox box;
+		const int result = box.show( title.c_str(), "Answer me", c.type );
+		user.join();
+		EXPECT_TRUE( hadTheFocus.load() ) << focusMessage;
+		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
+		EXPECT_EQ( c.result, result );
+		if (after)
+			after();
+	}
+}
+
 } // namespace
 
 TEST(AlertBoxOnX, WithoutAWindowManagerTheBoxTakesTheKeysAndGivesThemBack)
@@ -241,33 +269,21 @@ TEST(AlertBoxOnX, WithoutAWindowManagerTheBoxTakesTheKeysAndGivesThemBack)
 	XWarpPointer( x, None, own, 0, 0, 0, 0, 100, 100 );
 	XSync( x, False );
 	ASSERT_EQ( own, focusOf(x) );
-	const KeyboardCase cases[] =
-	{
-		{0, ESCAPE, pf::AlertBox::RESULT_OK, "Ok: Escape presses it"},
-		{1, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
-		{1, RETURN, pf::AlertBox::RESULT_OK, "Ok, Cancel: Return presses Ok"},
-		{4, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: Escape presses Cancel"},
-	};
-	int row = 0;
-	for (const KeyboardCase& c : cases)
-	{
-		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
-		const std::string title = "Keyboard " + std::to_string(row++) + " of " + std::to_string(::getpid());
-		std::atomic<bool> closedByTheAnswer( false ), hadTheFocus( false );
-		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, closedByTheAnswer, hadTheFocus );} );
-		pf::AlertBox box;
-		const int result = box.show( title.c_str(), "Answer me", c.type );
-		user.join();
-		EXPECT_TRUE( hadTheFocus.load() ) << "the box did not take the keyboard";
-		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
-		EXPECT_EQ( c.result, result );
-		// The keys were the box's, not the window's that had the focus,
-		// which has it again.
-		XSync( x, False );
-		XEvent key;
-		EXPECT_FALSE( XCheckWindowEvent(x, own, KeyPressMask | KeyReleaseMask, &key) ) << "a key reached the window";
-		EXPECT_EQ( own, focusOf(x) ) << "the focus did not come back";
-	}
+	answerEachAtTheKeyboard( display,
+		{
+			{0, ESCAPE, pf::AlertBox::RESULT_OK, "Ok: Escape presses it"},
+			{1, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
+			{1, RETURN, pf::AlertBox::RESULT_OK, "Ok, Cancel: Return presses Ok"},
+			{4, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: Escape presses Cancel"},
+		}, "Keyboard", "the box did not take the keyboard", [&]
+		{
+			// The keys were the box's, not the window's that had the focus,
+			// which has it again.
+			XSync( x, False );
+			XEvent key;
+			EXPECT_FALSE( XCheckWindowEvent(x, own, KeyPressMask | KeyReleaseMask, &key) ) << "a key reached the window";
+			EXPECT_EQ( own, focusOf(x) ) << "the focus did not come back";
+		} );
 	XDestroyWindow( x, own );
 	XCloseDisplay( x );
 }
@@ -280,29 +296,15 @@ TEST(AlertBoxOnX, UnderAWindowManagerItsCloseButtonCancelsAndItsKeysWork)
 	if (!screen.ready())
 		GTEST_SKIP() << "no Xvfb or openbox";
 	const std::string display = std::getenv( "DISPLAY" );
-	const KeyboardCase cases[] =
-	{
-		{1, CLOSE_BUTTON, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: closed as Escape, Cancel"},
-		{4, CLOSE_BUTTON, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: closed as Escape, Cancel"},
-		{0, CLOSE_BUTTON, pf::AlertBox::RESULT_OK, "Ok: closed as Escape, its only button"},
-		{3, CLOSE_BUTTON, pf::AlertBox::RESULT_YES, "Yes, No: none cancels, closed as the first"},
-		{1, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
-		{1, RETURN, pf::AlertBox::RESULT_OK, "Ok, Cancel: Return presses Ok"},
-	};
-	int row = 0;
-	for (const KeyboardCase& c : cases)
-	{
-		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
-		const std::string title = "Managed " + std::to_string(row++) + " of " + std::to_string(::getpid());
-		std::atomic<bool> closedByTheAnswer( false ), hadTheFocus( false );
-		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, closedByTheAnswer, hadTheFocus );} );
-		pf::AlertBox box;
-		const int result = box.show( title.c_str(), "Answer me", c.type );
-		user.join();
-		EXPECT_TRUE( hadTheFocus.load() ) << "the window manager did not give the box the keyboard";
-		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
-		EXPECT_EQ( c.result, result );
-	}
+	answerEachAtTheKeyboard( display,
+		{
+			{1, CLOSE_BUTTON, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: closed as Escape, Cancel"},
+			{4, CLOSE_BUTTON, pf::AlertBox::RESULT_CANCEL, "Retry, Cancel: closed as Escape, Cancel"},
+			{0, CLOSE_BUTTON, pf::AlertBox::RESULT_OK, "Ok: closed as Escape, its only button"},
+			{3, CLOSE_BUTTON, pf::AlertBox::RESULT_YES, "Yes, No: none cancels, closed as the first"},
+			{1, ESCAPE, pf::AlertBox::RESULT_CANCEL, "Ok, Cancel: Escape presses Cancel"},
+			{1, RETURN, pf::AlertBox::RESULT_OK, "Ok, Cancel: Return presses Ok"},
+		}, "Managed", "the window manager did not give the box the keyboard" );
 }
 
 // The looks for the box must leave the X server to the box's program: the
