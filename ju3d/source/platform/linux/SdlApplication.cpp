@@ -90,6 +90,26 @@ void onTerminateSignal(int)
 	errno = savedErrno;
 }
 
+/** An event of SDL's queue, and whether there was one (pollEvent). */
+struct Poll
+{
+	SDL_Event event;
+	bool polled = false;
+};
+
+/** SDL's poll, as SdlX11Connection::pumpCall runs it: reads the server's events and gives the next event. */
+void pollEvent(void* poll)
+{
+	Poll* p = static_cast<Poll*>(poll);
+	p->polled = SDL_PollEvent(&p->event) != 0;
+}
+
+/** SDL's pump alone, as SdlX11Connection::pumpCall runs it. */
+void pumpEventsOnly(void*)
+{
+	SDL_PumpEvents();
+}
+
 } // namespace
 
 bool SdlApplication::termSignalledSince(unsigned base)
@@ -374,10 +394,10 @@ void SdlApplication::connectionLost()
 
 void SdlApplication::pumpEvents()
 {
-	SDL_Event event;
-	bool polled = false;
-	while (!terminateRequested() && serverCall([&] {polled = SDL_PollEvent(&event) != 0;}) && polled)
-		handleEvent(event);
+	Poll poll;
+	while (!terminateRequested() && serverCall([&] {poll.polled = false; m_x11.pumpCall(&pollEvent, &poll);}) &&
+		poll.polled)
+		handleEvent(poll.event);
 	// Left after a termination signal or a lost connection: the application
 	// ends as SDL's quit ends it.
 	if (windowSystemLeft())
@@ -408,8 +428,7 @@ void SdlApplication::waitForEvents(Uint32 timeoutMs)
 	// queue or SDL's) would not wake the poll: they are pumped first.
 	serverCall([&]
 	{
-		SDL_PumpEvents();
-		if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+		if (m_x11.pumpCall(&pumpEventsOnly, nullptr) && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
 			timeoutMs = 0;
 	});
 	pollfd fds[2];

@@ -1,9 +1,9 @@
 #ifndef PLATFORM_LINUX_SDLAPPLICATION_H
 #define PLATFORM_LINUX_SDLAPPLICATION_H
 
-#include "SdlX11Connection.h"
 #include "SdlX11WindowManager.h"
 
+#include <platform/linux/SdlX11Connection.h>
 #include <platform/PixelFormat.h>
 #include <platform/Rect.h>
 #include <platform/Window.h>

@@ -1,6 +1,6 @@
 #include <platform/linux/SdlDriverGuard.h>
 
-#include "SdlX11Connection.h"
+#include <platform/linux/SdlX11Connection.h>
 
 #include <atomic>
 #include <cerrno>

@@ -1,9 +1,10 @@
-#include "SdlX11Connection.h"
+#include <platform/linux/SdlX11Connection.h>
 
 #include "SdlX11Info.h"
 
 #include <platform/linux/SdlDriverGuard.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -44,6 +45,9 @@ struct Watchers
 	/** Its protocol error handler before ours. */
 	XErrorHandler previousError = nullptr;
 };
+
+/** Where a loss that this thread meets leaves its pump (SdlX11Connection::pumpCall); null outside one. */
+thread_local std::jmp_buf* t_pumpLeft = nullptr;
 
 Watchers& watchers()
 {
@@ -138,7 +142,8 @@ void install(Watchers& w)
 
 /**
  * The exit handler of a watched display: the connection is broken for good.
- * The X library's own would end the process; this one returns, and the
+ * The X library's own would end the process; this one returns (or leaves
+ * the pump of the thread, see SdlX11Connection::pumpCall), and the
  * library leaves the display unusable: no call may touch it again. The
  * thread that met the error keeps the display's lock, so any other thread
  * that called would wait for ever: the owner learns of it here, on that
@@ -148,14 +153,23 @@ void install(Watchers& w)
  */
 void connectionBroke(Display* display, void*)
 {
-	Watchers& w = watchers();
-	std::lock_guard<std::mutex> lock(w.mutex);
-	w.broke = true;
-	Watched* d = watched(w, display);
-	if (d)
-		d->broken = true;
-	if (d && d->lost && !d->lost->exchange(true))
-		(*d->onLost)();
+	{
+		Watchers& w = watchers();
+		std::lock_guard<std::mutex> lock(w.mutex);
+		w.broke = true;
+		Watched* d = watched(w, display);
+		if (d)
+			d->broken = true;
+		if (d && d->lost && !d->lost->exchange(true))
+			(*d->onLost)();
+	}
+	// A pump of this thread goes no further. What the X library and SDL
+	// leave half done there is the display's, which nobody uses again.
+	if (std::jmp_buf* left = t_pumpLeft)
+	{
+		t_pumpLeft = nullptr;
+		std::longjmp(*left, 1);
+	}
 }
 
 } // namespace
@@ -251,6 +265,21 @@ void SdlX11Connection::driverCall(const std::function<void()>& call)
 	}
 	SdlDriverGuard guard(connection);
 	call();
+}
+
+bool SdlX11Connection::pumpCall(void (*pump)(void*), void* data)
+{
+	std::jmp_buf* const outer = t_pumpLeft;
+	std::jmp_buf left;
+	if (setjmp(left) != 0)
+	{
+		t_pumpLeft = outer;
+		return false;
+	}
+	t_pumpLeft = &left;
+	pump(data);
+	t_pumpLeft = outer;
+	return true;
 }
 
 void SdlX11Connection::stop(bool closing)

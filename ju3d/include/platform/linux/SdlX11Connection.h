@@ -101,6 +101,20 @@ public:
 	 */
 	void driverCall(const std::function<void()>& call);
 
+	/**
+	 * Runs pump(data), a call that reads the server's events and hands them
+	 * to SDL (main thread, under the server lock). SDL handles what it read
+	 * as if the server were there: once the connection broke, its calls fail
+	 * and it uses answers that never came (a window that gets the keyboard
+	 * focus asks for the modifier keys' map, and a map that is not there
+	 * faults). A loss that this thread meets during the call leaves it right
+	 * there, once the owner was told, and the call returns false; a loss that
+	 * another thread meets leaves the call as it is. True when pump returned.
+	 * No object with a destructor may live in pump's frames or in those it
+	 * calls: they are left without unwinding.
+	 */
+	bool pumpCall(void (*pump)(void*), void* data);
+
 private:
 	const std::function<void()> m_onLost;
 	/** The watched display (an Xlib Display); null while none is. */
