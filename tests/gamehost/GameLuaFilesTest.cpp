@@ -427,7 +427,9 @@ TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
 		ASSERT_EQ(chmod(m_root.c_str(), 0711), 0);
 		ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
 		if (c.saveFolderThere)
+		{
 			ASSERT_EQ(mkdir((data + "/save").c_str(), 0555), 0);
+		}
 		ASSERT_EQ(chmod(data.c_str(), c.dataMode), 0);
 		setSaveRoot(data + "/save");
 		const std::string outcome = user.run([&]

@@ -1110,7 +1110,9 @@ TEST(SaveFolder, AReadOnlyOldFolderIsCarriedWholeAndTheCopyIsThePlayersToWrite)
 		std::ofstream( old / "replays" / "deep" / "2.dat" ) << "replay 2";
 		ASSERT_EQ( 0, ::chmod(data.c_str(), 0755) );
 		if (asUser)
+		{
 			ASSERT_TRUE( giveTree(data, user.uid, user.gid) );
+		}
 		for (const fs::path& file : {old / "settings.lua", old / "replays" / "1.dat", old / "replays" / "deep" / "2.dat"})
 			ASSERT_EQ( 0, ::chmod(file.c_str(), 0444) );
 		for (const fs::path& folder : {old / "replays" / "deep", old / "replays", old})
@@ -1196,7 +1198,9 @@ TEST(SaveFolder, ASaveFolderThatCannotBeMadeIsNoFolderToMoveAside)
 			EXPECT_EQ( expected, user.run([&] {return preparedWithLines( data );}) ) << "start " << start;
 		EXPECT_EQ( c.names, namesIn(data) );
 		if (c.oldSaves && c.dataMode != 0555)
+		{
 			EXPECT_EQ( "old settings", filesBelow(data / IDENTIFIER)["settings.lua"] );
+		}
 	}
 }
 
