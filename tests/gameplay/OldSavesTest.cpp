@@ -1087,4 +1087,89 @@ TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatSta
 	}
 }
 
+TEST_F(OldSaves, TheCarriedSavesHaveTheirModesLessTheUmaskAndSetIdAsAUserOfItsOwn)
+{
+	// The game, as a user of its own under the umask 022 and then 077,
+	// carries old saves of many modes over: folders and files alike keep
+	// their bits less what the umask takes and less the set-user-id and
+	// set-group-id bits, with the owner's read and write (and search, on a
+	// folder). It is ended once the save folder is in place.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const struct
+	{
+		/** Below the old folder, which is "" (of mode 0555). */
+		const char*	name;
+		bool		folder;
+		mode_t		mode;
+		/** The carried mode under the umask 022, and under 077. */
+		mode_t		at022, at077;
+	} CASES[] = {
+		{"", true, 0555, 0755, 0700},
+		{"d0777", true, 0777, 0755, 0700},
+		{"d1777", true, 01777, 01755, 01700},
+		{"d2775", true, 02775, 0755, 0700},
+		{"d0700", true, 0700, 0700, 0700},
+		{"f0777", false, 0777, 0755, 0700},
+		{"f0666", false, 0666, 0644, 0600},
+		{"f4755", false, 04755, 0755, 0700},
+		{"f2755", false, 02755, 0755, 0700},
+		{"f0444", false, 0444, 0644, 0600},
+	};
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	for (mode_t umask : {mode_t(022), mode_t(077)})
+	{
+		SCOPED_TRACE( umask == 022 ? "umask 022" : "umask 077" );
+		Signalled signalled;
+		RunSetUp setUp;
+		const std::function<bool()> asUser = asUserWithDataFolder( user, 0755 );
+		setUp.inChild = [asUser, umask]
+		{
+			::umask( umask );
+			return asUser();
+		};
+		setUp.started = [&] (Child& game)
+		{
+			signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM );
+		};
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			platform::PosixFileManager().remove( old.c_str() );
+			writeOldSaves( old );
+			for (const auto& c : CASES)
+			{
+				if (c.folder)
+					fs::create_directories( old / c.name );
+				else
+					std::ofstream( old / c.name ) << "saved " << c.name;
+			}
+			giveTree( dunor, user );
+			// After the owner: a change of owner takes the set-id bits.
+			for (const auto& c : CASES)
+				ASSERT_EQ( 0, ::chmod((old / c.name).c_str(), c.mode) ) << c.name;
+		}, setUp, {"DISPLAY=" + server.display()} );
+		ASSERT_TRUE( signalled.sent ) << ending.output;
+		expectEndedQuietly( ending, "" );
+		for (const auto& c : CASES)
+		{
+			struct stat st;
+			ASSERT_EQ( 0, ::lstat((m_saveFolder / c.name).c_str(), &st) ) << c.name;
+			EXPECT_EQ( c.folder, S_ISDIR(st.st_mode) ) << c.name;
+			char carried[8], expected[8];
+			std::snprintf( carried, sizeof(carried), "%04o", unsigned(st.st_mode & 07777) );
+			std::snprintf( expected, sizeof(expected), "%04o", unsigned(umask == 022 ? c.at022 : c.at077) );
+			EXPECT_STREQ( expected, carried ) << (*c.name ? c.name : "the save folder") << " of mode " << std::oct <<
+				c.mode;
+		}
+		EXPECT_EQ( m_before, tree(dunor) ) << "the old folder as it was";
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 } // namespace
