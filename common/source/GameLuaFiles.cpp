@@ -112,14 +112,21 @@ lang::String failureReason( const lang::Throwable& e )
 }
 
 // Why the folder, which is not there, could not be made: the system's
-// words for why the nearest folder above it that is there may not be
-// written (a data folder on a read-only file system, or not the player's
-// to write); "" when the folder is there, or when no such reason shows.
-// Asked only once a save failed.
+// words for why the way to it is barred (a file, a loop of links or a
+// folder that may not be searched on it: a data folder that is a file, or
+// not the player's to search), or for why the nearest folder above it that
+// is there may not be written (a data folder on a read-only file system,
+// or not the player's to write); "" when the folder is there, or when no
+// such reason shows. Asked only once a save failed.
 lang::String whyNotMade( const lang::String& folder )
 {
 	struct stat st;
-	if (folder.length() == 0 || ::stat(folder.c_str(), &st) == 0 || errno != ENOENT)
+	if (folder.length() == 0 || ::stat(folder.c_str(), &st) == 0)
+		return lang::String();
+	const int err = errno;
+	if (err == ENOTDIR || err == EACCES || err == ELOOP)
+		return systemErrorText(err);
+	if (err != ENOENT)
 		return lang::String();
 	for (lang::String above = folderOf(folder); above.length() > 0; above = folderOf(above))
 	{
@@ -622,9 +629,10 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 		if (!folder.open(root))
 		{
 			const int err = errno;
-			// No folder, or one whose path the system refuses as too long:
-			// nothing can be read there (a save there says why).
-			if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG)
+			// No folder, or one out of reach (its path refused as too long,
+			// a loop of links or a folder that may not be searched on the
+			// way): nothing can be read there (a save there says why).
+			if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == EACCES || err == ELOOP)
 				return result;
 			systemReason = errnoText(err);
 		}

@@ -81,19 +81,36 @@ const char* kindName( mode_t mode )
 		shownName(folder), err)));
 }
 
+/**
+ * Whether nothing is at path as far as the system lets the game see, for a
+ * cause that lasts: nothing there (not even a link), a path that it refuses
+ * as too long, or, on the way to it, a file, a loop of links or a folder
+ * that the game may not search. The game could not make a folder there,
+ * and no copy of it can write there.
+ */
+bool outOfReach( const char* path )
+{
+	struct stat st;
+	if (::lstat(path, &st) == 0)
+		return false;
+	const int err = errno;
+	return err == ENOENT || err == ENAMETOOLONG || err == ENOTDIR || err == EACCES || err == ELOOP;
+}
+
 } // namespace
 
 SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 	m_fd(-1)
 {
-	const int fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	// A path that the system refuses as too long names a folder that no
-	// copy of the game can reach, nor write in: nothing to keep apart. Nor
-	// does a folder that is not there (the game could not make it, on a
-	// data folder that it may not write): no copy saves there (its saves
-	// say why).
+	const char* path = folder.length() > 0 ? folder.c_str() : ".";
+	const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	// A folder that is not there, for a cause that lasts (the game could not
+	// make it: a data folder that it may not write or search, that is a
+	// file or lies below one; a path too long), is out of every copy's
+	// reach: nothing to keep apart, as no copy saves there (its saves say
+	// why). What is there in its place (a file, a link) is named below.
 	const int opened = errno;
-	if (fd < 0 && (opened == ENAMETOOLONG || (opened == ENOENT && linkTarget(folder).empty())))
+	if (fd < 0 && outOfReach(path))
 		return;
 	if (fd < 0)
 		cannotLock(folder, opened);

@@ -38,9 +38,11 @@ public:
 	 *            messages as lang::shownPath shows them (escaped, and
 	 *            shortened when long). A folder whose path the system
 	 *            refuses as too long (ENAMETOOLONG), and a folder that is
-	 *            not there (the game could not make it), is not locked and
-	 *            throws nothing: no copy of the game can write there, so
-	 *            none saves there (its saves say why).
+	 *            not there (the game could not make it: nothing there, or a
+	 *            file, a loop of links or a folder that may not be searched
+	 *            on the way to it), is not locked and throws nothing: no
+	 *            copy of the game can write there, so none saves there (its
+	 *            saves say why).
 	 */
 	explicit SaveFolderLock( const lang::String& folder );
 

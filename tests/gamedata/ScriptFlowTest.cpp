@@ -568,7 +568,7 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	testing::internal::CaptureStderr();
 	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')");
 	play("gamePaused(); frames(1, 1/60)");
-	const std::string line = "Could not save in " + folder + ": Not a directory";
+	const std::string line = "Could not save in " + folder + ": that folder could not be made (Not a directory)";
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), line + "\n");
 	EXPECT_EQ(eval("highscores.level1"), "300");
 	EXPECT_EQ(eval("last.drawBoxNative ~= nil"), "true");

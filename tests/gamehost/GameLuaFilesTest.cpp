@@ -392,7 +392,7 @@ TEST_F(GameLuaFiles, EncryptedSavesThatFailAreToldOnceAndTheScriptGoesOn)
 		run("saveLuaFile('settings.lua', 't', true)");
 	}
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-		"Could not save in " + m_root + "/plainfile/save: Not a directory\n"
+		"Could not save in " + m_root + "/plainfile/save: that folder could not be made (Not a directory)\n"
 		"Could not save in " + save + ": File too large\n");
 }
 
@@ -400,11 +400,12 @@ TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
 {
 	// The save folder is not there: the player may not write the folder it
 	// would be in (the data folder of mode 0555, or one on a read-only file
-	// system), so the launch could not make it. The first save says so once,
-	// with the system's reason, on standard error and on screen; the script
-	// goes on. Beside it, as ever: a folder that is missing though it could
-	// be made (the system's own reason), and a save folder that is there
-	// but may not be written.
+	// system), nor search it (root's, of mode 0700), or that "folder" is a
+	// file or lies below one, so the launch could not make it. The first
+	// save says so once, with the system's reason, on standard error and on
+	// screen; the script goes on. Beside it, as ever: a folder that is
+	// missing though it could be made (the system's own reason), and a save
+	// folder that is there but may not be written.
 	const testprocess::OrdinaryUser user;
 	if (!user.found || geteuid() != 0)
 		GTEST_SKIP() << "no user whom modes bind to run the case as";
@@ -412,26 +413,43 @@ TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
 	const struct
 	{
 		const char*	name;
+		/** The data folder's mode; 0: the data folder is a file. */
 		mode_t		dataMode;
+		/** The save folder, below the data folder. */
+		const char*	saveFolder;
 		bool		saveFolderThere;
 		std::string	reason;
 	} CASES[] = {
-		{"a data folder the player may not write", 0555, false, "that folder could not be made (Permission denied)"},
-		{"a data folder the player may write", 0777, false, "No such file or directory"},
-		{"a save folder the player may not write", 0777, true, "Permission denied"},
+		{"a data folder the player may not write", 0555, "save", false,
+			"that folder could not be made (Permission denied)"},
+		{"a data folder the player may not search", 0700, "save", false,
+			"that folder could not be made (Permission denied)"},
+		{"a data folder that is a file", 0, "save", false, "that folder could not be made (Not a directory)"},
+		{"a data folder below a file", 0, "sub/save", false, "that folder could not be made (Not a directory)"},
+		{"a data folder the player may write", 0777, "save", false, "No such file or directory"},
+		{"a save folder the player may not write", 0777, "save", true, "Permission denied"},
 	};
 	for (const auto& c : CASES)
 	{
 		std::error_code ignored;
+		std::filesystem::permissions(data, std::filesystem::perms::owner_all, ignored);
 		std::filesystem::remove_all(data, ignored);
 		ASSERT_EQ(chmod(m_root.c_str(), 0711), 0);
-		ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
-		if (c.saveFolderThere)
+		if (c.dataMode == 0)
 		{
-			ASSERT_EQ(mkdir((data + "/save").c_str(), 0555), 0);
+			writeFile(data, "x");
 		}
-		ASSERT_EQ(chmod(data.c_str(), c.dataMode), 0);
-		setSaveRoot(data + "/save");
+		else
+		{
+			ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+			if (c.saveFolderThere)
+			{
+				ASSERT_EQ(mkdir((data + "/save").c_str(), 0555), 0);
+			}
+			ASSERT_EQ(chmod(data.c_str(), c.dataMode), 0);
+		}
+		const std::string save = data + "/" + c.saveFolder;
+		setSaveRoot(save);
 		const std::string outcome = user.run([&]
 		{
 			HostLogCapture log;
@@ -440,9 +458,9 @@ TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
 			return log.text() + "|" + eval("saveError") + "|" + eval("after");
 		});
 		setSaveRoot(savePath(""));
-		const std::string line = "Could not save in " + data + "/save: " + c.reason;
+		const std::string line = "Could not save in " + save + ": " + c.reason;
 		EXPECT_EQ(outcome, line + "\n|" + line + "|true") << c.name;
-		EXPECT_EQ(c.saveFolderThere, std::filesystem::exists(data + "/save")) << c.name;
+		EXPECT_EQ(c.saveFolderThere, std::filesystem::exists(save)) << c.name;
 	}
 	chmod(data.c_str(), 0755);
 }

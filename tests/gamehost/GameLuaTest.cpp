@@ -245,7 +245,8 @@ TEST_F(GameLuaTest, UnwritableSaveFolderDoesNotThrowOutOfTheDestructor)
 	testing::internal::CaptureStderr();
 	const std::string printed = destroy();
 	EXPECT_EQ(printed, "");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + m_root + "/plainfile/save: Not a directory\n");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save in " + m_root + "/plainfile/save: that folder "
+		"could not be made (Not a directory)\n");
 	EXPECT_TRUE(!m_host);
 }
 

@@ -56,9 +56,11 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 {
 	// What is there in its place is named for what it is: a file, a named
 	// pipe, a link that leads nowhere or to either. A folder that is not
-	// there (the game could not make it) is not locked: the game starts,
-	// and its saves say why they fail.
+	// there (the game could not make it: nothing, a file or a loop of links
+	// on the way) is not locked: the game starts, and its saves say why
+	// they fail.
 	writeFile(savePath("plainfile"), "x");
+	std::filesystem::create_symlink("loop", savePath("loop"));
 	ASSERT_EQ(0, ::mkfifo(savePath("pipe").c_str(), 0600));
 	// Links that lead nowhere, as the copy of an older save folder that was a link made them.
 	std::filesystem::create_symlink("Real", savePath("relative"));
@@ -99,7 +101,10 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 		{"a link to a link to a file", savePath("tolinktofile"), leadsTo(savePath("tolinktofile"), "tofile", "a file")},
 		{"a link to a named pipe", savePath("topipe"),
 			leadsTo(savePath("topipe"), "pipe", "a named pipe, a socket or a device")},
-		{"a folder below a file", savePath("plainfile/save"), failed(savePath("plainfile/save"), ENOTDIR)},
+		{"a folder below a file", savePath("plainfile/save"), "<started>"},
+		{"a folder below a folder below a file", savePath("plainfile/data/save"), "<started>"},
+		{"a folder below a loop of links", savePath("loop/save"), "<started>"},
+		{"a link in a loop", savePath("loop"), failed(savePath("loop"), ELOOP)},
 		{"a relative link that leads nowhere", savePath("relative"), nowhere(savePath("relative"), "Real")},
 		{"an absolute link that leads nowhere", savePath("absolute"), nowhere(savePath("absolute"), m_root + "/gone")},
 	};
@@ -168,30 +173,51 @@ TEST_F(SaveFolderLockTest, ItsLinesNameLongFoldersAndLinksByTheirStartAndEndInAB
 
 TEST_F(SaveFolderLockTest, AFolderThatCanBeWrittenButNotReadStopsTheStartSayingWhy)
 {
+	// As a user whom modes bind: the user's folder, which it may write but
+	// not list, below folders it may pass, stops the start. A folder in one
+	// that the user may not search (root's, of mode 0700) is out of its
+	// reach, there or not: no copy of the game as that user can save there,
+	// so the start goes on (its saves say why).
 	const testprocess::OrdinaryUser user;
 	if (!user.found)
 		GTEST_SKIP() << "no user without root's privileges (\"nobody\") to run the case as";
-	// The user's folder, which it may write but not list, below folders it may pass.
-	const std::string folder = m_root + "/writeonly";
 	ASSERT_EQ(::chmod(m_root.c_str(), 0711), 0);
-	std::filesystem::create_directory(folder);
-	ASSERT_EQ(::chown(folder.c_str(), user.uid, user.gid), 0);
-	ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+	const std::string writeOnly = m_root + "/writeonly";
+	std::filesystem::create_directory(writeOnly);
+	ASSERT_EQ(::chown(writeOnly.c_str(), user.uid, user.gid), 0);
+	ASSERT_EQ(::chmod(writeOnly.c_str(), 0300), 0);
+	const std::string closed = m_root + "/closed";
+	std::filesystem::create_directories(closed + "/save");
+	ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
 
-	const std::string message = user.run([&]
+	const struct
 	{
-		try
+		const char*	name;
+		std::string	folder;
+		std::string	message;
+	} CASES[] = {
+		{"a folder it may write but not read", writeOnly, "Failed to lock the save folder " + writeOnly + " with errno " +
+			std::to_string(EACCES) + ": without the lock a second copy of the game could use the same saves."},
+		{"a folder that is there, in one it may not search", closed + "/save", "<started>"},
+		{"a folder that is not there, in one it may not search", closed + "/missing", "<started>"},
+	};
+	for (const auto& c : CASES)
+	{
+		const std::string message = user.run([&]
 		{
-			SaveFolderLock lock(folder.c_str());
-			return std::string("<locked>");
-		}
-		catch (const lang::Exception& e)
-		{
-			return std::string(e.getMessage().format().c_str());
-		}
-	});
-	EXPECT_EQ(message, "Failed to lock the save folder " + folder + " with errno " + std::to_string(EACCES) +
-		": without the lock a second copy of the game could use the same saves.");
+			try
+			{
+				SaveFolderLock lock(c.folder.c_str());
+				return std::string("<started>");
+			}
+			catch (const lang::Exception& e)
+			{
+				return std::string(e.getMessage().format().c_str());
+			}
+		});
+		EXPECT_EQ(message, c.message) << c.name;
+	}
+	::chmod(closed.c_str(), 0755);
 }
 
 TEST_F(SaveFolderLockTest, AnEmptySaveFolderLocksTheWorkingDirectoryWhereItsFilesGo)

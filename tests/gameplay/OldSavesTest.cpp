@@ -49,6 +49,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -942,6 +943,233 @@ TEST_F(OldSaves, ALeftoverBesideASaveFolderOfSavesIsGoneWithoutAWordWhenTheOldFo
 	expectEndedQuietly( ending, "" );
 	expectOldSavesIn( m_saveFolder, old );
 	EXPECT_FALSE( fs::exists(fs::symlink_status(copying)) );
+}
+
+TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatStandsThereStopsIt)
+{
+	// The data folder a file, or a folder below one; root's data folder of
+	// mode 0700, holding old saves, which the game as a user of its own may
+	// not search: the save folder could not be made, for a cause that
+	// lasts. The game plays all the same (ended here once its window
+	// shows, as its quit ends it) and its save says once why, with the
+	// system's reason; old saves there are not carried over, one line
+	// before says so. Beside them, as they were: the data folder that the
+	// user may not write, another copy running, a save folder there that
+	// the game may not read, a file or a link to one in its place, a link
+	// leading nowhere, and a shortage while the old saves are carried.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path home = privateDataHome();
+	const fs::path dunor = home / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const fs::path file = home / "data-file";
+	const std::string save = m_saveFolder.string();
+	const std::string identifier = JU_GAME_AUTOPLAY_IDENTIFIER;
+	const auto cannotSave = [] (const std::string& folder, const std::string& reason)
+	{
+		return "Could not save in " + folder + ": that folder could not be made (" + reason + ")\n";
+	};
+	const auto cannotCarry = [&] (const std::string& reason)
+	{
+		return "Could not carry the old saves over from " + old.string() + " (left as it was) to " + save + ": " +
+			reason + ". The game starts without them and cannot save, as that folder could not be made; a start "
+			"after that is mended carries them over.\n";
+	};
+	const std::string stopped = "Error while initializing: ";
+	const std::string removeLink = ". Remove the link, or make it lead to a folder, and start the game again.\n";
+	const std::string homeText = home.string();
+	const testprocess::OrdinaryUser asUser = user;
+	// As the user, in root's data folder of mode 0700.
+	const std::function<bool()> inRootsFolder = [homeText, asUser]
+	{
+		return ::chown( homeText.c_str(), 0, 0 ) == 0 && ::chmod( homeText.c_str(), 0700 ) == 0 && asUser.become();
+	};
+	std::unique_ptr<FolderLockHeld> held;
+	const struct
+	{
+		const char*								name;
+		/** Makes what the case needs, given the emptied save folder. */
+		std::function<void()>					prepare;
+		std::function<bool()>					inChild;
+		std::vector<std::string>				variables;
+		/** Whether the game plays (else its start ends with status 1). */
+		bool									plays;
+		std::string								told;
+	} CASES[] = {
+		{"a data folder that is a file", [&] {fs::remove( m_saveFolder ); std::ofstream( file ) << "x";}, nullptr,
+			{"XDG_DATA_HOME=" + file.string()}, true,
+			cannotSave( (file / identifier).string(), "Not a directory" )},
+		{"a data folder below a file, as a user", [&] {fs::remove( m_saveFolder ); std::ofstream( file ) << "x";},
+			asUserWithDataFolder( user, 0755 ), {"XDG_DATA_HOME=" + (file / "data").string()}, true,
+			cannotSave( (file / "data" / identifier).string(), "Not a directory" )},
+		{"root's data folder of mode 0700 holding old saves, as a user",
+			[&] {fs::remove( m_saveFolder ); writeOldSaves( old );}, inRootsFolder, {}, true,
+			cannotCarry( "that folder could not be looked at (Permission denied)" ) +
+			cannotSave( save, "Permission denied" )},
+		// Beside them, as they were.
+		{"a data folder of mode 0555 holding old saves, as a user",
+			[&] {fs::remove( m_saveFolder ); writeOldSaves( old );},
+			asUserWithDataFolder( user, 0555 ), {}, true,
+			cannotCarry( "the folder " + save + ".copying could not be made (Permission denied)" ) +
+			cannotSave( save, "Permission denied" )},
+		{"another copy running", [&] {held.reset( new FolderLockHeld(m_saveFolder) );}, nullptr, {}, false,
+			stopped + "The game is already running: another copy uses the save folder " + save + ". Only one copy "
+			"can run at a time.\n"},
+		{"a save folder there that it may not read",
+			[&] {fs::permissions( m_saveFolder, fs::perms::owner_write | fs::perms::owner_exec );},
+			[] {return testprocess::giveUpFileAccessOverride();}, {}, false,
+			stopped + "Failed to lock the save folder " + save + " with errno " + std::to_string( EACCES ) + ": without "
+			"the lock a second copy of the game could use the same saves.\n"},
+		{"a file in its place", [&] {fs::remove( m_saveFolder ); std::ofstream( m_saveFolder ) << "x";}, nullptr, {},
+			false, stopped + "The save folder " + save + " is a file, not a folder. Move it aside and start the game "
+			"again.\n"},
+		{"a link to a file in its place",
+			[&] {fs::remove( m_saveFolder ); std::ofstream( file ) << "x"; fs::create_symlink( file, m_saveFolder );},
+			nullptr, {}, false,
+			stopped + "The save folder " + save + " is a link to " + file.string() + ", which leads to a file, not a "
+			"folder" + removeLink},
+		{"a link leading nowhere in its place",
+			[&] {fs::remove( m_saveFolder ); fs::create_directory_symlink( home / "unmounted", m_saveFolder );}, nullptr,
+			{}, false, stopped + "The save folder " + save + " is a link to " + (home / "unmounted").string() + ", which "
+			"leads nowhere" + removeLink},
+		{"no room for the folder of copies", [&] {fs::remove( m_saveFolder ); writeOldSaves( old );},
+			[] {return testprocess::failSystemCall( SYS_mkdir, ENOSPC );}, {}, false,
+			stopped + "Could not carry the old saves over from " + old.string() + " to " + save + ": the folder " + save +
+			".copying could not be made (No space left on device). Nothing is lost: the old folder stays as it was, "
+			"and a start after that is mended carries it over.\n"},
+	};
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		std::map<std::string, std::string> before;
+		Signalled signalled;
+		RunSetUp setUp;
+		setUp.inChild = c.inChild;
+		setUp.started = [&] (Child& game)
+		{
+			signalled = signalAt( game, [&] {return windowTitled( server.display(), AUTOPLAY_WINDOW, true );}, SIGTERM );
+		};
+		setUp.saveFolder = [&] (const fs::path&)
+		{
+			c.prepare();
+			before = tree( home );
+		};
+		std::vector<std::string> variables = c.variables;
+		variables.push_back( "DISPLAY=" + server.display() );
+		const Ending ending = play( nullptr, variables, setUp );
+		held.reset();
+		const std::map<std::string, std::string> after = tree( home );
+		// What the case made goes: the next starts on an emptied save folder.
+		std::error_code ignored;
+		EXPECT_TRUE( ::chown(home.c_str(), ::geteuid(), ::getegid()) == 0 && ::chmod(home.c_str(), 0700) == 0 );
+		fs::permissions( m_saveFolder, fs::perms::owner_all, ignored );
+		if (!fs::is_directory(fs::symlink_status(m_saveFolder, ignored)))
+			fs::remove( m_saveFolder, ignored );
+		fs::remove( file, ignored );
+		platform::PosixFileManager().remove( dunor.c_str() );
+		if (WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == NOT_PREPARED)
+		{
+			std::printf( "note: %s: the game's process could not be prepared (no filter of its calls, or it cannot "
+				"give up CAP_DAC_OVERRIDE)\n", c.name );
+			continue;
+		}
+		ASSERT_FALSE( ending.timedOut ) << ending.output;
+		ASSERT_TRUE( WIFEXITED(ending.status) ) << "status " << ending.status << "; output:\n" << ending.output;
+		EXPECT_EQ( c.plays, signalled.sent ) << ending.output;
+		EXPECT_EQ( c.plays ? 0 : 1, WEXITSTATUS(ending.status) ) << ending.output;
+		EXPECT_EQ( c.told, ending.output );
+		// Nothing made, and the old saves as they were.
+		EXPECT_EQ( before, after );
+	}
+}
+
+TEST_F(OldSaves, TheCarriedSavesHaveTheirModesLessTheUmaskAndSetIdAsAUserOfItsOwn)
+{
+	// The game, as a user of its own under the umask 022 and then 077,
+	// carries old saves of many modes over: folders and files alike keep
+	// their bits less what the umask takes and less the set-user-id and
+	// set-group-id bits, with the owner's read and write (and search, on a
+	// folder). It is ended once the save folder is in place.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path dunor = privateDataHome() / "Dunor";
+	const fs::path old = dunor / "Pelzor";
+	const struct
+	{
+		/** Below the old folder, which is "" (of mode 0555). */
+		const char*	name;
+		bool		folder;
+		mode_t		mode;
+		/** The carried mode under the umask 022, and under 077. */
+		mode_t		at022, at077;
+	} CASES[] = {
+		{"", true, 0555, 0755, 0700},
+		{"d0777", true, 0777, 0755, 0700},
+		{"d1777", true, 01777, 01755, 01700},
+		{"d2775", true, 02775, 0755, 0700},
+		{"d0700", true, 0700, 0700, 0700},
+		{"f0777", false, 0777, 0755, 0700},
+		{"f0666", false, 0666, 0644, 0600},
+		{"f4755", false, 04755, 0755, 0700},
+		{"f2755", false, 02755, 0755, 0700},
+		{"f0444", false, 0444, 0644, 0600},
+	};
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	for (mode_t umask : {mode_t(022), mode_t(077)})
+	{
+		SCOPED_TRACE( umask == 022 ? "umask 022" : "umask 077" );
+		Signalled signalled;
+		RunSetUp setUp;
+		const std::function<bool()> asUser = asUserWithDataFolder( user, 0755 );
+		setUp.inChild = [asUser, umask]
+		{
+			::umask( umask );
+			return asUser();
+		};
+		setUp.started = [&] (Child& game)
+		{
+			signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM );
+		};
+		const Ending ending = firstStart( [&] (const fs::path&)
+		{
+			platform::PosixFileManager().remove( old.c_str() );
+			writeOldSaves( old );
+			for (const auto& c : CASES)
+			{
+				if (c.folder)
+					fs::create_directories( old / c.name );
+				else
+					std::ofstream( old / c.name ) << "saved " << c.name;
+			}
+			giveTree( dunor, user );
+			// After the owner: a change of owner takes the set-id bits.
+			for (const auto& c : CASES)
+				ASSERT_EQ( 0, ::chmod((old / c.name).c_str(), c.mode) ) << c.name;
+		}, setUp, {"DISPLAY=" + server.display()} );
+		ASSERT_TRUE( signalled.sent ) << ending.output;
+		expectEndedQuietly( ending, "" );
+		for (const auto& c : CASES)
+		{
+			struct stat st;
+			ASSERT_EQ( 0, ::lstat((m_saveFolder / c.name).c_str(), &st) ) << c.name;
+			EXPECT_EQ( c.folder, S_ISDIR(st.st_mode) ) << c.name;
+			char carried[8], expected[8];
+			std::snprintf( carried, sizeof(carried), "%04o", unsigned(st.st_mode & 07777) );
+			std::snprintf( expected, sizeof(expected), "%04o", unsigned(umask == 022 ? c.at022 : c.at077) );
+			EXPECT_STREQ( expected, carried ) << (*c.name ? c.name : "the save folder") << " of mode " << std::oct <<
+				c.mode;
+		}
+		EXPECT_EQ( m_before, tree(dunor) ) << "the old folder as it was";
+		if (HasFatalFailure())
+			return;
+	}
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/process/ChildCall.h"
 #include "support/process/DeepFolders.h"
+#include "support/process/OrdinaryUser.h"
 #include "support/process/SmallDisk.h"
 #include "support/process/SystemCallFilter.h"
 
@@ -322,6 +323,103 @@ TEST(PosixFileManager, WhatCannotBeReadIsLeftOutAndTheRestCopied)
 	EXPECT_EQ(0744u, st.st_mode & 0777u) << "a folder keeps its bits, and the owner may write and remove it";
 	::chmod((tmp / "new/listed").c_str(), 0755);
 	EXPECT_EQ("", namesIn(tmp / "new/listed"));
+}
+
+TEST(PosixFileManager, ACopyGivesFoldersAndFilesTheirBitsLessTheUmaskAndSetIdWithTheOwnersAccess)
+{
+	// One rule for folders and files alike, whoever copies (this process's
+	// user, and a user whom modes bind) and under the umasks 022, 077 and
+	// 002: the bits as they were, less what the umask takes and less the
+	// set-user-id and set-group-id bits, with the owner's read and write
+	// (and search, on a folder); the sticky bit stays. The tree is the
+	// user's, so that both may read all of it.
+	const testprocess::OrdinaryUser user;
+	if (!user.found)
+		GTEST_SKIP() << "no user without root's privileges (\"nobody\") to run the copy as";
+	const mode_t UMASKS[] = {022, 077, 002};
+	const struct
+	{
+		/** Below the copied folder, which is "" (of mode 02775). */
+		const char*	name;
+		bool		folder;
+		mode_t		mode;
+		/** The copy's mode under each of UMASKS. */
+		mode_t		carried[3];
+	} CASES[] = {
+		{"", true, 02775, {0755, 0700, 0775}},
+		{"d0777", true, 0777, {0755, 0700, 0775}},
+		{"d1777", true, 01777, {01755, 01700, 01775}},
+		{"d2775", true, 02775, {0755, 0700, 0775}},
+		{"d4755", true, 04755, {0755, 0700, 0755}},
+		{"d0555", true, 0555, {0755, 0700, 0755}},
+		{"d0700", true, 0700, {0700, 0700, 0700}},
+		{"d0555/d0570", true, 0570, {0750, 0700, 0770}},
+		{"f0777", false, 0777, {0755, 0700, 0775}},
+		{"f0666", false, 0666, {0644, 0600, 0664}},
+		{"f4755", false, 04755, {0755, 0700, 0755}},
+		{"f2755", false, 02755, {0755, 0700, 0755}},
+		{"f6777", false, 06777, {0755, 0700, 0775}},
+		{"f1644", false, 01644, {01644, 01600, 01644}},
+		{"f0444", false, 0444, {0644, 0600, 0644}},
+		{"f0600", false, 0600, {0600, 0600, 0600}},
+		{"f0404", false, 0404, {0604, 0600, 0604}},
+		{"d0555/f0640", false, 0640, {0640, 0600, 0640}},
+	};
+	Folder tmp;
+	ASSERT_EQ(0, ::chmod(tmp.path().c_str(), 0711));
+	const std::string old = tmp / "old";
+	for (const auto& c : CASES)
+	{
+		const std::string path = old + (*c.name ? "/" : "") + c.name;
+		if (c.folder)
+			ASSERT_EQ(0, ::mkdir(path.c_str(), 0700)) << path;
+		else
+			write(path, std::string("file ") + c.name);
+		ASSERT_EQ(0, ::chown(path.c_str(), user.uid, user.gid)) << path;
+	}
+	// Deepest first: a folder's mode may keep its owner out.
+	for (size_t i = sizeof(CASES) / sizeof(CASES[0]); i-- > 0;)
+	{
+		const std::string path = old + (*CASES[i].name ? "/" : "") + CASES[i].name;
+		ASSERT_EQ(0, ::chmod(path.c_str(), CASES[i].mode)) << path;
+	}
+	for (bool asUser : {false, true})
+	{
+		for (size_t u = 0; u < sizeof(UMASKS) / sizeof(UMASKS[0]); ++u)
+		{
+			char mask[8];
+			std::snprintf(mask, sizeof(mask), "%03o", unsigned(UMASKS[u]));
+			const std::string who = std::string(asUser ? "as a user" : "as this process's user") + ", umask " + mask;
+			SCOPED_TRACE(who);
+			const std::string out = tmp / ((asUser ? "user-" : "own-") + std::string(mask));
+			ASSERT_EQ(0, ::mkdir(out.c_str(), 0700));
+			ASSERT_EQ(0, ::chown(out.c_str(), user.uid, user.gid));
+			const std::function<std::string()> copy = [&]
+			{
+				::umask(UMASKS[u]);
+				platform::FileManager::CopyReport report;
+				const bool copied = platform::PosixFileManager().copy(old.c_str(), (out + "/new").c_str(), &report);
+				return std::string(copied ? "copied" : "failed") + "; " + report.failure.c_str() + "; left out: " +
+					unreadableIn(report);
+			};
+			EXPECT_EQ("copied; ; left out: ", asUser ? user.run(copy) : testprocess::inChild(copy));
+			for (const auto& c : CASES)
+			{
+				struct stat st;
+				const std::string path = out + "/new" + (*c.name ? "/" : "") + c.name;
+				ASSERT_EQ(0, ::lstat(path.c_str(), &st)) << path;
+				EXPECT_EQ(c.folder, S_ISDIR(st.st_mode)) << c.name;
+				char shown[32], expected[32];
+				std::snprintf(shown, sizeof(shown), "%04o", unsigned(st.st_mode & 07777));
+				std::snprintf(expected, sizeof(expected), "%04o", unsigned(c.carried[u]));
+				EXPECT_STREQ(expected, shown) << (*c.name ? c.name : "the copied folder") << " of mode " <<
+					std::oct << c.mode;
+			}
+		}
+	}
+	// The copies' owner may read them; the originals as they were, to be removed.
+	for (const auto& c : CASES)
+		::chmod((old + (*c.name ? "/" : "") + c.name).c_str(), c.folder ? 0700 : 0600);
 }
 
 TEST(PosixFileManager, AnEntryThatCannotBeReadForGoodIsLeftOutAndAShortageFailsTheCopy)

@@ -116,10 +116,13 @@ public:
 	/**
 	 * Copies the file or folder from to the new path to, with everything in it.
 	 * When from itself is a link, what it leads to is copied; links inside are
-	 * copied as links. The copies keep the modes of what they copy, with the
-	 * owner's read and write added (and search, on a folder): they are the
-	 * owner's to write and to remove. Entries that are neither a file, a folder nor a link,
-	 * entries below from that cannot be read for a reason that a later try
+	 * copied as links. Folders and files alike, the copies keep the modes of
+	 * what they copy, less the set-user-id and set-group-id bits and less
+	 * what the process's umask takes from a new file, with the owner's read
+	 * and write added (and search, on a folder): they are the owner's to
+	 * write and to remove, no more open to others than the owner's new
+	 * files, and never set-id. Entries that are neither a file, a folder
+	 * nor a link, entries below from that cannot be read for a reason that a later try
 	 * meets again (a refusal, a disk error, a name or link too long: not
 	 * isShortage), and entries that lie too deep, are left out (and listed
 	 * in report, when given). Any other failure fails the copy: to read from

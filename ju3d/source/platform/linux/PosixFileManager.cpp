@@ -49,14 +49,41 @@ lang::String shown(const std::string& path)
 }
 
 /**
- * The mode of a copy of an entry of mode mode: its bits, with the owner's
- * (owner) added. A copy is the owner's to write and to remove, however the
- * original was kept (saves from a read-only disc or backup): a folder gets
- * read, write and search, a file read and write.
+ * The process's file mode creation mask, as the system keeps it
+ * (/proc/self/status); where that cannot be read, set to one that keeps
+ * others out and set back (another thread's file made meanwhile is then
+ * only kept closer).
  */
-mode_t carriedMode(mode_t mode, mode_t owner)
+mode_t currentUmask()
 {
-	return (mode & 07777) | owner;
+	if (FILE* status = std::fopen("/proc/self/status", "re"))
+	{
+		char line[256];
+		unsigned mask = 0;
+		bool found = false;
+		while (!found && std::fgets(line, sizeof(line), status))
+			found = std::sscanf(line, "Umask: %o", &mask) == 1;
+		std::fclose(status);
+		if (found)
+			return mode_t(mask) & 0777;
+	}
+	const mode_t mask = ::umask(S_IRWXG | S_IRWXO);
+	::umask(mask);
+	return mask;
+}
+
+/**
+ * The mode of a copy of an entry of mode mode, one rule for folders and
+ * files: its bits, less the set-user-id and set-group-id bits and less what
+ * the umask takes from a new file, with the owner's (owner) added. A copy
+ * is the owner's to write and to remove, however the original was kept
+ * (saves from a read-only disc or backup): a folder gets read, write and
+ * search, a file read and write. It is no more open to others than a new
+ * file of the owner's, and never set-id.
+ */
+mode_t carriedMode(mode_t mode, mode_t umask, mode_t owner)
+{
+	return (mode & 07777 & ~mode_t(S_ISUID | S_ISGID) & ~umask) | owner;
 }
 
 /** Closes its descriptor when it goes. */
@@ -125,7 +152,8 @@ public:
 	/** How many folders deep below the copied one a copy goes: each level holds two descriptors open. */
 	static const int MAX_DEPTH = 64;
 
-	TreeCopy(FileManager::CopyReport* report, const FileManager::Stop& stop) : m_report(report), m_stop(stop) {}
+	TreeCopy(FileManager::CopyReport* report, const FileManager::Stop& stop) :
+		m_report(report), m_stop(stop), m_umask(currentUmask()) {}
 
 	/** Copies from to to; from itself is followed when it is a link. */
 	bool run(const std::string& from, const std::string& to)
@@ -159,6 +187,8 @@ private:
 
 	FileManager::CopyReport* m_report;
 	const FileManager::Stop& m_stop;
+	/** The file mode creation mask as the copy began. */
+	const mode_t m_umask;
 	bool m_stopped = false;
 	/** Why the last file that could not be read could not (copyFile's UNREADABLE). */
 	int m_readError = 0;
@@ -227,8 +257,11 @@ private:
 	 */
 	Piece copyFile(int in, const struct stat& st, int outFolder, const std::string& name, const std::string& path)
 	{
-		Descriptor out(::openat(outFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-			carriedMode(st.st_mode, S_IRUSR | S_IWUSR)));
+		// Made with its mode: the system takes the umask's bits from it once
+		// more, which the mode has not, but for a umask that takes the
+		// owner's own, whose bits are given back once it is written.
+		const mode_t mode = carriedMode(st.st_mode, m_umask, S_IRUSR | S_IWUSR);
+		Descriptor out(::openat(outFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 		if (!out.valid())
 			return writeFailed(path, errno);
 		m_buffer.resize(PIECE);
@@ -288,6 +321,8 @@ private:
 			if (::ftruncate(out.get(), size) != 0)
 				return writeFailed(path, errno);
 		}
+		if ((m_umask & mode & S_IRWXU) != 0 && ::fchmod(out.get(), mode) != 0)
+			return writeFailed(path, errno);
 		if (::close(out.release()) != 0)
 			return writeFailed(path, errno);
 		return COPIED;
@@ -391,7 +426,7 @@ private:
 		if (!dir)
 			return unreadableFolder(errno);
 		in.release();
-		// Owner access while filling it; the folder's own bits (and the owner's) at the end.
+		// Owner access while filling it; its carried mode at the end.
 		if (::mkdirat(outFolder, name.c_str(), 0700) != 0)
 			return failed(path, errno);
 		Descriptor out(::openat(outFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -413,7 +448,7 @@ private:
 			if (stopAsked() || !copyEntry(::dirfd(dir.get()), out.get(), entryName, path + "/" + entryName, depth + 1))
 				return false;
 		}
-		return ::fchmod(out.get(), carriedMode(st.st_mode, S_IRWXU)) == 0 || failed(path, errno);
+		return ::fchmod(out.get(), carriedMode(st.st_mode, m_umask, S_IRWXU)) == 0 || failed(path, errno);
 	}
 };
 
