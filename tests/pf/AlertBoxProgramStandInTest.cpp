@@ -9,6 +9,7 @@
 // answers (it hangs, reads its request and sleeps, or ignores SIGTERM too):
 // the program then ends by the signal, and the box's process with it.
 #include "support/process/ChildProcess.h"
+#include "support/process/ProgramCopy.h"
 #include "support/process/SystemCallFilter.h"
 
 #include <pf/common/AlertBoxImpl.h>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,9 @@
 using pf::AlertBoxImpl;
 using pf::AlertBoxMessage;
 using testprocess::ChildProcess;
+using testprocess::ProcessHandle;
+using testprocess::ProgramCopy;
+using testprocess::readAll;
 
 namespace
 {
@@ -45,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 
 /** The variable that makes this test show the alert (in the run that a case starts). */
 const char SHOWS[] = "JU_ALERT_STAND_IN_SHOWS";
+/** The box's program, beside the program that shows the alert. */
+const char BOX[] = "ju-alert-box";
 /** The test that shows it there. */
 const char SHOWING_TEST[] = "AlertBoxProgramStandIn.OnlyAStatusNamingAButtonOrTheCloseButtonAnswers";
 /** The alert, as standard error has it where the box did not answer. */
@@ -72,82 +78,64 @@ const std::chrono::seconds ENDS_WITHIN( 15 );
 	std::exit( 10 + AlertBoxImpl::presentWithSystem(request) );
 }
 
+/** This test program, linked into a folder of its own beside it (see ProgramCopy). */
+ProgramCopy linkedThisProgram()
+{
+	char self[PATH_MAX];
+	const ssize_t size = ::readlink( "/proc/self/exe", self, sizeof(self) );
+	const fs::path program( std::string(self, size > 0 && size_t(size) < sizeof(self) ? size_t(size) : 0) );
+	return ProgramCopy( program, (program.parent_path() / "alert-stand-in-XXXXXX").string() );
+}
+
 /**
- * A folder of its own beside this test program, holding a link to it (a
- * copy where no link can be made) and the stand-in for the box's program
- * given to use(); gone with the object.
+ * A run of the linked program (beside) that shows the alert, with a
+ * stand-in of the lines as its box's program and inChild as its step before
+ * the program (see ChildProcess); its standard output dropped, its standard
+ * error read apart.
  */
-class BesideALink
+class ShowingRun
 {
 public:
-	BesideALink()
+	ShowingRun( const ProgramCopy& beside, const std::string& box, const std::function<bool()>& inChild = nullptr )
 	{
-		char self[PATH_MAX];
-		const ssize_t size = ::readlink( "/proc/self/exe", self, sizeof(self) );
-		if (size <= 0 || size_t(size) >= sizeof(self))
+		beside.script( BOX, box );
+		int errors[2];
+		if (::pipe2(errors, O_CLOEXEC) != 0)
 			return;
-		const fs::path program( std::string(self, size_t(size)) );
-		std::string pattern = (program.parent_path() / "alert-stand-in-XXXXXX").string();
-		if (!::mkdtemp(&pattern[0]))
-			return;
-		m_folder = pattern;
-		m_program = m_folder / program.filename();
-		std::error_code error;
-		fs::create_hard_link( program, m_program, error );
-		if (error)
-			fs::copy_file( program, m_program, error );
-		if (error)
-			m_program.clear();
+		ChildProcess::Start start;
+		start.program = beside.program().string();
+		start.arguments = {std::string( "--gtest_filter=" ) + SHOWING_TEST};
+		start.variables = {std::string( SHOWS ) + "=1"};
+		start.output = ChildProcess::DISCARDED;
+		start.errors = errors[1];
+		start.inChild = inChild;
+		process.reset( new ChildProcess(start) );
+		::close( errors[1] );
+		m_errors = errors[0];
 	}
-	~BesideALink()
+	~ShowingRun()
 	{
-		std::error_code ignored;
-		if (!m_folder.empty())
-			fs::remove_all( m_folder, ignored );
+		if (m_errors >= 0)
+			::close( m_errors );
 	}
 
-	/** The linked program; empty where the folder could not be made. */
-	const fs::path& program() const	{return m_program;}
+	/** The run (null where its standard error's pipe could not be made). */
+	std::unique_ptr<ChildProcess>	process;
 
-	/** A file in the folder. */
-	fs::path in( const std::string& name ) const	{return m_folder / name;}
-
-	/** The box's program from now on: a shell script of the lines. */
-	void use( const std::string& lines )
+	/**
+	 * What it wrote to standard error, once it ended (killed where it still
+	 * runs) and so did every process that it left holding that.
+	 */
+	std::string written()
 	{
-		const fs::path box = m_folder / "ju-alert-box";
-		std::ofstream( box, std::ios::trunc ) << "#!/bin/sh\n" << lines << "\n";
-		fs::permissions( box, fs::perms::owner_all );
+		if (process)
+			process->end( SIGKILL, std::chrono::seconds(0) );
+		return m_errors >= 0 ? readAll( m_errors ) : std::string();
 	}
 
 private:
-	fs::path	m_folder;
-	fs::path	m_program;
+	int	m_errors = -1;
 };
-
-/** The linked program showing the alert, its standard output dropped and its errors to the pipe's end. */
-ChildProcess::Start showing( const BesideALink& beside, int errors, const std::function<bool()>& inChild = nullptr )
-{
-	ChildProcess::Start start;
-	start.program = beside.program().string();
-	start.arguments = {std::string( "--gtest_filter=" ) + SHOWING_TEST};
-	start.variables = {std::string( SHOWS ) + "=1"};
-	start.output = ChildProcess::DISCARDED;
-	start.errors = errors;
-	start.inChild = inChild;
-	return start;
-}
-
-/** All that can be read from descriptor fd until its writers are gone. */
-std::string readAll( int fd )
-{
-	std::string text;
-	char buffer[256];
-	ssize_t n;
-	while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
-		text.append( buffer, size_t(n) );
-	return text;
-}
 
 } // namespace
 
@@ -175,21 +163,16 @@ TEST(AlertBoxProgramStandIn, OnlyAStatusNamingAButtonOrTheCloseButtonAnswers)
 		{"none", "exit 0", true, -1},
 		{"the highest status", "exit 255", true, -1},
 	};
-	BesideALink beside;
+	const ProgramCopy beside = linkedThisProgram();
 	ASSERT_FALSE( beside.program().empty() );
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE( c.what );
-		beside.use( c.box );
-		int errors[2];
-		ASSERT_EQ( 0, ::pipe2(errors, O_CLOEXEC) );
-		ChildProcess run( showing(beside, errors[1]) );
-		::close( errors[1] );
+		ShowingRun showing( beside, c.box );
+		ASSERT_TRUE( showing.process );
+		ChildProcess& run = *showing.process;
 		const bool ended = run.endsBy( Clock::now() + RUN_LIMIT );
-		if (!ended)
-			run.end( SIGKILL, std::chrono::seconds(0) );
-		const std::string written = readAll( errors[0] );
-		::close( errors[0] );
+		const std::string written = showing.written();
 		ASSERT_TRUE( ended ) << written;
 		EXPECT_EQ( "exit status " + std::to_string(10 + c.pressed), run.ending() ) << written;
 		EXPECT_EQ( c.onStandardError ? ALERT : "", written );
@@ -198,8 +181,6 @@ TEST(AlertBoxProgramStandIn, OnlyAStatusNamingAButtonOrTheCloseButtonAnswers)
 
 TEST(AlertBoxProgramStandIn, ATerminationSignalEndsABoxThatNeverAnswers)
 {
-	// Each box writes its process id (its own: the script execs the
-	// program that waits) to a file once it waits.
 	const struct
 	{
 		const char*				what;
@@ -207,48 +188,35 @@ TEST(AlertBoxProgramStandIn, ATerminationSignalEndsABoxThatNeverAnswers)
 		std::function<bool()>	inChild;
 	} cases[] =
 	{
-		{"a box that hangs", "echo $$ > \"$0.pid\"; exec sleep 600", nullptr},
-		{"a box that reads its request, then sleeps",
-			"dd bs=65536 count=1 status=none <&3 >/dev/null; echo $$ > \"$0.pid\"; exec sleep 600", nullptr},
-		{"a box that ignores SIGTERM", "trap '' TERM; echo $$ > \"$0.pid\"; exec sleep 600", nullptr},
-		{"a box that hangs, on a system without pidfds", "echo $$ > \"$0.pid\"; exec sleep 600",
+		{"a box that hangs", testprocess::STAND_IN_HANGS, nullptr},
+		{"a box that reads its request, then sleeps", testprocess::STAND_IN_READS_THEN_SLEEPS, nullptr},
+		{"a box that ignores SIGTERM", testprocess::STAND_IN_IGNORES_TERM, nullptr},
+		{"a box that hangs, on a system without pidfds", testprocess::STAND_IN_HANGS,
 			[] {return testprocess::failSystemCall( SYS_pidfd_open, ENOSYS );}},
 		// Kept as it was: a box that reads its request and heeds its channel, as the real one does.
 		{"a box that ends once anything more arrives on its channel",
 			"dd bs=65536 count=1 status=none <&3 >/dev/null; echo $$ > \"$0.pid\"; exec dd bs=1 count=1 status=none <&3",
 			nullptr},
 	};
-	BesideALink beside;
+	const ProgramCopy beside = linkedThisProgram();
 	ASSERT_FALSE( beside.program().empty() );
-	const fs::path pidFile = beside.in( "ju-alert-box.pid" );
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE( c.what );
-		std::error_code ignored;
-		fs::remove( pidFile, ignored );
-		beside.use( c.box );
-		int errors[2];
-		ASSERT_EQ( 0, ::pipe2(errors, O_CLOEXEC) );
-		ChildProcess run( showing(beside, errors[1], c.inChild) );
-		::close( errors[1] );
-		pid_t box = 0;
-		const Clock::time_point until = Clock::now() + RUN_LIMIT;
-		while (!(std::ifstream( pidFile ) >> box) && !run.exited() && Clock::now() < until)
-			std::this_thread::sleep_for( std::chrono::milliseconds(10) );
+		ShowingRun showing( beside, c.box, c.inChild );
+		ASSERT_TRUE( showing.process );
+		ChildProcess& run = *showing.process;
+		const pid_t box = beside.waiting( BOX, [&run] {return run.exited();}, Clock::now() + RUN_LIMIT );
 		ASSERT_GT( box, 0 ) << "the box did not start: " << run.ending();
 		// The box is the run's child, not reaped while the run waits for it: its id is its own.
-		const int boxProcess = int( ::syscall(SYS_pidfd_open, box, 0) );
-		ASSERT_GE( boxProcess, 0 );
+		ProcessHandle boxProcess( box );
+		ASSERT_TRUE( boxProcess.valid() );
 		run.signal( SIGTERM );
 		const bool ended = run.endsBy( Clock::now() + ENDS_WITHIN );
-		pollfd gone = {boxProcess, POLLIN, 0};
-		const bool boxGone = ::poll( &gone, 1, 0 ) == 1;
+		const bool boxGone = boxProcess.ended();
 		if (!boxGone)
-			::syscall( SYS_pidfd_send_signal, boxProcess, SIGKILL, nullptr, 0 );
-		::close( boxProcess );
-		run.end( SIGKILL, std::chrono::seconds(0) );
-		const std::string written = readAll( errors[0] );
-		::close( errors[0] );
+			boxProcess.signal( SIGKILL );
+		const std::string written = showing.written();
 		EXPECT_TRUE( ended ) << "the signal did not end it";
 		EXPECT_EQ( "killed by signal " + std::to_string(SIGTERM), run.ending() ) << written;
 		EXPECT_TRUE( boxGone ) << "the box outlived the program";

@@ -31,6 +31,7 @@ namespace
 {
 
 using testprocess::ChildProcess;
+using testprocess::readAll;
 namespace fs = std::filesystem;
 
 /**
@@ -285,17 +286,6 @@ TEST(ChildProcess, GivesTheProgramItsVariablesFolderInputAndOutput)
 		EXPECT_EQ( row.read, text );
 		EXPECT_EQ( 0, child.wait() );
 	}
-}
-
-/** All that can be read from descriptor fd until its writers are gone. */
-std::string readAll( int fd )
-{
-	std::string text;
-	char buffer[256];
-	ssize_t n;
-	while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
-		text.append( buffer, size_t(n) );
-	return text;
 }
 
 TEST(ChildProcess, GivesTheProgramTheStandardDescriptorsNamedWhateverTheirNumbers)

@@ -362,6 +362,18 @@ private:
 	ChildProcess& operator=( const ChildProcess& ) = delete;
 };
 
+/** All that can be read from descriptor fd until its writers are gone (a child's output pipe). */
+inline std::string readAll( int fd )
+{
+	std::string text;
+	char buffer[4096];
+	ssize_t n;
+	while ((n = ::read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR))
+		if (n > 0)
+			text.append( buffer, size_t(n) );
+	return text;
+}
+
 /**
  * Runs program with arguments (no shell), its messages dropped, and waits
  * for its end: its exit status, or -1 when it did not run or was killed.
