@@ -371,26 +371,6 @@ TEST_F(Gameplay, TheAlertGoesWithTheGameHoweverTheGameEnds)
 	} );
 }
 
-/** The processes below process pid: its children, theirs and so on (/proc/<pid>/task/<tid>/children). */
-std::vector<pid_t> descendants( pid_t pid )
-{
-	std::vector<pid_t> found;
-	std::error_code error;
-	for (const fs::directory_entry& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task",
-			error))
-	{
-		std::ifstream children( task.path() / "children" );
-		pid_t child;
-		while (children >> child)
-		{
-			found.push_back( child );
-			const std::vector<pid_t> below = descendants( child );
-			found.insert( found.end(), below.begin(), below.end() );
-		}
-	}
-	return found;
-}
-
 /** Waits until the game ended by itself (its alert answered), with the error's status, and its alert went. */
 void expectEndedOnceAnswered( Child& game, const std::string& display )
 {

@@ -429,6 +429,26 @@ inline int highestDescriptor( pid_t pid )
 	return highest;
 }
 
+/** The processes below process pid: its children, theirs and so on (/proc/<pid>/task/<tid>/children). */
+inline std::vector<pid_t> descendants( pid_t pid )
+{
+	std::vector<pid_t> found;
+	std::error_code error;
+	for (const fs::directory_entry& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task",
+			error))
+	{
+		std::ifstream children( task.path() / "children" );
+		pid_t child;
+		while (children >> child)
+		{
+			found.push_back( child );
+			const std::vector<pid_t> below = descendants( child );
+			found.insert( found.end(), below.begin(), below.end() );
+		}
+	}
+	return found;
+}
+
 /** Waits until the child ended or until; true when it ended. */
 inline bool endsBy( Child& child, std::chrono::steady_clock::time_point until )
 {

@@ -15,8 +15,18 @@ std::map<Atom, unsigned>* s_reads = nullptr;
 
 using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
 	unsigned long*, unsigned char**);
+using InternAtom = Atom (*)(Display*, const char*, Bool);
+
+thread_local unsigned t_atomLookups = 0;
 
 } // namespace
+
+Atom XInternAtom(Display* display, const char* name, Bool onlyIfExists)
+{
+	static const InternAtom library = reinterpret_cast<InternAtom>(::dlsym(RTLD_NEXT, "XInternAtom"));
+	++t_atomLookups;
+	return library(display, name, onlyIfExists);
+}
 
 // Over the X library's: the program's calls (the platform's, and SDL's through
 // its link to the library) come here first.
@@ -51,6 +61,11 @@ unsigned propertyReads(const char* name)
 		return 0;
 	const std::map<Atom, unsigned>::const_iterator it = s_reads->find(atom);
 	return it == s_reads->end() ? 0 : it->second;
+}
+
+unsigned atomLookups()
+{
+	return t_atomLookups;
 }
 
 } // sdltest

@@ -89,6 +89,31 @@ unsigned long x11Window(const platform::Window& window)
 	return x11Window(window, &info) ? info.info.x11.window : 0;
 }
 
+SDL_Event propertyChanged(const platform::Window& window, const char* property, bool ofAnotherWindow)
+{
+	static SDL_SysWMmsg message;
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = SDL_FIRSTEVENT;
+	SDL_SysWMinfo info;
+	if (!x11Window(window, &info))
+		return event;
+	SDL_zero(message);
+	SDL_VERSION(&message.version);
+	message.subsystem = SDL_SYSWM_X11;
+	XPropertyEvent& change = message.msg.x11.event.xproperty;
+	change.type = PropertyNotify;
+	change.display = info.info.x11.display;
+	// No window of SDL's: theirs carry the resource base of SDL's connection, never 0.
+	change.window = ofAnotherWindow ? 1 : info.info.x11.window;
+	change.atom = XInternAtom(info.info.x11.display, property, False);
+	change.time = CurrentTime;
+	change.state = PropertyNewValue;
+	event.type = SDL_SYSWMEVENT;
+	event.syswm.msg = &message;
+	return event;
+}
+
 unsigned long requestsSent(const platform::Window& window)
 {
 	SDL_SysWMinfo info;

@@ -11,6 +11,8 @@
 #include <platform/Rect.h>
 #include <platform/Window.h>
 
+#include <SDL2/SDL_events.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -47,6 +49,18 @@ bool windowManagerSetsFullScreen(const platform::Window& window, bool full);
  * window is no X11 window.
  */
 bool windowManagerSetsFrame(const platform::Window& window, int left, int right, int top, int bottom);
+
+/**
+ * An X event as SDL passes it on after it read it from the server
+ * (SDL_SYSWMEVENT, its X11 message): the property named property changed, of
+ * the window, or with ofAnotherWindow of a window that is not SDL's. Pushed
+ * (SDL_PushEvent), it goes through SDL's watchers of its events, which run in
+ * that call as they run inside SDL's pump, and reaches the run loop as any
+ * other. The message lies in storage of the function's (one thread), valid
+ * until its next call; SDL_FIRSTEVENT as the type when the window is no X11
+ * window.
+ */
+SDL_Event propertyChanged(const platform::Window& window, const char* property, bool ofAnotherWindow);
 
 /** The window's content as the X server has it, asked on a connection of its own. */
 platform::Rect serverContent(const platform::Window& window);

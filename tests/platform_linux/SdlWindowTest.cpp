@@ -417,6 +417,93 @@ TEST(SdlWindow, TheWindowManagersStateIsAskedWhenItChangesNotOnEveryTurnOfTheLoo
 	w.reset();
 }
 
+TEST(SdlWindow, SdlsWatchOfItsEventsFollowsTheManagersStateAndAsksTheServerNothing)
+{
+	// SDL's watchers of its events run inside its pump, holding its lock of
+	// them: the platform's watch, which follows the window manager's state
+	// of a window, looks up no atom there (a lookup may ask the server, and
+	// a loss met there would leave the pump with that lock held). The
+	// window still asks for its state on the loop's next turn after it
+	// changed, and only then.
+	enum Event {STATE, ANOTHER_PROPERTY, ANOTHER_WINDOWS_STATE, NO_X_EVENT};
+	const struct
+	{
+		const char*	what;
+		Event		event;
+		bool		asked;
+	} cases[] =
+	{
+		{"the window's state changed", STATE, true},
+		// Kept as they were.
+		{"another property of the window changed", ANOTHER_PROPERTY, false},
+		{"another window's state changed", ANOTHER_WINDOWS_STATE, false},
+		{"an event that is no X event", NO_X_EVENT, false},
+	};
+	const size_t CASES = sizeof(cases) / sizeof(cases[0]);
+	// Turns of the loop after each event, for the window to ask.
+	const int TURNS = 5;
+	platform::SdlPlatform p(sdltest::options());
+	Delegate d;
+	WindowEvents events;
+	std::unique_ptr<platform::Window> w;
+	std::unique_ptr<platform::GLView> v;
+	std::vector<unsigned> lookups(CASES, ~0u), reads(CASES, ~0u);
+	size_t row = 0;
+	int turns = 0;
+	unsigned readsBefore = 0;
+	std::function<void()> next = [&]
+	{
+		if (turns > 0)
+		{
+			--turns;
+			p.post(next);
+			return;
+		}
+		if (row > 0)
+			reads[row - 1] = sdltest::propertyReads("_NET_WM_STATE") - readsBefore;
+		if (row == CASES)
+		{
+			p.terminate(0);
+			return;
+		}
+		SDL_Event event;
+		SDL_zero(event);
+		event.type = SDL_USEREVENT;
+		if (cases[row].event != NO_X_EVENT)
+			event = sdltest::propertyChanged(*w, cases[row].event == ANOTHER_PROPERTY ? "WM_NAME" : "_NET_WM_STATE",
+				cases[row].event == ANOTHER_WINDOWS_STATE);
+		readsBefore = sdltest::propertyReads("_NET_WM_STATE");
+		const unsigned before = sdltest::atomLookups();
+		SDL_PushEvent(&event);
+		lookups[row] = sdltest::atomLookups() - before;
+		++row;
+		turns = TURNS;
+		p.post(next);
+	};
+	const int status = sdltest::runWith(p, d, [&]
+	{
+		showMainWindow(p, events, w, v);
+		// What showing it changed comes first.
+		p.post([&]
+		{
+			SDL_Delay(100);
+			p.post(next);
+		});
+	});
+	EXPECT_EQ(0, status);
+	for (size_t i = 0; i < CASES; ++i)
+	{
+		SCOPED_TRACE(cases[i].what);
+		EXPECT_EQ(0u, lookups[i]) << "atoms looked up inside SDL's pump";
+		if (cases[i].asked)
+			EXPECT_GE(reads[i], 1u);
+		else
+			EXPECT_EQ(0u, reads[i]);
+	}
+	v.reset();
+	w.reset();
+}
+
 TEST(SdlWindow, WithoutAWindowManagerFullScreenIsRefusedAndSaidOncePerRequest)
 {
 	// Nothing would grant the request (Xvfb has no window manager): it ends

@@ -2,19 +2,26 @@
 // from a terminal whatever the test's process inherited, and how it ended
 // (or why it did not run) is told.
 #include "support/process/ChildProcess.h"
+#include "support/process/ChildCall.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +31,7 @@ namespace
 {
 
 using testprocess::ChildProcess;
+using testprocess::readAll;
 namespace fs = std::filesystem;
 
 /**
@@ -277,6 +285,134 @@ TEST(ChildProcess, GivesTheProgramItsVariablesFolderInputAndOutput)
 		::close( pipeFds[0] );
 		EXPECT_EQ( row.read, text );
 		EXPECT_EQ( 0, child.wait() );
+	}
+}
+
+TEST(ChildProcess, GivesTheProgramTheStandardDescriptorsNamedWhateverTheirNumbers)
+{
+	// The test's own standard output and error (here two pipes) handed on
+	// under numbers that the program's standard descriptors have too, each
+	// copied before another one takes its number. Runs in a child process,
+	// whose standard descriptors it may change.
+	enum Source {OWN_OUTPUT = 1, OWN_ERRORS = 2, AS_OUTPUT = ChildProcess::AS_OUTPUT};
+	const struct
+	{
+		const char*	what;
+		int			output;
+		int			errors;
+		const char*	seen;
+	} cases[] =
+	{
+		{"output and errors swapped", OWN_ERRORS, OWN_OUTPUT, "own output: err, own errors: out"},
+		{"output to the own errors, errors as the output", OWN_ERRORS, AS_OUTPUT, "own output: , own errors: outerr"},
+		// Kept as they were.
+		{"each where it is", OWN_OUTPUT, OWN_ERRORS, "own output: out, own errors: err"},
+		{"both to the own output", OWN_OUTPUT, OWN_OUTPUT, "own output: outerr, own errors: "},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( c.what );
+		EXPECT_EQ( c.seen, testprocess::inChild([&c]
+		{
+			int output[2], errors[2];
+			if (::pipe(output) != 0 || ::pipe(errors) != 0 || ::dup2(output[1], 1) != 1 || ::dup2(errors[1], 2) != 2)
+				return std::string( "<no pipes>" );
+			::close( output[1] );
+			::close( errors[1] );
+			ChildProcess::Start start;
+			start.program = "sh";
+			start.arguments = {"-c", "printf out; printf err >&2"};
+			start.output = c.output;
+			start.errors = c.errors;
+			{
+				ChildProcess child( start );
+				child.wait();
+			}
+			::close( 1 );
+			::close( 2 );
+			const std::string ownOutput = readAll( output[0] );
+			return "own output: " + ownOutput + ", own errors: " + readAll( errors[0] );
+		}, 60) );
+	}
+}
+
+TEST(ChildProcess, AChildThatAnotherWaiterReapedEndsAndItsIdIsNoLongerItsOwn)
+{
+	// Another waiter of the test's process reaps the child, and a process
+	// that the test starts next takes the child's id (made so in a process
+	// id namespace of the case's own, where the next id can be set). The
+	// object then tells an ending of the child, and neither signals nor
+	// reaps the process that has the id now.
+	enum Call {WAIT, EXITED, NONE};
+	const struct
+	{
+		const char*	what;
+		bool		reapedElsewhere;
+		Call		call;
+		const char*	seen;
+	} cases[] =
+	{
+		{"reaped elsewhere, then waited for", true, WAIT, "reaped by another waiter; the id's process lives"},
+		{"reaped elsewhere, then looked at", true, EXITED, "reaped by another waiter; the id's process lives"},
+		{"reaped elsewhere, then the object goes", true, NONE, "running; the id's process lives"},
+		// Kept as they were.
+		{"killed, then waited for", false, WAIT, "killed by signal 9; the child is gone"},
+		{"killed, then looked at", false, EXITED, "killed by signal 9; the child is gone"},
+		{"still running as the object goes", false, NONE, "running; the child is gone"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( c.what );
+		const std::string seen = testprocess::inChild([&c]
+		{
+			// The next child is the first process of a namespace of its own.
+			const int flags = CLONE_NEWPID | (::geteuid() == 0 ? 0 : CLONE_NEWUSER);
+			if (::unshare(flags) != 0)
+				return std::string( "<no process id namespace: " ) + std::strerror( errno ) + ">";
+			return testprocess::inChild([&c]
+			{
+				ChildProcess::Start sleeper;
+				sleeper.program = "sleep";
+				sleeper.arguments = {"60"};
+				std::unique_ptr<ChildProcess> child( new ChildProcess(sleeper) );
+				const pid_t id = child->pid();
+				// The test's own view of the process that has the id: the child, or the one that took it.
+				int holder = int( ::syscall(SYS_pidfd_open, id, 0) );
+				if (holder < 0)
+					return std::string( "<no pidfd>" );
+				std::unique_ptr<ChildProcess> taker;
+				if (c.reapedElsewhere || c.call != NONE)
+					::kill( id, SIGKILL );
+				if (c.reapedElsewhere)
+				{
+					::waitpid( id, nullptr, 0 );
+					std::ofstream last( "/proc/sys/kernel/ns_last_pid" );
+					last << id - 1;
+					last.close();
+					if (!last)
+						return std::string( "<no setting of the next id>" );
+					taker.reset( new ChildProcess(sleeper) );
+					if (taker->pid() != id)
+						return "<the next process is " + std::to_string( taker->pid() ) + ", not " +
+							std::to_string( id ) + ">";
+					::close( holder );
+					holder = int( ::syscall(SYS_pidfd_open, id, 0) );
+				}
+				if (c.call == WAIT)
+					child->wait();
+				else if (c.call == EXITED)
+					child->endsBy( std::chrono::steady_clock::now() + std::chrono::seconds(10) );
+				const std::string ending = child->ending();
+				child.reset();
+				pollfd ended = {holder, POLLIN, 0};
+				const bool gone = ::poll( &ended, 1, 0 ) == 1;
+				return ending + (taker ? (gone ? "; the id's process ended" : "; the id's process lives") :
+					(gone ? "; the child is gone" : "; the child lives"));
+			}, 30);
+		}, 40);
+		if (seen.compare(0, 4, "<no ") == 0)
+			GTEST_SKIP() << seen;
+		EXPECT_EQ( c.seen, seen );
 	}
 }
 

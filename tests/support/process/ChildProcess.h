@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +47,10 @@ inline bool defaultSignalActions()
  * A program run as a child process while the object lives; one still
  * running when the object goes is killed (SIGKILL) and waited for.
  * Where the program could not be started, failure() says why, with the
- * system's reason.
+ * system's reason. The child is named by a descriptor (pidfd) where the
+ * system has them: its signals and waits reach it and no process that took
+ * its id after another waiter of the test's process reaped it. A child that
+ * another waiter reaped counts as ended, its status unknown.
  */
 class ChildProcess
 {
@@ -138,12 +142,15 @@ public:
 				const ssize_t written = ::write( report[1], failed, sizeof(failed) );
 				(void)written;
 			};
-			if (input >= 0)
-				::dup2( input, 0 );
-			if (output >= 0)
-				::dup2( output, 1 );
-			if (errors >= 0)
-				::dup2( errors, 2 );
+			// Each source first above the standard numbers, so that none of
+			// them (one of 0 to 2 itself) is overwritten before it is copied.
+			const int sources[3] = {input, output, errors};
+			int above[3];
+			for (int fd = 0; fd < 3; ++fd)
+				above[fd] = sources[fd] >= 0 ? ::fcntl( sources[fd], F_DUPFD_CLOEXEC, 3 ) : -1;
+			for (int fd = 0; fd < 3; ++fd)
+				if (sources[fd] >= 0)
+					::dup2( above[fd] >= 0 ? above[fd] : sources[fd], fd );
 			for (int fd : start.handedOn)
 				::fcntl( fd, F_SETFD, 0 );
 			closeDescriptorsBut( kept.data(), kept.size() );
@@ -175,6 +182,8 @@ public:
 			::close( report[0] );
 			return;
 		}
+		// Before anything of the test's could reap it: the child is this one.
+		m_pidfd = int( ::syscall(SYS_pidfd_open, m_pid, 0) ); // close-on-exec
 		int failed[2];
 		ssize_t n;
 		while ((n = ::read(report[0], failed, sizeof(failed))) < 0 && errno == EINTR)
@@ -194,9 +203,11 @@ public:
 	{
 		if (m_pid > 0 && !m_exited)
 		{
-			::kill( m_pid, SIGKILL );
+			signal( SIGKILL );
 			wait();
 		}
+		if (m_pidfd >= 0)
+			::close( m_pidfd );
 	}
 
 	/** Whether the child process began (its program may still have failed to run: failure()). */
@@ -214,20 +225,32 @@ public:
 	/** The child's process id (while it has not been waited for); -1 without one. */
 	pid_t pid() const		{return m_pid;}
 
-	/** Sends the signal to the child while it runs. */
+	/** Sends the signal to the child while it runs (not to a process that took its id). */
 	void signal( int number )
 	{
-		if (m_pid > 0 && !m_exited)
-			::kill( m_pid, number );
+		if (m_pid <= 0 || m_exited)
+			return;
+		if (m_pidfd >= 0)
+		{
+			::syscall( SYS_pidfd_send_signal, m_pidfd, number, nullptr, 0 );
+			return;
+		}
+		// Without a descriptor: only while the id is still the child's, not reaped by another waiter.
+		siginfo_t info = {};
+		if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD)
+		{
+			m_exited = true;
+			m_status = -1;
+			return;
+		}
+		::kill( m_pid, number );
 	}
 
 	/** True once the child ended; status() is then its wait status. Does not wait. */
 	bool exited()
 	{
-		if (m_exited || m_pid <= 0)
-			return m_exited;
-		if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-			m_exited = true;
+		if (!m_exited && m_pid > 0)
+			reap( WNOHANG );
 		return m_exited;
 	}
 
@@ -243,18 +266,16 @@ public:
 		return true;
 	}
 
-	/** Waits for the child's end, however long it takes; its wait status (-1 without a child). */
+	/**
+	 * Waits for the child's end, however long it takes; its wait status (-1
+	 * without a child, or where another waiter reaped it).
+	 */
 	int wait()
 	{
 		if (m_pid <= 0)
 			return -1;
 		while (!m_exited)
-		{
-			if (::waitpid(m_pid, &m_status, 0) == m_pid)
-				m_exited = true;
-			else if (errno != EINTR)
-				break;
-		}
+			reap( 0 );
 		return m_status;
 	}
 
@@ -273,14 +294,19 @@ public:
 		return m_status;
 	}
 
-	/** The wait status once exited() (0 before). */
+	/** The wait status once exited() (0 before; -1 where another waiter reaped the child). */
 	int status() const	{return m_status;}
 
-	/** How the child ended, for messages: "exit status N", "killed by signal N" or "running". */
+	/**
+	 * How the child ended, for messages: "exit status N", "killed by signal
+	 * N", "reaped by another waiter" or "running".
+	 */
 	std::string ending() const
 	{
 		if (!m_exited)
 			return "running";
+		if (m_status == -1)
+			return "reaped by another waiter";
 		if (WIFSIGNALED(m_status))
 			return "killed by signal " + std::to_string( WTERMSIG(m_status) );
 		return "exit status " + std::to_string( WEXITSTATUS(m_status) );
@@ -292,7 +318,40 @@ private:
 		return what + ": " + std::strerror( err );
 	}
 
+	/**
+	 * Waits for the child's end (options: WNOHANG or 0): once it ended, or
+	 * another waiter reaped it, marks it ended with its status (-1 then).
+	 */
+	void reap( int options )
+	{
+		siginfo_t info = {};
+		// Through the descriptor: no other process that took the child's id.
+		const int waited = m_pidfd >= 0 ? ::waitid( P_PIDFD, id_t(m_pidfd), &info, WEXITED | options ) :
+			::waitid( P_PID, id_t(m_pid), &info, WEXITED | options );
+		if (waited != 0)
+		{
+			if (errno == ECHILD)
+			{
+				m_exited = true;
+				m_status = -1;
+			}
+			else if (errno == EINVAL && m_pidfd >= 0)
+			{
+				// A kernel that names processes by descriptors but does not wait through them (5.3).
+				::close( m_pidfd );
+				m_pidfd = -1;
+			}
+			return;
+		}
+		if (info.si_pid == 0)
+			return; // still running
+		m_exited = true;
+		m_status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 :
+			(info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+	}
+
 	pid_t		m_pid = -1;
+	int			m_pidfd = -1;
 	bool		m_exited = false;
 	int			m_status = 0;
 	std::string	m_failure;
@@ -302,6 +361,18 @@ private:
 	ChildProcess( const ChildProcess& ) = delete;
 	ChildProcess& operator=( const ChildProcess& ) = delete;
 };
+
+/** All that can be read from descriptor fd until its writers are gone (a child's output pipe). */
+inline std::string readAll( int fd )
+{
+	std::string text;
+	char buffer[4096];
+	ssize_t n;
+	while ((n = ::read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR))
+		if (n > 0)
+			text.append( buffer, size_t(n) );
+	return text;
+}
 
 /**
  * Runs program with arguments (no shell), its messages dropped, and waits

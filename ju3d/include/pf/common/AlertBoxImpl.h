@@ -98,7 +98,8 @@ public:
 	 * but its standard input, output and error (see pf::ChildProgram); its
 	 * text broken into lines so that the box lies within the screen. A
 	 * termination signal (SIGTERM, SIGINT, SIGHUP) while the box shows
-	 * closes it (as without a button) and then goes to the signal's own
+	 * closes it (as without a button; a box's program that does not close
+	 * is ended, SIGTERM and then SIGKILL) and then goes to the signal's own
 	 * handling: the program ends as the signal would end it, with the status
 	 * that the caller's error gives where the handling leaves that to it.
 	 * The box never outlives the program. A box that cannot show (no box

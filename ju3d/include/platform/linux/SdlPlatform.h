@@ -17,9 +17,10 @@ class SdlApplication;
  * ~/.local/share.
  *
  * SDL's window, event, cursor and mouse-mode calls are made on the main thread
- * only. Other threads touch SDL only to wake the run loop (SDL_PushEvent,
- * which SDL makes safe from any thread) and, holding a view's context lock,
- * for the OpenGL calls of that view (making it current, swapping).
+ * only. Other threads wake the run loop through an eventfd of its own (a task
+ * posted, an end asked for), not through SDL's event queue, and touch SDL only,
+ * holding a view's context lock, for the OpenGL calls of that view (making it
+ * current, swapping).
  *
  * Full screen: windows offer the system's full-screen mode, realised as SDL's
  * desktop full screen. Options::systemFullScreen false makes windows refuse it,

@@ -111,7 +111,10 @@ public:
 	 * there, once the owner was told, and the call returns false; a loss that
 	 * another thread meets leaves the call as it is. True when pump returned.
 	 * No object with a destructor may live in pump's frames or in those it
-	 * calls: they are left without unwinding.
+	 * calls: they are left without unwinding. SDL's event watchers
+	 * (SDL_AddEventWatch) run inside the pump, holding SDL's lock of its
+	 * watchers, which a loss met there would leave held: a watcher makes no
+	 * call on the server.
 	 */
 	bool pumpCall(void (*pump)(void*), void* data);
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -14,8 +16,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +96,14 @@ const int TERMINATION_SIGNAL_COUNT = int(sizeof(TERMINATION_SIGNALS) / sizeof(TE
  * beside it, a process limit), no box shows and the alert goes to standard
  * error, as where no display can show it.
  *
+ * The handler wakes the waiting thread too (an eventfd): whatever the box's
+ * program does (it may not have read its request yet, or may not heed the
+ * channel at all: one that hangs), the wait then ends the box's process
+ * itself, SIGTERM and SIGKILL after END_GRACE_MS, and reaps it before the
+ * signal's own handling follows. The wait watches the box's process through
+ * a descriptor (pidfd) where the system has them; elsewhere it looks every
+ * EXIT_POLL_MS.
+ *
  * The handler sends to a descriptor of the process's life, the program's
  * end of the pair while a box is asked for and an inert descriptor
  * otherwise, so that a handler on another thread never writes into one that
@@ -104,8 +116,19 @@ std::atomic<int> s_signal(0);
 int s_target = -1;
 /** An eventfd: no socket. */
 int s_inert = -1;
+/** An eventfd that the handler writes to: it wakes the thread that waits for the box. */
+int s_wake = -1;
 /** The box's end of the pair while a box is asked for, until its program has it; else -1. */
 int s_boxEnd = -1;
+
+/** Takes the wake-ups that came (the signal that sent them is in s_signal). */
+void drainWakes()
+{
+	std::uint64_t wakes;
+	while (::read(s_wake, &wakes, sizeof(wakes)) > 0)
+	{
+	}
+}
 
 /** Closes the box, if one shows: its process ends. Async-signal-safe. */
 void closeBox()
@@ -121,6 +144,8 @@ void onTerminateDuringBox(int signal)
 	int none = 0;
 	s_signal.compare_exchange_strong(none, signal);
 	closeBox();
+	const std::uint64_t one = 1;
+	(void)!::write(s_wake, &one, sizeof(one));
 	errno = savedErrno;
 }
 
@@ -147,8 +172,11 @@ public:
 				s_inert = -1;
 			}
 		}
+		// Made once, never closed: the handler may hold its number.
+		if (s_wake < 0)
+			s_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 		int pair[2];
-		if (s_target < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+		if (s_target < 0 || s_wake < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
 			return;
 		// The program's end takes the target's place (which stays a socket
 		// while the box is asked for); the box's end stays for its program.
@@ -162,6 +190,8 @@ public:
 		s_boxEnd = pair[1];
 		m_ready = true;
 		s_signal.store(0);
+		// A wake-up of an earlier box is no request.
+		drainWakes();
 		struct sigaction action;
 		std::memset(&action, 0, sizeof(action));
 		action.sa_handler = &onTerminateDuringBox;
@@ -188,6 +218,9 @@ public:
 		if (const int signal = s_signal.load())
 			::raise(signal);
 	}
+
+	/** A termination signal came while the box was asked for (its own handling follows the box). */
+	static bool signalled() {return s_signal.load() != 0;}
 
 	/** The box can be closed by a termination signal: it may show. */
 	bool ready() const {return m_ready;}
@@ -232,6 +265,103 @@ std::string boxProgram()
 	return slash == std::string::npos ? std::string() : path.substr(0, slash + 1) + BOX_PROGRAM;
 }
 
+/** How long a box asked to end (SIGTERM) has before it is killed. */
+const int END_GRACE_MS = 500;
+/** Without a descriptor of the box's process: how often the wait looks whether it ended. */
+const int EXIT_POLL_MS = 50;
+
+/**
+ * The box's process, whose id stays its own until it is reaped (nothing else
+ * in the program reaps children): a descriptor of it where the system has
+ * them, so that the wait wakes as it ends.
+ */
+class BoxProcess
+{
+public:
+	explicit BoxProcess(pid_t pid) : m_pid(pid), m_fd(int(::syscall(SYS_pidfd_open, pid, 0))) {}
+	~BoxProcess()
+	{
+		if (m_fd >= 0)
+			::close(m_fd);
+	}
+
+	/**
+	 * Waits until the process ended (true, status its wait status), a
+	 * termination signal came (false, reaped false) or the process is no
+	 * longer this one's to wait for (false, reaped true), at most timeoutMs
+	 * (-1: no limit).
+	 */
+	bool waitFor(int* status, int timeoutMs, bool* reaped)
+	{
+		using Clock = std::chrono::steady_clock;
+		const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+		*reaped = false;
+		for (;;)
+		{
+			const pid_t ended = ::waitpid(m_pid, status, WNOHANG);
+			if (ended == m_pid)
+				return true;
+			if (ended < 0 && errno != EINTR)
+			{
+				*reaped = true; // the system reaped it (SIGCHLD ignored): no status
+				return false;
+			}
+			if (timeoutMs < 0 && TerminationDuringBox::signalled())
+				return false;
+			int wait = m_fd >= 0 ? -1 : EXIT_POLL_MS;
+			if (timeoutMs >= 0)
+			{
+				const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+					until - Clock::now()).count();
+				if (left <= 0)
+					return false;
+				wait = wait < 0 || left < wait ? int(left) : wait;
+			}
+			pollfd fds[2] = {{s_wake, POLLIN, 0}, {m_fd, POLLIN, 0}};
+			::poll(fds, m_fd >= 0 ? 2 : 1, wait);
+			drainWakes();
+		}
+	}
+
+	/** Sends the process the signal. */
+	void signal(int number)
+	{
+		if (m_fd >= 0)
+			::syscall(SYS_pidfd_send_signal, m_fd, number, nullptr, 0);
+		else
+			::kill(m_pid, number);
+	}
+
+private:
+	pid_t m_pid;
+	int m_fd;
+};
+
+/**
+ * Waits for the box's process to end: true with its wait status. A
+ * termination signal meanwhile ends it, whatever its program does (SIGTERM,
+ * then SIGKILL after END_GRACE_MS), and reaps it: false, as where it cannot
+ * be waited for.
+ */
+bool waitForTheBox(pid_t box, int* status)
+{
+	BoxProcess process(box);
+	bool reaped = false;
+	if (process.waitFor(status, -1, &reaped))
+		return true;
+	if (reaped)
+		return false;
+	process.signal(SIGTERM);
+	if (!process.waitFor(status, END_GRACE_MS, &reaped) && !reaped)
+	{
+		process.signal(SIGKILL);
+		while (::waitpid(box, status, 0) < 0 && errno == EINTR)
+		{
+		}
+	}
+	return false;
+}
+
 /**
  * Shows the box in its own process and waits for it (a termination
  * signal's handler ends it): true with the pressed button's index (-1 for
@@ -260,9 +390,8 @@ bool showInItsOwnProcess(const AlertBoxMessage& message, int* pressed)
 	if (::send(s_target, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
 		::shutdown(s_target, SHUT_RDWR);
 	int status = 0;
-	while (::waitpid(box, &status, 0) < 0)
-		if (errno != EINTR)
-			return false;
+	if (!waitForTheBox(box, &status))
+		return false;
 	// Only a status that names a button of the box (or none, its close
 	// button) answers it: a program that could not load, or crashed, did not.
 	return WIFEXITED(status) &&

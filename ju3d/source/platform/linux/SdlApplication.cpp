@@ -167,6 +167,7 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_termHandled(),
 	m_pipeHandled(false),
 	m_x11([this] {connectionLost();}),
+	m_stateAtom(0),
 	m_delegate(nullptr),
 	m_focusWindow(0),
 	m_active(false),
@@ -258,7 +259,8 @@ void SdlApplication::watchConnection()
 	std::lock_guard<std::recursive_mutex> server(m_serverLock);
 	if (SDL_Window* window = SDL_CreateWindow(nullptr, 0, 0, 1, 1, SDL_WINDOW_HIDDEN))
 	{
-		m_x11.watch(window);
+		if (m_x11.watch(window))
+			m_stateAtom = SdlX11WindowManager::stateAtom(window);
 		SDL_DestroyWindow(window);
 	}
 }
@@ -411,9 +413,10 @@ int SdlApplication::eventAdded(void* application, SDL_Event* event)
 	// window's state is known when the frame change that comes with it is.
 	if (event->type != SDL_SYSWMEVENT)
 		return 0;
-	if (const unsigned long changed = SdlX11WindowManager::stateChanged(event->syswm.msg))
+	SdlApplication* app = static_cast<SdlApplication*>(application);
+	if (const unsigned long changed = SdlX11WindowManager::stateChanged(event->syswm.msg, app->m_stateAtom))
 	{
-		for (SdlWindow* w : static_cast<SdlApplication*>(application)->m_windows)
+		for (SdlWindow* w : app->m_windows)
 			if (w->x11Window() == changed)
 				w->managerStateChanged();
 	}

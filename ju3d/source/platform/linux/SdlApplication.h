@@ -205,6 +205,12 @@ private:
 	struct sigaction m_previousPipe;
 	/** SDL's connection to the X server, watched from the first window on. */
 	SdlX11Connection m_x11;
+	/**
+	 * The atom of the window manager's states of a window (_NET_WM_STATE) on
+	 * that connection, interned as it is watched: SDL's watch of its events
+	 * (eventAdded) runs inside the pump and asks the server nothing.
+	 */
+	unsigned long m_stateAtom;
 	ApplicationDelegate* m_delegate;
 	std::vector<SdlWindow*> m_windows;
 	Uint32 m_focusWindow;
@@ -257,7 +263,12 @@ private:
 	void handleSignals();
 	void restoreSignals(bool pipeToo);
 	void pumpEvents();
-	/** SDL's watch of the events it queues: follows the window manager's states of the windows. */
+	/**
+	 * SDL's watch of the events it queues: follows the window manager's
+	 * states of the windows. It runs inside SDL's pump, holding SDL's lock of
+	 * its watchers: it makes no call on the server (a loss met there would
+	 * leave the pump with that lock held).
+	 */
 	static int SDLCALL eventAdded(void* application, SDL_Event* event);
 	void waitForEvents(Uint32 timeoutMs);
 	bool terminateRequested() const {return m_terminating.load();}

@@ -250,16 +250,22 @@ unsigned long SdlX11WindowManager::x11Window(SDL_Window* window)
 	return SdlX11Info::of(window, &display, &xWindow) ? xWindow : 0;
 }
 
-unsigned long SdlX11WindowManager::stateChanged(const SDL_SysWMmsg* message)
+unsigned long SdlX11WindowManager::stateAtom(SDL_Window* window)
 {
-	if (!message || message->subsystem != SDL_SYSWM_X11)
+	Display* display = nullptr;
+	::Window xWindow = 0;
+	if (!SdlX11Info::of(window, &display, &xWindow))
+		return 0;
+	// Interned (not only looked up): a manager that starts later sets it.
+	return XInternAtom(display, "_NET_WM_STATE", False);
+}
+
+unsigned long SdlX11WindowManager::stateChanged(const SDL_SysWMmsg* message, unsigned long stateAtom)
+{
+	if (!message || message->subsystem != SDL_SYSWM_X11 || stateAtom == None)
 		return 0;
 	const XEvent& event = message->msg.x11.event;
-	if (event.type != PropertyNotify)
-		return 0;
-	// Known to the library after the first time: no request.
-	const Atom state = XInternAtom(event.xproperty.display, "_NET_WM_STATE", True);
-	return state != None && event.xproperty.atom == state ? event.xproperty.window : 0;
+	return event.type == PropertyNotify && event.xproperty.atom == stateAtom ? event.xproperty.window : 0;
 }
 
 unsigned long SdlX11WindowManager::frameExtentsChanged(const SDL_SysWMmsg* message)

@@ -71,12 +71,21 @@ public:
 	static unsigned long x11Window(SDL_Window* window);
 
 	/**
-	 * The X window whose _NET_WM_STATE (the manager's states of it, full
-	 * screen among them) an X event changed, as SDL passes the event on
-	 * (SDL_SYSWMEVENT: its X11 message); 0 for any other event. The event
-	 * comes when the window selects property changes, as SDL's windows do.
+	 * The atom _NET_WM_STATE on the window's display (one round trip the
+	 * first time on a display: it is interned there); 0 when the window is
+	 * not an X11 window.
 	 */
-	static unsigned long stateChanged(const SDL_SysWMmsg* message);
+	static unsigned long stateAtom(SDL_Window* window);
+
+	/**
+	 * The X window whose _NET_WM_STATE (the manager's states of it, full
+	 * screen among them; stateAtom, 0 for none) an X event changed, as SDL
+	 * passes the event on (SDL_SYSWMEVENT: its X11 message); 0 for any other
+	 * event. The event comes when the window selects property changes, as
+	 * SDL's windows do. Any thread, and inside SDL's pump: it asks the server
+	 * nothing.
+	 */
+	static unsigned long stateChanged(const SDL_SysWMmsg* message, unsigned long stateAtom);
 
 	/**
 	 * The X window whose _NET_FRAME_EXTENTS (the manager's frame of it, or
