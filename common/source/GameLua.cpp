@@ -29,12 +29,12 @@ namespace
 {
 
 // Prints the text of an exception caught where none may leave, as the loaders print theirs.
-// A script's error text is the script's own: its control bytes are shown escaped and a
-// long text by its start and end, so it never makes a line of its own or commands the
-// terminal.
+// A script's error text is the script's own: its control bytes are shown escaped (the
+// names it quotes, escaped already, as they are) and a long text by its start and end,
+// so it never makes a line of its own or commands the terminal.
 void printException( const lang::String& text )
 {
-	const lang::String shown = lang::shortened(lang::printable(text), 1024);
+	const lang::String shown = lang::shortened(lang::controlsEscaped(text), 1024);
 	std::printf("EXCEPTION: %s\n", shown.c_str());
 	std::fflush(stdout);
 }

@@ -1,5 +1,7 @@
 #include "HostLog.h"
 
+#include <lang/printable.h>
+
 #include <cstdio>
 
 namespace
@@ -12,12 +14,15 @@ void*			s_sinkUser = nullptr;
 
 void HostLog::write( const lang::String& text )
 {
+	// What is still raw (a script's print, a reason quoted whole) commands
+	// no terminal; what was escaped before stays as it was.
+	const lang::String line = lang::linesEscaped(text);
 	if (s_sink)
 	{
-		s_sink(text.c_str(), s_sinkUser);
+		s_sink(line.c_str(), s_sinkUser);
 		return;
 	}
-	std::fwrite(text.c_str(), 1, static_cast<size_t>(text.length()), stderr);
+	std::fwrite(line.c_str(), 1, static_cast<size_t>(line.length()), stderr);
 	std::fflush(stderr);
 }
 

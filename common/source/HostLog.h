@@ -17,7 +17,11 @@ class HostLog
 public:
 	typedef void (*Sink)( const char* text, void* user );
 
-	/** Writes text as it is (no line end is added) to the sink, or to standard error without one. */
+	/**
+	 * Writes text to the sink, or to standard error without one: its line
+	 * feeds as they are (no line end is added), what else is still raw in it
+	 * escaped (lang::linesEscaped), so that it commands no terminal.
+	 */
 	static void		write( const lang::String& text );
 
 	/**

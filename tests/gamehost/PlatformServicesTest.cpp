@@ -195,6 +195,28 @@ TEST_F(PlatformServices, PrintWritesTheTextUnchangedToTheHostsLog)
 	EXPECT_EQ(debug.text(), "");
 }
 
+TEST_F(PlatformServices, PrintEscapesWhatIsRawOnceAndKeepsItsLines)
+{
+	const struct
+	{
+		const char*	what;
+		const char*	printed;	// Lua source of the text
+		std::string	logged;
+	} cases[] =
+	{
+		{"plain lines", "'one\\ntwo\\n'", "one\ntwo\n"},
+		{"backslashes", "'C:\\\\games\\n'", "C:\\games\n"},
+		{"escaped already", "'\\\\x1B \\\\u{202E}\\n'", "\\x1B \\u{202E}\n"},
+		{"terminal commands", "'\\27[31mRAW\\7\\255\\226\\128\\174\\r\\n'", "\\x1B[31mRAW\\x07\\xFF\\u{202E}\\r\n"},
+	};
+	for (const auto& c : cases)
+	{
+		HostLogCapture log;
+		run(std::string("print(") + c.printed + ")");
+		EXPECT_EQ(log.text(), c.logged) << c.what;
+	}
+}
+
 TEST_F(PlatformServices, TheHostsLogIsStandardError)
 {
 	testing::internal::CaptureStderr();

@@ -221,16 +221,18 @@ inline size_t occurrences( const std::string& text, const std::string& part )
 }
 
 /**
- * text through the cipher with the variable key, as the game saves (encrypt)
- * and reads (decrypt) its files; failed when the cipher fails.
+ * text through the cipher with the key (the variable key unless given), as
+ * the game saves (encrypt) and reads (decrypt) its files; failed when the
+ * cipher fails.
  */
 inline std::string ciphered( bool (*cipher)(const lang::Array<unsigned char>&, const lang::Array<unsigned char>&,
-	lang::Array<unsigned char>&), const std::string& text, const char* failed )
+	lang::Array<unsigned char>&), const std::string& text, const char* failed,
+	const lang::Array<unsigned char>& key = getVariableKey() )
 {
 	lang::Array<unsigned char> in, out;
 	for (char c : text)
 		in.add( static_cast<unsigned char>(c) );
-	if (!cipher(getVariableKey(), in, out))
+	if (!cipher(key, in, out))
 		return failed;
 	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
 }
@@ -240,6 +242,12 @@ inline std::string decrypted( const std::string& cipher )	{return ciphered( &dec
 
 /** text encrypted with the variable key, as the game saves it. */
 inline std::string encrypted( const std::string& text )		{return ciphered( &encrypt, text, "<no encrypt>" );}
+
+/** text encrypted with the static key, as the scripts and levels of the data folder are. */
+inline std::string dataEncrypted( const std::string& text )
+{
+	return ciphered( &encrypt, text, "<no encrypt>", getStaticKey() );
+}
 
 inline std::string readFile( const fs::path& path )
 {

@@ -1,8 +1,12 @@
 // The program's folder (the program and its data folder beside it) can be
 // copied or moved anywhere and run there: the program reads the data folder
 // beside itself, not the one it was built beside. Its window bears the
-// program's name, and a launch that fails says why on standard error.
+// program's name, and a launch that fails says why on standard error: also
+// from a folder too long for the paths of its data, in a line of a bound.
 #include "gameplay/GameplayRun.h"
+#include "support/process/DeepFolders.h"
+
+#include <lang/shortened.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +17,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -173,6 +179,83 @@ TEST_F(MovedProgram, ACopyWithoutItsDataFolderSaysWhyOnStandardError)
 	const std::string message = line.substr( line.find(": ") + 2 );
 	EXPECT_EQ( text.find(message), text.rfind(message) ) << text;
 	EXPECT_FALSE( fs::exists(m_saveFolder / "highscores.lua") ) << "the game ran on other data";
+}
+
+TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
+{
+	// The longest data path below the folder, which must fit a path name: the
+	// buffer of io::PathName holds a path of directory, base name and suffix
+	// of at most 247 bytes.
+	const std::string longestData = "/data/shaders/GL2/2d-sprite-alpha-masked.fx";
+	const size_t longest = 247 - longestData.size();
+	// The longest line about files that the game writes (README).
+	const size_t lineBytes = 663;
+	const std::string error = "Error while initializing: ";
+	const struct
+	{
+		size_t	length;
+		/** The line's start and end, given the folder; none for a start that plays. */
+		std::function<std::string(const std::string&)>	start, end;
+	} cases[] =
+	{
+		{longest, nullptr, nullptr},
+		// The buffer takes the longest data path no more.
+		{longest + 1, [&] (const std::string&) {return error + "Path name buffer overflow, ";},
+			[&] (const std::string& folder)
+			{
+				return " bytes. Initial path name was \"" + std::string(lang::shownPath((folder + longestData).c_str()).c_str()) +
+					"\".";
+			}},
+		// A path name takes the shaders' folder and the name no more.
+		{220, [&] (const std::string& folder)
+			{
+				return error + "Too long path name: \"" + lang::shownPath((folder + "/data/shaders/GL2").c_str()).c_str() +
+					"\" and \"";
+			},
+			[&] (const std::string&) {return std::string("2d-sprite-alpha-masked\"");}},
+		// Nor the folder.
+		{3600, [&] (const std::string& folder)
+			{
+				return error + "Too long path name: \"" + lang::shownPath(folder.c_str()).c_str() + "\" and \"data\"";
+			},
+			[&] (const std::string&) {return std::string();}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE( c.length );
+		const std::string folder = testprocess::pathOfLength( (m_work / "long").string(), c.length );
+		ASSERT_EQ( c.length, folder.size() );
+		copyProgramFolder( folder );
+		m_saveFolder = gameplaytest::emptySaveFolder();
+		gameplaytest::Child game( folder + "/" + PROGRAM.filename().string() );
+		ASSERT_TRUE( game.started() ) << game.failure();
+		const bool ended = gameplaytest::endsBy( game, Clock::now() + gameplaytest::TIME_LIMIT );
+		const std::string text = game.failure() + game.output();
+		ASSERT_TRUE( ended ) << "the game did not end in time; its output:\n" << text;
+		ASSERT_TRUE( WIFEXITED(game.status()) ) << "status " << game.status() << "; output:\n" << text;
+		if (!c.start)
+		{
+			// It plays level 1 to its result and ends by itself.
+			EXPECT_EQ( 0, WEXITSTATUS(game.status()) ) << text;
+			EXPECT_EQ( std::string::npos, text.find("Error") ) << text;
+			EXPECT_TRUE( fs::exists(m_saveFolder / "highscores.lua") ) << "level 1 was not played to its result";
+		}
+		else
+		{
+			EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << text;
+			// One line, the launch's error, of the line's bound, naming the paths by their start and end.
+			ASSERT_EQ( 1u, gameplaytest::occurrences(text, "\n") ) << text;
+			const std::string line = text.substr( 0, text.size() - 1 );
+			EXPECT_GE( lineBytes, line.size() ) << line;
+			const std::string start = c.start( folder ), end = c.end( folder );
+			EXPECT_EQ( start, line.substr(0, start.size()) ) << line;
+			ASSERT_GE( line.size(), end.size() ) << line;
+			EXPECT_EQ( end, line.substr(line.size() - end.size()) ) << line;
+			EXPECT_FALSE( fs::exists(m_saveFolder / "highscores.lua") );
+		}
+		std::error_code ignored;
+		fs::remove_all( m_work / "long", ignored );
+	}
 }
 
 } // namespace

@@ -60,9 +60,22 @@ TEST(Throwable, ConstructorLogsToDebugSink) {
 }
 
 TEST(Throwable, ShowExceptionDialogWritesToStdout) {
-  testing::internal::CaptureStdout();
-  Exception(Format("oops {0}", 3)).showExceptionDialog();
-  EXPECT_EQ("EXCEPTION: oops 3\n", testing::internal::GetCapturedStdout());
+  const struct {
+    const char* what;
+    Format message;
+    std::string line;
+  } cases[] = {
+      {"plain", Format("oops {0}", 3), "EXCEPTION: oops 3\n"},
+      // A name escaped already stays as it is; a text quoted as it came is escaped.
+      {"escaped already", Format("Failed to open {0}", "/a\\x1B\\\\b"), "EXCEPTION: Failed to open /a\\x1B\\\\b\n"},
+      {"raw", Format("near '{0}'", "\x1b[31mRAW\x07\xff\xe2\x80\xae\n"),
+       "EXCEPTION: near '\\x1B[31mRAW\\x07\\xFF\\u{202E}\\n'\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    Exception(c.message).showExceptionDialog();
+    EXPECT_EQ(c.line, testing::internal::GetCapturedStdout()) << c.what;
+  }
 }
 
 TEST(OutOfMemory, EmptyMessage) {

@@ -49,3 +49,50 @@ TEST(Printable, DistinctTextsStayDistinct) {
   EXPECT_NE(printed("\\x80"), printed("\x80"));
   EXPECT_EQ("\\\\x80", printed("\\x80"));
 }
+
+namespace {
+
+std::string escapedBy(String (*escape)(const String&), const std::string& text) {
+  const String out = escape(String(text.data(), static_cast<int>(text.size())));
+  return std::string(out.c_str(), out.length());
+}
+
+} // namespace
+
+TEST(ControlsEscaped, EscapesWhatIsStillRawOnceAndLetsEscapedTextPass) {
+  const struct {
+    const char* what;
+    std::string in, controls, lines;
+  } cases[] = {
+      {"empty", "", "", ""},
+      {"plain", "saves/settings.lua", "saves/settings.lua", "saves/settings.lua"},
+      {"UTF-8", "caf\xc3\xa9 \xf0\x9f\x90\xa6", "caf\xc3\xa9 \xf0\x9f\x90\xa6", "caf\xc3\xa9 \xf0\x9f\x90\xa6"},
+      {"a file's text", "near '\"\x1b[31mRAW\x07\xff\xe2\x80\xae'", "near '\"\\x1B[31mRAW\\x07\\xFF\\u{202E}'",
+       "near '\"\\x1B[31mRAW\\x07\\xFF\\u{202E}'"},
+      {"line breaks", "a\nb\rc\td\n", "a\\nb\\rc\\td\\n", "a\nb\\rc\\td\n"},
+      {"NUL, DEL, C1, separators, direction marks", std::string("\0\x7f\xc2\x85\xe2\x80\xa8\xe2\x80\xa9\xd8\x9c\xe2\x81\xa8", 15),
+       "\\x00\\x7F\\u{0085}\\u{2028}\\u{2029}\\u{061C}\\u{2068}", "\\x00\\x7F\\u{0085}\\u{2028}\\u{2029}\\u{061C}\\u{2068}"},
+      {"bytes that are no UTF-8", "\x80\xc0\xaf" "end\xe2\x82", "\\x80\\xC0\\xAFend\\xE2\\x82", "\\x80\\xC0\\xAFend\\xE2\\x82"},
+      {"zero-width characters", "\xe2\x80\x8b\xe2\x80\x8d\xef\xbb\xbf", "\xe2\x80\x8b\xe2\x80\x8d\xef\xbb\xbf",
+       "\xe2\x80\x8b\xe2\x80\x8d\xef\xbb\xbf"},
+      // A backslash is no control: it stays, so escapes already made stay whole.
+      {"a backslash", "C:\\games\\x", "C:\\games\\x", "C:\\games\\x"},
+      {"escaped already", "\\\\x1B \\x1B[2J \\u{202E} \\n \\xFF", "\\\\x1B \\x1B[2J \\u{202E} \\n \\xFF",
+       "\\\\x1B \\x1B[2J \\u{202E} \\n \\xFF"},
+      // A message that names a file escaped and quotes the file's text as it came.
+      {"mixed", "Failed in /saves\\n\\x1B/x.lua: near '\x1b[31m\\\n'", "Failed in /saves\\n\\x1B/x.lua: near '\\x1B[31m\\\\n'",
+       "Failed in /saves\\n\\x1B/x.lua: near '\\x1B[31m\\\n'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.controls, escapedBy(&lang::controlsEscaped, c.in)) << c.what;
+    EXPECT_EQ(c.lines, escapedBy(&lang::linesEscaped, c.in)) << c.what;
+    // Escaped again, as a log escapes a line made of escaped parts: the same.
+    EXPECT_EQ(c.controls, escapedBy(&lang::controlsEscaped, c.controls)) << c.what;
+    EXPECT_EQ(c.lines, escapedBy(&lang::linesEscaped, c.lines)) << c.what;
+    EXPECT_EQ(c.controls, escapedBy(&lang::linesEscaped, c.controls)) << c.what;
+    // What printable made of it passes both as it is: a name is escaped once.
+    const std::string name = printed(c.in);
+    EXPECT_EQ(name, escapedBy(&lang::controlsEscaped, name)) << c.what;
+    EXPECT_EQ(name, escapedBy(&lang::linesEscaped, name)) << c.what;
+  }
+}

@@ -34,3 +34,42 @@ TEST(Shortened, KeepsTheStartAndTheEndOfALongTextInItsLimitCutOnlyBetweenCharact
     EXPECT_LE(out.size(), size_t(c.limit)) << c.in;
   }
 }
+
+TEST(Shortened, ReasonsAreEscapedOnceAndCutBetweenWholeCharactersAndEscapes) {
+  const std::string dots = "\xe2\x80\xa6";
+  const std::string longText = "near '\x1b[31m" + std::string(400, 'x') + "\xe2\x80\xae'";
+  const struct {
+    const char* what;
+    std::string reason, shown;
+  } cases[] = {
+      {"the system's words", "Permission denied", "Permission denied"},
+      {"a name escaped already", "Failed to open /a\\x1B\\\\b with errno 2", "Failed to open /a\\x1B\\\\b with errno 2"},
+      {"a file's text", "near '\"\x1b[31mRAW\x07\xff\xe2\x80\xae'", "near '\"\\x1B[31mRAW\\x07\\xFF\\u{202E}'"},
+      {"both", "/a\\x1B.lua: near '\x1b'", "/a\\x1B.lua: near '\\x1B'"},
+      {"a long file's text", longText,
+       "near '\\x1B[31m" + std::string(84, 'x') + dots + std::string(90, 'x') + "\\u{202E}'"},
+      // A backslash that begins no escape is a character of its own: the cut keeps "é" whole.
+      {"backslashes before characters", [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i)
+           s += "\\\xc3\xa9";
+         return s;
+       }(),
+       [] {
+         std::string head, tail;
+         for (int i = 0; i < 32; ++i)
+           head += "\\\xc3\xa9";
+         for (int i = 0; i < 33; ++i)
+           tail += "\\\xc3\xa9";
+         return head + "\\" + "\xe2\x80\xa6" + tail;
+       }()},
+  };
+  for (const auto& c : cases) {
+    const lang::String out = lang::shownReason(lang::String(c.reason.data(), int(c.reason.size())));
+    const std::string shown(out.c_str(), size_t(out.length()));
+    EXPECT_EQ(c.shown, shown) << c.what;
+    EXPECT_LE(shown.size(), size_t(lang::REASON_BYTES)) << c.what;
+    // Shown again, as a reason that went into a message that is a reason in turn: the same.
+    EXPECT_EQ(shown, std::string(lang::shownReason(out).c_str())) << c.what;
+  }
+}

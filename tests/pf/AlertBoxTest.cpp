@@ -1,12 +1,16 @@
 #include <pf/AlertBox.h>
 #include <pf/AlertBoxListener.h>
 #include <pf/common/AlertBoxImpl.h>
+#include <lang/printable.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using pf::AlertBox;
 using pf::AlertBoxImpl;
@@ -143,22 +147,66 @@ TEST(AlertBox, TextIsHandedOverUnchanged)
 	EXPECT_EQ(presenter.shown[0].text, text);
 }
 
+namespace
+{
+
+/**
+ * Without a display: the system presenter's answers and what it writes to
+ * standard error, each alert's text compared whole; the number of alerts
+ * that did otherwise (each said on standard error).
+ */
+int alertsWrittenOtherwiseWithoutADisplay()
+{
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	const struct
+	{
+		const char*	title;
+		const char*	text;
+		const char*	written;
+	} cases[] = {
+		{"Error!", "Something broke", "Error!\nSomething broke\n"},
+		{"Error!\x1b]0;owned\x07", "near '\x1b[31mRAW\xff\xe2\x80\xae\r'\nin /saves\\x1B[7m",
+			"Error!\\x1B]0;owned\\x07\nnear '\\x1B[31mRAW\\xFF\\u{202E}\\r'\nin /saves\\x1B[7m\n"},
+	};
+	int otherwise = 0;
+	for (const auto& c : cases)
+	{
+		AlertBoxImpl::Request request;
+		request.title = c.title;
+		request.text = c.text;
+		request.buttons.add("Ok");
+		// Standard error into a file of its own, to be compared whole.
+		std::FILE* file = std::tmpfile();
+		const int saved = ::dup(2);
+		::dup2(::fileno(file), 2);
+		const int pressed = AlertBoxImpl::presentWithSystem(request);
+		std::fflush(stderr);
+		::dup2(saved, 2);
+		::close(saved);
+		std::string written;
+		std::rewind(file);
+		for (int ch; (ch = std::fgetc(file)) != EOF;)
+			written += static_cast<char>(ch);
+		std::fclose(file);
+		if (pressed != -1 || written != c.written)
+		{
+			std::fprintf(stderr, "pressed %d, written: %s\n", pressed, lang::printable(written.c_str()).c_str());
+			++otherwise;
+		}
+	}
+	return otherwise;
+}
+
+} // namespace
+
 // Without a display the system presenter cannot show the box: it returns and
-// writes the message to standard error. Runs in a child process of its own.
+// writes the message to standard error, its lines as they are and what is
+// still raw in them escaped (a script's text quoted as it came), names
+// escaped already as they are. Runs in a child process of its own.
 TEST(AlertBox, SystemPresenterWithoutADisplayWritesToStandardError)
 {
-	EXPECT_EXIT(
-		{
-			unsetenv("DISPLAY");
-			unsetenv("WAYLAND_DISPLAY");
-			AlertBoxImpl::Request request;
-			request.title = "Error!";
-			request.text = "Something broke";
-			request.buttons.add("Ok");
-			const int pressed = AlertBoxImpl::presentWithSystem(request);
-			std::exit(pressed == -1 ? 0 : 1);
-		},
-		::testing::ExitedWithCode(0), "Error!\nSomething broke\n");
+	EXPECT_EXIT(std::exit(alertsWrittenOtherwiseWithoutADisplay()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AlertBox, FacadeWithoutADisplayStillAnswers)

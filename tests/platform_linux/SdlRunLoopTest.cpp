@@ -59,6 +59,28 @@ TEST(SdlRunLoop, WithoutADisplayRunFailsWithSdlsReason)
 		testing::ExitedWithCode(1), "x11 not available");
 }
 
+TEST(SdlRunLoop, TheLogWritesALineEscapingOnceWhatIsRawInIt)
+{
+	platform::SdlPlatform p(sdltest::options());
+	const struct
+	{
+		const char*	what;
+		std::string	message, written;
+	} cases[] = {
+		{"plain", "Error!: script error at line 3", "Error!: script error at line 3\n"},
+		// A report of several lines keeps them.
+		{"lines", "Error while initializing: a renderer! Reason:\nnone\n\nanother", "Error while initializing: a renderer! Reason:\nnone\n\nanother\n"},
+		{"escaped already", "Could not read /saves\\x1B[7m\\\\x/settings.lua", "Could not read /saves\\x1B[7m\\\\x/settings.lua\n"},
+		{"raw", "Error!: near '\x1b[31mRAW\x07\xff\xe2\x80\xae\r'", "Error!: near '\\x1B[31mRAW\\x07\\xFF\\u{202E}\\r'\n"},
+	};
+	for (const auto& c : cases)
+	{
+		testing::internal::CaptureStderr();
+		p.log(c.message.c_str());
+		EXPECT_EQ(c.written, testing::internal::GetCapturedStderr()) << c.what;
+	}
+}
+
 TEST(SdlRunLoop, PostsFromThreeThreadsKeepEachThreadsOrderAndRunOnMain)
 {
 	platform::SdlPlatform p(sdltest::options());

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include <lang/Exception.h>
+#include <lua/LuaException.h>
 
 #include <algorithm>
 #include <functional>
@@ -148,6 +149,62 @@ TEST_F(TitleAndErrorLogTest, FrameErrorsAndErrorDialogsAreLoggedBeforeTheAlert)
 	const Texts both = {"Error!: script error at line 3", "Title: Text {0}"};
 	EXPECT_EQ( both, logLines() );
 	EXPECT_EQ( (std::vector<Texts>{frame, both}), loggedAtAlert );
+}
+
+TEST_F(TitleAndErrorLogTest, AScriptErrorsLineEscapesWhatIsRawInItOnce)
+{
+	// A script's error quotes the script's text as it came, and names its
+	// file as the host named it (escaped already); any other error's text is
+	// the line's as it is, which the log writes escaping only what is raw.
+	const std::string where = "[string \"/games\\x1B[7m\\\\x/gamelogic.lua\"]:1: ";
+	const std::string raw = where + "near '\x1b[31mRAW\x07\xff\xe2\x80\xae'";
+	const std::string escaped = where + "near '\\x1B[31mRAW\\x07\\xFF\\u{202E}'";
+	const struct Case
+	{
+		const char*	name;
+		bool		script;
+		bool		atLaunch;
+		const char*	title;
+		std::string	line;
+	} cases[] = {
+		{"a script's error in a frame", true, false, "Error!: ", escaped},
+		{"a script's error at the launch", true, true, "Error while initializing: ", escaped},
+		{"another error in a frame", false, false, "Error!: ", raw},
+		{"another error at the launch", false, true, "Error while initializing: ", raw},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE( c.name );
+		TearDown();
+		SetUp();
+		const bool script = c.script;
+		const std::string message = raw;
+		const auto fail = [script, message]
+		{
+			if (script)
+				lang::throwError( lua::LuaException(lang::Format("{0}", message.c_str())) );
+			lang::throwError( lang::Exception(lang::Format("{0}", message.c_str())) );
+		};
+		if (c.atLaunch)
+		{
+			frameworktest::TestHooks::init = [fail]( framework::OSInterface*, gr::Context* ) -> App*
+			{
+				fail();
+				return nullptr;
+			};
+			launch();
+		}
+		else
+		{
+			launchActive();
+			app->onUpdate = [fail]( float, gr::Context*, int ) {fail();};
+			ASSERT_TRUE( tickOnThread() );
+			platform.runPosted();
+		}
+		EXPECT_EQ( Texts{c.title + c.line}, logLines() );
+		EXPECT_EQ( 1, platform.status() );
+		platform.fireWillTerminate();
+	}
 }
 
 } // namespace

@@ -13,7 +13,9 @@ namespace io {
  * "/" and folds "." and ".." segments ("a/b/../c" is "a/c"; a leading ".."
  * stops the folding). The string constructors refuse paths of more than 249
  * characters, and the buffer limits a path of directory, base name and
- * suffix to 247 characters; both throw io::IOException.
+ * suffix to 247 characters; both throw io::IOException. The messages name
+ * the paths as a line of output does (lang::shownPath: escaped, a long one
+ * by its start and end), so that they stay short however long the path.
  *
  * PathName is a path value, not a sandbox: joining a name onto a folder
  * does not keep the result inside that folder (".." segments climb out of

@@ -20,6 +20,24 @@ namespace lang {
  */
 String printable(const String& text);
 
+/**
+ * The text with what is still raw in it escaped as printable escapes it
+ * (control characters, bytes that are no UTF-8, C1 controls, the line and
+ * paragraph separators, the direction marks), while a backslash stays as it
+ * is: for a line that joins names printable made with texts from outside that
+ * nobody escaped (a script's error, the words of a library). What printable or
+ * this function gave passes unchanged, so a text escaped again shows as once:
+ * an escape character becomes "\x1B" once, never "\\x1B".
+ */
+String controlsEscaped(const String& text);
+
+/**
+ * controlsEscaped, each line feed kept: for a log that writes lines a program
+ * composed (a report of several lines, a line with its line end), whose
+ * texts from outside were escaped whole before they went in.
+ */
+String linesEscaped(const String& text);
+
 } // namespace lang
 
 #endif

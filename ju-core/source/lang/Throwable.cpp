@@ -1,5 +1,6 @@
 #include "lang/Throwable.h"
 #include "lang/Debug.h"
+#include "lang/printable.h"
 #include <cstdio>
 
 namespace lang {
@@ -14,7 +15,8 @@ Throwable::Throwable(const Format& message) : m_msg(message) {
 }
 
 void Throwable::showExceptionDialog() const {
-  std::printf("EXCEPTION: %s\n", m_msg.format().c_str());
+  // A message may quote a text from outside as it came (a script's error).
+  std::printf("EXCEPTION: %s\n", controlsEscaped(m_msg.format()).c_str());
   std::fflush(stdout);
 }
 

@@ -47,9 +47,10 @@ bool isHidden(unsigned cp) {
          (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
-} // namespace
+/** What an escaping lets pass as it is beside printable UTF-8: printable nothing, controlsEscaped a backslash, linesEscaped a line feed too. */
+enum Kept { NOTHING, BACKSLASHES, BACKSLASHES_AND_LINE_FEEDS };
 
-String printable(const String& text) {
+String escaped(const String& text, Kept kept) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str());
   const unsigned char* const end = p + text.length();
   String out;
@@ -63,15 +64,15 @@ String printable(const String& text) {
       ++p;
       continue;
     }
-    if (cp == '\\') {
+    if (cp == '\\' && kept == NOTHING) {
       out.append("\\\\", 2);
-    } else if (cp == '\n') {
+    } else if (cp == '\n' && kept != BACKSLASHES_AND_LINE_FEEDS) {
       out.append("\\n", 2);
     } else if (cp == '\r') {
       out.append("\\r", 2);
     } else if (cp == '\t') {
       out.append("\\t", 2);
-    } else if (cp < 0x20 || cp == 0x7f) {
+    } else if ((cp < 0x20 && cp != '\n') || cp == 0x7f) {
       snprintf(escape, sizeof(escape), "\\x%02X", cp);
       out.append(escape, 4);
     } else if (isHidden(cp)) {
@@ -84,5 +85,13 @@ String printable(const String& text) {
   }
   return out;
 }
+
+} // namespace
+
+String printable(const String& text) { return escaped(text, NOTHING); }
+
+String controlsEscaped(const String& text) { return escaped(text, BACKSLASHES); }
+
+String linesEscaped(const String& text) { return escaped(text, BACKSLASHES_AND_LINE_FEEDS); }
 
 } // namespace lang

@@ -12,19 +12,35 @@ namespace {
 const char ELLIPSIS[] = "\xe2\x80\xa6";
 const int ELLIPSIS_BYTES = 3;
 
-/** The length of the character or escape that begins at p (printable's output: never past end). */
+bool isHexDigit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+/**
+ * The length of the escape that begins at p ("\\", "\n", "\x1B", "\u{202E}"),
+ * 1 for a backslash that begins none (controlsEscaped lets backslashes pass):
+ * an escape is ASCII throughout, so a unit never ends within a character.
+ */
+int escapeAt(const unsigned char* p, const unsigned char* end) {
+  const long left = end - p;
+  if (left >= 4 && p[1] == 'x' && isHexDigit(p[2]) && isHexDigit(p[3]))
+    return 4;
+  if (left >= 4 && p[1] == 'u' && p[2] == '{') {
+    int n = 3;
+    while (n < left && isHexDigit(p[n]))
+      ++n;
+    if (n > 3 && n < left && p[n] == '}')
+      return n + 1;
+  }
+  if (left >= 2 && (p[1] == '\\' || p[1] == 'n' || p[1] == 'r' || p[1] == 't'))
+    return 2;
+  return 1;
+}
+
+/** The length of the character or escape that begins at p (escaped text: never past end). */
 int unitAt(const unsigned char* p, const unsigned char* end) {
+  if (p[0] == '\\')
+    return escapeAt(p, end);
   int n = 1;
-  if (p[0] == '\\' && end - p >= 2) {
-    if (p[1] == 'x')
-      n = 4;
-    else if (p[1] == 'u') {
-      n = 2;
-      while (p + n < end && p[n - 1] != '}')
-        ++n;
-    } else
-      n = 2;
-  } else if (p[0] >= 0xf0) {
+  if (p[0] >= 0xf0) {
     n = 4;
   } else if (p[0] >= 0xe0) {
     n = 3;
@@ -36,11 +52,11 @@ int unitAt(const unsigned char* p, const unsigned char* end) {
 
 } // namespace
 
-String shortened(const String& printableText, int limit) {
-  const int length = printableText.length();
+String shortened(const String& escapedText, int limit) {
+  const int length = escapedText.length();
   if (length <= limit)
-    return printableText;
-  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(printableText.c_str());
+    return escapedText;
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(escapedText.c_str());
   const unsigned char* const end = begin + length;
   std::vector<int> starts;
   for (const unsigned char* p = begin; p < end; p += unitAt(p, end))
@@ -55,9 +71,9 @@ String shortened(const String& printableText, int limit) {
   while (tail > head && length - starts[tail - 1] <= room - headBytes)
     --tail;
   const int tailFrom = tail < starts.size() ? starts[tail] : length;
-  String out(printableText.c_str(), headBytes);
+  String out(escapedText.c_str(), headBytes);
   out.append(ELLIPSIS, ELLIPSIS_BYTES);
-  out.append(printableText.c_str() + tailFrom, length - tailFrom);
+  out.append(escapedText.c_str() + tailFrom, length - tailFrom);
   return out;
 }
 
@@ -66,7 +82,7 @@ String shownPath(const String& path) {
 }
 
 String shownReason(const String& reason) {
-  return shortened(reason, REASON_BYTES);
+  return shortened(controlsEscaped(reason), REASON_BYTES);
 }
 
 } // namespace lang

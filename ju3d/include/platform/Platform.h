@@ -106,7 +106,10 @@ public:
 	 */
 	void requestMouseCapture(bool capture, std::function<void(bool)> done);
 
-	/** Any thread: writes a line to the system log (on Linux, standard error). */
+	/**
+	 * Any thread: writes a line to the system log (on Linux, standard error,
+	 * what is still raw in it escaped as lang::linesEscaped escapes it).
+	 */
 	virtual void log(const lang::String& message) = 0;
 
 	/** Any thread: the absolute folder of the application's resources. */

@@ -198,10 +198,12 @@ public:
 	 * The text of an error's line in the log, message being the text of
 	 * error (a lang::Exception, as caught): where a script raised it (a
 	 * lua::LuaException), the text is the
-	 * script's own and may hold anything, so it is escaped and shortened as
-	 * every other text from outside that goes into a line; any other
-	 * error's text is the line's as it is (what it holds from outside was
-	 * escaped as the error was made). The alert shows message.
+	 * script's own and may hold anything, so what is raw in it is escaped
+	 * (lang::controlsEscaped: the names it quotes, escaped already, once)
+	 * and it is shortened as every other text from outside that goes into a
+	 * line; any other error's text is the line's as it is (what it holds from
+	 * outside was escaped as the error was made, and the log escapes what is
+	 * still raw). The alert shows message.
 	 */
 	static lang::String						errorLine( const std::exception_ptr& error, const lang::String& message );
 

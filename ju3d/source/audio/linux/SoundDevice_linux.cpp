@@ -1,5 +1,7 @@
 #include "../SoundDevice.h"
 
+#include <lang/printable.h>
+
 #include <alsa/asoundlib.h>
 #include <pthread.h>
 
@@ -84,7 +86,8 @@ void reportOnce(const char* line, const lang::String& reason)
 	static std::atomic<bool> reported(false);
 	if (reported.exchange(true))
 		return;
-	std::fprintf(stderr, "%s%s\n", line, reason.c_str());
+	// The library's words may quote a device's name from its configuration.
+	std::fprintf(stderr, "%s%s\n", line, lang::controlsEscaped(reason).c_str());
 	std::fflush(stderr);
 }
 

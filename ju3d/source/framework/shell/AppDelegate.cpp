@@ -445,7 +445,7 @@ lang::String AppDelegate::errorLine( const std::exception_ptr& error, const lang
 	}
 	catch (const lua::LuaException&)
 	{
-		return lang::shortened( lang::printable(message.trim()), SCRIPT_ERROR_BYTES );
+		return lang::shortened( lang::controlsEscaped(message.trim()), SCRIPT_ERROR_BYTES );
 	}
 	catch (...)
 	{

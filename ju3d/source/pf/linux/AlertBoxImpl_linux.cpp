@@ -3,6 +3,8 @@
 #include <pf/linux/AlertBoxMessage.h>
 #include <pf/linux/ChildProgram.h>
 
+#include <lang/printable.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -511,10 +513,13 @@ int AlertBoxImpl::presentWithSystem( const Request& request )
 	{
 		// No display to show it on, nobody to answer, or no box that a
 		// termination signal could close: the message must not be lost,
-		// and the caller's log has it when the caller says so.
+		// and the caller's log has it when the caller says so. Its lines
+		// as they are, what is still raw in them escaped (the box would
+		// have shown the text as it is).
 		if (!request.loggedByCaller)
 		{
-			std::fprintf(stderr, "%s\n%s\n", request.title.c_str(), request.text.c_str());
+			std::fprintf(stderr, "%s\n%s\n", lang::linesEscaped(request.title).c_str(),
+				lang::linesEscaped(request.text).c_str());
 			std::fflush(stderr);
 		}
 		return -1;

@@ -12,6 +12,7 @@
 
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/printable.h>
 #include <lang/throwError.h>
 
 #include <algorithm>
@@ -240,7 +241,7 @@ bool SdlApplication::startVideo()
 		if (++attempt == START_ATTEMPTS)
 		{
 			if (!terminationSignalled())
-				std::fprintf(stderr, "The window system could not start: %s\n", SDL_GetError());
+				log(lang::Format("The window system could not start: {0}", SDL_GetError()).format().c_str());
 			break;
 		}
 		SDL_Delay(START_RETRY_MS);
@@ -476,7 +477,9 @@ bool SdlApplication::isMainThread() const
 
 void SdlApplication::log(const char* message)
 {
-	std::fprintf(stderr, "%s\n", message);
+	// What is still raw in it (a library's words, a text that a message
+	// quotes whole) commands no terminal; what was escaped stays as it was.
+	std::fprintf(stderr, "%s\n", lang::linesEscaped(message).c_str());
 	std::fflush(stderr);
 }
 
