@@ -1140,6 +1140,18 @@ const ButtonCase BUTTON_CASES[] = {
 	{"a pull held while the game stopped and resumed, released after, then a click", AIMING,
 		"steps = {press, idle, function() gamePaused(); gameResumed(); frame() end, release, press, release}",
 		"6", "settings.birdsLaunched", "1"},
+	{"a pull 60 px back held while the game stopped: the bird back at rest, its release launches nothing", AIMING,
+		"steps = {press}; addMoves(12, -50, 33); steps[#steps + 1] = function() gamePaused(); gameResumed(); frame() end; "
+		"steps[#steps + 1] = release",
+		"none", "pullText()", "-1.60 0.90"},
+	{"a pull 60 px back held while the game stopped, released after, then a click: along the resting aim", AIMING,
+		"steps = {press}; addMoves(12, -50, 33); steps[#steps + 1] = function() gamePaused(); gameResumed(); frame() end; "
+		"steps[#steps + 1] = release; steps[#steps + 1] = press; steps[#steps + 1] = release",
+		"17", "launchedWith()", "1.84 0.00 0.00"},
+	{"the keys' aim, not held, while the game stopped: it stays", AIMING,
+		"steps = {function() frame({'LEFT'}) end, function() frame(nil, {'LEFT'}) end, "
+		"function() gamePaused(); gameResumed(); frame() end}",
+		"none", "pullText()", "-1.68 0.74"},
 	{"the title's click, held into the aim and released, then a click", "frames(10, 1/60)",
 		"steps = {press}; add(90, idle); steps[#steps + 1] = release; steps[#steps + 1] = press; "
 		"steps[#steps + 1] = release",

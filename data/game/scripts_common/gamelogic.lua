@@ -845,11 +845,13 @@ function gameResumed()
 end
 
 -- Losing focus keeps the settings safe. A pull that the left button holds
--- as the game stops is let go without a launch: the button's release, which
--- the game takes in when it resumes, launches nothing behind its back.
+-- as the game stops is let go without a launch, as a pull refused is: the
+-- bird goes back to its resting aim, and the button's release, which the
+-- game takes in when it resumes, launches nothing behind its back. An aim
+-- that the keys set, not held, stays.
 function gamePaused()
-	if aim then
-		aim.held = nil
+	if aim and aim.held then
+		restAim()
 	end
 	saveLuaFile("settings.lua", "settings", true)
 end
