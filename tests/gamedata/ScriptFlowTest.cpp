@@ -634,68 +634,128 @@ TEST_F(ScriptFlow, ANewBestScoreIsAboveZeroAndAboveTheLastOne)
 // The same start-up and a level, drawing through the resource library itself:
 // the fonts, texts, sheets and sounds load from the built folder, and every
 // call of res that the scripts make is one the library takes.
-// The title's help, in the real font and texts, at window widths from 800
-// to 3072 (the lines' width: at most 700, and the share of the window that
-// the sun leaves): its lines hold the whole text, each no wider than the
-// width, and break only between its phrases (after a full stop, a
-// semicolon or a comma), never inside one. clipText stands in for the
-// native as it wraps by words in the current font.
+// Texts broken into lines, in the real font and texts: clipText stands in
+// for the native as it wraps by words in the current font; what one frame
+// draws, and what is wrong with lines, if anything.
+const char* const LINE_HELPERS = R"LUA(
+	local G = _G
+	function clipText( group, id, width )
+		last.clipText = {group, id, width}
+		local text = group == "" and id or G.res.getString(group, id)
+		local lines, line = {}, nil
+		for word in G.string.gmatch(text, "%S+") do
+			local joined = line and line .. " " .. word or word
+			if line and G.res.getStringWidth(joined) >= width then
+				lines[#lines + 1] = line
+				line = word
+			else
+				line = joined
+			end
+		end
+		lines[#lines + 1] = line
+		clippedText.lines = lines
+	end
+	-- The distinct texts that one frame at width w draws, in order; the
+	-- arguments of its last drawString in lastDrawn.
+	function drawnAt( w )
+		screenWidth = w
+		resolutionChanged(w, screenHeight)
+		local draw = G.res.drawString
+		local drawn = {}
+		G.res.drawString = function( group, id, ... )
+			if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
+			lastDrawn = {group, id, ...}
+			return draw(group, id, ...)
+		end
+		frames(1, 1/60)
+		G.res.drawString = draw
+		return drawn
+	end
+	-- "" when lines, from index first of drawn on, hold the text of id whole
+	-- in FONT_BASIC, each narrower than limit, and break only after one of
+	-- the characters of ends (any break where ends is nil); else what is wrong.
+	function linesProblem( drawn, first, id, limit, ends )
+		local lines = {}
+		for i = first, #drawn do lines[#lines + 1] = drawn[i] end
+		G.res.useFont("FONT_BASIC")
+		for i, line in G.ipairs(lines) do
+			if G.res.getStringWidth(line) >= limit then return "too wide: " .. line end
+			if ends and i < #lines and not G.string.find(line, "[" .. ends .. "]$") then
+				return "broken inside a phrase: " .. line
+			end
+		end
+		if G.table.concat(lines, " ") ~= G.res.getString("TEXTS_BASIC", id) then
+			return "not the whole text: " .. G.table.concat(lines, " | ")
+		end
+		return ""
+	end
+)LUA";
+
+// The title's help at window widths from 800 to 3072 (the lines' width: at
+// most 700, and the share of the window that the sun leaves): its lines
+// hold the whole text, each no wider than the width, and break only
+// between its phrases (after a full stop, a semicolon or a comma), never
+// inside one. The help's lines follow TITLE_PLAY.
 TEST_F(ScriptFlow, TheTitlesHelpBreaksBetweenItsPhrases)
 {
 	start(JU_GAME_DATA, false, true);
+	play(LINE_HELPERS);
 	play(R"LUA(
-		local G = _G
-		function clipText( group, id, width )
-			last.clipText = {group, id, width}
-			local text = group == "" and id or G.res.getString(group, id)
-			local lines, line = {}, nil
-			for word in G.string.gmatch(text, "%S+") do
-				local joined = line and line .. " " .. word or word
-				if line and G.res.getStringWidth(joined) >= width then
-					lines[#lines + 1] = line
-					line = word
-				else
-					line = joined
-				end
-			end
-			lines[#lines + 1] = line
-			clippedText.lines = lines
-		end
-		-- The distinct texts that one title frame draws, in order, and the
-		-- help's lines among them (what follows TITLE_PLAY).
-		function helpShown()
-			local draw = G.res.drawString
-			local drawn = {}
-			G.res.drawString = function( group, id, ... )
-				if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
-				return draw(group, id, ...)
-			end
-			frames(1, 1/60)
-			G.res.drawString = draw
-			local lines = {}
-			for i = 2, #drawn do lines[#lines + 1] = drawn[i] end
-			return lines
-		end
-		-- "" when the lines break as they should at width w, else what is wrong.
 		function helpProblem( w )
-			screenWidth = w
-			resolutionChanged(w, screenHeight)
-			local lines = helpShown()
-			local limit = G.math.min(700, w * 0.75 - 24)
-			G.res.useFont("FONT_BASIC")
-			for i, line in G.ipairs(lines) do
-				if G.res.getStringWidth(line) >= limit then return "too wide: " .. line end
-				if i < #lines and not G.string.find(line, "[%.;,]$") then return "broken inside a phrase: " .. line end
-			end
-			if G.table.concat(lines, " ") ~= G.res.getString("TEXTS_BASIC", "TITLE_HELP") then
-				return "not the whole help: " .. G.table.concat(lines, " | ")
-			end
-			return ""
+			return linesProblem(drawnAt(w), 2, "TITLE_HELP", _G.math.min(700, w * 0.75 - 24), "%.;,")
 		end
 		frames(10, 1/60)
 	)LUA");
 	for (int width : {800, 1024, 1280, 1536, 1920, 3072})
 		EXPECT_EQ(eval("helpProblem(" + std::to_string(width) + ")"), "") << width;
+}
+
+// The aiming hint, in both languages, at the widths of the windows the game
+// opens, down to the smallest (80% of a 640x480 screen: 512) and one of a
+// portrait screen 768 pixels wide (614): its lines hold the whole hint
+// within the score's margins of 20 pixels, broken only after a full stop
+// or a semicolon; one line where it fits. In a window narrower than a
+// phrase, the phrase wraps by its words and the hint is still whole. Its
+// last line stands 24 pixels above the foot, where the hint always stood.
+// The hint's lines follow the score's four texts.
+TEST_F(ScriptFlow, TheAimingHintFitsInEveryWindowBrokenBetweenItsPhrases)
+{
+	start(JU_GAME_DATA, false, true);
+	play(LINE_HELPERS);
+	play(R"LUA(
+		function hintProblem( w )
+			local drawn = drawnAt(w)
+			local problem = linesProblem(drawn, 5, "HUD_AIM", w - 40, w >= 512 and "%.;" or nil)
+			if problem ~= "" then return problem end
+			if #drawn > 5 and _G.res.getStringWidth(_G.res.getString("TEXTS_BASIC", "HUD_AIM")) < w - 40 then
+				return "broken though it fits: " .. #drawn - 4 .. " lines"
+			end
+			if lastDrawn[4] ~= screenHeight - 24 or lastDrawn[5] ~= "BOTTOM" then
+				return "the last line at " .. lastDrawn[4] .. " " .. lastDrawn[5]
+			end
+			return "lines: " .. #drawn - 4
+		end
+		frames(10, 1/60); frames(1, 1/60, 'SPACE'); frames(80, 1/60)
+	)LUA");
+	ASSERT_EQ(eval("currentBirdName"), "bird1");
+	struct Case
+	{
+		int				width;
+		const char*		english;
+		const char*		finnish;
+	};
+	const Case cases[] = {
+		{320, "lines: 3", "lines: 3"}, {512, "lines: 2", "lines: 2"}, {614, "lines: 2", "lines: 2"},
+		{640, "lines: 2", "lines: 2"}, {742, "lines: 2", "lines: 1"}, {800, "lines: 1", "lines: 1"},
+		{1024, "lines: 1", "lines: 1"}, {1920, "lines: 1", "lines: 1"},
+	};
+	for (const char* locale : {"en_EN", "fi_FI"})
+	{
+		play(std::string("_G.res.loadLocale('TEXTS_BASIC', '") + locale + "'); _G.res.useLocale('" + locale + "')");
+		for (const Case& c : cases)
+			EXPECT_EQ(eval("hintProblem(" + std::to_string(c.width) + ")"),
+				std::string(locale) == "en_EN" ? c.english : c.finnish) << locale << " at " << c.width;
+	}
 }
 
 TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
