@@ -8,6 +8,7 @@
 // or frozen). The game application's end-to-end run covers the rest.
 #include "support/gamehost/GameHostFixture.h"
 
+#include <game/BitmapFont.h>
 #include <game/LuaResources.h>
 #include <game/Resources.h>
 #include <lang/Throwable.h>
@@ -755,6 +756,66 @@ TEST_F(ScriptFlow, TheAimingHintFitsInEveryWindowBrokenBetweenItsPhrases)
 		for (const Case& c : cases)
 			EXPECT_EQ(eval("hintProblem(" + std::to_string(c.width) + ")"),
 				std::string(locale) == "en_EN" ? c.english : c.finnish) << locale << " at " << c.width;
+	}
+}
+
+// The line of a save that failed, as the title draws it in FONT_BASIC with
+// the real fonts: a folder whose name the host shortens shows the "…" of
+// the shortening (its glyph drawn once), a character the font lacks shows
+// as the font's stand-in (the glyph of U+FFFD), and a short name of the
+// font's own characters shows neither. Standard error has the line as the
+// host wrote it, the "…" in it.
+TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
+{
+	start(JU_GAME_DATA, false, true);
+	play(LINE_HELPERS);
+	play("frames(10, 1/60)");
+	game::Resources* cache = m_res->getResources();
+	cache->useFont("FONT_BASIC");
+	const game::BitmapFont* font = dynamic_cast<const game::BitmapFont*>(cache->getFont());
+	ASSERT_NE(font, nullptr);
+	const void* glyphImage = font->getGlyphSheet()->getImage();
+	const game::Sprite* ellipsis = font->getGlyphSheet()->getSprite("8230");
+	const game::Sprite* standIn = font->getGlyphSheet()->getSprite("65533");
+	ASSERT_TRUE(ellipsis && standIn);
+	writeFile(m_root + "/plainfile", "x");
+	struct Case
+	{
+		const char*		name;
+		std::string		folder;
+		int				ellipses;
+		bool			standsIn;
+	};
+	const Case cases[] = {
+		{"a short folder", "save", 0, false},
+		{"a long folder", "save-" + std::string(120, 'a'), 1, false},
+		{"a folder of a letter the font lacks", "stra\xC3\x9F" "e", 0, true},
+		{"a long folder of letters the font lacks", "\xE6\x97\xA5\xE6\x9C\xAC-" + std::string(120, 'b'), 1, true},
+	};
+	for (const Case& c : cases)
+	{
+		setSaveRoot(m_root + "/plainfile/" + c.folder);
+		testing::internal::CaptureStderr();
+		play("gamePaused()");
+		const std::string told = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(told.find("\xE2\x80\xA6") != std::string::npos, c.ellipses > 0) << c.name << ": " << told;
+		m_context->clearLog();
+		play("frames(1, 1/60)");
+		int ellipses = 0, standIns = 0;
+		for (const testgr::Call* call : m_context->calls("Image::draw"))
+		{
+			if (call->object != glyphImage)
+				continue;
+			const math::float2* tc = nullptr;
+			for (const game::Sprite* glyph : {ellipsis, standIn})
+			{
+				tc = glyph->getTextureCoordinates();
+				if (call->args[4] == tc[0].x && call->args[5] == tc[0].y)
+					++(glyph == ellipsis ? ellipses : standIns);
+			}
+		}
+		EXPECT_EQ(ellipses, c.ellipses) << c.name << ": " << eval("saveError");
+		EXPECT_EQ(standIns > 0, c.standsIn) << c.name << ": " << eval("saveError");
 	}
 }
 
