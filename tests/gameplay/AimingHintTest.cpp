@@ -143,24 +143,23 @@ TEST_F(Gameplay, TheAimingHintShowsWholeInEveryWindowTheGameOpens)
 {
 	struct Case
 	{
-		const char*	screen;
-		bool		managed;
-		const char*	window;
-		size_t		lines;
+		const char*							name;
+		sdltest::ManagedDisplay::Manager	manager;
+		const char*							screen;
+		const char*							window;
+		size_t								lines;
 	};
 	// The large window first: its one line is the whole hint.
 	const Case cases[] = {
-		{"1280x1024", false, "1024x819", 1},
-		{"800x600", true, "640x480", 2},
-		{"640x480", true, "512x384", 2},
+		{"a 1280x1024 screen without a manager", sdltest::ManagedDisplay::NONE, "1280x1024x24", "1024x819", 1},
+		{"an 800x600 screen under openbox", sdltest::ManagedDisplay::REAL, "800x600x24", "640x480", 2},
+		{"a 640x480 screen under openbox", sdltest::ManagedDisplay::REAL, "640x480x24", "512x384", 2},
 	};
 	int whole = 0;
 	for (const Case& c : cases)
 	{
-		const std::string name = std::string( c.screen ) + (c.managed ? " under openbox" : " without a manager");
-		SCOPED_TRACE( name );
-		sdltest::ManagedDisplay display( c.managed ? sdltest::ManagedDisplay::REAL : sdltest::ManagedDisplay::NONE,
-			std::string(c.screen) + "x24" );
+		SCOPED_TRACE( c.name );
+		sdltest::ManagedDisplay display( c.manager, c.screen );
 		ASSERT_TRUE( display.ready() );
 		const HintShown shown = hintInLevelOne();
 		EXPECT_EQ( c.window, shown.size );

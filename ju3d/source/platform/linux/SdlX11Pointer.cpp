@@ -37,6 +37,12 @@ unsigned xButtonMask(Uint8 button)
 
 } // namespace
 
+bool SdlX11Pointer::position(SDL_Window* window, Point* position)
+{
+	Uint32 buttons = 0;
+	return state(window, position, &buttons);
+}
+
 bool SdlX11Pointer::state(SDL_Window* window, Point* position, Uint32* buttons)
 {
 	Display* display = nullptr;
@@ -46,9 +52,7 @@ bool SdlX11Pointer::state(SDL_Window* window, Point* position, Uint32* buttons)
 	::Window root = 0, child = 0;
 	int rootX = 0, rootY = 0, x = 0, y = 0;
 	unsigned mask = 0;
-	// False (with the buttons told) when the pointer is on another screen.
-	XQueryPointer(display, xWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
-	if (!root)
+	if (!XQueryPointer(display, xWindow, &root, &child, &rootX, &rootY, &x, &y, &mask))
 		return false;
 	*position = Point(x, y);
 	*buttons = 0;

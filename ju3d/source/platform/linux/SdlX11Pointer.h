@@ -10,8 +10,8 @@ namespace platform
 {
 
 /**
- * The buttons of the pointer as the X server has them, for an SDL window,
- * and a release that SDL missed, handed to it. SDL keeps the buttons it
+ * The pointer as the X server has it, for an SDL window: where it is, its
+ * buttons, and a release that SDL missed, handed to it. SDL keeps the buttons it
  * saw go down until it sees them come up, and drops a press of a button
  * it holds down; a release that never reached its window (the window was
  * unmapped, minimised, while the button was held) leaves the next press
@@ -22,11 +22,18 @@ class SdlX11Pointer
 {
 public:
 	/**
-	 * Where the pointer is, in pixels from the content's top left, and which
-	 * of the left, middle and right buttons are down (SDL_BUTTON_LMASK,
-	 * SDL_BUTTON_MMASK, SDL_BUTTON_RMASK), as the X server has them now; main
-	 * thread (one round trip). False when the window is not an X11 window or
-	 * the server does not answer.
+	 * Where the pointer is now, in pixels from the content's top left (it
+	 * may lie outside); main thread (one round trip). Motion events tell it
+	 * only when the pointer moves, not when the window moves or changes size
+	 * under it (a full-screen switch). False when the window is not an X11
+	 * window or the pointer is on another screen.
+	 */
+	static bool position(SDL_Window* window, Point* position);
+
+	/**
+	 * position, and which of the left, middle and right buttons are down
+	 * (SDL_BUTTON_LMASK, SDL_BUTTON_MMASK, SDL_BUTTON_RMASK), as the X server
+	 * has them now; main thread (one round trip). False as for position.
 	 */
 	static bool state(SDL_Window* window, Point* position, Uint32* buttons);
 
