@@ -135,6 +135,69 @@ TEST_F(BitmapFontTest, UnitsWithoutGlyphsCountATrackingButDoNotMove)
 	EXPECT_EQ( font->filter(""), "" );
 }
 
+// A font with a glyph for U+FFFD draws it for every character it lacks, one
+// for the two units of a character beyond 16 bits, and its widths count
+// what it draws; a font without one draws nothing there, as above. What
+// the font has draws as ever; filter and isCharacterSupported tell the
+// font's own glyphs alone.
+TEST_F(BitmapFontTest, AStandInGlyphShowsEveryCharacterTheFontLacks)
+{
+	// The stand-in: 6 wide; the high surrogate of U+1F600: 3 wide.
+	const content::FontData::Glyph standIn = {0xFFFD, 40, 0, 6, 14, 10};
+	const content::FontData::Glyph highSurrogate = {0xD83D, 30, 0, 3, 3, 3};
+	struct Case
+	{
+		const char*					name;
+		const char*					text;
+		bool						withStandIn;
+		bool						withHighSurrogate;
+		std::vector<double>			xs;
+		std::vector<double>			glyphs;		// the drawn glyphs by their widths: a 5, b 7, stand-in 6
+		int							width;
+	};
+	const Case cases[] = {
+		{"all glyphs there", "ab", true, false, {0, 7}, {5, 7}, 5 + 7 + 2},
+		{"a letter it lacks", "azb", true, false, {0, 7, 15}, {5, 6, 7}, 5 + 6 + 7 + 2 * 2},
+		{"a letter it lacks, no stand-in", "azb", false, false, {0, 7}, {5, 7}, 5 + 7 + 2 * 2},
+		{"the ellipsis it lacks", "a\xE2\x80\xA6" "b", true, false, {0, 7, 15}, {5, 6, 7}, 5 + 6 + 7 + 2 * 2},
+		{"two it lacks", "zz", true, false, {0, 8}, {6, 6}, 6 + 6 + 2},
+		{"a character beyond 16 bits", "a\xF0\x9F\x98\x80" "b", true, false, {0, 7, 15}, {5, 6, 7},
+			5 + 6 + 7 + 2 * 2},
+		{"a character beyond 16 bits, no stand-in", "a\xF0\x9F\x98\x80" "b", false, false, {0, 7}, {5, 7},
+			5 + 7 + 3 * 2},
+		{"a character beyond 16 bits whose first unit it has", "a\xF0\x9F\x98\x80" "b", true, true,
+			{0, 7, 12, 20}, {5, 3, 6, 7}, 5 + 3 + 6 + 7 + 3 * 2},
+	};
+	for (const Case& c : cases)
+	{
+		content::FontData data = abFont();
+		if (c.withStandIn)
+			data.glyphs.push_back( standIn );
+		if (c.withHighSurrogate)
+			data.glyphs.push_back( highSurrogate );
+		lang::Ptr<game::BitmapFont> font = load( data );
+		m_context.clearLog();
+		font->drawString( &m_context, c.text, 0.f, 0.f, game::Anchor() );
+		EXPECT_EQ( xs(), c.xs ) << c.name;
+		std::vector<double> glyphs;
+		for (const testgr::Call* call : draws())
+			glyphs.push_back( call->args[2] );
+		EXPECT_EQ( glyphs, c.glyphs ) << c.name;
+		EXPECT_EQ( font->getStringWidth(c.text, 0, INT_MAX), c.width ) << c.name;
+		// Drawn from its right end, the text ends there: with a stand-in the
+		// width counts what is drawn (without one, a tracking for each unit
+		// that draws nothing, as above).
+		m_context.clearLog();
+		font->drawString( &m_context, c.text, 100.f, 0.f, game::Anchor(game::Anchor::TOP, game::Anchor::RIGHT) );
+		ASSERT_FALSE( draws().empty() ) << c.name;
+		if (c.withStandIn)
+			EXPECT_EQ( draws().back()->args[0] + draws().back()->args[2], 100 ) << c.name;
+		EXPECT_EQ( font->filter("azb"), "ab" ) << c.name;
+		EXPECT_FALSE( font->isCharacterSupported('z') ) << c.name;
+		EXPECT_EQ( font->isCharacterSupported(short(0xFFFD)), c.withStandIn ) << c.name;
+	}
+}
+
 TEST_F(BitmapFontTest, Ranges)
 {
 	lang::Ptr<game::BitmapFont> font = load( abFont() );

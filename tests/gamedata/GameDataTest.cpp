@@ -288,6 +288,10 @@ TEST_F(GameData, TablesReadAndNameOnlyWhatExists)
 	{
 		loadedFonts.push_back(new game::BitmapFont(context, dataPath("fonts/" + name).c_str()));
 		fonts.setBoolean(fs::path(name).stem().string().c_str(), true);
+		// The "…" of a shortened name in the host's lines, and the stand-in
+		// that shows a character the font lacks.
+		EXPECT_TRUE(loadedFonts.back()->isCharacterSupported(short(0x2026))) << name;
+		EXPECT_TRUE(loadedFonts.back()->isCharacterSupported(short(0xFFFD))) << name;
 	}
 	for (int l = 0; l < set->getLocales().size(); ++l)
 	{

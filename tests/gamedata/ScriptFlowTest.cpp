@@ -8,6 +8,7 @@
 // or frozen). The game application's end-to-end run covers the rest.
 #include "support/gamehost/GameHostFixture.h"
 
+#include <game/BitmapFont.h>
 #include <game/LuaResources.h>
 #include <game/Resources.h>
 #include <lang/Throwable.h>
@@ -634,68 +635,188 @@ TEST_F(ScriptFlow, ANewBestScoreIsAboveZeroAndAboveTheLastOne)
 // The same start-up and a level, drawing through the resource library itself:
 // the fonts, texts, sheets and sounds load from the built folder, and every
 // call of res that the scripts make is one the library takes.
-// The title's help, in the real font and texts, at window widths from 800
-// to 3072 (the lines' width: at most 700, and the share of the window that
-// the sun leaves): its lines hold the whole text, each no wider than the
-// width, and break only between its phrases (after a full stop, a
-// semicolon or a comma), never inside one. clipText stands in for the
-// native as it wraps by words in the current font.
+// Texts broken into lines, in the real font and texts: clipText stands in
+// for the native as it wraps by words in the current font; what one frame
+// draws, and what is wrong with lines, if anything.
+const char* const LINE_HELPERS = R"LUA(
+	local G = _G
+	function clipText( group, id, width )
+		last.clipText = {group, id, width}
+		local text = group == "" and id or G.res.getString(group, id)
+		local lines, line = {}, nil
+		for word in G.string.gmatch(text, "%S+") do
+			local joined = line and line .. " " .. word or word
+			if line and G.res.getStringWidth(joined) >= width then
+				lines[#lines + 1] = line
+				line = word
+			else
+				line = joined
+			end
+		end
+		lines[#lines + 1] = line
+		clippedText.lines = lines
+	end
+	-- The distinct texts that one frame at width w draws, in order; the
+	-- arguments of its last drawString in lastDrawn.
+	function drawnAt( w )
+		screenWidth = w
+		resolutionChanged(w, screenHeight)
+		local draw = G.res.drawString
+		local drawn = {}
+		G.res.drawString = function( group, id, ... )
+			if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
+			lastDrawn = {group, id, ...}
+			return draw(group, id, ...)
+		end
+		frames(1, 1/60)
+		G.res.drawString = draw
+		return drawn
+	end
+	-- "" when lines, from index first of drawn on, hold the text of id whole
+	-- in FONT_BASIC, each narrower than limit, and break only after one of
+	-- the characters of ends (any break where ends is nil); else what is wrong.
+	function linesProblem( drawn, first, id, limit, ends )
+		local lines = {}
+		for i = first, #drawn do lines[#lines + 1] = drawn[i] end
+		G.res.useFont("FONT_BASIC")
+		for i, line in G.ipairs(lines) do
+			if G.res.getStringWidth(line) >= limit then return "too wide: " .. line end
+			if ends and i < #lines and not G.string.find(line, "[" .. ends .. "]$") then
+				return "broken inside a phrase: " .. line
+			end
+		end
+		if G.table.concat(lines, " ") ~= G.res.getString("TEXTS_BASIC", id) then
+			return "not the whole text: " .. G.table.concat(lines, " | ")
+		end
+		return ""
+	end
+)LUA";
+
+// The title's help at window widths from 800 to 3072 (the lines' width: at
+// most 700, and the share of the window that the sun leaves): its lines
+// hold the whole text, each no wider than the width, and break only
+// between its phrases (after a full stop, a semicolon or a comma), never
+// inside one. The help's lines follow TITLE_PLAY.
 TEST_F(ScriptFlow, TheTitlesHelpBreaksBetweenItsPhrases)
 {
 	start(JU_GAME_DATA, false, true);
+	play(LINE_HELPERS);
 	play(R"LUA(
-		local G = _G
-		function clipText( group, id, width )
-			last.clipText = {group, id, width}
-			local text = group == "" and id or G.res.getString(group, id)
-			local lines, line = {}, nil
-			for word in G.string.gmatch(text, "%S+") do
-				local joined = line and line .. " " .. word or word
-				if line and G.res.getStringWidth(joined) >= width then
-					lines[#lines + 1] = line
-					line = word
-				else
-					line = joined
-				end
-			end
-			lines[#lines + 1] = line
-			clippedText.lines = lines
-		end
-		-- The distinct texts that one title frame draws, in order, and the
-		-- help's lines among them (what follows TITLE_PLAY).
-		function helpShown()
-			local draw = G.res.drawString
-			local drawn = {}
-			G.res.drawString = function( group, id, ... )
-				if id ~= drawn[#drawn] then drawn[#drawn + 1] = id end
-				return draw(group, id, ...)
-			end
-			frames(1, 1/60)
-			G.res.drawString = draw
-			local lines = {}
-			for i = 2, #drawn do lines[#lines + 1] = drawn[i] end
-			return lines
-		end
-		-- "" when the lines break as they should at width w, else what is wrong.
 		function helpProblem( w )
-			screenWidth = w
-			resolutionChanged(w, screenHeight)
-			local lines = helpShown()
-			local limit = G.math.min(700, w * 0.75 - 24)
-			G.res.useFont("FONT_BASIC")
-			for i, line in G.ipairs(lines) do
-				if G.res.getStringWidth(line) >= limit then return "too wide: " .. line end
-				if i < #lines and not G.string.find(line, "[%.;,]$") then return "broken inside a phrase: " .. line end
-			end
-			if G.table.concat(lines, " ") ~= G.res.getString("TEXTS_BASIC", "TITLE_HELP") then
-				return "not the whole help: " .. G.table.concat(lines, " | ")
-			end
-			return ""
+			return linesProblem(drawnAt(w), 2, "TITLE_HELP", _G.math.min(700, w * 0.75 - 24), "%.;,")
 		end
 		frames(10, 1/60)
 	)LUA");
 	for (int width : {800, 1024, 1280, 1536, 1920, 3072})
 		EXPECT_EQ(eval("helpProblem(" + std::to_string(width) + ")"), "") << width;
+}
+
+// The aiming hint, in both languages, at the widths of the windows the game
+// opens, down to the smallest (80% of a 640x480 screen: 512) and one of a
+// portrait screen 768 pixels wide (614): its lines hold the whole hint
+// within the score's margins of 20 pixels, broken only after a full stop
+// or a semicolon; one line where it fits. In a window narrower than a
+// phrase, the phrase wraps by its words and the hint is still whole. Its
+// last line stands 24 pixels above the foot, where the hint always stood.
+// The hint's lines follow the score's four texts.
+TEST_F(ScriptFlow, TheAimingHintFitsInEveryWindowBrokenBetweenItsPhrases)
+{
+	start(JU_GAME_DATA, false, true);
+	play(LINE_HELPERS);
+	play(R"LUA(
+		function hintProblem( w )
+			local drawn = drawnAt(w)
+			local problem = linesProblem(drawn, 5, "HUD_AIM", w - 40, w >= 512 and "%.;" or nil)
+			if problem ~= "" then return problem end
+			if #drawn > 5 and _G.res.getStringWidth(_G.res.getString("TEXTS_BASIC", "HUD_AIM")) < w - 40 then
+				return "broken though it fits: " .. #drawn - 4 .. " lines"
+			end
+			if lastDrawn[4] ~= screenHeight - 24 or lastDrawn[5] ~= "BOTTOM" then
+				return "the last line at " .. lastDrawn[4] .. " " .. lastDrawn[5]
+			end
+			return "lines: " .. #drawn - 4
+		end
+		frames(10, 1/60); frames(1, 1/60, 'SPACE'); frames(80, 1/60)
+	)LUA");
+	ASSERT_EQ(eval("currentBirdName"), "bird1");
+	struct Case
+	{
+		int				width;
+		const char*		english;
+		const char*		finnish;
+	};
+	const Case cases[] = {
+		{320, "lines: 3", "lines: 3"}, {512, "lines: 2", "lines: 2"}, {614, "lines: 2", "lines: 2"},
+		{640, "lines: 2", "lines: 2"}, {742, "lines: 2", "lines: 1"}, {800, "lines: 1", "lines: 1"},
+		{1024, "lines: 1", "lines: 1"}, {1920, "lines: 1", "lines: 1"},
+	};
+	for (const char* locale : {"en_EN", "fi_FI"})
+	{
+		play(std::string("_G.res.loadLocale('TEXTS_BASIC', '") + locale + "'); _G.res.useLocale('" + locale + "')");
+		for (const Case& c : cases)
+			EXPECT_EQ(eval("hintProblem(" + std::to_string(c.width) + ")"),
+				std::string(locale) == "en_EN" ? c.english : c.finnish) << locale << " at " << c.width;
+	}
+}
+
+// The line of a save that failed, as the title draws it in FONT_BASIC with
+// the real fonts: a folder whose name the host shortens shows the "…" of
+// the shortening (its glyph drawn once), a character the font lacks shows
+// as the font's stand-in (the glyph of U+FFFD), and a short name of the
+// font's own characters shows neither. Standard error has the line as the
+// host wrote it, the "…" in it.
+TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
+{
+	start(JU_GAME_DATA, false, true);
+	play(LINE_HELPERS);
+	play("frames(10, 1/60)");
+	game::Resources* cache = m_res->getResources();
+	cache->useFont("FONT_BASIC");
+	const game::BitmapFont* font = dynamic_cast<const game::BitmapFont*>(cache->getFont());
+	ASSERT_NE(font, nullptr);
+	const void* glyphImage = font->getGlyphSheet()->getImage();
+	const game::Sprite* ellipsis = font->getGlyphSheet()->getSprite("8230");
+	const game::Sprite* standIn = font->getGlyphSheet()->getSprite("65533");
+	ASSERT_TRUE(ellipsis && standIn);
+	writeFile(m_root + "/plainfile", "x");
+	struct Case
+	{
+		const char*		name;
+		std::string		folder;
+		int				ellipses;
+		bool			standsIn;
+	};
+	const Case cases[] = {
+		{"a short folder", "save", 0, false},
+		{"a long folder", "save-" + std::string(120, 'a'), 1, false},
+		{"a folder of a letter the font lacks", "stra\xC3\x9F" "e", 0, true},
+		{"a long folder of letters the font lacks", "\xE6\x97\xA5\xE6\x9C\xAC-" + std::string(120, 'b'), 1, true},
+	};
+	for (const Case& c : cases)
+	{
+		setSaveRoot(m_root + "/plainfile/" + c.folder);
+		testing::internal::CaptureStderr();
+		play("gamePaused()");
+		const std::string told = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(told.find("\xE2\x80\xA6") != std::string::npos, c.ellipses > 0) << c.name << ": " << told;
+		m_context->clearLog();
+		play("frames(1, 1/60)");
+		int ellipses = 0, standIns = 0;
+		for (const testgr::Call* call : m_context->calls("Image::draw"))
+		{
+			if (call->object != glyphImage)
+				continue;
+			const math::float2* tc = nullptr;
+			for (const game::Sprite* glyph : {ellipsis, standIn})
+			{
+				tc = glyph->getTextureCoordinates();
+				if (call->args[4] == tc[0].x && call->args[5] == tc[0].y)
+					++(glyph == ellipsis ? ellipses : standIns);
+			}
+		}
+		EXPECT_EQ(ellipses, c.ellipses) << c.name << ": " << eval("saveError");
+		EXPECT_EQ(standIns > 0, c.standsIn) << c.name << ": " << eval("saveError");
+	}
 }
 
 TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)
@@ -1140,6 +1261,18 @@ const ButtonCase BUTTON_CASES[] = {
 	{"a pull held while the game stopped and resumed, released after, then a click", AIMING,
 		"steps = {press, idle, function() gamePaused(); gameResumed(); frame() end, release, press, release}",
 		"6", "settings.birdsLaunched", "1"},
+	{"a pull 60 px back held while the game stopped: the bird back at rest, its release launches nothing", AIMING,
+		"steps = {press}; addMoves(12, -50, 33); steps[#steps + 1] = function() gamePaused(); gameResumed(); frame() end; "
+		"steps[#steps + 1] = release",
+		"none", "pullText()", "-1.60 0.90"},
+	{"a pull 60 px back held while the game stopped, released after, then a click: along the resting aim", AIMING,
+		"steps = {press}; addMoves(12, -50, 33); steps[#steps + 1] = function() gamePaused(); gameResumed(); frame() end; "
+		"steps[#steps + 1] = release; steps[#steps + 1] = press; steps[#steps + 1] = release",
+		"17", "launchedWith()", "1.84 0.00 0.00"},
+	{"the keys' aim, not held, while the game stopped: it stays", AIMING,
+		"steps = {function() frame({'LEFT'}) end, function() frame(nil, {'LEFT'}) end, "
+		"function() gamePaused(); gameResumed(); frame() end}",
+		"none", "pullText()", "-1.68 0.74"},
 	{"the title's click, held into the aim and released, then a click", "frames(10, 1/60)",
 		"steps = {press}; add(90, idle); steps[#steps + 1] = release; steps[#steps + 1] = press; "
 		"steps[#steps + 1] = release",

@@ -73,13 +73,6 @@ bool anotherWindowTakesTheFocusAndGoes( Display* display, ::Window game )
 	return focus == other;
 }
 
-/** The inode of the file at path; 0 while there is none. */
-ino_t inodeOf( const fs::path& path )
-{
-	struct stat s;
-	return ::stat( path.c_str(), &s ) == 0 ? s.st_ino : 0;
-}
-
 /**
  * The settings file once the result saved it (its text has the result's
  * score), as its inode; 0 when that did not come in time.
@@ -190,42 +183,6 @@ TEST_F(Gameplay, WithoutAWindowManagerTheStoppedGameKeepsItsPictureAndAClickOnly
 	EXPECT_TRUE( ending.sawResult );
 	EXPECT_TRUE( WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0 ) <<
 		"status " << ending.status << "; output:\n" << ending.output;
-}
-
-/** Whether the display's keyboard focus is on window. */
-bool focusedOn( Display* display, ::Window window )
-{
-	::Window focus = 0;
-	int revert = 0;
-	XGetInputFocus( display, &focus, &revert );
-	return focus == window;
-}
-
-/** Waits until the display's keyboard focus is on window; false when it did not come in time. */
-bool focusComes( Display* display, ::Window window, std::chrono::seconds limit )
-{
-	const Clock::time_point until = Clock::now() + limit;
-	while (!focusedOn(display, window))
-	{
-		if (Clock::now() > until)
-			return false;
-		::usleep( 10000 );
-	}
-	return true;
-}
-
-/** Waits until the file at path is another than the one of inode; its inode then, 0 when it did not come in time. */
-ino_t replaced( const fs::path& path, ino_t inode )
-{
-	const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
-	while (Clock::now() < until)
-	{
-		const ino_t now = inodeOf( path );
-		if (now != 0 && now != inode)
-			return now;
-		::usleep( 20000 );
-	}
-	return 0;
 }
 
 /**

@@ -1,8 +1,9 @@
 // The game's mouse as a new player meets it, with the game's own program on
-// a display of the test's own without a window manager (the game's window
-// takes the focus, pointer moves disturb no other test), the pointer and
-// the buttons moved through the X server's XTEST extension. Level 1's first
-// bird is the red one: where the screen shows its red, the bird is.
+// a display of the test's own, without a window manager (the game's window
+// takes the focus, pointer moves disturb no other test) or with one
+// (openbox), the pointer and the buttons moved through the X server's XTEST
+// extension. Level 1's first bird is the red one: where the screen shows its
+// red, the bird is.
 #include "gameplay/GameplayRun.h"
 #include "platform_linux/SdlTestWindowManager.h"
 
@@ -110,7 +111,27 @@ bool staysAt( const platform::Rect& content, int x, int y )
 	return true;
 }
 
-/** A pull of level 1's first bird with the left button: pressed on the bird, moved, released. */
+/**
+ * Where the game's window, or the keyboard focus, goes while the game
+ * stops, and how it comes back; both false when that did not happen.
+ */
+struct Away
+{
+	/** Takes the window or the focus away and waits until the game stopped (it saves its settings). */
+	std::function<bool(GameWindow&)>					go;
+	/**
+	 * Brings it back and waits until the game runs again in the window's
+	 * content, where it was; rest: the bird's place at rest.
+	 */
+	std::function<bool(GameWindow&, const platform::Rect& content, int restX, int restY)>	back;
+};
+
+/**
+ * A pull of level 1's first bird with the left button: pressed on the bird,
+ * moved, released. With away, the window or the focus goes while the pull
+ * is held (or, not pressed, with no button held), the button is let go
+ * meanwhile and the window comes back.
+ */
 struct Pull
 {
 	const char*	name;
@@ -120,6 +141,9 @@ struct Pull
 	bool		toBand;
 	/** Whether the release launches the bird (else it goes back to rest). */
 	bool		flies;
+	const Away*	away = nullptr;
+	/** Whether the button goes down at all (else only away happens). */
+	bool		pressed = true;
 };
 
 /**
@@ -162,20 +186,29 @@ std::string pullsInLevelOne( GameWindow& w, bool moveAbout, const std::vector<Pu
 	for (const Pull& pull : pulls)
 	{
 		const int dx = pull.toBand ? band.x - rest.x : pull.dx, dy = pull.toBand ? band.y - rest.y : pull.dy;
-		if (!pointerTo(w.display, w.window, rest.x, rest.y) || !mouseButton(w.display, 1, true))
-			return steps;
-		const int moves = 12;
-		for (int i = 1; i <= moves; ++i)
+		if (pull.pressed)
 		{
-			::usleep( 50000 );
-			pointerTo( w.display, w.window, rest.x + dx * i / moves, rest.y + dy * i / moves );
+			if (!pointerTo(w.display, w.window, rest.x, rest.y) || !mouseButton(w.display, 1, true))
+				return steps;
+			const int moves = 12;
+			for (int i = 1; i <= moves; ++i)
+			{
+				::usleep( 50000 );
+				pointerTo( w.display, w.window, rest.x + dx * i / moves, rest.y + dy * i / moves );
+			}
+			// Held, the bird has gone the pointer's way from its rest (a long
+			// pull no farther than the band stretches).
+			const Bird held = birdUntil( content, [&]( const Bird& b ) {
+				return (dx == 0 || (b.x - rest.x) * dx > 0) && (dy == 0 || (b.y - rest.y) * dy > 0) &&
+					std::abs(b.x - rest.x) + std::abs(b.y - rest.y) >= 8;} );
+			if (!held.seen)
+				return steps;
 		}
-		// Held, the bird has gone the pointer's way from its rest (a long
-		// pull no farther than the band stretches).
-		const Bird held = birdUntil( content, [&]( const Bird& b ) {
-			return (dx == 0 || (b.x - rest.x) * dx > 0) && (dy == 0 || (b.y - rest.y) * dy > 0) &&
-				std::abs(b.x - rest.x) + std::abs(b.y - rest.y) >= 8;} );
-		if (!held.seen || !mouseButton(w.display, 1, false))
+		if (pull.away && !pull.away->go(w))
+			return steps;
+		if (pull.pressed && !mouseButton(w.display, 1, false))
+			return steps;
+		if (pull.away && !pull.away->back(w, content, rest.x, rest.y))
 			return steps;
 		steps += std::string(", ") + pull.name;
 		if (pull.flies)
@@ -268,6 +301,139 @@ TEST_F(Gameplay, TheWheelOnTheTitleLeavesTheZoomThatLevelOneOpensWith)
 	{
 		const int height = birdHeightAfterTitleWheel( c.button, 5 );
 		EXPECT_NEAR( height, unturned, 2 ) << c.name;
+	}
+}
+
+/**
+ * Waits until the game runs again in its window: the window has the
+ * keyboard focus, its content is back at content, and the picture moves
+ * (the sling's dotted path does, frame by frame); false when that did not
+ * come in time.
+ */
+bool runsAgain( GameWindow& w, const platform::Rect& content )
+{
+	if (!focusComes(w.display, w.window, SHOW_LIMIT))
+		return false;
+	std::vector<unsigned long> before;
+	const Clock::time_point until = Clock::now() + SHOW_LIMIT;
+	while (Clock::now() < until)
+	{
+		// A window manager puts a restored window back in its place a moment after it maps it.
+		const platform::Rect now = sdltest::serverContent( w.window );
+		const std::vector<unsigned long> picture = now == content ? sdltest::screenColours( content ) :
+			std::vector<unsigned long>();
+		if (!picture.empty() && !before.empty() && picture != before)
+			return true;
+		before = picture;
+		::usleep( 100000 );
+	}
+	return false;
+}
+
+/** Runs away's step and waits until the game stopped: it saves its settings as it stops. */
+bool stopsAfter( GameWindow& w, const std::function<void()>& away )
+{
+	const fs::path settings = w.saveFolder / "settings.lua";
+	const ino_t before = inodeOf( settings );
+	away();
+	return replaced( settings, before ) != 0;
+}
+
+/** A click on the bird at rest that resumes a game stopped without a window manager (it only resumes it). */
+bool resumingClick( GameWindow& w, const platform::Rect& content, int restX, int restY )
+{
+	return pointerTo( w.display, w.window, restX, restY ) && mouseButton( w.display, 1, true ) &&
+		mouseButton( w.display, 1, false ) && runsAgain( w, content );
+}
+
+// Level 1's first bird at rest, with and without a window manager: the
+// game's window goes away (minimised under openbox, unmapped without a
+// manager) with no button held, then with a pull held back, let go while
+// the window is away (the window never sees the release); the keyboard
+// focus goes (to another window, or nowhere) while a pull is held back, let
+// go while the window still shows. Each time the window comes back
+// (restored or focused under openbox; without a manager mapped again, where
+// it shows the game's picture and stops again, then a click on the bird
+// that only resumes the game), the game runs with the bird at rest:
+// nothing launched, the pull let go. Each next press on the bird takes
+// hold of it, and the last pull launches it.
+TEST_F(Gameplay, APullHeldWhileTheGameStopsLaunchesNothingAndTheNextPressPulls)
+{
+	::Window other = 0;
+	const Away minimised = {
+		[]( GameWindow& w ) {return stopsAfter( w, [&] {
+			XIconifyWindow( w.display, w.window, DefaultScreen(w.display) );
+			XSync( w.display, False );} );},
+		[]( GameWindow& w, const platform::Rect& content, int, int )
+		{
+			XMapWindow( w.display, w.window );
+			XSync( w.display, False );
+			// The manager gives the restored window the focus, or the player clicks it.
+			if (!focusComes(w.display, w.window, std::chrono::seconds(10)))
+				XSetInputFocus( w.display, w.window, RevertToPointerRoot, CurrentTime );
+			return runsAgain( w, content );
+		}};
+	const Away focusToAnother = {
+		[&]( GameWindow& w ) {return stopsAfter( w, [&] {
+			other = XCreateSimpleWindow( w.display, DefaultRootWindow(w.display), 0, 0, 300, 300, 0, 0, 0xFF00FFul );
+			XMapRaised( w.display, other );
+			XSync( w.display, False );
+			if (!focusComes(w.display, other, std::chrono::seconds(10)))
+				XSetInputFocus( w.display, other, RevertToPointerRoot, CurrentTime );
+			XSync( w.display, False );} );},
+		[&]( GameWindow& w, const platform::Rect& content, int, int )
+		{
+			XDestroyWindow( w.display, other );
+			XSync( w.display, False );
+			if (!focusComes(w.display, w.window, std::chrono::seconds(10)))
+				XSetInputFocus( w.display, w.window, RevertToPointerRoot, CurrentTime );
+			return runsAgain( w, content );
+		}};
+	const Away unmapped = {
+		[]( GameWindow& w ) {return stopsAfter( w, [&] {
+			XUnmapWindow( w.display, w.window );
+			XSync( w.display, False );} );},
+		[]( GameWindow& w, const platform::Rect& content, int restX, int restY )
+		{
+			// Restored without the focus, the game shows its picture and stops again.
+			return stopsAfter( w, [&] {
+				XMapWindow( w.display, w.window );
+				XSync( w.display, False );} ) && resumingClick( w, content, restX, restY );
+		}};
+	const Away focusGone = {
+		[]( GameWindow& w ) {return stopsAfter( w, [] {sdltest::focusGoesNowhere();} );},
+		&resumingClick};
+	struct Case
+	{
+		const char*					name;
+		sdltest::ManagedDisplay::Manager	manager;
+		std::vector<Pull>			pulls;
+		const char*					steps;
+	};
+	const Case cases[] = {
+		{"under openbox", sdltest::ManagedDisplay::REAL,
+			{{"minimised at rest", 0, 0, false, false, &minimised, false},
+			 {"minimised while held", -48, 30, false, false, &minimised},
+			 {"the focus to another window while held", -48, 30, false, false, &focusToAnother},
+			 {"back 60 px", -48, 30, false, true}},
+			"active, level 1, at rest, minimised at rest back at rest, minimised while held back at rest, "
+			"the focus to another window while held back at rest, back 60 px flies"},
+		{"without a manager", sdltest::ManagedDisplay::NONE,
+			{{"unmapped at rest", 0, 0, false, false, &unmapped, false},
+			 {"unmapped while held", -48, 30, false, false, &unmapped},
+			 {"the focus gone while held", -48, 30, false, false, &focusGone},
+			 {"back 60 px", -48, 30, false, true}},
+			"active, level 1, at rest, unmapped at rest back at rest, unmapped while held back at rest, "
+			"the focus gone while held back at rest, back 60 px flies"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE( c.name );
+		sdltest::ManagedDisplay display( c.manager );
+		ASSERT_TRUE( display.ready() );
+		GameWindow w;
+		ASSERT_TRUE( w.game.started() ) << w.game.failure();
+		EXPECT_EQ( c.steps, pullsInLevelOne(w, false, c.pulls) ) << "output:\n" << w.game.output();
 	}
 }
 

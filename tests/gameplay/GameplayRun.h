@@ -30,6 +30,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -582,6 +583,53 @@ inline ::Window activeWindow( Display* display, Child& game )
 		XGetInputFocus( display, &focus, &revert );
 		if (focus != None && focus != PointerRoot && centrePixel(display, focus) != 0)
 			return focus;
+		::usleep( 20000 );
+	}
+	return 0;
+}
+
+/** Whether the display's keyboard focus is on window. */
+inline bool focusedOn( Display* display, ::Window window )
+{
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus( display, &focus, &revert );
+	return focus == window;
+}
+
+/** Waits until the display's keyboard focus is on window; false when it did not come in time. */
+inline bool focusComes( Display* display, ::Window window, std::chrono::seconds limit )
+{
+	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + limit;
+	while (!focusedOn(display, window))
+	{
+		if (std::chrono::steady_clock::now() > until)
+			return false;
+		::usleep( 10000 );
+	}
+	return true;
+}
+
+/** The inode of the file at path; 0 while there is none. */
+inline ino_t inodeOf( const fs::path& path )
+{
+	struct stat s;
+	return ::stat( path.c_str(), &s ) == 0 ? s.st_ino : 0;
+}
+
+/**
+ * Waits until the file at path is another than the one of inode (the game
+ * saved it anew: it saves its settings as it stops); its inode then, 0 when
+ * it did not come in time.
+ */
+inline ino_t replaced( const fs::path& path, ino_t inode )
+{
+	const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (std::chrono::steady_clock::now() < until)
+	{
+		const ino_t now = inodeOf( path );
+		if (now != 0 && now != inode)
+			return now;
 		::usleep( 20000 );
 	}
 	return 0;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_syswm.h>
+// After GoogleTest: Xlib's macros (None) would meet its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -414,4 +419,124 @@ TEST(SdlFocus, AWindowRestoredWithoutTheFocusStopsAgainInEveryOrder)
 	EXPECT_EQ(want, seen);
 	view.reset();
 	w.reset();
+}
+
+namespace
+{
+
+/** The X server of $DISPLAY, as the user's hand and another client: the pointer, its buttons, a window mapped or not. */
+struct XHand
+{
+	Display* display = XOpenDisplay(nullptr);
+	::Window window;
+
+	explicit XHand(::Window w) : window(w) {}
+	~XHand() {if (display) XCloseDisplay(display);}
+
+	void to(int x, int y) {XWarpPointer(display, 0, window, 0, 0, 0, 0, x, y); XSync(display, False);}
+	void button(bool down) {XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime); XSync(display, False);}
+	void click(int x, int y) {to(x, y); button(true); button(false);}
+	void unmap() {XUnmapWindow(display, window); XSync(display, False);}
+	void map() {XMapWindow(display, window); XSync(display, False);}
+};
+
+/** Waits until count reaches n (or 10 s went); false when it did not. */
+bool reaches(const std::atomic<int>& count, int n)
+{
+	for (int i = 0; i < 1000 && count.load() < n; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	return count.load() >= n;
+}
+
+} // namespace
+
+TEST(SdlFocus, AReleaseThatTheWindowMissedWhileUnmappedComesWhenItComesBack)
+{
+	// Without a window manager, the window unmapped (as a manager minimises
+	// it) and mapped again; the application resigns while it is away and a
+	// click brings it back (and only brings it back), the next one reaches
+	// the view. The left button held as the window goes, let go while it is
+	// away: SDL never sees the release and would drop the next press; when
+	// the window comes back the view hears of the release, where the pointer
+	// is then, and the clicks that follow are clicks.
+	struct Case
+	{
+		const char*					name;
+		bool						pressBefore;	// the button goes down in the window before it goes
+		bool						releaseAway;	// and up while the window is away (else after it came back)
+		std::vector<std::string>	seen;
+	};
+	const Case cases[] = {
+		{"no button held", false, false, {"down 50,60", "up 50,60"}},
+		{"held, let go while away", true, true, {"down 30,40", "up 30,40", "down 50,60", "up 50,60"}},
+		{"held, let go once it came back", true, false, {"down 30,40", "up 30,40", "down 50,60", "up 50,60"}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		platform::SdlPlatform p(sdltest::options());
+		Delegate d;
+		Buttons buttons;
+		std::unique_ptr<platform::Window> w;
+		std::unique_ptr<platform::GLView> view;
+		std::atomic<int> active(0), resigned(0);
+		std::atomic<bool> stepsDone(false);
+		::Window xWindow = 0;
+		std::thread hand;
+		d.onActive = [&] {++active;};
+		d.onResign = [&] {++resigned;};
+		const int status = sdltest::runWith(p, d, [&]
+		{
+			w = mainWindow(p);
+			view = w->createGLView(nullptr);
+			view->setListener(&buttons);
+			w->showAsKey();
+			SDL_SysWMinfo info;
+			SDL_VERSION(&info.version);
+			if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(platform::SdlPlatform::windowID(*w)), &info))
+				xWindow = info.info.x11.window;
+			hand = std::thread([&]
+			{
+				XHand x(xWindow);
+				// SDL drops a press that comes right after the focus did.
+				const auto afterTheFocus = [] {std::this_thread::sleep_for(std::chrono::milliseconds(300));};
+				if (x.display && reaches(active, 1))
+				{
+					afterTheFocus();
+					x.to(30, 40);
+					if (c.pressBefore)
+						x.button(true);
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
+					x.unmap();
+					if (reaches(resigned, 1))
+					{
+						if (c.releaseAway)
+							x.button(false);
+						x.map();
+						std::this_thread::sleep_for(std::chrono::milliseconds(300));
+						if (c.pressBefore && !c.releaseAway)
+							x.button(false);
+						std::this_thread::sleep_for(std::chrono::milliseconds(100));
+						// The click that brings the application back, then one for the view.
+						x.click(50, 60);
+						if (reaches(active, 2))
+						{
+							afterTheFocus();
+							x.click(50, 60);
+							std::this_thread::sleep_for(std::chrono::milliseconds(300));
+						}
+					}
+				}
+				stepsDone = true;
+				p.post([&] {p.terminate(0);});
+			});
+		}, 60);
+		hand.join();
+		EXPECT_EQ(0, status);
+		EXPECT_TRUE(stepsDone.load());
+		EXPECT_EQ(2, active.load());
+		EXPECT_EQ(c.seen, buttons.seen);
+		view.reset();
+		w.reset();
+	}
 }

@@ -629,6 +629,48 @@ local function drawWorld()
 	drawForegroundNative()
 end
 
+-- A text of TEXTS_BASIC in lines no wider than width (in the current
+-- font), broken between its phrases, each of which ends at one of the
+-- characters of ends: as many whole phrases to a line as fit, a phrase
+-- wider than a line wrapped by its words. Kept per text id for the text
+-- and the width they were made for.
+local linesKept = {}
+local function phraseLines( id, width, ends )
+	local text = res.getString("TEXTS_BASIC", id)
+	local kept = linesKept[id]
+	if kept and kept.text == text and kept.width == width then
+		return kept.lines
+	end
+	local lines, line = {}, nil
+	for phrase in string.gmatch(text, "[^" .. ends .. "]+[" .. ends .. "]*") do
+		phrase = string.match(phrase, "^%s*(.-)%s*$")
+		if phrase ~= "" then
+			local joined = line and line .. " " .. phrase or phrase
+			if res.getStringWidth(joined) < width then
+				line = joined
+			else
+				if line then
+					lines[#lines + 1] = line
+				end
+				line = phrase
+				if res.getStringWidth(phrase) >= width then
+					clipText("", phrase, width)
+					for i, part in ipairs(clippedText.lines) do
+						if i < #clippedText.lines then
+							lines[#lines + 1] = part
+						else
+							line = part
+						end
+					end
+				end
+			end
+		end
+	end
+	lines[#lines + 1] = line
+	linesKept[id] = {text = text, width = width, lines = lines}
+	return lines
+end
+
 local function drawHud()
 	screenState()
 	local w = screenWidth
@@ -650,7 +692,16 @@ local function drawHud()
 		res.drawSprite(bird.icon, 28 + (i - 1) * 20, 78)
 	end
 	if state == "aim" and not autoplay then
-		shadowText("TEXTS_BASIC", "HUD_AIM", w * 0.5, screenHeight - 24, "HCENTER", "BOTTOM")
+		-- The hint breaks after a full stop or a semicolon, into lines within
+		-- the score's margins; its last line stands where the hint always did.
+		res.useFont("FONT_BASIC")
+		local lines = phraseLines("HUD_AIM", w - 40, "%.;")
+		local lineHeight = res.getFontHeight() + res.getFontLeading()
+		local y = screenHeight - 24 - (#lines - 1) * lineHeight
+		for _, line in ipairs(lines) do
+			shadowText("", line, w * 0.5, y, "HCENTER", "BOTTOM")
+			y = y + lineHeight
+		end
 	end
 	if state == "intro" then
 		res.useFont("FONT_BIG")
@@ -689,46 +740,6 @@ local function drawResult()
 	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12, "BOTTOM", "HCENTER")
 end
 
--- The title's help in lines no wider than width (in FONT_BASIC), broken
--- between its phrases (each ends at a full stop, a semicolon or a comma):
--- as many whole phrases to a line as fit, a phrase wider than a line
--- wrapped by its words. Kept for the text and the width they were made for.
-local helpKept = {}
-local function helpLines( width )
-	local text = res.getString("TEXTS_BASIC", "TITLE_HELP")
-	if helpKept.text == text and helpKept.width == width then
-		return helpKept.lines
-	end
-	local lines, line = {}, nil
-	for phrase in string.gmatch(text, "[^%.;,]+[%.;,]*") do
-		phrase = string.match(phrase, "^%s*(.-)%s*$")
-		if phrase ~= "" then
-			local joined = line and line .. " " .. phrase or phrase
-			if res.getStringWidth(joined) < width then
-				line = joined
-			else
-				if line then
-					lines[#lines + 1] = line
-				end
-				line = phrase
-				if res.getStringWidth(phrase) >= width then
-					clipText("", phrase, width)
-					for i, part in ipairs(clippedText.lines) do
-						if i < #clippedText.lines then
-							lines[#lines + 1] = part
-						else
-							line = part
-						end
-					end
-				end
-			end
-		end
-	end
-	lines[#lines + 1] = line
-	helpKept = {text = text, width = width, lines = lines}
-	return lines
-end
-
 local function drawTitle()
 	screenState()
 	drawMenuParticlesInAdvance()
@@ -741,7 +752,8 @@ local function drawTitle()
 	local width = math.min(700, screenWidth * (1 - 2 * TITLE_SIDE) - 24)
 	local y = screenHeight * 0.36 + 40
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
-	for _, line in ipairs(helpLines(width)) do
+	-- The help breaks after a full stop, a semicolon or a comma.
+	for _, line in ipairs(phraseLines("TITLE_HELP", width, "%.;,")) do
 		shadowText("", line, x, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end
@@ -845,11 +857,13 @@ function gameResumed()
 end
 
 -- Losing focus keeps the settings safe. A pull that the left button holds
--- as the game stops is let go without a launch: the button's release, which
--- the game takes in when it resumes, launches nothing behind its back.
+-- as the game stops is let go without a launch, as a pull refused is: the
+-- bird goes back to its resting aim, and the button's release, which the
+-- game takes in when it resumes, launches nothing behind its back. An aim
+-- that the keys set, not held, stays.
 function gamePaused()
-	if aim then
-		aim.held = nil
+	if aim and aim.held then
+		restAim()
 	end
 	saveLuaFile("settings.lua", "settings", true)
 end

@@ -21,6 +21,12 @@ class ContainerReader;
  * Font files are resource containers with a "FONT" chunk (version 1) or the
  * older headerless form: one FONT body from byte 0. A second FONT chunk
  * starts the font afresh (glyphs and metrics of the first are dropped).
+ *
+ * A font with a glyph for the replacement character U+FFFD draws that glyph
+ * for every character it lacks, so that no character of a text goes
+ * unseen: for each code unit without a glyph, and once for the two units
+ * of a character beyond 16 bits when neither has one. A font without it
+ * draws nothing for such a unit and does not advance.
  */
 class BitmapFont : public IFont
 {
@@ -57,10 +63,12 @@ public:
 	/**
 	 * Width of the code units begin .. begin + count - 1: the widths of those
 	 * with glyphs plus (count - 1) tracking; a negative count counts as 0.
+	 * With a stand-in (U+FFFD) units without glyphs count its width, and a
+	 * character of two units that it stands in for counts one tracking.
 	 */
 	int						getStringWidth( const unsigned short* units, int begin, int count ) const;
 
-	/** True when the font has a glyph for the code unit. */
+	/** True when the font has a glyph for the code unit (the stand-in stands in for none). */
 	bool					isCharacterSupported( short code ) const;
 
 	/** The glyph sheet (every glyph under the decimal text of its code). */
@@ -73,8 +81,15 @@ private:
 	int						m_maxAscending;
 	int						m_maxDescending;
 	int						m_leading;
+	/** The glyph of U+FFFD, drawn for units without a glyph; null when the font has none. */
+	const Sprite*			m_standIn;
 
 	void					readBody( gr::Context* context, ContainerReader& reader );
+	/**
+	 * The glyph drawn for the unit at i of units (end: the end of the range),
+	 * or the stand-in, or null; taken is set to the units it stands for.
+	 */
+	const Sprite*			glyphAt( const unsigned short* units, int i, int end, int* taken ) const;
 
 	BitmapFont( const BitmapFont& );
 	BitmapFont& operator=( const BitmapFont& );

@@ -17,6 +17,12 @@ namespace
 
 const int FONT = ContainerReader::tag( 'F', 'O', 'N', 'T' );
 
+/** The replacement character, whose glyph stands in for the characters a font lacks. */
+const unsigned short STAND_IN = 0xFFFD;
+
+bool isHighSurrogate( unsigned short unit )	{return unit >= 0xD800 && unit <= 0xDBFF;}
+bool isLowSurrogate( unsigned short unit )	{return unit >= 0xDC00 && unit <= 0xDFFF;}
+
 int clampInt( long long v )
 {
 	return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
@@ -58,7 +64,8 @@ BitmapFont::BitmapFont( gr::Context* context, const lang::String& fileName ) :
 	m_tracking(0),
 	m_maxAscending(0),
 	m_maxDescending(0),
-	m_leading(0)
+	m_leading(0),
+	m_standIn(nullptr)
 {
 	ContainerReader reader( fileName );
 	if (reader.readHeader())
@@ -80,6 +87,7 @@ void BitmapFont::readBody( gr::Context* context, ContainerReader& reader )
 {
 	// A font starts afresh with every body: the glyph table never points into a replaced sheet.
 	m_glyphs.clear();
+	m_standIn = nullptr;
 	m_maxAscending = 0;
 	m_maxDescending = 0;
 
@@ -109,6 +117,18 @@ void BitmapFont::readBody( gr::Context* context, ContainerReader& reader )
 		Sprite* glyph = m_sheet->createSprite( name, x, y, width, height, 0, baseline );
 		m_glyphs.put( code, glyph );
 	}
+	m_standIn = m_glyphs.get( STAND_IN );
+}
+
+const Sprite* BitmapFont::glyphAt( const unsigned short* units, int i, int end, int* taken ) const
+{
+	*taken = 1;
+	if (const Sprite* glyph = m_glyphs.get( units[i] ))
+		return glyph;
+	if (m_standIn && isHighSurrogate(units[i]) && i + 1 < end && isLowSurrogate(units[i + 1]) &&
+		!m_glyphs.containsKey(units[i + 1]))
+		*taken = 2;
+	return m_standIn;
 }
 
 void BitmapFont::drawString( gr::Context* context, const lang::String& text, float x, float y,
@@ -153,9 +173,10 @@ void BitmapFont::drawString( gr::Context* context, const unsigned short* units, 
 
 	const Anchor glyphAnchor( Anchor::VPIVOT, Anchor::HPIVOT );
 	const unsigned short* unit = units + begin;
-	for (int i = 0; i < count; ++i)
+	int taken = 1;
+	for (int i = 0; i < count; i += taken)
 	{
-		const Sprite* glyph = m_glyphs.get( unit[i] );
+		const Sprite* glyph = glyphAt( unit, i, count, &taken );
 		if (glyph)
 		{
 			glyph->draw( context, x, y, glyphAnchor );
@@ -195,13 +216,17 @@ int BitmapFont::getStringWidth( const unsigned short* units, int begin, int coun
 	if (count < 0 || begin < 0)
 		count = 0;
 	long long width = 0;
-	for (int i = 0; i < count; ++i)
+	// Every unit counts a tracking, with or without a glyph; the two units
+	// of one character that the stand-in stands for count one.
+	int steps = 0;
+	int taken = 1;
+	for (int i = 0; i < count; i += taken, ++steps)
 	{
-		const Sprite* glyph = m_glyphs.get( units[begin + i] );
+		const Sprite* glyph = glyphAt( units + begin, i, count, &taken );
 		if (glyph)
 			width += glyph->getWidth();
 	}
-	width += (long long)(count - 1) * m_tracking;
+	width += (long long)(steps - 1) * m_tracking;
 	return clampInt( width );
 }
 

@@ -119,6 +119,10 @@ const Glyph GLYPHS[] =
 	{0xE4, {".#.#.", ".....", ".###.", "....#", ".####", "#...#", ".####"}},	// a with diaeresis
 	{0xE5, {"..#..", ".#.#.", ".###.", "....#", ".####", "#...#", ".####"}},	// a with ring above
 	{0xF6, {".#.#.", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},	// o with diaeresis
+	{0x2026, {".....", ".....", ".....", ".....", ".....", ".....", "#.#.#"}},	// horizontal ellipsis
+	// The replacement character, an empty box: what a font of these glyphs
+	// draws for a character it lacks (game::BitmapFont).
+	{0xFFFD, {"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"}},
 };
 
 const Glyph* find( unsigned code )

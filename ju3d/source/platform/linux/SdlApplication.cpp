@@ -4,6 +4,7 @@
 #include "SdlGLView.h"
 #include "SdlKeyMap.h"
 #include "SdlWindow.h"
+#include "SdlX11Pointer.h"
 #include "SdlX11WindowManager.h"
 
 #include <platform/ApplicationDelegate.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -173,6 +175,8 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_focusWindow(0),
 	m_active(false),
 	m_activatingButtons(0),
+	m_buttonsWindow(0),
+	m_lostReleases(0),
 	m_focusLostAt(0),
 	m_resignAfterRestore(false),
 	m_keepFrames(false),
@@ -703,6 +707,12 @@ void SdlApplication::handleWindowEvent(const SDL_WindowEvent& event)
 	case SDL_WINDOWEVENT_FOCUS_GAINED:
 		m_focusWindow = event.windowID;
 		m_keepFrames = false;
+		m_buttonsWindow = event.windowID;
+		break;
+	case SDL_WINDOWEVENT_SHOWN:
+	case SDL_WINDOWEVENT_RESTORED:
+	case SDL_WINDOWEVENT_ENTER:
+		m_buttonsWindow = event.windowID;
 		break;
 	case SDL_WINDOWEVENT_FOCUS_LOST:
 		if (m_focusWindow == event.windowID)
@@ -792,6 +802,13 @@ void SdlApplication::handleMouseButton(const SDL_MouseButtonEvent& event)
 	// The player clicked to come back, not to act (in a game: to shoot).
 	const Uint32 button = event.button >= 1 && event.button <= 32 ? Uint32(1) << (event.button - 1) : 0;
 	bool activating = false;
+	if (m_lostReleases & button)
+	{
+		// The release that takeButtonsAsTheyAre handed on already.
+		m_lostReleases &= ~button;
+		if (event.type == SDL_MOUSEBUTTONUP)
+			return;
+	}
 	if (event.type == SDL_MOUSEBUTTONDOWN)
 	{
 		activating = !m_active && window && window->isVisible();
@@ -892,8 +909,54 @@ void SdlApplication::handleFinger(const SDL_TouchFingerEvent& event)
 		listener->touch(t);
 }
 
+void SdlApplication::takeButtonsAsTheyAre(Uint32 id)
+{
+	SdlWindow* window = windowWithID(id);
+	const Uint32 held = SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK);
+	if (!window || !held)
+		return;
+	SDL_Window* w = window->sdlWindow();
+	Point at;
+	Uint32 down = 0;
+	bool known = false;
+	if (!serverCall([&] {known = SdlX11Pointer::state(w, &at, &down);}) || !known)
+		return;
+	for (Uint8 button : {Uint8(SDL_BUTTON_LEFT), Uint8(SDL_BUTTON_MIDDLE), Uint8(SDL_BUTTON_RIGHT)})
+	{
+		const Uint32 mask = SDL_BUTTON(button);
+		if (!(held & mask) || (down & mask))
+			continue;
+		bool sent = false;
+		serverCall([&] {sent = SdlX11Pointer::release(w, button, at);});
+		if (sent)
+			m_lostReleases |= mask;
+		// A press that activated the application reached no view, nor does its release.
+		if (m_activatingButtons & mask)
+		{
+			m_activatingButtons &= ~mask;
+			continue;
+		}
+		SdlGLView* view = window->view();
+		if (button != SDL_BUTTON_LEFT || !view)
+			continue;
+		view->setPointerLocation(at.x, at.y);
+		if (ViewListener* listener = view->listener())
+		{
+			MouseEvent m;
+			m.x = at.x;
+			m.y = at.y;
+			listener->mouseUp(m);
+		}
+	}
+}
+
 void SdlApplication::afterEvents()
 {
+	if (const Uint32 id = m_buttonsWindow)
+	{
+		m_buttonsWindow = 0;
+		takeButtonsAsTheyAre(id);
+	}
 	std::vector<Uint32> ids;
 	for (SdlWindow* w : m_windows)
 		ids.push_back(w->id());

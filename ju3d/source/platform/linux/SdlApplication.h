@@ -220,6 +220,18 @@ private:
 	 * activated the application and went to no view, and so does its release.
 	 */
 	Uint32 m_activatingButtons;
+	/**
+	 * A window that came back (shown, restored, focused, or the pointer
+	 * came into it) since the last batch of events: the buttons are taken
+	 * as the X server has them then (takeButtonsAsTheyAre). 0 for none.
+	 */
+	Uint32 m_buttonsWindow;
+	/**
+	 * The buttons whose release the application handed to SDL and to the
+	 * view itself (takeButtonsAsTheyAre): the release that SDL then reports
+	 * goes to no view again.
+	 */
+	Uint32 m_lostReleases;
 	Uint32 m_focusLostAt;
 	/**
 	 * A window came back from the miniaturised state and no window has had
@@ -304,6 +316,16 @@ private:
 	 * if the focus had just gone, so the restored window's frame is kept.
 	 */
 	void windowRestored();
+	/**
+	 * The buttons as the X server has them now, for window id: a button
+	 * that SDL holds down but that went up where its window did not see it
+	 * (it was unmapped, minimised, meanwhile) is released, so that its next
+	 * press is a press. SDL gets the server's release; the view hears of the
+	 * release at once, at the pointer's place, unless the button's press
+	 * reached no view (it activated the application). A round trip only
+	 * while SDL holds a button down.
+	 */
+	void takeButtonsAsTheyAre(Uint32 id);
 	/** The focus went long enough ago, and a view kept a frame since or waited for long enough. */
 	bool resignDue() const;
 	void afterEvents();

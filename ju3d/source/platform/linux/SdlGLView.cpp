@@ -2,7 +2,7 @@
 
 #include "SdlApplication.h"
 #include "SdlWindow.h"
-#include "SdlX11Geometry.h"
+#include "SdlX11Pointer.h"
 
 namespace platform
 {
@@ -166,7 +166,7 @@ void SdlGLView::refreshPointerLocation()
 	Point p;
 	bool asked = false;
 	if (window)
-		m_window.application().serverCall([&] {asked = SdlX11Geometry::pointerPosition(window, &p);});
+		m_window.application().serverCall([&] {asked = SdlX11Pointer::position(window, &p);});
 	if (asked)
 		setPointerLocation(p.x, p.y);
 }

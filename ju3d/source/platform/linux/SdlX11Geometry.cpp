@@ -51,19 +51,4 @@ bool SdlX11Geometry::moveFrame(SDL_Window* window, const Point& place)
 	return true;
 }
 
-bool SdlX11Geometry::pointerPosition(SDL_Window* window, Point* position)
-{
-	Display* display = nullptr;
-	::Window xWindow = 0;
-	if (!SdlX11Info::of(window, &display, &xWindow))
-		return false;
-	::Window root = 0, child = 0;
-	int rootX = 0, rootY = 0, x = 0, y = 0;
-	unsigned buttons = 0;
-	if (!XQueryPointer(display, xWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons))
-		return false;
-	*position = Point(x, y);
-	return true;
-}
-
 } // platform

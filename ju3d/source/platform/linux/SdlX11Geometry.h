@@ -40,15 +40,6 @@ public:
 	 * Main thread. False when the window is not an X11 window.
 	 */
 	static bool moveFrame(SDL_Window* window, const Point& place);
-
-	/**
-	 * Where the pointer is now, in pixels from the content's top left (it
-	 * may lie outside); main thread (one round trip). Motion events tell it
-	 * only when the pointer moves, not when the window moves or changes size
-	 * under it (a full-screen switch). False when the window is not an X11
-	 * window or the pointer is on another screen.
-	 */
-	static bool pointerPosition(SDL_Window* window, Point* position);
 };
 
 } // platform
