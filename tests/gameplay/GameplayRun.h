@@ -221,16 +221,18 @@ inline size_t occurrences( const std::string& text, const std::string& part )
 }
 
 /**
- * text through the cipher with the variable key, as the game saves (encrypt)
- * and reads (decrypt) its files; failed when the cipher fails.
+ * text through the cipher with key (by default the variable key, as the
+ * game saves (encrypt) and reads (decrypt) its files; the static key is the
+ * one of its data folder's); failed when the cipher fails.
  */
 inline std::string ciphered( bool (*cipher)(const lang::Array<unsigned char>&, const lang::Array<unsigned char>&,
-	lang::Array<unsigned char>&), const std::string& text, const char* failed )
+	lang::Array<unsigned char>&), const std::string& text, const char* failed,
+	const lang::Array<unsigned char>& key = getVariableKey() )
 {
 	lang::Array<unsigned char> in, out;
 	for (char c : text)
 		in.add( static_cast<unsigned char>(c) );
-	if (!cipher(getVariableKey(), in, out))
+	if (!cipher(key, in, out))
 		return failed;
 	return std::string( reinterpret_cast<const char*>(out.data()), static_cast<size_t>(out.size()) );
 }
@@ -630,6 +632,61 @@ struct GameWindow
 	GameWindow& operator=( const GameWindow& ) = delete;
 };
 
+/**
+ * A copy of a built program's folder (the program, its data folder and the
+ * alert box's program beside it) in a temporary folder of its own, removed
+ * when the object goes: the program as built, on data that a test changes.
+ * program() is "" when the copy could not be made.
+ */
+class ProgramCopy
+{
+public:
+	explicit ProgramCopy( const fs::path& program = JU_GAME_AUTOPLAY_PROGRAM )
+	{
+		char pattern[] = "/tmp/ju-program-copy-XXXXXX";
+		if (!::mkdtemp(pattern))
+			return;
+		m_folder = pattern;
+		const fs::path copy = m_folder / program.parent_path().filename();
+		std::error_code error;
+		fs::copy( program.parent_path(), copy, fs::copy_options::recursive, error );
+		if (!error)
+			m_program = copy / program.filename();
+	}
+	~ProgramCopy()
+	{
+		std::error_code ignored;
+		if (!m_folder.empty())
+			fs::remove_all( m_folder, ignored );
+	}
+
+	/** The copy's program; "" when there is none. */
+	std::string program() const	{return m_program.string();}
+
+	/** The plain text of the data folder's file at name (as "scripts/autoplay.lua"), or "<no decrypt>". */
+	std::string script( const std::string& name ) const
+	{
+		return ciphered( &decrypt, readFile(dataFile(name)), "<no decrypt>", getStaticKey() );
+	}
+
+	/** Writes text as the data folder's file at name, encrypted as the build writes it; false when it could not. */
+	bool writeScript( const std::string& name, const std::string& text )
+	{
+		const std::string cipher = ciphered( &encrypt, text, "", getStaticKey() );
+		std::ofstream out( dataFile(name), std::ios::binary | std::ios::trunc );
+		return !m_program.empty() && !cipher.empty() && out.write(cipher.data(), cipher.size()) && out.flush();
+	}
+
+private:
+	fs::path	m_folder;
+	fs::path	m_program;
+
+	fs::path dataFile( const std::string& name ) const	{return m_program.parent_path() / "data" / name;}
+
+	ProgramCopy( const ProgramCopy& ) = delete;
+	ProgramCopy& operator=( const ProgramCopy& ) = delete;
+};
+
 /** How a run of the autoplay program ended. */
 struct Ending
 {
@@ -648,6 +705,8 @@ struct RunSetUp
 	std::function<bool()>					inChild;
 	/** Called with the game once it started, before the wait for its result (on the test's thread). */
 	std::function<void(Child&)>				started;
+	/** The program run instead of the autoplay program (a copy of its folder, see ProgramCopy). */
+	std::string								program;
 };
 
 /**
@@ -663,7 +722,7 @@ inline Ending play( const std::function<void(Child&)>& atResult, const std::vect
 	const fs::path saveFolder = emptySaveFolder();
 	if (setUp.saveFolder)
 		setUp.saveFolder( saveFolder );
-	Child game( JU_GAME_AUTOPLAY_PROGRAM, variables, setUp.inChild );
+	Child game( setUp.program.empty() ? JU_GAME_AUTOPLAY_PROGRAM : setUp.program, variables, setUp.inChild );
 	if (!game.started())
 	{
 		ending.output = game.failure();
