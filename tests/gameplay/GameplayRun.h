@@ -431,6 +431,28 @@ inline int highestDescriptor( pid_t pid )
 	return highest;
 }
 
+/**
+ * What the threads of process pid do, as /proc tells: "name state wait
+ * channel" each (state R runs or waits for a core, S and D wait in the
+ * kernel's function named), separated by "; "; "" when it cannot be read.
+ */
+inline std::string threadStates( pid_t pid )
+{
+	std::string states;
+	std::error_code error;
+	for (const fs::directory_entry& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error))
+	{
+		std::string name, wait, stat;
+		std::getline( std::ifstream(e.path() / "comm"), name );
+		std::getline( std::ifstream(e.path() / "wchan"), wait );
+		std::getline( std::ifstream(e.path() / "stat"), stat );
+		const size_t end = stat.rfind( ") " );
+		const std::string state = end == std::string::npos ? "?" : stat.substr( end + 2, 1 );
+		states += (states.empty() ? "" : "; ") + name + " " + state + (wait.empty() || wait == "0" ? "" : " " + wait);
+	}
+	return states;
+}
+
 /** Waits until the child ended or until; true when it ended. */
 inline bool endsBy( Child& child, std::chrono::steady_clock::time_point until )
 {
