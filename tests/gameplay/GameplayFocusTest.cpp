@@ -167,7 +167,17 @@ TEST_F(Gameplay, WithoutAWindowManagerTheStoppedGameKeepsItsPictureAndAClickOnly
 	sdltest::ManagedDisplay display( sdltest::ManagedDisplay::NONE );
 	if (!display.ready())
 		GTEST_SKIP() << "no Xvfb";
+	// The autoplay program quits a few seconds of play after the result,
+	// and the steps at the result take longer than that on a busy machine:
+	// a copy of it that stays at a result until the test ends it.
+	ProgramCopy copy;
+	const std::string autoplay = copy.script( "scripts/autoplay.lua" );
+	ASSERT_NE( "<no decrypt>", autoplay ) << "no copy of the autoplay program";
+	ASSERT_TRUE( copy.writeScript("scripts/autoplay.lua", autoplay + "\nexitAfterResult = 3600\n") );
+	RunSetUp setUp;
+	setUp.program = copy.program();
 	std::string steps;
+	bool endedBefore = false;
 	const Ending ending = play( [&]( Child& game )
 	{
 		if (Display* x = openDisplay(std::getenv("DISPLAY")))
@@ -175,9 +185,12 @@ TEST_F(Gameplay, WithoutAWindowManagerTheStoppedGameKeepsItsPictureAndAClickOnly
 			steps = stopCoverAndClick( x, game, m_saveFolder / "settings.lua" );
 			XCloseDisplay( x );
 		}
+		endedBefore = game.exited();
 		// Level 2 would play on: the game ends as its quit ends it.
 		game.signal( SIGTERM );
-	} );
+	}, {}, setUp );
+	ASSERT_FALSE( endedBefore ) << "the game ended before the steps were done (status " << ending.status <<
+		"); they went as far as: " << steps << "\noutput:\n" << ending.output;
 	EXPECT_EQ( "active, taken, stopped, covered, shown again, clicked, running, result kept, level 2", steps );
 	ASSERT_FALSE( ending.timedOut ) << "output:\n" << ending.output;
 	EXPECT_TRUE( ending.sawResult );

@@ -458,6 +458,28 @@ inline std::vector<pid_t> descendants( pid_t pid )
 	return found;
 }
 
+/**
+ * What the threads of process pid do, as /proc tells: "name state wait
+ * channel" each (state R runs or waits for a core, S and D wait in the
+ * kernel's function named), separated by "; "; "" when it cannot be read.
+ */
+inline std::string threadStates( pid_t pid )
+{
+	std::string states;
+	std::error_code error;
+	for (const fs::directory_entry& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error))
+	{
+		std::string name, wait, stat;
+		std::getline( std::ifstream(e.path() / "comm"), name );
+		std::getline( std::ifstream(e.path() / "wchan"), wait );
+		std::getline( std::ifstream(e.path() / "stat"), stat );
+		const size_t end = stat.rfind( ") " );
+		const std::string state = end == std::string::npos ? "?" : stat.substr( end + 2, 1 );
+		states += (states.empty() ? "" : "; ") + name + " " + state + (wait.empty() || wait == "0" ? "" : " " + wait);
+	}
+	return states;
+}
+
 /** Waits until the child ended or until; true when it ended. */
 inline bool endsBy( Child& child, std::chrono::steady_clock::time_point until )
 {
@@ -706,6 +728,61 @@ struct GameWindow
 	GameWindow& operator=( const GameWindow& ) = delete;
 };
 
+/**
+ * A copy of a built program's folder (the program, its data folder and the
+ * alert box's program beside it) in a temporary folder of its own, removed
+ * when the object goes: the program as built, on data that a test changes.
+ * program() is "" when the copy could not be made.
+ */
+class ProgramCopy
+{
+public:
+	explicit ProgramCopy( const fs::path& program = JU_GAME_AUTOPLAY_PROGRAM )
+	{
+		char pattern[] = "/tmp/ju-program-copy-XXXXXX";
+		if (!::mkdtemp(pattern))
+			return;
+		m_folder = pattern;
+		const fs::path copy = m_folder / program.parent_path().filename();
+		std::error_code error;
+		fs::copy( program.parent_path(), copy, fs::copy_options::recursive, error );
+		if (!error)
+			m_program = copy / program.filename();
+	}
+	~ProgramCopy()
+	{
+		std::error_code ignored;
+		if (!m_folder.empty())
+			fs::remove_all( m_folder, ignored );
+	}
+
+	/** The copy's program; "" when there is none. */
+	std::string program() const	{return m_program.string();}
+
+	/** The plain text of the data folder's file at name (as "scripts/autoplay.lua"), or "<no decrypt>". */
+	std::string script( const std::string& name ) const
+	{
+		return ciphered( &decrypt, readFile(dataFile(name)), "<no decrypt>", getStaticKey() );
+	}
+
+	/** Writes text as the data folder's file at name, encrypted as the build writes it; false when it could not. */
+	bool writeScript( const std::string& name, const std::string& text )
+	{
+		const std::string cipher = ciphered( &encrypt, text, "", getStaticKey() );
+		std::ofstream out( dataFile(name), std::ios::binary | std::ios::trunc );
+		return !m_program.empty() && !cipher.empty() && out.write(cipher.data(), cipher.size()) && out.flush();
+	}
+
+private:
+	fs::path	m_folder;
+	fs::path	m_program;
+
+	fs::path dataFile( const std::string& name ) const	{return m_program.parent_path() / "data" / name;}
+
+	ProgramCopy( const ProgramCopy& ) = delete;
+	ProgramCopy& operator=( const ProgramCopy& ) = delete;
+};
+
 /** How a run of the autoplay program ended. */
 struct Ending
 {
@@ -724,6 +801,8 @@ struct RunSetUp
 	std::function<bool()>					inChild;
 	/** Called with the game once it started, before the wait for its result (on the test's thread). */
 	std::function<void(Child&)>				started;
+	/** The program run instead of the autoplay program (a copy of its folder, see ProgramCopy). */
+	std::string								program;
 };
 
 /**
@@ -739,7 +818,7 @@ inline Ending play( const std::function<void(Child&)>& atResult, const std::vect
 	const fs::path saveFolder = emptySaveFolder();
 	if (setUp.saveFolder)
 		setUp.saveFolder( saveFolder );
-	Child game( JU_GAME_AUTOPLAY_PROGRAM, variables, setUp.inChild );
+	Child game( setUp.program.empty() ? JU_GAME_AUTOPLAY_PROGRAM : setUp.program, variables, setUp.inChild );
 	if (!game.started())
 	{
 		ending.output = game.failure();

@@ -185,6 +185,10 @@ struct Signalled
 	/** The game ended within PROMPTLY of the signal. */
 	bool		ended = false;
 	long long	afterMs = -1;
+	/** The moment did not come because the game ended first (else: not within the minute). */
+	bool		endedFirst = false;
+	/** What the game's threads did when the minute was up without the moment (threadStates). */
+	std::string	threads;
 };
 
 /** Waits until the moment came, then sends the game the signal and waits at most PROMPTLY for it to end. */
@@ -196,7 +200,12 @@ Signalled signalAt( Child& game, const std::function<bool()>& moment, int signal
 	while (!(signalled.sent = moment()) && !game.exited() && Clock::now() < until)
 		std::this_thread::sleep_for( std::chrono::milliseconds(1) );
 	if (!signalled.sent)
+	{
+		signalled.endedFirst = game.exited();
+		if (!signalled.endedFirst)
+			signalled.threads = threadStates( game.pid() );
 		return signalled;
+	}
 	game.signal( signal );
 	const Clock::time_point sent = Clock::now();
 	signalled.ended = endsBy( game, sent + PROMPTLY );
@@ -288,7 +297,10 @@ protected:
 			signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM );
 		};
 		const Ending next = firstStart( [] (const fs::path&) {}, setUp );
-		ASSERT_TRUE( signalled.sent ) << next.output;
+		ASSERT_TRUE( signalled.sent ) << (signalled.endedFirst ? "the game ended before it made the save folder" :
+			"no save folder a minute after the game started, its threads: " + signalled.threads) <<
+			(next.timedOut ? "; it ran out of time" : "; it ended with status " + std::to_string(next.status)) <<
+			"; output:\n" << next.output;
 		expectEndedQuietly( next, "" );
 		expectOldSavesIn( m_saveFolder, old );
 		EXPECT_EQ( m_before, tree(privateDataHome() / "Dunor") );

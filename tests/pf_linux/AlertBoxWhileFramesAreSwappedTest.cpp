@@ -34,16 +34,26 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 const int BOXES = 30;
-/** How long a box may take to show (its program starts, under the sanitizers, on a loaded machine). */
-const std::chrono::seconds BOX_WAIT( 20 );
+/**
+ * How long the boxes may take to show, all together. A box's program starts
+ * within a second or three under the sanitizers while the drawing thread
+ * takes a core, but on a machine starved of processor time (other work on
+ * every core) one has taken more than 20 s, and the 30 boxes 234 s. A box
+ * may take what is left of this to show; one that has not shown by then is
+ * ended by the test, and named as such.
+ */
+const std::chrono::seconds BOXES_WAIT( 480 );
 /**
  * How long frames may take to move on once a box shows: the drawing thread
  * may wait that long for a core on a loaded machine; a box that stops it
  * stops it for good.
  */
 const std::chrono::seconds FRAMES_WAIT( 10 );
-/** How long the whole run may take, boxes that never show included. */
-const int TIME_LIMIT_SECONDS = 240;
+/**
+ * How long the whole run may take, a box that never shows included (the
+ * ctest entry's own limit is longer, tests/CMakeLists.txt).
+ */
+const int TIME_LIMIT_SECONDS = 540;
 
 /** Ends every child process of this process (a box that never shows, so that the next one can). */
 void endChildren()
@@ -61,24 +71,33 @@ void endChildren()
 	::closedir( tasks );
 }
 
+/** How the test answered a box. */
+struct Answer
+{
+	/** Frames were swapped while the box showed. */
+	bool	drawnThrough = false;
+	/** The box had not shown by the time given: the test ended it. */
+	bool	endedUnshown = false;
+};
+
 /**
  * Answers the box titled title with Return once the frame counter has moved
  * since the box showed (or FRAMES_WAIT after it showed), again while it
- * shows, until closed is set; a box that has not shown within BOX_WAIT is
- * ended. Returns whether frames were swapped while the box showed.
+ * shows, until closed is set; a box that has not shown by until is ended.
  */
-bool answerWithReturn( const std::string& display, const std::string& title, const std::atomic<long>& frames,
-	const std::atomic<bool>& closed )
+Answer answerWithReturn( const std::string& display, const std::string& title, const std::atomic<long>& frames,
+	const std::atomic<bool>& closed, Clock::time_point until )
 {
-	const Clock::time_point until = Clock::now() + BOX_WAIT;
+	Answer answer;
 	while (!testprocess::windowTitled(display, title, true))
 	{
 		if (closed.load())
-			return false;
+			return answer;
 		if (Clock::now() > until)
 		{
+			answer.endedUnshown = true;
 			endChildren();
-			return false;
+			return answer;
 		}
 		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
 	}
@@ -86,13 +105,13 @@ bool answerWithReturn( const std::string& display, const std::string& title, con
 	const Clock::time_point framesUntil = Clock::now() + FRAMES_WAIT;
 	while (frames.load() == shownAt && !closed.load() && Clock::now() < framesUntil)
 		std::this_thread::sleep_for( std::chrono::milliseconds(5) );
-	const bool drawnThrough = frames.load() != shownAt;
+	answer.drawnThrough = frames.load() != shownAt;
 	while (!closed.load())
 	{
 		testprocess::pressKeysIn( display, title, {"Return"} );
 		std::this_thread::sleep_for( std::chrono::milliseconds(200) );
 	}
-	return drawnThrough;
+	return answer;
 }
 
 } // namespace
@@ -127,6 +146,7 @@ TEST(AlertBoxOnX, EveryBoxIsAnsweredWhileAnotherThreadSwapsFrames)
 		} );
 		int answered = 0, drawnThrough = 0;
 		std::ostringstream failures;
+		const Clock::time_point until = Clock::now() + BOXES_WAIT;
 		for (int i = 0; i < BOXES; ++i)
 		{
 			const std::string title = "Alert " + std::to_string(i) + " of " + std::to_string(::getpid());
@@ -138,16 +158,23 @@ TEST(AlertBoxOnX, EveryBoxIsAnsweredWhileAnotherThreadSwapsFrames)
 			// Return presses the default button: the first or the second.
 			request.defaultButton = i % 2;
 			std::atomic<bool> closed( false );
-			bool framesWhileShown = false;
-			std::thread answerer( [&] {framesWhileShown = answerWithReturn( display, title, frames, closed );} );
+			Answer answer;
+			std::thread answerer( [&] {answer = answerWithReturn( display, title, frames, closed, until );} );
 			const int pressed = pf::AlertBoxImpl::presentWithSystem( request );
 			closed = true;
 			answerer.join();
+			if (answer.endedUnshown)
+			{
+				// The boxes' time is up: the rest would be ended unshown as well.
+				failures << "; box " << i << " had not shown when the boxes' " << BOXES_WAIT.count() << " s were up: "
+					"the test ended it";
+				break;
+			}
 			if (pressed == request.defaultButton)
 				++answered;
 			else
 				failures << "; box " << i << " answered " << pressed;
-			if (framesWhileShown)
+			if (answer.drawnThrough)
 				++drawnThrough;
 		}
 		stop = true;
