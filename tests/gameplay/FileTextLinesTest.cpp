@@ -61,17 +61,13 @@ TEST_F(Gameplay, AFilesTextIsQuotedEscapedOnceOnStandardError)
 {
 	if (!std::getenv("DISPLAY"))
 		GTEST_SKIP() << "no X display";
-	char pattern[] = "/tmp/ju-file-text-XXXXXX";
-	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
-	const fs::path work = fs::path( pattern ) / ODD_FOLDER;
-	const fs::path game = work / "game";
-	fs::create_directories( work );
-	fs::copy( fs::path(JU_GAME_AUTOPLAY_PROGRAM).parent_path(), game, fs::copy_options::recursive );
-	const fs::path program = game / fs::path( JU_GAME_AUTOPLAY_PROGRAM ).filename();
-	const fs::path home = work / "data-home";
+	const ProgramFolderCopy copy( JU_GAME_AUTOPLAY_PROGRAM, ODD_FOLDER );
+	ASSERT_NE( "", copy.program() ) << "no copy of the autoplay program";
+	const fs::path program = copy.program();
+	const fs::path home = program.parent_path().parent_path() / "data-home";
 	const fs::path saves = home / JU_GAME_AUTOPLAY_IDENTIFIER;
-	const fs::path level = game / "data" / "levels" / "level1.lua";
-	const fs::path script = game / "data" / "scripts_common" / "gamelogic.lua";
+	const fs::path level = copy.dataFile( "levels/level1.lua" );
+	const fs::path script = copy.dataFile( "scripts_common/gamelogic.lua" );
 	const std::string level1 = readFile( level );
 	const std::string mainScript = readFile( script );
 
@@ -142,6 +138,4 @@ TEST_F(Gameplay, AFilesTextIsQuotedEscapedOnceOnStandardError)
 		for (const char* twice : {"\\\\x", "\\\\u{"})
 			EXPECT_EQ( std::string::npos, output.find(twice) ) << "escaped twice:\n" << shownOutput;
 	}
-	std::error_code ignored;
-	fs::remove_all( pattern, ignored );
 }

@@ -673,23 +673,15 @@ TEST_F(Gameplay, AScriptErrorsLineIsEscapedAndShortened)
 			"function createStartUpAssets() " + fails + " end\n",
 			"Error while initializing"},
 	};
-	char pattern[] = "/tmp/ju-script-error-XXXXXX";
-	ASSERT_NE( nullptr, ::mkdtemp(pattern) );
-	const fs::path folder = pattern;
-	const fs::path copy = folder / "game";
-	fs::copy( fs::path(JU_GAME_PROGRAM).parent_path(), copy, fs::copy_options::recursive );
-	const fs::path program = copy / fs::path( JU_GAME_PROGRAM ).filename();
+	const ProgramFolderCopy copy( JU_GAME_PROGRAM );
+	const std::string program = copy.program();
+	ASSERT_NE( "", program ) << "no copy of the game's program";
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE( c.what );
-		lang::Array<unsigned char> plain, cipher;
-		for (char ch : c.script)
-			plain.add( static_cast<unsigned char>(ch) );
-		ASSERT_TRUE( encrypt(getStaticKey(), plain, cipher) );
-		std::ofstream( copy / "data" / "scripts_common" / "gamelogic.lua", std::ios::binary ).write(
-			reinterpret_cast<const char*>(cipher.data()), cipher.size() );
+		ASSERT_TRUE( copy.writeScript("scripts_common/gamelogic.lua", c.script) );
 		const fs::path home = emptyDataHome( "script-error" );
-		OwnServerRun run( program.string(), {"XDG_DATA_HOME=" + home.string()} );
+		OwnServerRun run( program, {"XDG_DATA_HOME=" + home.string()} );
 		ASSERT_TRUE( run.started() );
 		Child& game = *run.game;
 		const std::string display = run.server.display();
@@ -710,8 +702,6 @@ TEST_F(Gameplay, AScriptErrorsLineIsEscapedAndShortened)
 		// Shortened: not the whole text.
 		EXPECT_EQ( std::string::npos, output.find(std::string(2000, 'x')) );
 	}
-	std::error_code ignored;
-	fs::remove_all( folder, ignored );
 }
 
 /**

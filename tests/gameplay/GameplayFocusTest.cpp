@@ -170,7 +170,7 @@ TEST_F(Gameplay, WithoutAWindowManagerTheStoppedGameKeepsItsPictureAndAClickOnly
 	// The autoplay program quits a few seconds of play after the result,
 	// and the steps at the result take longer than that on a busy machine:
 	// a copy of it that stays at a result until the test ends it.
-	ProgramCopy copy;
+	const ProgramFolderCopy copy;
 	const std::string autoplay = copy.script( "scripts/autoplay.lua" );
 	ASSERT_NE( "<no decrypt>", autoplay ) << "no copy of the autoplay program";
 	ASSERT_TRUE( copy.writeScript("scripts/autoplay.lua", autoplay + "\nexitAfterResult = 3600\n") );

@@ -250,6 +250,12 @@ inline std::string dataEncrypted( const std::string& text )
 	return ciphered( &encrypt, text, "<no encrypt>", getStaticKey() );
 }
 
+/** cipher decrypted with the static key, as the game reads the scripts and levels of its data folder. */
+inline std::string dataDecrypted( const std::string& cipher )
+{
+	return ciphered( &decrypt, cipher, "<no decrypt>", getStaticKey() );
+}
+
 inline std::string readFile( const fs::path& path )
 {
 	std::ifstream in( path, std::ios::binary );
@@ -730,26 +736,29 @@ struct GameWindow
 
 /**
  * A copy of a built program's folder (the program, its data folder and the
- * alert box's program beside it) in a temporary folder of its own, removed
- * when the object goes: the program as built, on data that a test changes.
- * program() is "" when the copy could not be made.
+ * alert box's program beside it) in a temporary folder of its own (below
+ * it at the path below, where given), removed when the object goes: the
+ * program as built, on data that a test changes. program() is "" when the
+ * copy could not be made.
  */
-class ProgramCopy
+class ProgramFolderCopy
 {
 public:
-	explicit ProgramCopy( const fs::path& program = JU_GAME_AUTOPLAY_PROGRAM )
+	explicit ProgramFolderCopy( const fs::path& program = JU_GAME_AUTOPLAY_PROGRAM, const fs::path& below = fs::path() )
 	{
 		char pattern[] = "/tmp/ju-program-copy-XXXXXX";
 		if (!::mkdtemp(pattern))
 			return;
 		m_folder = pattern;
-		const fs::path copy = m_folder / program.parent_path().filename();
+		const fs::path copy = m_folder / below / program.parent_path().filename();
 		std::error_code error;
-		fs::copy( program.parent_path(), copy, fs::copy_options::recursive, error );
+		fs::create_directories( copy.parent_path(), error );
+		if (!error)
+			fs::copy( program.parent_path(), copy, fs::copy_options::recursive, error );
 		if (!error)
 			m_program = copy / program.filename();
 	}
-	~ProgramCopy()
+	~ProgramFolderCopy()
 	{
 		std::error_code ignored;
 		if (!m_folder.empty())
@@ -759,28 +768,26 @@ public:
 	/** The copy's program; "" when there is none. */
 	std::string program() const	{return m_program.string();}
 
-	/** The plain text of the data folder's file at name (as "scripts/autoplay.lua"), or "<no decrypt>". */
-	std::string script( const std::string& name ) const
-	{
-		return ciphered( &decrypt, readFile(dataFile(name)), "<no decrypt>", getStaticKey() );
-	}
+	/** The data folder's file at name (as "scripts/autoplay.lua"). */
+	fs::path dataFile( const std::string& name ) const	{return m_program.parent_path() / "data" / name;}
+
+	/** The plain text of the data folder's file at name, or "<no decrypt>". */
+	std::string script( const std::string& name ) const	{return dataDecrypted( readFile(dataFile(name)) );}
 
 	/** Writes text as the data folder's file at name, encrypted as the build writes it; false when it could not. */
-	bool writeScript( const std::string& name, const std::string& text )
+	bool writeScript( const std::string& name, const std::string& text ) const
 	{
-		const std::string cipher = ciphered( &encrypt, text, "", getStaticKey() );
+		const std::string cipher = dataEncrypted( text );
 		std::ofstream out( dataFile(name), std::ios::binary | std::ios::trunc );
-		return !m_program.empty() && !cipher.empty() && out.write(cipher.data(), cipher.size()) && out.flush();
+		return !m_program.empty() && cipher != "<no encrypt>" && out.write(cipher.data(), cipher.size()) && out.flush();
 	}
 
 private:
 	fs::path	m_folder;
 	fs::path	m_program;
 
-	fs::path dataFile( const std::string& name ) const	{return m_program.parent_path() / "data" / name;}
-
-	ProgramCopy( const ProgramCopy& ) = delete;
-	ProgramCopy& operator=( const ProgramCopy& ) = delete;
+	ProgramFolderCopy( const ProgramFolderCopy& ) = delete;
+	ProgramFolderCopy& operator=( const ProgramFolderCopy& ) = delete;
 };
 
 /** How a run of the autoplay program ended. */
@@ -801,7 +808,7 @@ struct RunSetUp
 	std::function<bool()>					inChild;
 	/** Called with the game once it started, before the wait for its result (on the test's thread). */
 	std::function<void(Child&)>				started;
-	/** The program run instead of the autoplay program (a copy of its folder, see ProgramCopy). */
+	/** The program run instead of the autoplay program (a copy of its folder, see ProgramFolderCopy). */
 	std::string								program;
 };
 
