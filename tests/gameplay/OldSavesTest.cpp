@@ -180,23 +180,27 @@ const std::chrono::seconds PROMPTLY( 3 );
 /** How a signal that the test sent reached the game. */
 struct Signalled
 {
-	/** The moment came (and the signal went) before the game ended, within a minute. */
+	/** The moment came (and the signal went) before the game ended, within the wait. */
 	bool		sent = false;
 	/** The game ended within PROMPTLY of the signal. */
 	bool		ended = false;
 	long long	afterMs = -1;
-	/** The moment did not come because the game ended first (else: not within the minute). */
+	/** The moment did not come because the game ended first (else: not within the wait). */
 	bool		endedFirst = false;
-	/** What the game's threads did when the minute was up without the moment (threadStates). */
+	/** What the game's threads did when the wait was up without the moment (threadStates). */
 	std::string	threads;
 };
 
-/** Waits until the moment came, then sends the game the signal and waits at most PROMPTLY for it to end. */
-Signalled signalAt( Child& game, const std::function<bool()>& moment, int signal )
+/**
+ * Waits at most within until the moment came, then sends the game the
+ * signal and waits at most PROMPTLY for it to end.
+ */
+Signalled signalAt( Child& game, const std::function<bool()>& moment, int signal,
+	std::chrono::seconds within = std::chrono::minutes(1) )
 {
 	typedef std::chrono::steady_clock Clock;
 	Signalled signalled;
-	const Clock::time_point until = Clock::now() + std::chrono::minutes( 1 );
+	const Clock::time_point until = Clock::now() + within;
 	while (!(signalled.sent = moment()) && !game.exited() && Clock::now() < until)
 		std::this_thread::sleep_for( std::chrono::milliseconds(1) );
 	if (!signalled.sent)
@@ -291,14 +295,19 @@ protected:
 	 */
 	void nextStartCarriesOver( const fs::path& old, RunSetUp setUp = RunSetUp() )
 	{
+		// The wait is the run's own limit: on a machine that other work
+		// kept busy, a start has made its save folder only one and a half
+		// and three minutes after it began, and then played on as ever,
+		// where it takes seconds on its own.
 		Signalled signalled;
 		setUp.started = [&] (Child& game)
 		{
-			signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM );
+			signalled = signalAt( game, [&] {return fs::exists(m_saveFolder);}, SIGTERM, TIME_LIMIT );
 		};
 		const Ending next = firstStart( [] (const fs::path&) {}, setUp );
 		ASSERT_TRUE( signalled.sent ) << (signalled.endedFirst ? "the game ended before it made the save folder" :
-			"no save folder a minute after the game started, its threads: " + signalled.threads) <<
+			"no save folder " + std::to_string(TIME_LIMIT.count()) + " s after the game started, its threads: " +
+			signalled.threads) <<
 			(next.timedOut ? "; it ran out of time" : "; it ended with status " + std::to_string(next.status)) <<
 			"; output:\n" << next.output;
 		expectEndedQuietly( next, "" );
@@ -690,6 +699,7 @@ TEST_F(OldSaves, ADataFolderTheGameMayNotWritePlaysWithoutSavingAndSaysOnceWhy)
 				writeOldSaves( old );
 		}, setUp, {"DISPLAY=" + server.display()} );
 		fs::permissions( privateDataHome(), fs::perms(0755) );
+		EXPECT_FALSE( user.runsAProcess() ) << "a process of the user outlived the run";
 		expectPlayed( ending );
 		EXPECT_EQ( std::string(oldSaves ? "Could not carry the old saves over from " + old.string() + " (left as it "
 			"was) to " + save + ": the folder " + save + ".copying could not be made (Permission denied). The game "

@@ -108,6 +108,9 @@ struct OrdinaryUser
 		return text.rfind("<killed by signal ", 0) == 0 || text.rfind("<exit status ", 0) == 0 ? "<child failed>" : text;
 	}
 
+	/** Whether a process of this user runs (one left behind by a run as the user, say). */
+	bool runsAProcess() const	{return found && runsAProcess( uid );}
+
 private:
 	/** Whether a process runs with the real user id (/proc/<pid>/status). */
 	static bool runsAProcess( uid_t id )
