@@ -50,17 +50,28 @@ inline void holdServer( const std::string& displayName )
 }
 
 /**
+ * Makes the connection drop its errors: a request that fails returns its
+ * failure to the caller, and no error handler hears of it
+ * (support/process/XWindows.cpp).
+ */
+void dropErrorsOf( Display* display );
+
+/**
  * The displays of these helpers look at windows of other processes, which
  * may go at any moment: a request about a window that went fails (and the
  * helper answers without it) instead of ending the test, as the X library's
- * own error handler would.
+ * own error handler would. The connection drops its own errors, since the
+ * process's error handler cannot be relied on: libraries set theirs around
+ * their calls on other threads (SDL around each OpenGL context it makes
+ * current) and put back the one they found, undoing one set meanwhile.
  */
 inline Display* openDisplay( const std::string& displayName )
 {
-	static const XErrorHandler previous = XSetErrorHandler( [] (Display*, XErrorEvent*) {return 0;} );
-	(void)previous;
 	holdServer( displayName );
-	return XOpenDisplay( displayName.c_str() );
+	Display* display = XOpenDisplay( displayName.c_str() );
+	if (display)
+		dropErrorsOf( display );
+	return display;
 }
 
 /**
