@@ -977,6 +977,23 @@ TEST_F(OldSaves, ALeftoverBesideASaveFolderOfSavesIsGoneWithoutAWordWhenTheOldFo
 	EXPECT_FALSE( fs::exists(fs::symlink_status(copying)) );
 }
 
+/** What a game says once when it cannot save in the save folder at folder, which its start could not make for reason. */
+std::string cannotSaveLine( const fs::path& folder, const std::string& reason )
+{
+	return "Could not save in " + folder.string() + ": that folder could not be made (" + reason + ")\n";
+}
+
+/**
+ * What a start says when it could not carry the old saves of the data
+ * folder data over for reason, and could not make the save folder there.
+ */
+std::string cannotCarryLine( const fs::path& data, const std::string& reason )
+{
+	return "Could not carry the old saves over from " + (data / "Dunor" / "Pelzor").string() + " (left as it was) to " +
+		(data / JU_GAME_AUTOPLAY_IDENTIFIER).string() + ": " + reason + ". The game starts without them and cannot "
+		"save, as that folder could not be made; a start after that is mended carries them over.\n";
+}
+
 TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatStandsThereStopsIt)
 {
 	// The data folder a file, or a folder below one; root's data folder of
@@ -1000,16 +1017,8 @@ TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatSta
 	const fs::path file = home / "data-file";
 	const std::string save = m_saveFolder.string();
 	const std::string identifier = JU_GAME_AUTOPLAY_IDENTIFIER;
-	const auto cannotSave = [] (const std::string& folder, const std::string& reason)
-	{
-		return "Could not save in " + folder + ": that folder could not be made (" + reason + ")\n";
-	};
-	const auto cannotCarry = [&] (const std::string& reason)
-	{
-		return "Could not carry the old saves over from " + old.string() + " (left as it was) to " + save + ": " +
-			reason + ". The game starts without them and cannot save, as that folder could not be made; a start "
-			"after that is mended carries them over.\n";
-	};
+	const auto cannotSave = &cannotSaveLine;
+	const auto cannotCarry = [&] (const std::string& reason) {return cannotCarryLine( home, reason );};
 	const std::string stopped = "Error while initializing: ";
 	const std::string removeLink = ". Remove the link, or make it lead to a folder, and start the game again.\n";
 	const std::string longName( 300, 'n' );
@@ -1160,14 +1169,9 @@ TEST_F(OldSaves, ACopyThatCouldNotMakeItsSaveFolderSavesNothingInTheOneAnotherCo
 	const std::function<bool()> becomeUser = [asUser] {return asUser.become();};
 	const auto cannotSave = [&] (const fs::path& data, const std::string& reason)
 	{
-		return "Could not save in " + (data / identifier).string() + ": that folder could not be made (" + reason + ")\n";
+		return cannotSaveLine( data / identifier, reason );
 	};
-	const auto cannotCarry = [&] (const fs::path& data, const std::string& reason)
-	{
-		return "Could not carry the old saves over from " + (data / "Dunor" / "Pelzor").string() + " (left as it was) to " +
-			(data / identifier).string() + ": " + reason + ". The game starts without them and cannot save, as that "
-			"folder could not be made; a start after that is mended carries them over.\n";
-	};
+	const auto& cannotCarry = cannotCarryLine;
 	const fs::path data = home / "data";
 	const struct
 	{
