@@ -9,6 +9,7 @@
 #include <io/AppDataOutputStream.h>
 #include <io/IOException.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* root : {"/save/root", "save/root/", ""}) {
     io::AppDataOutputStream::setRootPath(root);
     try {
-      checkBelow(root, saveFilePath(name).path());
+      // No save folder held: the paths alone.
+      checkBelow(root, saveFilePath(name, -1, ENOENT).path());
     } catch (const io::IOException&) {
     }
   }

@@ -269,9 +269,10 @@ bool isAtomicTemporaryName( const char* name )
 	return true;
 }
 
-int removeAtomicTemporaryFiles( const lang::String& folder )
+int removeAtomicTemporaryFiles( int folderFd )
 {
-	const int fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	// The listing's own descriptor, from the start of the folder.
+	const int fd = folderFd < 0 ? -1 : ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
 		return 0;
 	DIR* dir = ::fdopendir(fd);

@@ -52,14 +52,15 @@ void	writeFileAtomically( int folderFd, const lang::String& name, const lang::St
 bool	isAtomicTemporaryName( const char* name );
 
 /**
- * Removes what killed writers left in folder: the regular files in it (not
+ * Removes what killed writers left in the folder open as folderFd (a
+ * descriptor that may read it; it stays open): the regular files in it (not
  * in its sub-folders) whose names isAtomicTemporaryName accepts. Links,
  * folders and other files of such names stay, and no link is followed.
  * Only for a folder that no writer uses meanwhile, such as a save folder
  * whose lock is held. Returns how many were removed; a folder that cannot
- * be read removes nothing.
+ * be read, or no descriptor (-1), removes nothing.
  */
-int		removeAtomicTemporaryFiles( const lang::String& folder );
+int		removeAtomicTemporaryFiles( int folderFd );
 
 /** The folder that holds path, as writeFileAtomically flushes it ("." for a bare name). */
 lang::String	folderOf( const lang::String& path );

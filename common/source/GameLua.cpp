@@ -156,11 +156,14 @@ GameLua::GameLua( framework::App* app, game::Resources* resources, lua::LuaState
 	m_maskedImage(new MaskedImage(context)),
 	m_appState(nullptr)
 {
-	// A second copy of the game on the same save folder stops here, before
-	// it has read or written anything. The holder of the lock clears what
-	// saves of killed copies left behind.
+	// What the save folder is for this run, decided once: a second copy of
+	// the game on the same save folder stops here, before it has read or
+	// written anything, and so does one that finds something in its way.
+	// The run's files are read and written below the folder's descriptor
+	// that the lock holds, and nowhere where it holds none. The holder of
+	// the lock clears what saves of killed copies left behind.
 	m_saveFolderLock.reset(new SaveFolderLock(io::AppDataOutputStream::m_rootPath));
-	removeAtomicTemporaryFiles(io::AppDataOutputStream::m_rootPath);
+	removeAtomicTemporaryFiles(m_saveFolderLock->folder());
 
 	// The keys of the persistent files. The legacy key mixes the device
 	// identifier into the static key; on this platform the identifier is a

@@ -285,10 +285,11 @@ public:
 	 * A new table with what the persistent file name of the save folder
 	 * holds (readPersistentData, then the types of the values the game
 	 * reads, see data/game/README.md). Empty, in silence, when there is no
-	 * such file, also when the system refuses the save folder's path as too
-	 * long (nothing can be reached there; the first save says why). The
-	 * file is found below a descriptor of the save folder, so the file's
-	 * whole path may be longer than the system takes. A file that is wrong
+	 * such file, also when the save folder was out of reach as the host
+	 * started (SaveFolderLock: nothing is read there; the first save says
+	 * why). The file is found below the save folder's descriptor that its
+	 * lock holds, so the file's whole path may be longer than the system
+	 * takes. A file that is wrong
 	 * in itself (not a regular file or a link to one, larger than
 	 * MAX_SAVE_FILE_BYTES, does not decrypt, its text fails or holds a
 	 * value of another type) is kept: renamed to a name beside it that no
@@ -307,10 +308,13 @@ public:
 
 	/**
 	 * Writes table as Lua-table text: encrypted with the current persistent
-	 * key to name in the save folder, or plain to the data path name. The
-	 * old file is replaced only once the new one was written whole.
+	 * key to name in the save folder (below its descriptor that the save
+	 * folder's lock holds: never where the folder was out of reach as the
+	 * host started), or plain to the data path name. The old file is
+	 * replaced only once the new one was written whole.
 	 * @exception io::IOException when the text cannot be encrypted (naming
-	 *            the file) or the file cannot be written; "{0} is not
+	 *            the file) or the file cannot be written (also in a save
+	 *            folder out of reach, with the error number why); "{0} is not
 	 *            replaced: it could not be read" (the system could not read
 	 *            it) or "...: it could not be read nor kept aside" for a file
 	 *            that loadPersistentFile left in place.
@@ -1101,8 +1105,10 @@ private:
 	/** Key of the persistent files. */
 	lang::Array<unsigned char>						m_persistentKey;
 	/**
-	 * The save folder's lock, taken before the persistent files are read and
-	 * released after the settings are saved: one copy of the game at a time.
+	 * What the save folder is for the host's life, and its lock, taken
+	 * before the persistent files are read and released after the settings
+	 * are saved: one copy of the game at a time. The persistent files are
+	 * read and written only below the descriptor it holds.
 	 */
 	std::unique_ptr<SaveFolderLock>					m_saveFolderLock;
 	lang::Ptr<pf::VideoPlayer>						m_videoPlayer;

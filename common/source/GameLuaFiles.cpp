@@ -111,38 +111,6 @@ lang::String failureReason( const lang::Throwable& e )
 	return message.format();
 }
 
-// Why the folder, which is not there, could not be made: the system's
-// words for why the way to it is barred (a file, a loop of links or a
-// folder that may not be searched on it: a data folder that is a file, or
-// not the player's to search), or for why the nearest folder above it that
-// is there may not be written (a data folder on a read-only file system,
-// or not the player's to write); "" when the folder is there, or when no
-// such reason shows. Asked only once a save failed.
-lang::String whyNotMade( const lang::String& folder )
-{
-	struct stat st;
-	if (folder.length() == 0 || ::stat(folder.c_str(), &st) == 0)
-		return lang::String();
-	const int err = errno;
-	if (err == ENOTDIR || err == EACCES || err == ELOOP)
-		return systemErrorText(err);
-	if (err != ENOENT)
-		return lang::String();
-	for (lang::String above = folderOf(folder); above.length() > 0; above = folderOf(above))
-	{
-		if (::stat(above.c_str(), &st) != 0)
-		{
-			if (errno != ENOENT || above == "/" || above == ".")
-				return lang::String();
-			continue;
-		}
-		if (!S_ISDIR(st.st_mode) || ::access(above.c_str(), W_OK | X_OK) == 0)
-			return lang::String();
-		return systemErrorText(errno);
-	}
-	return lang::String();
-}
-
 // Renames the file relative (below the folder open as folderFd; path is
 // its full path) to a new name beside it that names nothing yet:
 // path.unreadable-<date>-<time>, with -2, -3, ... after it when that is
@@ -233,31 +201,6 @@ lang::String errnoText( int err )
 {
 	return lang::Format("errno {0}, {1}", err, systemErrorText(err)).format();
 }
-
-// A descriptor of a folder, found for its files (O_PATH); closed when it goes.
-class FolderDescriptor
-{
-public:
-	FolderDescriptor() : m_fd(-1)	{}
-	~FolderDescriptor()
-	{
-		if (m_fd >= 0)
-			::close(m_fd);
-	}
-	// Opens folder ("" for the working directory); false with errno when it cannot be opened.
-	bool	open( const lang::String& folder )
-	{
-		m_fd = ::open(folder.length() > 0 ? folder.c_str() : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-		return m_fd >= 0;
-	}
-	int		get() const		{return m_fd;}
-
-private:
-	int		m_fd;
-
-	FolderDescriptor( const FolderDescriptor& ) = delete;
-	FolderDescriptor& operator=( const FolderDescriptor& ) = delete;
-};
 
 // Reads the save file relative, below the folder open as folderFd (path,
 // its full path, names it in the lines), whole into data, when it is a
@@ -560,7 +503,7 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 		return;
 	}
 	// A name that leads out of the save folder is the script's error.
-	const lang::String path = saveFilePath(file).path();
+	const lang::String path = saveFilePath(file, m_saveFolderLock->folder(), m_saveFolderLock->unreachable()).path();
 	try
 	{
 		saveLuaTable(file, table, true);
@@ -576,9 +519,9 @@ void GameLua::saveLuaFile( lang::String file, lang::String key, bool encrypted )
 void GameLua::saveFailed( const lang::String& path, const io::IOException& e )
 {
 	const lang::String folderPath = folderOf(path);
-	const lang::String notMade = whyNotMade(folderPath);
-	const lang::String reason = notMade.length() > 0 ? "that folder could not be made (" + notMade + ")" :
-		failureReason(e);
+	// A save folder out of reach for this run: why, as its lock decided at the start.
+	const lang::String unreachable = m_saveFolderLock->reason();
+	const lang::String reason = unreachable.length() > 0 ? unreachable : failureReason(e);
 	const lang::String line = lang::Format("Could not save in {0}: {1}", lang::shownPath(folderPath),
 		lang::shownReason(reason)).format();
 	bool told = false;
@@ -611,8 +554,8 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 {
 	lua::LuaTable result(m_state);
 	lang::String path;
-	// The file is found below the save folder's descriptor.
-	FolderDescriptor folder;
+	// The file is found below the descriptor of the save folder that its lock holds.
+	const int folderFd = m_saveFolderLock->folder();
 	const char* relative = nullptr;
 	// What is wrong in the file itself: it is kept aside.
 	lang::String fault;
@@ -624,29 +567,17 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 		const lang::String folderPath = io::pathInFolder(root, lang::String());
 		path = io::pathInFolder(root, name);
 		relative = path.c_str() + ::strlen(folderPath.c_str());
-		// The root as the system names it: a folder of the longest path
-		// the system takes has no room for the "/" of the joined folder.
-		if (!folder.open(root))
+		// A save folder out of reach: nothing can be read there (a save there says why).
+		if (folderFd < 0)
+			return result;
+		lang::Array<unsigned char> data;
+		if (!readSaveFile(folderFd, relative, path, MAX_SAVE_FILE_BYTES, data, fault, systemReason))
+			return result;
+		if (fault.length() == 0 && systemReason.length() == 0)
 		{
-			const int err = errno;
-			// No folder, or one out of reach (its path refused as too long,
-			// a loop of links or a folder that may not be searched on the
-			// way): nothing can be read there (a save there says why).
-			if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == EACCES || err == ELOOP)
-				return result;
-			systemReason = errnoText(err);
-		}
-		else
-		{
-			lang::Array<unsigned char> data;
-			if (!readSaveFile(folder.get(), relative, path, MAX_SAVE_FILE_BYTES, data, fault, systemReason))
-				return result;
-			if (fault.length() == 0 && systemReason.length() == 0)
-			{
-				fault = readPersistentData(result, data, m_persistentKey, m_legacyKey);
-				if (fault.length() == 0)
-					fault = persistentValueProblem(name, result);
-			}
+			fault = readPersistentData(result, data, m_persistentKey, m_legacyKey);
+			if (fault.length() == 0)
+				fault = persistentValueProblem(name, result);
 		}
 	}
 	catch (const lang::Throwable& e)
@@ -664,7 +595,7 @@ lua::LuaTable GameLua::loadPersistentFile( const lang::String& name )
 		if (systemReason.length() > 0)
 			leaveInPlace(path, systemReason);
 		else
-			keepAside(folder.get(), relative, path, fault);
+			keepAside(folderFd, relative, path, fault);
 	}
 	return lua::LuaTable(m_state);
 }
@@ -768,7 +699,8 @@ lang::String GameLua::readPersistentData( lua::LuaTable& result, const lang::Arr
 
 void GameLua::saveLuaTable( const lang::String& name, lua::LuaTable& table, bool encrypted )
 {
-	const ScriptFilePath file = encrypted ? saveFilePath(name) : dataFilePath(*m_app, name);
+	const ScriptFilePath file = encrypted ?
+		saveFilePath(name, m_saveFolderLock->folder(), m_saveFolderLock->unreachable()) : dataFilePath(*m_app, name);
 	const lang::Array<unsigned char> text = tableText(table);
 	if (encrypted)
 	{

@@ -1,21 +1,23 @@
 #include "SaveFolderLock.h"
 
+#include "SystemErrorText.h"
+
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/shortened.h>
 #include <lang/throwError.h>
+#include <platform/linux/PosixFileManager.h>
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
 
 namespace
 {
+
+typedef platform::FileManager FM;
 
 /**
  * The folder as the messages name it, printable and shortened when long:
@@ -29,91 +31,75 @@ lang::String shownName( const lang::String& folder )
 	return ::getcwd(path, sizeof(path)) ? lang::shownPath(path) : lang::String(".");
 }
 
-/** What the link at path leads to; "" when path is no link. */
-std::string linkTarget( const lang::String& path )
+/** What an entry that is no folder is, by its kind, for a message. */
+const char* kindName( FM::Kind kind )
 {
-	struct stat st;
-	if (path.length() == 0 || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-		return std::string();
-	std::string target( PATH_MAX, '\0' );
-	const ssize_t n = ::readlink( path.c_str(), &target[0], target.size() );
-	if (n <= 0)
-		return std::string();
-	target.resize( static_cast<size_t>(n) );
-	return target;
+	return kind == FM::FILE ? "a file" : "a named pipe, a socket or a device";
 }
 
-/** What an entry that is no folder is, by its mode, for a message. */
-const char* kindName( mode_t mode )
+/** Stops the start: what found names stands in the folder's way. */
+[[noreturn]] void inTheWay( const lang::String& folder, const FM::PathInfo& found )
 {
-	return S_ISREG(mode) ? "a file" : "a named pipe, a socket or a device";
-}
-
-/**
- * Stops the start: folder cannot be locked for err. A link that leads
- * nowhere, or to something that is no folder, and an entry that is no
- * folder, are named for what they are.
- */
-[[noreturn]] void cannotLock( const lang::String& folder, int err )
-{
-	const std::string target = err == ENOENT || err == ENOTDIR ? linkTarget( folder ) : std::string();
-	const lang::String link = target.empty() ? lang::String() :
-		lang::shownPath( lang::String(target.data(), int(target.size())) );
-	struct stat st;
-	if (!target.empty() && err == ENOENT)
+	if (found.kind != FM::LINK)
+		lang::throwError(lang::Exception(lang::Format(
+			"The save folder {0} is {1}, not a folder. Move it aside and start the game again.",
+			shownName(folder), kindName(found.kind))));
+	const lang::String link = lang::shownPath(found.linkText);
+	if (found.leadsTo != FM::NOTHING)
+		lang::throwError(lang::Exception(lang::Format(
+			"The save folder {0} is a link to {1}, which leads to {2}, not a folder. Remove the link, or make it "
+			"lead to a folder, and start the game again.",
+			shownName(folder), link, kindName(found.leadsTo))));
+	if (found.linkError == ENOENT || found.linkError == ENOTDIR)
 		lang::throwError(lang::Exception(lang::Format(
 			"The save folder {0} is a link to {1}, which leads nowhere. Remove the link, or make it lead to a "
 			"folder, and start the game again.",
 			shownName(folder), link)));
-	if (!target.empty() && ::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-		lang::throwError(lang::Exception(lang::Format(
-			"The save folder {0} is a link to {1}, which leads to {2}, not a folder. Remove the link, or make it "
-			"lead to a folder, and start the game again.",
-			shownName(folder), link, kindName(st.st_mode))));
-	if (err == ENOTDIR && target.empty() && folder.length() > 0 && ::lstat(folder.c_str(), &st) == 0 &&
-		!S_ISDIR(st.st_mode))
-		lang::throwError(lang::Exception(lang::Format(
-			"The save folder {0} is {1}, not a folder. Move it aside and start the game again.",
-			shownName(folder), kindName(st.st_mode))));
+	lang::throwError(lang::Exception(lang::Format(
+		"The save folder {0} is a link to {1}, which cannot be followed ({2}). Remove the link, or make it lead "
+		"to a folder, and start the game again.",
+		shownName(folder), link, systemErrorText(found.linkError))));
+}
+
+/** Stops the start: the folder that is there cannot be locked, for err. */
+[[noreturn]] void cannotLock( const lang::String& folder, int err )
+{
 	lang::throwError(lang::Exception(lang::Format(
 		"Failed to lock the save folder {0} with errno {1}: without the lock a second copy of the game could "
 		"use the same saves.",
 		shownName(folder), err)));
 }
 
-/**
- * Whether nothing is at path as far as the system lets the game see, for a
- * cause that lasts: nothing there (not even a link), a path that it refuses
- * as too long, or, on the way to it, a file, a loop of links or a folder
- * that the game may not search. The game could not make a folder there,
- * and no copy of it can write there.
- */
-bool outOfReach( const char* path )
-{
-	struct stat st;
-	if (::lstat(path, &st) == 0)
-		return false;
-	const int err = errno;
-	return err == ENOENT || err == ENAMETOOLONG || err == ENOTDIR || err == EACCES || err == ELOOP;
-}
-
 } // namespace
 
 SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
-	m_fd(-1)
+	m_fd(-1),
+	m_unreachable(0)
 {
-	const char* path = folder.length() > 0 ? folder.c_str() : ".";
-	const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	// A folder that is not there, for a cause that lasts (the game could not
-	// make it: a data folder that it may not write or search, that is a
-	// file or lies below one; a path too long), is out of every copy's
-	// reach: nothing to keep apart, as no copy saves there (its saves say
-	// why). What is there in its place (a file, a link) is named below.
-	const int opened = errno;
-	if (fd < 0 && outOfReach(path))
+	const lang::String path = folder.length() > 0 ? folder : lang::String(".");
+	platform::PosixFileManager files;
+	const FM::SaveFolderState state = files.saveFolderState(path, true);
+	switch (state.kind)
+	{
+	case FM::THERE:
+		break;
+	case FM::IN_THE_WAY:
+		inTheWay(folder, state.found);
+	case FM::SHORTAGE:
+		lang::throwError(lang::Exception(lang::Format(
+			"Could not make the save folder {0} ready: {1}. Nothing is lost: start the game again once that is "
+			"mended.",
+			shownName(folder), systemErrorText(state.error))));
+	case FM::OUT_OF_REACH:
+	case FM::MISSING:
+		// Out of reach for good: no copy of the game can write there, and
+		// this run writes nowhere (it holds no descriptor).
+		m_unreachable = state.error != 0 ? state.error : ENOENT;
 		return;
+	}
+	const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
-		cannotLock(folder, opened);
+		cannotLock(folder, errno);
 	int result;
 	do
 		result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -136,4 +122,13 @@ SaveFolderLock::~SaveFolderLock()
 {
 	if (m_fd >= 0)
 		::close(m_fd);
+}
+
+lang::String SaveFolderLock::reason() const
+{
+	if (m_unreachable == 0)
+		return lang::String();
+	if (m_unreachable == ENAMETOOLONG)
+		return systemErrorText(m_unreachable);
+	return "that folder could not be made (" + systemErrorText(m_unreachable) + ")";
 }

@@ -66,12 +66,15 @@ lang::String relativeName( const lang::String& name, const char* suffix )
 	return relative;
 }
 
+bool leadsOutBelow( int folderFd, const char* relative, bool byComponents );
+
 /**
  * Refuses path unless it lies below folder, by its names and as the system
- * resolves it now: folder is the folder joined with "" (so it ends in "/";
- * empty for the working directory), path the joined name.
+ * resolves it now below folderFd, the folder's descriptor (none: -1, where
+ * nothing can be opened below it): folder is the folder joined with "" (so
+ * it ends in "/"; empty for the working directory), path the joined name.
  */
-void checkPath( const lang::String& folder, const lang::String& path, const lang::String& name )
+void checkPath( const lang::String& folder, int folderFd, const lang::String& path, const lang::String& name )
 {
 	const size_t prefix = std::strlen(folder.c_str());
 	const char* full = path.c_str();
@@ -100,7 +103,7 @@ void checkPath( const lang::String& folder, const lang::String& path, const lang
 	}
 	if (depth == 0)
 		refuse(name, "it names no file");
-	if (leadsOutOfFolder(folder, full + prefix))
+	if (folderFd >= 0 && leadsOutBelow(folderFd, full + prefix, false))
 		refuse(name, LINK_LEADS_OUT);
 }
 
@@ -341,12 +344,22 @@ int openBelow( int folderFd, const char* relative, int flags, bool byComponents 
 	return openByComponents(folderFd, relative, flags);
 }
 
+/** True when relative leads out of the folder open as folderFd (see leadsOutOfFolder). */
+bool leadsOutBelow( int folderFd, const char* relative, bool byComponents )
+{
+	const Descriptor fd(openBelow(folderFd, relative, O_PATH, byComponents));
+	return fd.get() < 0 && errno == EXDEV;
+}
+
 } // namespace
 
-ScriptFilePath::ScriptFilePath( const lang::String& folder, const lang::String& path, const lang::String& name ) :
+ScriptFilePath::ScriptFilePath( const lang::String& folder, const lang::String& path, const lang::String& name,
+	int folderFd, int unreachable ) :
 	m_folder(folder),
 	m_path(path),
-	m_name(name)
+	m_name(name),
+	m_folderFd(folderFd),
+	m_unreachable(unreachable)
 {
 }
 
@@ -355,12 +368,23 @@ const char* ScriptFilePath::relative() const
 	return m_path.c_str() + std::strlen(m_folder.c_str());
 }
 
+int ScriptFilePath::folder( int& opened ) const
+{
+	opened = m_folderFd == BY_PATH ? openFolder(m_folder) : -1;
+	if (m_folderFd == BY_PATH)
+		return opened;
+	errno = m_unreachable;
+	return m_folderFd;
+}
+
 int ScriptFilePath::openForReading() const
 {
-	const Descriptor folder(openFolder(m_folder));
-	if (folder.get() < 0)
+	int opened;
+	const int folderFd = folder(opened);
+	const Descriptor openedFd(opened);
+	if (folderFd < 0)
 		return -1;
-	const int fd = openBelow(folder.get(), relative(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false);
+	const int fd = openBelow(folderFd, relative(), O_RDONLY | O_NONBLOCK | O_NOCTTY, false);
 	if (fd < 0)
 	{
 		if (errno == EXDEV)
@@ -383,9 +407,11 @@ void ScriptFilePath::replace( const void* data, int size ) const
 	const lang::String name = slash == std::string::npos ? relative.c_str() : relative.c_str() + slash + 1;
 	int fd = -1;
 	{
-		const Descriptor folder(openFolder(m_folder));
-		if (folder.get() >= 0)
-			fd = openBelow(folder.get(), holder.c_str(), O_PATH | O_DIRECTORY, false);
+		int opened;
+		const int folderFd = folder(opened);
+		const Descriptor openedFd(opened);
+		if (folderFd >= 0)
+			fd = openBelow(folderFd, holder.c_str(), O_PATH | O_DIRECTORY, false);
 	}
 	const Descriptor holderFd(fd);
 	if (holderFd.get() < 0)
@@ -402,25 +428,25 @@ void ScriptFilePath::replace( const void* data, int size ) const
 bool leadsOutOfFolder( const lang::String& folder, const lang::String& relative, bool byComponents )
 {
 	const Descriptor folderFd(openFolder(folder));
-	if (folderFd.get() < 0)
-		return false;
-	const Descriptor fd(openBelow(folderFd.get(), relative.c_str(), O_PATH, byComponents));
-	return fd.get() < 0 && errno == EXDEV;
+	return folderFd.get() >= 0 && leadsOutBelow(folderFd.get(), relative.c_str(), byComponents);
 }
 
 ScriptFilePath dataFilePath( const framework::App& app, const lang::String& name, const char* suffix )
 {
 	const lang::String folder = app.path("");
 	const lang::String path = app.path(relativeName(name, suffix));
-	checkPath(folder, path, name);
-	return ScriptFilePath(folder, path, name);
+	{
+		const Descriptor folderFd(openFolder(folder));
+		checkPath(folder, folderFd.get(), path, name);
+	}
+	return ScriptFilePath(folder, path, name, ScriptFilePath::BY_PATH, 0);
 }
 
-ScriptFilePath saveFilePath( const lang::String& name )
+ScriptFilePath saveFilePath( const lang::String& name, int folderFd, int unreachable )
 {
 	const lang::String& root = io::AppDataOutputStream::m_rootPath;
 	const lang::String folder = io::pathInFolder(root, lang::String());
 	const lang::String path = io::pathInFolder(root, relativeName(name, ""));
-	checkPath(folder, path, name);
-	return ScriptFilePath(folder, path, name);
+	checkPath(folder, folderFd, path, name);
+	return ScriptFilePath(folder, path, name, folderFd < 0 ? -1 : folderFd, unreachable);
 }

@@ -32,7 +32,10 @@ class App;
  * and use what that resolution found (the file itself; for a replacement
  * the folder that holds it, for the temporary file, the rename and the
  * flush alike). A link that leads out by then refuses the operation as the
- * check refuses the name.
+ * check refuses the name. The data folder is opened by its path for each
+ * of them; the save folder is the one that its lock holds open
+ * (SaveFolderLock::folder), so a file of a save folder that no lock holds
+ * is never opened nor written.
  *
  * Refusals throw io::IOException naming the name as given, as
  * lang::printable shows it: "Refused file name \"{0}\": it leads out of its
@@ -63,32 +66,53 @@ public:
 	 * @exception io::IOException the refusal of a link that leads out;
 	 *            writeFileAtomically's failures, "Failed to open a temporary
 	 *            file for {0} with errno {1} ({2})" also when the folder that
-	 *            should hold the file is missing or no folder.
+	 *            should hold the file is missing or no folder, or is a save
+	 *            folder that no lock holds (its error number why).
 	 */
 	void				replace( const void* data, int size ) const;
 
 private:
+	/** folderFd of a file of the data folder: the folder is opened by its path. */
+	static const int	BY_PATH = -2;
+
 	/** The folder joined with "" (ending in "/"; empty for the working directory). */
 	lang::String	m_folder;
 	/** The folder joined with the name. */
 	lang::String	m_path;
 	/** The name as the script gave it, for refusals. */
 	lang::String	m_name;
+	/** The save folder's descriptor that its lock holds (not owned); -1 where none holds it; BY_PATH. */
+	int				m_folderFd;
+	/** Where m_folderFd is -1: why the save folder is out of reach (the system's error number). */
+	int				m_unreachable;
 
-	ScriptFilePath( const lang::String& folder, const lang::String& path, const lang::String& name );
+	ScriptFilePath( const lang::String& folder, const lang::String& path, const lang::String& name, int folderFd,
+		int unreachable );
 
 	/** The path below the folder. */
 	const char*		relative() const;
 
+	/**
+	 * A descriptor of the folder: the one held, or one opened by the path,
+	 * which is also put in opened for the caller to close (else -1); -1
+	 * with errno when there is none.
+	 */
+	int				folder( int& opened ) const;
+
 	friend ScriptFilePath	dataFilePath( const framework::App& app, const lang::String& name, const char* suffix );
-	friend ScriptFilePath	saveFilePath( const lang::String& name );
+	friend ScriptFilePath	saveFilePath( const lang::String& name, int folderFd, int unreachable );
 };
 
 /** A file of the data folder: framework::App::path of the name. */
 ScriptFilePath	dataFilePath( const framework::App& app, const lang::String& name, const char* suffix = "" );
 
-/** A file of the save folder, below io::AppDataOutputStream's root path. */
-ScriptFilePath	saveFilePath( const lang::String& name );
+/**
+ * A file of the save folder, below io::AppDataOutputStream's root path,
+ * found below folderFd, the descriptor of that folder that its lock holds
+ * (SaveFolderLock::folder); with none (-1), the file is neither opened nor
+ * replaced, which fail with unreachable (SaveFolderLock::unreachable).
+ */
+ScriptFilePath	saveFilePath( const lang::String& name, int folderFd, int unreachable );
 
 /**
  * True when the path relative (names joined by "/") below folder ("" for

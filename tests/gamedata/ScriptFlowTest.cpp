@@ -555,22 +555,29 @@ TEST_F(ScriptFlow, TheTitleListsTheLevelsThatHaveABestScore)
 	}
 }
 
-// A save folder that cannot be written: the level ends in its result as
-// ever, the failure is told once on standard error and shown as one line at
-// the foot of the result, whose new best score says it is not saved, and
-// the next level starts. Once the folder takes saves again, the next
-// result's new best is saved and says so, and the line goes.
+// A save folder that takes no saves (a disk too full for the high scores):
+// the level ends in its result as ever, the failure is told once on standard
+// error and shown as one line at the foot of the result, whose new best
+// score says it is not saved, and the next level starts. Once the folder
+// takes saves again (room made), the next result's new best is saved and
+// says so, and the line goes.
 TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 {
 	start(JU_GAME_DATA, false);
-	writeFile(m_root + "/plainfile", "x");
-	const std::string folder = m_root + "/plainfile/save";
-	setSaveRoot(folder);
-	testing::internal::CaptureStderr();
-	play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')");
-	play("gamePaused(); frames(1, 1/60)");
-	const std::string line = "Could not save in " + folder + ": that folder could not be made (Not a directory)";
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), line + "\n");
+	const std::string folder = savePath("");
+	const std::string save = folder.substr(0, folder.size() - 1);
+	// High scores larger than the room left (the settings fit).
+	play("for i = 1, 200 do highscores['pad' .. i] = i end");
+	std::string told;
+	{
+		gamehosttest::FileSizeLimit full(1000);
+		testing::internal::CaptureStderr();
+		play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')");
+		play("gamePaused(); frames(1, 1/60)");
+		told = testing::internal::GetCapturedStderr();
+	}
+	const std::string line = "Could not save in " + save + ": File too large";
+	EXPECT_EQ(told, line + "\n");
 	EXPECT_EQ(eval("highscores.level1"), "300");
 	EXPECT_EQ(eval("last.drawBoxNative ~= nil"), "true");
 	EXPECT_EQ(eval("saveError"), line);
@@ -581,13 +588,11 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	play("frames(1, 1/60, 'SPACE')");
 	EXPECT_EQ(eval("last.loadLevel[1]"), "levels/level2");
 
-	// The folder mended (room made, say) before level 2's result.
-	fs::remove(m_root + "/plainfile");
-	fs::create_directories(folder);
+	// Room made before level 2's result.
 	play("playLevel('wood1')");
 	EXPECT_EQ(eval("saveError"), "nil");
 	EXPECT_EQ(eval("bestShown()"), "true nil");
-	const std::string highscores = gamehosttest::decrypted(readFile(folder + "/highscores.lua"), getVariableKey());
+	const std::string highscores = gamehosttest::decrypted(readFile(savePath("highscores.lua")), getVariableKey());
 	EXPECT_NE(highscores.find("level2 = 500"), std::string::npos) << highscores;
 }
 
@@ -767,17 +772,6 @@ TEST_F(ScriptFlow, TheAimingHintFitsInEveryWindowBrokenBetweenItsPhrases)
 // host wrote it, the "…" in it.
 TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
 {
-	start(JU_GAME_DATA, false, true);
-	play(LINE_HELPERS);
-	play("frames(10, 1/60)");
-	game::Resources* cache = m_res->getResources();
-	cache->useFont("FONT_BASIC");
-	const game::BitmapFont* font = dynamic_cast<const game::BitmapFont*>(cache->getFont());
-	ASSERT_NE(font, nullptr);
-	const void* glyphImage = font->getGlyphSheet()->getImage();
-	const game::Sprite* ellipsis = font->getGlyphSheet()->getSprite("8230");
-	const game::Sprite* standIn = font->getGlyphSheet()->getSprite("65533");
-	ASSERT_TRUE(ellipsis && standIn);
 	writeFile(m_root + "/plainfile", "x");
 	struct Case
 	{
@@ -794,7 +788,21 @@ TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
 	};
 	for (const Case& c : cases)
 	{
+		// A host of its own that starts on the save folder (the one before
+		// goes; its last save fails as it told already).
+		destroyHost();
 		setSaveRoot(m_root + "/plainfile/" + c.folder);
+		start(JU_GAME_DATA, false, true);
+		play(LINE_HELPERS);
+		play("frames(10, 1/60)");
+		game::Resources* cache = m_res->getResources();
+		cache->useFont("FONT_BASIC");
+		const game::BitmapFont* font = dynamic_cast<const game::BitmapFont*>(cache->getFont());
+		ASSERT_NE(font, nullptr);
+		const void* glyphImage = font->getGlyphSheet()->getImage();
+		const game::Sprite* ellipsis = font->getGlyphSheet()->getSprite("8230");
+		const game::Sprite* standIn = font->getGlyphSheet()->getSprite("65533");
+		ASSERT_TRUE(ellipsis && standIn);
 		testing::internal::CaptureStderr();
 		play("gamePaused()");
 		const std::string told = testing::internal::GetCapturedStderr();

@@ -24,6 +24,7 @@
 #include <vector>
 
 using gamehosttest::DebugLog;
+using gamehosttest::FileSizeLimit;
 using gamehosttest::GameHostFixture;
 using gamehosttest::HostLogCapture;
 
@@ -87,30 +88,6 @@ private:
 		}
 		return platform::aesCrypt(op, key, in, inLength, out, outCapacity, produced);
 	}
-};
-
-// Limits the size of files this process writes while it exists (writes
-// beyond it fail; the signal that would end the process is ignored).
-class FileSizeLimit
-{
-public:
-	explicit FileSizeLimit( rlim_t bytes )
-	{
-		getrlimit(RLIMIT_FSIZE, &m_old);
-		m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-		struct rlimit limit = m_old;
-		limit.rlim_cur = bytes;
-		setrlimit(RLIMIT_FSIZE, &limit);
-	}
-	~FileSizeLimit()
-	{
-		setrlimit(RLIMIT_FSIZE, &m_old);
-		signal(SIGXFSZ, m_oldHandler);
-	}
-
-private:
-	struct rlimit	m_old;
-	sighandler_t	m_oldHandler;
 };
 
 } // namespace
@@ -383,16 +360,13 @@ TEST_F(GameLuaFiles, EncryptedSavesThatFailAreToldOnceAndTheScriptGoesOn)
 	EXPECT_NE(readSaveFile("settings.lua").find(std::string(2000, 'x')), std::string::npos);
 
 	// Another reason is told, and so is the same one again after the saves went through.
-	writeFile(m_root + "/plainfile", "x");
-	setSaveRoot(m_root + "/plainfile/save");
-	run("saveLuaFile('settings.lua', 't', true)");
-	setSaveRoot(folder);
+	run("saveLuaFile('missing/settings.lua', 't', true)");
 	{
 		FileSizeLimit limit(1000);
 		run("saveLuaFile('settings.lua', 't', true)");
 	}
 	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-		"Could not save in " + m_root + "/plainfile/save: that folder could not be made (Not a directory)\n"
+		"Could not save in " + save + "/missing: No such file or directory\n"
 		"Could not save in " + save + ": File too large\n");
 }
 
@@ -401,11 +375,12 @@ TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
 	// The save folder is not there: the player may not write the folder it
 	// would be in (the data folder of mode 0555, or one on a read-only file
 	// system), nor search it (root's, of mode 0700), or that "folder" is a
-	// file or lies below one, so the launch could not make it. The first
-	// save says so once, with the system's reason, on standard error and on
-	// screen; the script goes on. Beside it, as ever: a folder that is
-	// missing though it could be made (the system's own reason), and a save
-	// folder that is there but may not be written.
+	// file or lies below one, so the host's start could not make it. The
+	// first save says so once, with the system's reason, on standard error
+	// and on screen; the script goes on. Beside it: a folder that is
+	// missing though it could be made (the host's start makes it, and the
+	// saves go there), and a save folder that is there but may not be
+	// written (the system's own reason).
 	const testprocess::OrdinaryUser user;
 	if (!user.found || geteuid() != 0)
 		GTEST_SKIP() << "no user whom modes bind to run the case as";
@@ -426,9 +401,11 @@ TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
 			"that folder could not be made (Permission denied)"},
 		{"a data folder that is a file", 0, "save", false, "that folder could not be made (Not a directory)"},
 		{"a data folder below a file", 0, "sub/save", false, "that folder could not be made (Not a directory)"},
-		{"a data folder the player may write", 0777, "save", false, "No such file or directory"},
+		{"a data folder the player may write", 0777, "save", false, ""},
 		{"a save folder the player may not write", 0777, "save", true, "Permission denied"},
 	};
+	// Each case's host starts as the user, on its save folder.
+	destroyHost();
 	for (const auto& c : CASES)
 	{
 		std::error_code ignored;
@@ -450,17 +427,19 @@ TEST_F(GameLuaFiles, ASaveFolderThatCouldNotBeMadeIsToldOnceWithTheReasonWhy)
 		}
 		const std::string save = data + "/" + c.saveFolder;
 		setSaveRoot(save);
+		// The host starts as the user: what the save folder is, it decides then.
 		const std::string outcome = user.run([&]
 		{
 			HostLogCapture log;
+			makeFileHost();
 			run("t = { a = 1 }\nsaveLuaFile('settings.lua', 't', true)\nsaveLuaFile('highscores.lua', 't', true)\n"
 				"after = true");
 			return log.text() + "|" + eval("saveError") + "|" + eval("after");
 		});
 		setSaveRoot(savePath(""));
 		const std::string line = "Could not save in " + save + ": " + c.reason;
-		EXPECT_EQ(outcome, line + "\n|" + line + "|true") << c.name;
-		EXPECT_EQ(c.saveFolderThere, std::filesystem::exists(save)) << c.name;
+		EXPECT_EQ(outcome, c.reason.empty() ? "|nil|true" : line + "\n|" + line + "|true") << c.name;
+		EXPECT_EQ(c.saveFolderThere || c.reason.empty(), std::filesystem::exists(save)) << c.name;
 	}
 	chmod(data.c_str(), 0755);
 }

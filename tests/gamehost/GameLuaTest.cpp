@@ -238,11 +238,11 @@ TEST_F(GameLuaTest, MissingCalculatePlaytimeStillSaves)
 
 TEST_F(GameLuaTest, UnwritableSaveFolderDoesNotThrowOutOfTheDestructor)
 {
-	makeHost();
-	run("function calculatePlaytime() end\nsettings.kept = 1\n");
 	// A save folder below a plain file cannot be written, whoever runs the test.
 	writeFile(m_root + "/plainfile", "x");
 	setSaveRoot(m_root + "/plainfile/save");
+	makeHost();
+	run("function calculatePlaytime() end\nsettings.kept = 1\n");
 	testing::internal::CaptureStderr();
 	const std::string printed = destroy();
 	EXPECT_EQ(printed, "");
@@ -253,10 +253,10 @@ TEST_F(GameLuaTest, UnwritableSaveFolderDoesNotThrowOutOfTheDestructor)
 
 TEST_F(GameLuaTest, AFailureToldDuringPlayIsNotToldAgainAtShutdown)
 {
-	makeHost();
-	run("function calculatePlaytime() end\n");
 	writeFile(m_root + "/plainfile", "x");
 	setSaveRoot(m_root + "/plainfile/save");
+	makeHost();
+	run("function calculatePlaytime() end\n");
 	testing::internal::CaptureStderr();
 	run("saveLuaFile('settings.lua', 'settings', true)");
 	const std::string told = testing::internal::GetCapturedStderr();

@@ -386,11 +386,14 @@ TEST_F(UntrustedFiles, NamesThatStayInsideAndAbsoluteNamesNameFilesOfTheFolder)
 	EXPECT_EQ(readFile(dataPath("abs.lua")), "b = 2\n");
 	EXPECT_NE(readFile(dataPath("level.lua")), "<missing>");
 
-	// Also when the save folder is the working directory.
+	// Also when the save folder is the working directory (a host that starts on it).
+	destroyHost();
 	const std::filesystem::path cwd = std::filesystem::current_path();
 	std::filesystem::current_path(savePath(""));
 	setSaveRoot("");
-	run("saveLuaFile('/ju-saves-test-abs.lua', 't', true)");
+	makeFileHost();
+	run("t = { b = 2 }\nsaveLuaFile('/ju-saves-test-abs.lua', 't', true)");
+	destroyHost();
 	std::filesystem::current_path(cwd);
 	setSaveRoot(savePath(""));
 	EXPECT_EQ(readSaveFile("ju-saves-test-abs.lua"), "b = 2\n");

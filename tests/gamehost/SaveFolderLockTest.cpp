@@ -23,6 +23,7 @@
 #include <vector>
 
 using gamehosttest::GameHostFixture;
+using gamehosttest::HostLogCapture;
 
 namespace
 {
@@ -55,12 +56,14 @@ TEST_F(SaveFolderLockTest, ASecondHostOnTheSaveFolderRefusesToStart)
 TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 {
 	// What is there in its place is named for what it is: a file, a named
-	// pipe, a link that leads nowhere or to either. A folder that is not
-	// there (the game could not make it: nothing, a file or a loop of links
-	// on the way) is not locked: the game starts, and its saves say why
-	// they fail.
+	// pipe, a link that leads nowhere or to either, or that cannot be
+	// followed (a loop, a name too long). A folder that is not there is made
+	// (nothing on the way) or, where it cannot be (a file or a loop of links
+	// on the way), not locked: the game starts, and its saves say why they
+	// fail.
 	writeFile(savePath("plainfile"), "x");
 	std::filesystem::create_symlink("loop", savePath("loop"));
+	std::filesystem::create_symlink(std::string(300, 'n'), savePath("toolong"));
 	ASSERT_EQ(0, ::mkfifo(savePath("pipe").c_str(), 0600));
 	// Links that lead nowhere, as the copy of an older save folder that was a link made them.
 	std::filesystem::create_symlink("Real", savePath("relative"));
@@ -77,10 +80,10 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 	{
 		return "The save folder " + folder + " is " + kind + ", not a folder. Move it aside and start the game again.";
 	};
-	const auto failed = [](const std::string& folder, int error)
+	const auto cannotBeFollowed = [](const std::string& folder, const std::string& target, const std::string& reason)
 	{
-		return "Failed to lock the save folder " + folder + " with errno " + std::to_string(error) +
-			": without the lock a second copy of the game could use the same saves.";
+		return "The save folder " + folder + " is a link to " + target + ", which cannot be followed (" + reason + "). "
+			"Remove the link, or make it lead to a folder, and start the game again.";
 	};
 	const auto nowhere = [](const std::string& folder, const std::string& target)
 	{
@@ -104,7 +107,10 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 		{"a folder below a file", savePath("plainfile/save"), "<started>"},
 		{"a folder below a folder below a file", savePath("plainfile/data/save"), "<started>"},
 		{"a folder below a loop of links", savePath("loop/save"), "<started>"},
-		{"a link in a loop", savePath("loop"), failed(savePath("loop"), ELOOP)},
+		{"a link in a loop", savePath("loop"), cannotBeFollowed(savePath("loop"), "loop",
+			"Too many levels of symbolic links")},
+		{"a link to a name too long", savePath("toolong"), cannotBeFollowed(savePath("toolong"),
+			lang::shownPath(std::string(300, 'n').c_str()).c_str(), "File name too long")},
 		{"a relative link that leads nowhere", savePath("relative"), nowhere(savePath("relative"), "Real")},
 		{"an absolute link that leads nowhere", savePath("absolute"), nowhere(savePath("absolute"), m_root + "/gone")},
 	};
@@ -113,6 +119,46 @@ TEST_F(SaveFolderLockTest, AFolderThatCannotBeLockedStopsTheStartSayingWhy)
 		setSaveRoot(c.folder);
 		EXPECT_EQ(secondHost(), c.message) << c.name;
 	}
+	setSaveRoot(savePath(""));
+	// Made where nothing was on the way.
+	EXPECT_TRUE(std::filesystem::is_directory(savePath("missing/save")));
+}
+
+TEST_F(SaveFolderLockTest, AHostWhoseSaveFolderWasOutOfReachAtItsStartNeverSavesThere)
+{
+	// The first host starts where its save folder cannot be made (below a
+	// file); the file then goes, and another copy makes the folder, locks it
+	// and writes its saves there. The first host's saves, by the scripts and
+	// as it goes, land nowhere: it says once why it cannot save, with the
+	// reason of its start, and the other copy's files stay as they were.
+	const std::string data = m_root + "/data";
+	const std::string folder = data + "/save";
+	writeFile(data, "x");
+	setSaveRoot(folder);
+	makeHost();
+	const std::string line = "Could not save in " + folder + ": that folder could not be made (Not a directory)";
+	{
+		HostLogCapture log;
+		run("function calculatePlaytime() end\nsettings.mine = 1\nsaveLuaFile('settings.lua', 'settings', true)");
+		EXPECT_EQ(log.text(), line + "\n");
+	}
+	std::filesystem::remove(data);
+	std::filesystem::create_directories(folder);
+	const std::string theirs = gamehosttest::encrypted("theirs = 1\n", getVariableKey());
+	writeFile(folder + "/settings.lua", theirs);
+	{
+		SaveFolderLock other(folder.c_str());
+		HostLogCapture log;
+		run("saveLuaFile('settings.lua', 'settings', true)\nsaveLuaFile('highscores.lua', 'settings', true)");
+		EXPECT_EQ(eval("saveError"), line);
+		destroyHost();
+		EXPECT_EQ(log.text(), "");
+	}
+	EXPECT_EQ(readFile(folder + "/settings.lua"), theirs);
+	std::vector<std::string> names;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+		names.push_back(e.path().filename().string());
+	EXPECT_EQ(names, std::vector<std::string>{"settings.lua"});
 	setSaveRoot(savePath(""));
 }
 

@@ -137,6 +137,33 @@ private:
 };
 
 /**
+ * Whether process pid holds the flock of the folder at path, as the
+ * system's table of locks (/proc/locks) tells: read only, so that no lock
+ * of the test's own meets the process's.
+ */
+inline bool holdsFolderLock( pid_t pid, const fs::path& folder )
+{
+	struct stat st;
+	if (pid <= 0 || ::stat(folder.c_str(), &st) != 0)
+		return false;
+	// "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the holder, then major:minor:inode.
+	std::ifstream locks( "/proc/locks" );
+	std::string line;
+	while (std::getline(locks, line))
+	{
+		std::istringstream fields( line );
+		std::string number, kind, mode, access, holder, file;
+		if (!(fields >> number >> kind >> mode >> access >> holder >> file) || kind != "FLOCK")
+			continue;
+		const size_t colon = file.rfind( ':' );
+		if (holder == std::to_string(pid) && colon != std::string::npos &&
+			file.substr(colon + 1) == std::to_string(st.st_ino))
+			return true;
+	}
+	return false;
+}
+
+/**
  * The user's data folder of the game's runs: a private XDG_DATA_HOME in a
  * temporary folder, set in this process's environment on first use (the
  * runs inherit it) and removed when the process ends, so that the runs

@@ -34,6 +34,7 @@
 #include "support/process/SystemCallFilter.h"
 #include "support/process/XServer.h"
 
+#include <lang/shortened.h>
 #include <platform/linux/PosixFileManager.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,15 @@ std::map<std::string, std::string> tree( const fs::path& folder )
 			it.disable_recursion_pending();
 	}
 	return items;
+}
+
+/** Whether process pid is stopped (its state T, as /proc/<pid>/stat tells). */
+bool isStopped( pid_t pid )
+{
+	std::string stat;
+	std::getline( std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat );
+	const size_t end = stat.rfind( ") " );
+	return end != std::string::npos && stat.compare( end + 2, 1, "T" ) == 0;
 }
 
 /** The names in folder. */
@@ -967,6 +977,23 @@ TEST_F(OldSaves, ALeftoverBesideASaveFolderOfSavesIsGoneWithoutAWordWhenTheOldFo
 	EXPECT_FALSE( fs::exists(fs::symlink_status(copying)) );
 }
 
+/** What a game says once when it cannot save in the save folder at folder, which its start could not make for reason. */
+std::string cannotSaveLine( const fs::path& folder, const std::string& reason )
+{
+	return "Could not save in " + folder.string() + ": that folder could not be made (" + reason + ")\n";
+}
+
+/**
+ * What a start says when it could not carry the old saves of the data
+ * folder data over for reason, and could not make the save folder there.
+ */
+std::string cannotCarryLine( const fs::path& data, const std::string& reason )
+{
+	return "Could not carry the old saves over from " + (data / "Dunor" / "Pelzor").string() + " (left as it was) to " +
+		(data / JU_GAME_AUTOPLAY_IDENTIFIER).string() + ": " + reason + ". The game starts without them and cannot "
+		"save, as that folder could not be made; a start after that is mended carries them over.\n";
+}
+
 TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatStandsThereStopsIt)
 {
 	// The data folder a file, or a folder below one; root's data folder of
@@ -978,7 +1005,9 @@ TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatSta
 	// before says so. Beside them, as they were: the data folder that the
 	// user may not write, another copy running, a save folder there that
 	// the game may not read, a file or a link to one in its place, a link
-	// leading nowhere, and a shortage while the old saves are carried.
+	// leading nowhere, and a shortage while the old saves are carried; a
+	// link that cannot be followed (to a name too long, to itself) stops
+	// the start as the link leading nowhere does, naming it.
 	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
 	if (!user.found)
 		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
@@ -988,18 +1017,11 @@ TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatSta
 	const fs::path file = home / "data-file";
 	const std::string save = m_saveFolder.string();
 	const std::string identifier = JU_GAME_AUTOPLAY_IDENTIFIER;
-	const auto cannotSave = [] (const std::string& folder, const std::string& reason)
-	{
-		return "Could not save in " + folder + ": that folder could not be made (" + reason + ")\n";
-	};
-	const auto cannotCarry = [&] (const std::string& reason)
-	{
-		return "Could not carry the old saves over from " + old.string() + " (left as it was) to " + save + ": " +
-			reason + ". The game starts without them and cannot save, as that folder could not be made; a start "
-			"after that is mended carries them over.\n";
-	};
+	const auto cannotSave = &cannotSaveLine;
+	const auto cannotCarry = [&] (const std::string& reason) {return cannotCarryLine( home, reason );};
 	const std::string stopped = "Error while initializing: ";
 	const std::string removeLink = ". Remove the link, or make it lead to a folder, and start the game again.\n";
+	const std::string longName( 300, 'n' );
 	const std::string homeText = home.string();
 	const testprocess::OrdinaryUser asUser = user;
 	// As the user, in root's data folder of mode 0700.
@@ -1055,6 +1077,15 @@ TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatSta
 			[&] {fs::remove( m_saveFolder ); fs::create_directory_symlink( home / "unmounted", m_saveFolder );}, nullptr,
 			{}, false, stopped + "The save folder " + save + " is a link to " + (home / "unmounted").string() + ", which "
 			"leads nowhere" + removeLink},
+		// Links that cannot be followed stand in its place as well.
+		{"a link to a name of 300 bytes in its place",
+			[&] {fs::remove( m_saveFolder ); fs::create_directory_symlink( longName, m_saveFolder );}, nullptr,
+			{}, false, stopped + "The save folder " + save + " is a link to " + lang::shownPath( longName.c_str() ).c_str() +
+			", which cannot be followed (File name too long)" + removeLink},
+		{"a link to itself in its place",
+			[&] {fs::remove( m_saveFolder ); fs::create_directory_symlink( identifier, m_saveFolder );}, nullptr,
+			{}, false, stopped + "The save folder " + save + " is a link to " + identifier + ", which cannot be followed "
+			"(Too many levels of symbolic links)" + removeLink},
 		{"no room for the folder of copies", [&] {fs::remove( m_saveFolder ); writeOldSaves( old );},
 			[] {return testprocess::failSystemCall( SYS_mkdir, ENOSPC );}, {}, false,
 			stopped + "Could not carry the old saves over from " + old.string() + " to " + save + ": the folder " + save +
@@ -1106,6 +1137,140 @@ TEST_F(OldSaves, ASaveFolderThatCouldNotBeMadeForGoodLetsTheGamePlayWhileWhatSta
 		EXPECT_EQ( c.told, ending.output );
 		// Nothing made, and the old saves as they were.
 		EXPECT_EQ( before, after );
+	}
+}
+
+TEST_F(OldSaves, ACopyThatCouldNotMakeItsSaveFolderSavesNothingInTheOneAnotherCopyMadeSince)
+{
+	// Copy A starts where its save folder cannot be made, for a cause that
+	// lasts: its data folder a file, below a file, one it may not search
+	// (root's, of mode 0700, as a user of its own), or one of mode 0555 (as
+	// a user). A plays to its level's result (a copy of the autoplay
+	// program that stays there) and says once why it cannot save. Then the
+	// cause is mended, and copy B makes the save folder, carries the old
+	// saves over into it and holds its lock (B is held still there). A's
+	// next save (its settings as it ends) lands nowhere: B's files are byte
+	// for byte what B wrote, and A said once why it cannot save.
+	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
+	if (!user.found)
+		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
+	const fs::path home = privateDataHome();
+	const fs::path file = home / "file";
+	const std::string identifier = JU_GAME_AUTOPLAY_IDENTIFIER;
+	// A stays at its result until the test ends it.
+	const ProgramFolderCopy copy;
+	const std::string autoplay = copy.script( "scripts/autoplay.lua" );
+	ASSERT_NE( "<no decrypt>", autoplay ) << "no copy of the autoplay program";
+	ASSERT_TRUE( copy.writeScript("scripts/autoplay.lua", autoplay + "\nexitAfterResult = 3600\n") );
+	// The user may run the copy, and pass the private data folder (root's).
+	ASSERT_EQ( 0, ::chmod(fs::path(copy.program()).parent_path().parent_path().c_str(), 0755) );
+	ASSERT_EQ( 0, ::chmod(home.c_str(), 0755) );
+	const testprocess::OrdinaryUser asUser = user;
+	const std::function<bool()> becomeUser = [asUser] {return asUser.become();};
+	const auto cannotSave = [&] (const fs::path& data, const std::string& reason)
+	{
+		return cannotSaveLine( data / identifier, reason );
+	};
+	const auto& cannotCarry = cannotCarryLine;
+	const fs::path data = home / "data";
+	const struct
+	{
+		const char*				name;
+		/** The data folder of both copies. */
+		fs::path				dataFolder;
+		bool					asUser;
+		/** Makes the cause, before A starts; mends it after, old saves in the data folder, before B starts. */
+		std::function<void()>	cause, mend;
+		/** What A says. */
+		std::string				told;
+	} CASES[] = {
+		{"a data folder that is a file", data, false, [&] {std::ofstream( data ) << "x";},
+			[&] {fs::remove( data ); writeOldSaves( data / "Dunor" / "Pelzor" );}, cannotSave( data, "Not a directory" )},
+		{"a data folder below a file, as a user", file / "data", true, [&] {std::ofstream( file ) << "x";},
+			[&] {fs::remove( file ); writeOldSaves( file / "data" / "Dunor" / "Pelzor" ); giveTree( file, user );},
+			cannotSave( file / "data", "Not a directory" )},
+		{"root's data folder of mode 0700 holding old saves, as a user", data, true,
+			[&] {writeOldSaves( data / "Dunor" / "Pelzor" ); fs::permissions( data, fs::perms::owner_all );},
+			[&] {giveTree( data, user ); fs::permissions( data, fs::perms(0755) );},
+			cannotCarry( data, "that folder could not be looked at (Permission denied)" ) +
+			cannotSave( data, "Permission denied" )},
+		{"a data folder of mode 0555 holding old saves, as a user", data, true,
+			[&] {writeOldSaves( data / "Dunor" / "Pelzor" ); giveTree( data, user ); fs::permissions( data, fs::perms(0555) );},
+			[&] {fs::permissions( data, fs::perms(0755) );},
+			cannotCarry( data, "the folder " + (data / identifier).string() + ".copying could not be made (Permission "
+				"denied)" ) + cannotSave( data, "Permission denied" )},
+	};
+	// A display that the user may use.
+	const testprocess::XServer server;
+	ASSERT_FALSE( server.display().empty() );
+	typedef std::chrono::steady_clock Clock;
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		const fs::path saveFolder = c.dataFolder / identifier;
+		const fs::path old = c.dataFolder / "Dunor" / "Pelzor";
+		const std::vector<std::string> variables = {"XDG_DATA_HOME=" + c.dataFolder.string(),
+			"DISPLAY=" + server.display()};
+		const std::function<bool()> inChild = c.asUser ? becomeUser : nullptr;
+		c.cause();
+		std::unique_ptr<Child> a( new Child(copy.program(), variables, inChild) );
+		ASSERT_TRUE( a->started() ) << a->failure();
+		// A at its result, where its save failed.
+		const Clock::time_point until = Clock::now() + TIME_LIMIT;
+		while (a->output().find("Could not save in ") == std::string::npos && !a->exited() && Clock::now() < until)
+			std::this_thread::sleep_for( std::chrono::milliseconds(50) );
+		const bool atResult = !a->exited() && a->output().find("Could not save in ") != std::string::npos;
+		std::map<std::string, std::string> written, after;
+		bool held = false;
+		std::unique_ptr<Child> b;
+		if (atResult)
+		{
+			c.mend();
+			b.reset( new Child(JU_GAME_AUTOPLAY_PROGRAM, variables, inChild) );
+			while (!(held = holdsFolderLock(b->pid(), saveFolder)) && !b->exited() && Clock::now() < until + TIME_LIMIT)
+				std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+			// B's files as B wrote them: nothing more of B's while it is held still.
+			b->signal( SIGSTOP );
+			while (held && !isStopped(b->pid()) && Clock::now() < until + TIME_LIMIT)
+				std::this_thread::sleep_for( std::chrono::milliseconds(5) );
+			if (held)
+				written = tree( saveFolder );
+		}
+		// A saves as it ends.
+		a->signal( SIGTERM );
+		const bool aEnded = endsBy( *a, Clock::now() + TIME_LIMIT );
+		if (held)
+		{
+			after = tree( saveFolder );
+			// What B wrote: the old saves, carried over.
+			expectOldSavesIn( saveFolder, old );
+		}
+		if (b)
+		{
+			b->signal( SIGCONT );
+			b->signal( SIGTERM );
+			EXPECT_TRUE( endsBy(*b, Clock::now() + TIME_LIMIT) ) << "B did not end; its output:\n" << b->output();
+		}
+		const std::string aOutput = a->output(), bOutput = b ? b->output() : std::string();
+		const int aStatus = a->status(), bStatus = b ? b->status() : -1;
+		a.reset();
+		b.reset();
+		// The next case starts without them.
+		std::error_code ignored;
+		for (const fs::path& made : {data, file})
+		{
+			fs::permissions( made, fs::perms::owner_all, ignored );
+			platform::PosixFileManager().remove( made.c_str() );
+		}
+
+		ASSERT_TRUE( atResult ) << "A did not come to its result, saying it cannot save; its output:\n" << aOutput;
+		ASSERT_TRUE( held ) << "B did not hold the save folder's lock; its output:\n" << bOutput;
+		ASSERT_TRUE( aEnded ) << "A did not end; its output:\n" << aOutput;
+		EXPECT_TRUE( WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 ) << "status " << aStatus << "; output:\n" << aOutput;
+		EXPECT_EQ( c.told, aOutput );
+		EXPECT_EQ( written, after ) << "A saved in B's folder";
+		EXPECT_TRUE( WIFEXITED(bStatus) && WEXITSTATUS(bStatus) == 0 ) << "status " << bStatus << "; output:\n" << bOutput;
+		EXPECT_EQ( "", bOutput );
 	}
 }
 

@@ -498,6 +498,7 @@ TEST(PosixFileManager, LooksAtAPathWithoutFollowingALinkAtItsEnd)
 	ASSERT_EQ(0, ::symlink("circle", (tmp / "circle").c_str()));
 	const std::string longText(3000, 'l');
 	ASSERT_EQ(0, ::symlink(longText.c_str(), (tmp / "long").c_str()));
+	ASSERT_EQ(0, ::symlink("file/below", (tmp / "to-below-file").c_str()));
 	typedef platform::FileManager FM;
 	const struct
 	{
@@ -506,18 +507,21 @@ TEST(PosixFileManager, LooksAtAPathWithoutFollowingALinkAtItsEnd)
 		FM::Kind	leadsTo;
 		std::string	text;
 		int			error;
+		/** Why a link leads nowhere. */
+		int			linkError;
 	} CASES[] = {
-		{"folder", FM::FOLDER, FM::NOTHING, "", 0},
-		{"file", FM::FILE, FM::NOTHING, "", 0},
-		{"pipe", FM::SPECIAL, FM::NOTHING, "", 0},
-		{"to-folder", FM::LINK, FM::FOLDER, "folder", 0},
-		{"to-file", FM::LINK, FM::FILE, tmp / "file", 0},
-		{"to-pipe", FM::LINK, FM::SPECIAL, "pipe", 0},
-		{"nowhere", FM::LINK, FM::NOTHING, "gone/away", 0},
-		{"circle", FM::LINK, FM::NOTHING, "circle", 0},
-		{"long", FM::LINK, FM::NOTHING, longText, 0},
-		{"missing", FM::NOTHING, FM::NOTHING, "", ENOENT},
-		{"file/below", FM::NOTHING, FM::NOTHING, "", ENOTDIR},
+		{"folder", FM::FOLDER, FM::NOTHING, "", 0, 0},
+		{"file", FM::FILE, FM::NOTHING, "", 0, 0},
+		{"pipe", FM::SPECIAL, FM::NOTHING, "", 0, 0},
+		{"to-folder", FM::LINK, FM::FOLDER, "folder", 0, 0},
+		{"to-file", FM::LINK, FM::FILE, tmp / "file", 0, 0},
+		{"to-pipe", FM::LINK, FM::SPECIAL, "pipe", 0, 0},
+		{"nowhere", FM::LINK, FM::NOTHING, "gone/away", 0, ENOENT},
+		{"circle", FM::LINK, FM::NOTHING, "circle", 0, ELOOP},
+		{"long", FM::LINK, FM::NOTHING, longText, 0, ENAMETOOLONG},
+		{"to-below-file", FM::LINK, FM::NOTHING, "file/below", 0, ENOTDIR},
+		{"missing", FM::NOTHING, FM::NOTHING, "", ENOENT, 0},
+		{"file/below", FM::NOTHING, FM::NOTHING, "", ENOTDIR, 0},
 	};
 	for (const auto& c : CASES)
 	{
@@ -527,8 +531,86 @@ TEST(PosixFileManager, LooksAtAPathWithoutFollowingALinkAtItsEnd)
 		EXPECT_EQ(c.leadsTo, info.leadsTo);
 		EXPECT_EQ(c.text, info.linkText.c_str());
 		EXPECT_EQ(c.error, info.error);
+		EXPECT_EQ(c.linkError, info.linkError);
 	}
 	EXPECT_EQ(ENOENT, f.lookAt("").error);
+}
+
+TEST(PosixFileManager, ASaveFolderIsThereMadeOutOfReachOrInTheWayAsTheSystemShowsIt)
+{
+	// The rule of FileManager::saveFolderState on the system's own answers:
+	// what a link leads to, or why it cannot be followed; what stands on
+	// the way; why a folder cannot be made, also as a user whom modes bind.
+	Folder tmp;
+	platform::PosixFileManager f;
+	typedef platform::FileManager FM;
+	ASSERT_TRUE(f.createFolder((tmp / "folder").c_str(), false));
+	write(tmp / "file", "x");
+	ASSERT_EQ(0, ::symlink("folder", (tmp / "to-folder").c_str()));
+	ASSERT_EQ(0, ::symlink("file", (tmp / "to-file").c_str()));
+	ASSERT_EQ(0, ::symlink("gone", (tmp / "nowhere").c_str()));
+	ASSERT_EQ(0, ::symlink("itself", (tmp / "itself").c_str()));
+	ASSERT_EQ(0, ::symlink(std::string(300, 'n').c_str(), (tmp / "too-long").c_str()));
+	const std::string pastTheLongest = tmp / std::string(4096, 'p');
+	const struct
+	{
+		std::string			name;
+		FM::SaveFolderKind	kind;
+		/** The state's error number; for what stands in the way, the link's. */
+		int					error;
+		/** What is there afterwards. */
+		bool				folder;
+	} CASES[] = {
+		{"folder", FM::THERE, 0, true},
+		{"folder/", FM::THERE, 0, true},
+		{"to-folder", FM::THERE, 0, true},
+		{"missing", FM::THERE, 0, true},
+		{"missing-too/save", FM::THERE, 0, true},
+		{"file", FM::IN_THE_WAY, 0, false},
+		{"to-file", FM::IN_THE_WAY, 0, false},
+		{"to-file/", FM::IN_THE_WAY, 0, false},
+		{"nowhere", FM::IN_THE_WAY, ENOENT, false},
+		{"itself", FM::IN_THE_WAY, ELOOP, false},
+		{"too-long", FM::IN_THE_WAY, ENAMETOOLONG, false},
+		{"file/save", FM::OUT_OF_REACH, ENOTDIR, false},
+		{"file/below/save", FM::OUT_OF_REACH, ENOTDIR, false},
+		{"itself/save", FM::OUT_OF_REACH, ELOOP, false},
+		{std::string(300, 'n'), FM::OUT_OF_REACH, ENAMETOOLONG, false},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string path = tmp / c.name;
+		const FM::SaveFolderState state = f.saveFolderState(path.c_str(), true);
+		EXPECT_EQ(c.kind, state.kind);
+		EXPECT_EQ(c.error, state.kind == FM::IN_THE_WAY ? state.found.linkError : state.error);
+		struct stat st;
+		EXPECT_EQ(c.folder, ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+	}
+	EXPECT_EQ(FM::OUT_OF_REACH, f.saveFolderState(pastTheLongest.c_str(), true).kind);
+	EXPECT_EQ(ENAMETOOLONG, f.saveFolderState(pastTheLongest.c_str(), true).error);
+
+	// As a user whom modes bind: a folder it may not write, one it may not search.
+	const testprocess::OrdinaryUser user;
+	if (!user.found || ::geteuid() != 0)
+		return;
+	ASSERT_EQ(0, ::chmod(tmp.path().c_str(), 0755));
+	for (const char* name : {"unwritable", "closed"})
+		ASSERT_TRUE(f.createFolder((tmp / name).c_str(), false));
+	ASSERT_EQ(0, ::chmod((tmp / "unwritable").c_str(), 0555));
+	ASSERT_EQ(0, ::chmod((tmp / "closed").c_str(), 0700));
+	ASSERT_TRUE(f.createFolder((tmp / "closed/save").c_str(), false));
+	EXPECT_EQ("out of reach, 13; out of reach, 13; out of reach, 13", user.run([&]
+	{
+		std::string told;
+		for (const char* name : {"unwritable/save", "closed/save", "closed/missing"})
+		{
+			const FM::SaveFolderState state = f.saveFolderState((tmp / name).c_str(), true);
+			told += std::string(told.empty() ? "" : "; ") + (state.kind == FM::OUT_OF_REACH ? "out of reach, " : "else, ") +
+				std::to_string(state.error);
+		}
+		return told;
+	}));
 }
 
 TEST(PosixFileManager, FailuresToMakeRenameOrRemoveTellTheSystemsReason)

@@ -549,6 +549,8 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 		{"ENOMEM looking at it", unseen( ENOMEM ), ENDS, {notLookedAt + "Cannot allocate memory)"}},
 		{"EMFILE looking at it", unseen( EMFILE ), ENDS, {notLookedAt + "Too many open files)"}},
 		{"ENFILE looking at it", unseen( ENFILE ), ENDS, {notLookedAt + "Too many open files in system)"}},
+		{"ENOMEM looking at the save folder", [save] (FakeFileManager& f) {f.failLookAt( save, ENOMEM );}, ENDS,
+			{"the save folder could not be looked at (Cannot allocate memory)"}},
 		{"ENOLCK", failing( 1, ENOLCK ), CARRIED, {}},
 		{"EOPNOTSUPP", failing( 1, EOPNOTSUPP ), CARRIED, {}},
 		{"EIO on one entry", unreadable( old + "/more/x", EIO ), CARRIED, {from + "Input/output error): more/x"}, "more/x"},
@@ -637,6 +639,7 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 			files.failAt( 0 );
 			files.outOfMemoryAt( 0 );
 			files.failLookAt( old, 0 );
+			files.failLookAt( save, 0 );
 			for (const char* entry : {"/more", "/more/x", "/settings.lua"})
 				files.makeUnreadable( old + entry, "" );
 			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );

@@ -51,10 +51,66 @@ public:
 		lang::String	linkText;
 		/** For a LINK: what it leads to, every link followed; NOTHING when it leads nowhere. */
 		Kind			leadsTo = NOTHING;
+		/**
+		 * For a LINK that leads to NOTHING: why (the system's error number
+		 * of following it: ENOENT or ENOTDIR where nothing is at its end,
+		 * ELOOP for a loop of links, ENAMETOOLONG for a name too long).
+		 */
+		int				linkError = 0;
 	};
 
 	/** What is at path, looked at without following a link at its end. */
 	virtual PathInfo lookAt(const lang::String& path) = 0;
+
+	/** What a save folder is for a run (saveFolderState). */
+	enum SaveFolderKind
+	{
+		/** A folder, or a link to one: the run's files go there once it is locked. */
+		THERE,
+		/** Nothing there: it is to be made (only where saveFolderState was not to make it). */
+		MISSING,
+		/**
+		 * Nothing there as far as the system lets the run see, and it cannot be
+		 * made, for a cause that lasts: a file, a loop of links or a folder that
+		 * may not be searched on the way, a path too long, a folder above that
+		 * may not be written. The run saves nothing there, also should a folder
+		 * appear there later (a later run takes it).
+		 */
+		OUT_OF_REACH,
+		/**
+		 * Something that is no folder stands there: a file, a named pipe, a
+		 * socket or a device, or a link that leads to one, that leads nowhere,
+		 * or that cannot be followed (a loop, a name too long). The player is
+		 * to move it aside; nothing is made or saved through it.
+		 */
+		IN_THE_WAY,
+		/** Looking at it or making it failed for a shortage that passes (isShortage): a later run can expect to succeed. */
+		SHORTAGE
+	};
+
+	/** What saveFolderState found. */
+	struct SaveFolderState
+	{
+		SaveFolderKind	kind = MISSING;
+		/** For OUT_OF_REACH and SHORTAGE: why (the system's error number). */
+		int				error = 0;
+		/** What lookAt found there (for IN_THE_WAY: what stands there, a link with its text and linkError). */
+		PathInfo		found;
+	};
+
+	/**
+	 * What the folder at path, which is to hold a run's saves, is for the
+	 * run: the one rule that the start's carry of old saves, the game's lock
+	 * of its save folder, its loader and its saves go by. It looks at path
+	 * (lookAt, a trailing "/" dropped); when nothing is there (ENOENT) and
+	 * make is true, it makes the folder with the folders above it
+	 * (createFolder) and tells THERE, or why it could not (OUT_OF_REACH or
+	 * SHORTAGE, by isShortage of the system's error; something that appeared
+	 * there meanwhile is looked at once more). Any other failure to look
+	 * tells OUT_OF_REACH, but for a shortage; a link counts by what it leads
+	 * to, and one that leads to no folder stands IN_THE_WAY.
+	 */
+	SaveFolderState saveFolderState(const lang::String& path, bool make);
 
 	/**
 	 * Whether the system's error number err tells of a shortage that passes

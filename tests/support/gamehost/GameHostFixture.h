@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -240,6 +242,33 @@ private:
 typedef LogCapture<lang::Debug>	DebugLog;
 /** The script host's log, which otherwise writes to standard error. */
 typedef LogCapture<HostLog>		HostLogCapture;
+
+/**
+ * Limits the size of files this process writes while it exists (writes
+ * beyond it fail, as on a full disk; the signal that would end the process
+ * is ignored).
+ */
+class FileSizeLimit
+{
+public:
+	explicit FileSizeLimit( rlim_t bytes )
+	{
+		getrlimit(RLIMIT_FSIZE, &m_old);
+		m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = m_old;
+		limit.rlim_cur = bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~FileSizeLimit()
+	{
+		setrlimit(RLIMIT_FSIZE, &m_old);
+		signal(SIGXFSZ, m_oldHandler);
+	}
+
+private:
+	struct rlimit	m_old;
+	sighandler_t	m_oldHandler;
+};
 
 /**
  * The script host on a fake application and context with the real resource

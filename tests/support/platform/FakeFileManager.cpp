@@ -122,7 +122,7 @@ bool FakeFileManager::has(const std::string& path) const
 	return m_nodes.count(path) != 0;
 }
 
-std::string FakeFileManager::resolved(const std::string& path) const
+std::string FakeFileManager::resolved(const std::string& path, int stopAfter) const
 {
 	std::string p = path;
 	for (int hops = 0; hops < 40; ++hops)
@@ -130,7 +130,7 @@ std::string FakeFileManager::resolved(const std::string& path) const
 		const auto it = m_nodes.find(p);
 		if (it == m_nodes.end())
 			return std::string();
-		if (it->second.link.empty())
+		if (it->second.link.empty() || hops == stopAfter)
 			return p;
 		const std::string& target = it->second.link;
 		const std::string parent = parentOf(p);
@@ -194,6 +194,8 @@ platform::FileManager::PathInfo FakeFileManager::lookAt(const lang::String& path
 		info.linkText = m_nodes[p].link.c_str();
 		const std::string target = resolved(p);
 		info.leadsTo = target.empty() ? NOTHING : kindOf(target);
+		if (target.empty())
+			info.linkError = resolved(p, 39).empty() ? ENOENT : ELOOP;
 	}
 	return info;
 }

@@ -21,7 +21,8 @@ namespace platformtest
  * and devices, and entries made unreadable for a reason that is no
  * shortage, and reports them; rename refuses an existing target; remove is
  * recursive). Links (addLink) are followed where a path ends in one (not
- * in the folders on its way): by exists, lookAt's leadsTo, lockFolder and
+ * in the folders on its way): by exists, lookAt's leadsTo (its linkError
+ * ENOENT where one leads nowhere, ELOOP in a circle), lockFolder and
  * copy's from; inside a copied tree they are copied as links, and rename
  * and remove take the link itself. The root "/" exists. Paths are
  * absolute; a trailing slash is ignored.
@@ -146,8 +147,12 @@ private:
 	/** The words of a failure on demand. */
 	std::string failureWords() const;
 	bool has(const std::string& path) const;
-	/** What path leads to, links at its end followed; "" when nothing (a link leading nowhere, or in a circle). */
-	std::string resolved(const std::string& path) const;
+	/**
+	 * What path leads to, links at its end followed; "" when nothing (a link
+	 * leading nowhere, or in a circle). With stopAfter, the path where that
+	 * many links were followed, when it is one more.
+	 */
+	std::string resolved(const std::string& path, int stopAfter = -1) const;
 	platform::FileManager::Kind kindOf(const std::string& path) const;
 	std::vector<std::string> below(const std::string& path) const;
 	void removeLocked(const std::string& path);

@@ -83,9 +83,15 @@ public:
 	 * while the save folder is missing) and copies anew. A start that has
 	 * to wait for the lock says once in log what it waits for.
 	 *
-	 * A save folder that is a link leading nowhere (a drive not mounted) is
-	 * left as it is: nothing is copied or made through it, and its path is
-	 * returned (the game's lock of it tells the player).
+	 * What the save folder is, prepare asks platform::FileManager::
+	 * saveFolderState, as the game's lock of it does. Where something stands
+	 * in its way (a file, a link to one, a link that leads nowhere, as to a
+	 * drive not mounted, or that cannot be followed), it is left as it is:
+	 * nothing is copied or made through it, and its path is returned (the
+	 * game's lock of it tells the player). A shortage while the save folder
+	 * is looked at ends the start where old saves may be carried over (a
+	 * lang::Exception as for a shortage of the copy), so that nothing makes
+	 * it without them.
 	 *
 	 * stop, when given, is asked while the copy waits for the lock and
 	 * while it copies: when it answers true, the copy ends within a

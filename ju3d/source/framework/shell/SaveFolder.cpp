@@ -316,13 +316,26 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 {
 	if (dataFolder.length() == 0)
 		return lang::String();
+	typedef platform::FileManager FM;
 	const lang::String saveFolder = dataFolder + "/" + identifier;
-	const platform::FileManager::PathInfo save = files.lookAt( saveFolder );
-	// A link that leads nowhere (a drive not mounted): nothing is copied or
+	const bool carries = publisher.length() > 0 && product.length() > 0;
+	const lang::String olderFolder = carries ? dataFolder + "/" + publisher + "/" + product : lang::String();
+	// What the save folder is (FileManager::saveFolderState, the rule that
+	// the game's lock of it goes by too).
+	const FM::SaveFolderState save = files.saveFolderState( saveFolder, false );
+	// Something that is no folder in its way (a file, a link to one, a link
+	// that leads nowhere, as to a drive not mounted): nothing is copied or
 	// made through it; the game's lock of its save folder says what it is.
-	if (save.kind == platform::FileManager::LINK && save.leadsTo == platform::FileManager::NOTHING)
+	if (save.kind == FM::IN_THE_WAY)
 		return saveFolder;
-	if (files.exists( saveFolder ))
+	// Not even looked at, for a shortage: where old saves may be carried
+	// over, the start ends, so that no later step makes the save folder
+	// without them.
+	if (save.kind == FM::SHORTAGE && carries)
+		endStart( olderFolder, saveFolder, "the save folder could not be looked at (" + reasonOf(save.error) + ")" );
+	if (save.kind == FM::SHORTAGE)
+		return saveFolder;
+	if (save.kind == FM::THERE)
 	{
 		// What a start cut short after its copy was in place left beside it
 		// (a start that still copies finds this folder made, and ends its
@@ -332,22 +345,22 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 		return saveFolder;
 	}
 	// Why the old saves are not carried over, for a reason that a later start meets again; "" when they are.
-	lang::String olderFolder, notCarried;
-	if (publisher.length() > 0 && product.length() > 0)
+	lang::String notCarried;
+	if (carries)
 	{
-		olderFolder = dataFolder + "/" + publisher + "/" + product;
 		try
 		{
-			const platform::FileManager::PathInfo older = files.lookAt( olderFolder );
+			const FM::PathInfo older = files.lookAt( olderFolder );
 			// Nothing there: nothing at its path, or a file on the way. Where the
 			// system refuses the save folder's path as too long as well, the game
 			// cannot save, and the first save says why.
-			const bool nothingThere = older.kind == platform::FileManager::NOTHING && (older.error == ENOENT ||
-				older.error == ENOTDIR || older.error == 0 || (older.error == ENAMETOOLONG && save.error == ENAMETOOLONG));
-			if (older.kind == platform::FileManager::NOTHING && !nothingThere)
+			const bool nothingThere = older.kind == FM::NOTHING && (older.error == ENOENT ||
+				older.error == ENOTDIR || older.error == 0 ||
+				(older.error == ENAMETOOLONG && save.kind == FM::OUT_OF_REACH && save.error == ENAMETOOLONG));
+			if (older.kind == FM::NOTHING && !nothingThere)
 			{
 				const lang::String reason = "that folder could not be looked at (" + reasonOf( older.error ) + ")";
-				if (platform::FileManager::isShortage( older.error ))
+				if (FM::isShortage( older.error ))
 					endStart( olderFolder, saveFolder, reason );
 				notCarried = reason;
 			}
@@ -363,7 +376,7 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 	}
 	// Where it cannot be made (a data folder the game may not write), the
 	// game plays without saving, and its first save says why.
-	const bool made = files.exists( saveFolder ) || files.createFolder( saveFolder, true );
+	const bool made = save.kind == FM::MISSING && files.saveFolderState( saveFolder, true ).kind == FM::THERE;
 	if (notCarried.length() > 0)
 		cannotCarryOver( log, olderFolder, saveFolder, notCarried, made );
 	return saveFolder;

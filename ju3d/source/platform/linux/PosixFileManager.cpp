@@ -678,6 +678,8 @@ FileManager::PathInfo PosixFileManager::lookAt(const lang::String& path)
 	info.linkText = lang::String(text.c_str(), int(text.size()));
 	if (::stat(path.c_str(), &st) == 0)
 		info.leadsTo = kindOfMode(st.st_mode);
+	else
+		info.linkError = errno;
 	return info;
 }
 
