@@ -763,8 +763,8 @@ TEST_F(ScriptFlow, TheAimingHintFitsInEveryWindowBrokenBetweenItsPhrases)
 // the real fonts: a folder whose name the host shortens shows the "…" of
 // the shortening (its glyph drawn once), a character the font lacks shows
 // as the font's stand-in (the glyph of U+FFFD), and a short name of the
-// font's own characters shows neither. Standard error has the line as the
-// host wrote it, the "…" in it.
+// font's own characters (its capitals with marks too) shows neither.
+// Standard error has the line as the host wrote it, the "…" in it.
 TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
 {
 	start(JU_GAME_DATA, false, true);
@@ -790,6 +790,8 @@ TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
 		{"a short folder", "save", 0, false},
 		{"a long folder", "save-" + std::string(120, 'a'), 1, false},
 		{"a folder of a letter the font lacks", "stra\xC3\x9F" "e", 0, true},
+		{"a folder of the font's capitals with marks", "P\xC3\xA4ivi \xC3\x96hman/\xC3\x84\xC3\xA4nekoski/\xC3\x85land", 0,
+			false},
 		{"a long folder of letters the font lacks", "\xE6\x97\xA5\xE6\x9C\xAC-" + std::string(120, 'b'), 1, true},
 	};
 	for (const Case& c : cases)
