@@ -244,8 +244,8 @@ TEST(RgbaCanvasTest, Shapes)
 }
 
 // The capitals Ä, Å and Ö are drawn as the small ä, å and ö are, each a
-// capital with the same marks: a row lower than the other capitals, the
-// marks in the top row. The stand-in for a character the font lacks
+// capital with the same marks: shorter than the other capitals, the marks
+// above them in the top rows. The stand-in for a character the font lacks
 // (U+FFFD) is a box with a question mark in it, wider and deeper than a
 // letter, so that it reads as none: each other glyph differs from it in at
 // least a dozen cells (a plain 5 x 7 box would differ from D in two).

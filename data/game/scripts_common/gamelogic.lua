@@ -818,6 +818,9 @@ local function drawTitle( foot )
 	local _, above = res.getSpritePivot("LOGO")
 	local _, below = res.getSpriteBounds("LOGO")
 	below = below - above
+	-- What may go, in turn, of what reaches below foot: the space above the
+	-- scores (40 pixels to 12), the room above the logo, the space between
+	-- the prompt and the help (22 to 8), between the logo and the prompt.
 	local given = takeInTurn(bottom - (foot - SCREEN_MARGIN), {
 		#scores > 0 and 28 or 0,
 		logoY - above - SCREEN_MARGIN,
@@ -1065,11 +1068,11 @@ function update( dt, frameTime )
 	updateView()
 	drawWorld()
 	-- The title and the result keep above the save line, which they show.
-	local saved, saveTop
+	local saveLine, saveTop
 	if state == "title" or state == "result" then
-		saved, saveTop = saveLines()
+		saveLine, saveTop = saveLines()
 	end
-	local foot = saved and saveTop - SHADOW or screenHeight
+	local foot = saveLine and saveTop - SHADOW or screenHeight
 	if state == "title" then
 		drawTitle(foot)
 	elseif level then
@@ -1078,8 +1081,8 @@ function update( dt, frameTime )
 			drawResult(foot)
 		end
 	end
-	if saved then
-		drawSaveError(saved, saveTop)
+	if saveLine then
+		drawSaveError(saveLine, saveTop)
 	end
 	drawCursor()
 end

@@ -116,8 +116,8 @@ const Glyph GLYPHS[] =
 	{'|', {"#", "#", "#", "#", "#", "#", "#", "#", "#"}},
 	{'}', {"##..", "..#.", "..#.", "...#", "..#.", "..#.", "##.."}},
 	{'~', {".....", ".....", ".....", ".##.#", "#.##."}},
-	// The capitals with marks are a row lower than the others: their marks
-	// stand in the top row, the diaeresis at the corners, clear of the letter.
+	// The capitals with marks are shorter than the others, their marks above
+	// them in the top rows: the diaeresis at the corners, clear of the letter.
 	{0xC4, {"#...#", ".###.", "#...#", "#...#", "#####", "#...#", "#...#"}},	// A with diaeresis
 	{0xC5, {"..#..", ".#.#.", "..#..", ".#.#.", "#...#", "#####", "#...#"}},	// A with ring above
 	{0xD6, {"#...#", ".###.", "#...#", "#...#", "#...#", "#...#", ".###."}},	// O with diaeresis
