@@ -848,7 +848,7 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	-- y1, x = x, y = y}: its texts (in the font each is drawn in, named by
 	-- their text), the panel with its frame (its inside in inside), the
 	-- logo and the stars (by their sprite's name), with where they were drawn.
-	function drawnAt( w, h )
+	function placesAt( w, h )
 		screenWidth, screenHeight = w, h
 		resolutionChanged(w, h)
 		local drawn = {}
@@ -895,7 +895,7 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	-- the panel's own lines lie in its inside.
 	function layoutProblem( w, h )
 		local shown = {}
-		for _, d in G.ipairs(drawnAt(w, h)) do
+		for _, d in G.ipairs(placesAt(w, h)) do
 			local copy = false
 			for i, s in G.ipairs(shown) do
 				if d[1] == "panel" and overlap(s, d) then
@@ -949,7 +949,7 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	-- below the words, the prompt 12 above the panel's foot; else what is
 	-- elsewhere.
 	function resultAsBefore( w, h )
-		local drawn = drawnAt(w, h)
+		local drawn = placesAt(w, h)
 		local x, y = w * 0.5, h * 0.45
 		local top = y - 160 + 16
 		local p = indexOf(drawn, "panel")
@@ -975,7 +975,7 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	-- help's last line (texts at whole pixels, the fifth of the five copies
 	-- that give a text its shadow); else what is elsewhere.
 	function titleAsBefore( w, h )
-		local drawn = drawnAt(w, h)
+		local drawn = placesAt(w, h)
 		local x, playY = G.math.floor(w * 0.5 + 0.5), G.math.floor(h * 0.36 + 0.5)
 		local problem = differs("the logo", drawn[1], w * 0.5, h * 0.22)
 		problem = problem .. differs("the prompt to play", drawn[6], x, playY)
