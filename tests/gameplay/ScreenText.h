@@ -48,8 +48,6 @@ public:
 		return static_cast<long>( m_colours[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] );
 	}
 
-	bool operator==( const ScreenPicture& other ) const	{return m_colours == other.m_colours;}
-
 private:
 	int							m_width;
 	int							m_height;
