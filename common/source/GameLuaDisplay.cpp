@@ -36,6 +36,9 @@ const unsigned short BREAK_NEWLINE = 0x0A;
 const unsigned short BREAK_SPACE = 0x20;
 const unsigned short BREAK_HYPHEN = 0x2D;
 const unsigned short BREAK_ZERO_WIDTH_SPACE = 0x200B;
+/** Where a word too wide for a line breaks first, and what it keeps with the character before. */
+const unsigned short SLASH = 0x2F;
+const unsigned short COLON = 0x3A;
 
 bool isBreak( unsigned short c )
 {
@@ -274,12 +277,22 @@ void GameLua::clipText( const lang::String& group, const lang::String& id, float
 			}
 			else
 			{
-				// The first word alone is too wide: break it where it stops fitting,
-				// taking at least one character (a surrogate pair whole).
+				// The first word alone is too wide: a path breaks after the last of
+				// its slashes that fits (not one that starts it), any other word
+				// where it stops fitting, but not right before a colon, which stays
+				// with what stands before it. At least one character goes on the
+				// line (a surrogate pair whole).
 				int length = 0;
 				while (start + length < n && float(m_resources->getStringWidth(text, start, length)) < width)
 					++length;
 				end = start + length - 1;
+				int slash = end;
+				while (slash > start + 1 && u[slash - 1] != SLASH)
+					--slash;
+				if (slash > start + 1)
+					end = slash;
+				if (end > start + 1 && end < n && u[end] == COLON)
+					--end;
 				if (end > start && end < n && isLowSurrogate(u[end]) && isHighSurrogate(u[end - 1]))
 					--end;
 				if (end <= start)

@@ -243,6 +243,61 @@ TEST(RgbaCanvasTest, Shapes)
 	}
 }
 
+// The capitals Ä, Å and Ö are drawn as the small ä, å and ö are, each a
+// capital with the same marks: shorter than the other capitals, the marks
+// above them in the top rows. The stand-in for a character the font lacks
+// (U+FFFD) is a box with a question mark in it, wider and deeper than a
+// letter, so that it reads as none: each other glyph differs from it in at
+// least a dozen cells (a plain 5 x 7 box would differ from D in two).
+TEST(RgbaCanvasTest, TheCapitalsWithMarksAndTheStandInAreGlyphsOfTheirOwn)
+{
+	const uint32_t ink = 0x204060FFu;
+	const struct
+	{
+		unsigned					code;
+		std::vector<std::string>	rows;
+	} glyphs[] = {
+		{0xC4, {"#...#", ".###.", "#...#", "#...#", "#####", "#...#", "#...#", ".....", "....."}},
+		{0xC5, {"..#..", ".#.#.", "..#..", ".#.#.", "#...#", "#####", "#...#", ".....", "....."}},
+		{0xD6, {"#...#", ".###.", "#...#", "#...#", "#...#", "#...#", ".###.", ".....", "....."}},
+		{0xFFFD, {"#######", "#.....#", "#.##..#", "#...#.#", "#..#..#", "#.....#", "#..#..#", "#.....#", "#######"}},
+	};
+	for (const auto& g : glyphs)
+	{
+		const int width = static_cast<int>( g.rows[0].size() );
+		content::RgbaCanvas canvas( width, content::BuiltinFont::HEIGHT );
+		EXPECT_EQ( canvas.drawGlyph(g.code, 0, 0, 1, ink), width ) << g.code;
+		EXPECT_EQ( rowsOf(canvas, ink), g.rows ) << g.code;
+	}
+	// In a text: the capitals as wide as the other capitals, the stand-in wider.
+	EXPECT_EQ( content::RgbaCanvas::textWidth("\xC3\x84\xC3\x85\xC3\x96", 2), 3 * 10 + 2 );
+	EXPECT_EQ( content::RgbaCanvas::textWidth("\xEF\xBF\xBD", 2), 14 );
+
+	const auto cells = []( unsigned code )
+	{
+		std::vector<std::string> rows;
+		for (int row = 0; row < content::BuiltinFont::HEIGHT; ++row)
+		{
+			rows.push_back( std::string() );
+			for (int column = 0; column < 7; ++column)
+				rows.back() += content::BuiltinFont::cell( code, column, row ) ? '#' : '.';
+		}
+		return rows;
+	};
+	const std::vector<std::string> standIn = cells( 0xFFFD );
+	for (unsigned code : content::BuiltinFont::codes())
+	{
+		if (code == 0xFFFD)
+			continue;
+		const std::vector<std::string> other = cells( code );
+		int differing = 0;
+		for (size_t row = 0; row < standIn.size(); ++row)
+			for (size_t column = 0; column < standIn[row].size(); ++column)
+				differing += standIn[row][column] != other[row][column];
+		EXPECT_GE( differing, 12 ) << "U+" << std::hex << code;
+	}
+}
+
 TEST(RgbaCanvasTest, GradientAndNoise)
 {
 	content::RgbaCanvas canvas( 3, 5 );

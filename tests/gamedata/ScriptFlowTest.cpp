@@ -95,6 +95,8 @@ stand("setPhysicsEnabled", "b", function( on ) physicsOn = on end)
 stand("checkForLuaFile", "s", function() return autoplayPresent == true end)
 stand("checkInstalledAppsOffline", "s", function() setInstalledAppsOffline("") end)
 stand("checkInstalledAppsOnline", "s")
+-- The host's own word wrapping, for the tests that lay texts out in the real fonts.
+hostClipText = clipText
 stand("clipText", "ssn", function()
 	clippedText.lines = {"first line", "second line"}
 	clippedText.widestLine = 100
@@ -178,6 +180,8 @@ res.getFontHeight = checked("res.getFontHeight", "", function() return 18 end)
 res.getFontLeading = checked("res.getFontLeading", "", function() return 4 end)
 res.getStringWidth = checked("res.getStringWidth", "s", function( text ) return 10 * #text end)
 res.getString = checked("res.getString", "ss", function( group, id ) return id end)
+res.getSpriteBounds = checked("res.getSpriteBounds", "s", function() return 16, 16 end)
+res.getSpritePivot = checked("res.getSpritePivot", "s", function() return 8, 8 end)
 if not realRes then
 	G.res = res
 end
@@ -573,7 +577,19 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 		gamehosttest::FileSizeLimit full(1000);
 		testing::internal::CaptureStderr();
 		play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')");
-		play("gamePaused(); frames(1, 1/60)");
+		// The frame's wrapping of texts: the save line's first, the result's words after.
+		play(R"LUA(
+			gamePaused()
+			local G = _G
+			local wrap = clipText
+			clipped = {}
+			clipText = function( ... )
+				clipped[#clipped + 1] = G.table.concat({...}, " ")
+				return wrap(...)
+			end
+			frames(1, 1/60)
+			clipText = wrap
+		)LUA");
 		told = testing::internal::GetCapturedStderr();
 	}
 	const std::string line = "Could not save in " + save + ": File too large";
@@ -581,7 +597,7 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	EXPECT_EQ(eval("highscores.level1"), "300");
 	EXPECT_EQ(eval("last.drawBoxNative ~= nil"), "true");
 	EXPECT_EQ(eval("saveError"), line);
-	EXPECT_EQ(eval("last.clipText[1] .. ' ' .. last.clipText[2] .. ' ' .. last.clipText[3]"), " " + line + " 984");
+	EXPECT_EQ(eval("clipped[1]"), " " + line + " 984");
 	EXPECT_EQ(eval("last['res.drawString'][1] .. ' ' .. last['res.drawString'][2]"), " second line");
 	EXPECT_EQ(eval("bestShown()"), "nil true");
 
@@ -768,8 +784,8 @@ TEST_F(ScriptFlow, TheAimingHintFitsInEveryWindowBrokenBetweenItsPhrases)
 // the real fonts: a folder whose name the host shortens shows the "…" of
 // the shortening (its glyph drawn once), a character the font lacks shows
 // as the font's stand-in (the glyph of U+FFFD), and a short name of the
-// font's own characters shows neither. Standard error has the line as the
-// host wrote it, the "…" in it.
+// font's own characters (its capitals with marks too) shows neither.
+// Standard error has the line as the host wrote it, the "…" in it.
 TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
 {
 	writeFile(m_root + "/plainfile", "x");
@@ -784,6 +800,8 @@ TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
 		{"a short folder", "save", 0, false},
 		{"a long folder", "save-" + std::string(120, 'a'), 1, false},
 		{"a folder of a letter the font lacks", "stra\xC3\x9F" "e", 0, true},
+		{"a folder of the font's capitals with marks", "P\xC3\xA4ivi \xC3\x96hman/\xC3\x84\xC3\xA4nekoski/\xC3\x85land", 0,
+			false},
 		{"a long folder of letters the font lacks", "\xE6\x97\xA5\xE6\x9C\xAC-" + std::string(120, 'b'), 1, true},
 	};
 	for (const Case& c : cases)
@@ -825,6 +843,234 @@ TEST_F(ScriptFlow, TheSaveLineShowsItsShorteningAndEveryCharacter)
 		EXPECT_EQ(ellipses, c.ellipses) << c.name << ": " << eval("saveError");
 		EXPECT_EQ(standIns > 0, c.standsIn) << c.name << ": " << eval("saveError");
 	}
+}
+
+// The title and the result as one frame draws them, in the real fonts and
+// texts, wrapped by the host: where each text, the panel with its frame,
+// the logo and the stars lie on the screen.
+const char* const LAYOUT_HELPERS = R"LUA(
+	local G = _G
+	local res = G.res
+	clipText = hostClipText
+	-- What one frame at w x h draws, in order, each as {name, x0, y0, x1,
+	-- y1, x = x, y = y}: its texts (in the font each is drawn in, named by
+	-- their text), the panel with its frame (its inside in inside), the
+	-- logo and the stars (by their sprite's name), with where they were drawn.
+	function placesAt( w, h )
+		screenWidth, screenHeight = w, h
+		resolutionChanged(w, h)
+		local drawn = {}
+		local drawString, drawSprite, drawBox = res.drawString, res.drawSprite, drawBoxNative
+		res.drawString = function( group, id, x, y, vertical, horizontal )
+			local text = group == "" and id or res.getString(group, id)
+			local tw, th = res.getStringWidth(text), res.getFontHeight()
+			local x0 = horizontal == "RIGHT" and x - tw or horizontal == "HCENTER" and x - G.math.floor(tw / 2) or x
+			local y0 = vertical == "BOTTOM" and y - th or vertical == "VCENTER" and y - G.math.floor(th / 2) or y
+			drawn[#drawn + 1] = {text, x0, y0, x0 + tw, y0 + th, x = x, y = y}
+			return drawString(group, id, x, y, vertical, horizontal)
+		end
+		res.drawSprite = function( name, x, y, ... )
+			if name == "LOGO" or name == "STAR_FULL" or name == "STAR_EMPTY" then
+				local sw, sh = res.getSpriteBounds(name)
+				local px, py = res.getSpritePivot(name)
+				drawn[#drawn + 1] = {name, x - px, y - py, x - px + sw, y - py + sh, x = x, y = y}
+			end
+			return drawSprite(name, x, y, ...)
+		end
+		drawBoxNative = function( style, x, y, bw, bh, horizontal, vertical, ... )
+			local _, edge = res.getSpriteBounds(style.topMiddle)
+			local x0, y0 = x - bw / 2, y - bh / 2
+			drawn[#drawn + 1] = {"panel", x0 - edge, y0 - edge, x0 + bw + edge, y0 + bh + edge, x = x, y = y,
+				w = bw, h = bh, inside = {"inside", x0, y0, x0 + bw, y0 + bh}}
+			return drawBox(style, x, y, bw, bh, horizontal, vertical, ...)
+		end
+		frames(1, 1/60)
+		res.drawString, res.drawSprite, drawBoxNative = drawString, drawSprite, drawBox
+		return drawn
+	end
+	local function overlap( a, b )
+		return a[2] < b[4] and b[2] < a[4] and a[3] < b[5] and b[3] < a[5]
+	end
+	local function within( a, b )
+		return a[2] >= b[2] and a[4] <= b[4] and a[3] >= b[3] and a[5] <= b[5]
+	end
+	local function named( a )
+		return G.string.format("%s [%g %g %g %g]", a[1], a[2], a[3], a[4], a[5])
+	end
+	-- "" when nothing that one frame at w x h shows lies over another and all
+	-- of it lies in the window, else what does. A shadow's copies go with
+	-- their text; what lies under the panel, drawn before it, is covered;
+	-- the panel's own lines lie in its inside.
+	function layoutProblem( w, h )
+		local shown = {}
+		for _, d in G.ipairs(placesAt(w, h)) do
+			local copy = false
+			for i, s in G.ipairs(shown) do
+				if d[1] == "panel" and overlap(s, d) then
+					shown[i] = false
+				elseif s and s[1] == d[1] and overlap(s, d) then
+					s[2], s[3] = G.math.min(s[2], d[2]), G.math.min(s[3], d[3])
+					s[4], s[5] = G.math.max(s[4], d[4]), G.math.max(s[5], d[5])
+					copy = true
+				end
+			end
+			local kept = {}
+			for _, s in G.ipairs(shown) do
+				if s then kept[#kept + 1] = s end
+			end
+			shown = kept
+			if not copy then
+				shown[#shown + 1] = {d[1], d[2], d[3], d[4], d[5], inside = d.inside}
+			end
+		end
+		local problems = {}
+		for i, a in G.ipairs(shown) do
+			if not within(a, {"window", 0, 0, w, h}) then
+				problems[#problems + 1] = named(a) .. " out of the window"
+			end
+			for j = i + 1, #shown do
+				local b = shown[j]
+				local inPanel = a.inside and within(b, a.inside)
+				if overlap(a, b) and not inPanel then
+					problems[#problems + 1] = named(b) .. " over " .. named(a)
+				end
+			end
+		end
+		return G.table.concat(problems, "; ")
+	end
+	local function indexOf( drawn, name )
+		for i, d in G.ipairs(drawn) do
+			if d[1] == name then return i end
+		end
+		return #drawn + 1
+	end
+	local function differs( what, d, x, y )
+		if not d then return what .. " not drawn; " end
+		if d.x ~= x or d.y ~= y then
+			return G.string.format("%s at %g %g, not %g %g; ", what, d.x, d.y, x, y)
+		end
+		return ""
+	end
+	-- "" when one frame at w x h draws the result where it always stood: its
+	-- panel 520 x 320 centred at 45% of the height, the outcome 16 pixels
+	-- into it, the stars 44 below that, the words 70 below, the score 8
+	-- below the words, the prompt 12 above the panel's foot; else what is
+	-- elsewhere.
+	function resultAsBefore( w, h )
+		local drawn = placesAt(w, h)
+		local x, y = w * 0.5, h * 0.45
+		local top = y - 160 + 16
+		local p = indexOf(drawn, "panel")
+		local words = 0
+		while drawn[p + 5 + words] and drawn[p + 5 + words][1] ~= res.getString("TEXTS_BASIC", "HUD_SCORE") do
+			words = words + 1
+		end
+		local problem = differs("the panel", drawn[p], x, y)
+		if drawn[p] and (drawn[p].w ~= 520 or drawn[p].h ~= 320) then
+			problem = problem .. "the panel " .. drawn[p].w .. " x " .. drawn[p].h .. "; "
+		end
+		problem = problem .. differs("the outcome", drawn[p + 1], x, top)
+		problem = problem .. differs("the last star", drawn[p + 4], x + 34, top + 44)
+		problem = problem .. differs("the words", drawn[p + 5], x - 236, top + 70)
+		problem = problem .. differs("the score", drawn[p + 5 + words], x - 236, top + 70 + words * 22 + 8)
+		local prompt = G.math.min(indexOf(drawn, res.getString("TEXTS_BASIC", "RESULT_NEXT")),
+			indexOf(drawn, res.getString("TEXTS_BASIC", "RESULT_AGAIN")))
+		return problem .. differs("the prompt", drawn[prompt], x, y + 160 - 12)
+	end
+	-- "" when one frame at w x h draws the title where it always stood: the
+	-- logo at 22% of the height, the prompt to play at 36%, the help 40
+	-- pixels below it, the first score a line and 36 pixels below the
+	-- help's last line (texts at whole pixels, the fifth of the five copies
+	-- that give a text its shadow); else what is elsewhere.
+	function titleAsBefore( w, h )
+		local drawn = placesAt(w, h)
+		local x, playY = G.math.floor(w * 0.5 + 0.5), G.math.floor(h * 0.36 + 0.5)
+		local problem = differs("the logo", drawn[1], w * 0.5, h * 0.22)
+		problem = problem .. differs("the prompt to play", drawn[6], x, playY)
+		problem = problem .. differs("the help", drawn[11], x, playY + 40)
+		local row = indexOf(drawn, res.getString("TEXTS_BASIC", "LEVEL_1"))
+		if drawn[row] then
+			problem = problem .. differs("the first score", drawn[row + 4], x - 10, drawn[row - 1].y + 22 + 36)
+		end
+		return problem
+	end
+)LUA";
+
+// The title (without scores and with both) and the results of both levels
+// (each a new best: three rows), in both languages, in the windows the game
+// opens, from the smallest (80% of a 640x480 screen: 512x384) through a
+// portrait one to a whole 1920x1080 screen, without a save line and with
+// the lines of a data folder that is a file (four lines at 512 pixels) and
+// of one whose path the host shows at its longest (five): nothing lies over
+// another and all lies in the window. From 614 pixels wide up, where the
+// panel always fitted, the title and the result stand where they always did,
+// but for the result over which the longest line lay in a 640x480 window.
+TEST_F(ScriptFlow, TheTitleAndTheResultKeepClearOfTheSaveLineInEveryWindow)
+{
+	start(JU_GAME_DATA, false, true);
+	play(LAYOUT_HELPERS);
+	struct Window
+	{
+		int		width;
+		int		height;
+		bool	asBefore;
+	};
+	const Window windows[] = {
+		{512, 384, false}, {614, 819, true}, {640, 480, true}, {819, 614, true}, {1024, 819, true}, {1536, 864, true},
+		{1920, 1080, true},
+	};
+	struct SaveLine
+	{
+		const char*	text;
+		const char*	linesAt512;
+		/** The result panel lay over the line in windows up to this height: there it moves. */
+		int			overResultUpTo;
+	};
+	const SaveLine saveLines[] = {
+		{"nil", "0", 0},
+		{"'Could not save in /tmp/ju-gameplay-data-Ab12Cd/a_data_folder_that_is_a_file/com.dunor.pelzor-autoplay: "
+			"that folder could not be made (Not a directory)'", "4", 0},
+		{"'Could not save in /home/p\\195\\164ivi.\\195\\182hman/\\195\\132\\195\\164nekoski/tallennukset/"
+			"kansio_jonka_nimi_on_pitk\\195\\164\\226\\128\\166ra-saves/com.dunor.pelzor: that folder could not be "
+			"made (Permission denied)'", "5", 480},
+	};
+	for (const SaveLine& line : saveLines)
+		EXPECT_EQ(eval("(function() clipText('', " + std::string(line.text) + " or '', 472) return #clippedText.lines end)()"),
+			line.linesAt512) << line.text;
+	const auto everyWindow = [&]( const char* screen, const char* asBefore, bool result )
+	{
+		for (const char* locale : {"en_EN", "fi_FI"})
+		{
+			play(std::string("_G.res.loadLocale('TEXTS_BASIC', '") + locale + "'); _G.res.useLocale('" + locale + "')");
+			for (const Window& window : windows)
+			{
+				const std::string size = std::to_string(window.width) + ", " + std::to_string(window.height);
+				for (const SaveLine& line : saveLines)
+				{
+					play(std::string("saveError = ") + line.text);
+					EXPECT_EQ(eval("layoutProblem(" + size + ")"), "") << screen << ", " << locale << " at " << size <<
+						", save line " << line.text;
+					if (window.asBefore && !(result && window.height <= line.overResultUpTo))
+					{
+						EXPECT_EQ(eval(std::string(asBefore) + "(" + size + ")"), "") << screen << ", " << locale <<
+							" at " << size << ", save line " << line.text;
+					}
+				}
+			}
+		}
+		play("_G.res.loadLocale('TEXTS_BASIC', 'en_EN'); _G.res.useLocale('en_EN'); saveError = nil; "
+			"screenWidth, screenHeight = 1024, 768");
+	};
+	play("frames(10, 1/60)");
+	everyWindow("the title", "titleAsBefore", false);
+	play("frames(1, 1/60, 'SPACE'); playLevel('glass1')");
+	ASSERT_EQ(eval("highscores.level1"), "300");
+	everyWindow("level 1's result", "resultAsBefore", true);
+	play("frames(1, 1/60, 'SPACE'); highscores.level2 = nil; playLevel('wood1')");
+	ASSERT_EQ(eval("highscores.level2"), "500");
+	everyWindow("level 2's result", "resultAsBefore", true);
+	play("frames(1, 1/60, 'SPACE'); frames(10, 1/60)");
+	everyWindow("the title with both scores", "titleAsBefore", false);
 }
 
 TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)

@@ -310,6 +310,15 @@ TEST_F(DisplayTest, ClipTextWrapsWordsInTheCurrentFont)
 		{"well-known", "200", "well-known (100)"},
 		{"ab  \\226\\128\\139 cd", "45", "ab|cd (20)"},
 		{"abcdefgh", "35", "abc|def|gh (30)"},
+		// A word too wide for a line: a path breaks after the last of its
+		// slashes that fits, but not after one that starts it; a colon stays
+		// with what stands before it.
+		{"ab/cd/ef", "55", "ab/|cd/ef (50)"},
+		{"ab/cdefgh", "55", "ab/|cdefg|h (50)"},
+		{"/abcdef", "35", "/ab|cde|f (30)"},
+		{"abcd:ef", "45", "abc|d:ef (40)"},
+		{"a/bcdef: gh", "65", "a/|bcdef:|gh (60)"},
+		{"ab/cd:ef", "55", "ab/|cd:ef (50)"},
 		{"", "100", " (0)"},
 		{"ab", "1", "a|b (10)"},
 		{"ab", "0", "a|b (10)"},

@@ -92,7 +92,7 @@ protected:
 		return sheet;
 	}
 
-	/** The fixed-width font "FONT_BASIC": a-z, space and hyphen, each 10 wide, ascent 8, descent 2. */
+	/** The fixed-width font "FONT_BASIC": a-z, space, hyphen, slash and colon, each 10 wide, ascent 8, descent 2. */
 	void addFont( const char* key = "FONT_BASIC" )
 	{
 		const std::string folder = m_root + "/fonts";
@@ -102,8 +102,8 @@ protected:
 		font.image = "glyphs.png";
 		for (unsigned c = 'a'; c <= 'z'; ++c)
 			font.glyphs.push_back({c, 0, 0, 10, 10, 8});
-		font.glyphs.push_back({' ', 0, 0, 10, 10, 8});
-		font.glyphs.push_back({'-', 0, 0, 10, 10, 8});
+		for (unsigned c : {' ', '-', '/', ':'})
+			font.glyphs.push_back({c, 0, 0, 10, 10, 8});
 		{
 			io::FileOutputStream out((folder + "/" + key + ".dat").c_str());
 			font.writeContainer(out);

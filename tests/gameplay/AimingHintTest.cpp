@@ -7,6 +7,7 @@
 // ground line: its lines, read off the screen, must lie within the score's
 // margins and hold the whole hint, as one line shows it in the large window.
 #include "gameplay/GameplayRun.h"
+#include "gameplay/ScreenText.h"
 #include "platform_linux/SdlTestWindowManager.h"
 
 #include <gtest/gtest.h>
@@ -35,70 +36,13 @@ const int MARGIN = 20;
  */
 const int WORD_SPACE = 10;
 
-/** A row of text on the screen: its rows and the columns of its leftmost and rightmost pixels. */
-struct TextLine
-{
-	int	top = 0;
-	int	bottom = 0;
-	int	left = 0;
-	int	right = 0;
-	int	width() const	{return right - left + 1;}
-};
-
-/** The rows of white (the hint's glyphs) below the ground line of the window's content, top to bottom. */
+/** The lines of white (the hint's glyphs) below the ground line of the window's content, top to bottom. */
 std::vector<TextLine> whiteLinesBelowTheGround( const platform::Rect& content )
 {
 	// The ground line stands at 82% of the height; the grass above it.
 	const int top = content.height * 82 / 100 + 2;
-	const platform::Rect band( content.x, content.y + top, content.width, content.height - top );
-	const std::vector<unsigned long> picture = sdltest::screenColours( band );
-	std::vector<TextLine> lines;
-	if (picture.empty())
-		return lines;
-	bool inLine = false;
-	for (int y = 0; y < band.height; ++y)
-	{
-		int left = -1, right = -1;
-		for (int x = 0; x < band.width; ++x)
-		{
-			const unsigned long c = picture[static_cast<size_t>(y) * static_cast<size_t>(band.width) +
-				static_cast<size_t>(x)];
-			if (((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250)
-			{
-				if (left < 0)
-					left = x;
-				right = x;
-			}
-		}
-		if (left < 0)
-		{
-			inLine = false;
-			continue;
-		}
-		if (!inLine)
-		{
-			lines.push_back( TextLine() );
-			lines.back().top = lines.back().bottom = top + y;
-			lines.back().left = left;
-			lines.back().right = right;
-			inLine = true;
-			continue;
-		}
-		TextLine& line = lines.back();
-		line.bottom = top + y;
-		line.left = std::min( line.left, left );
-		line.right = std::max( line.right, right );
-	}
-	return lines;
-}
-
-std::string linesText( const std::vector<TextLine>& lines )
-{
-	std::string text;
-	for (const TextLine& l : lines)
-		text += "[rows " + std::to_string(l.top) + "-" + std::to_string(l.bottom) + ", columns " +
-			std::to_string(l.left) + "-" + std::to_string(l.right) + "] ";
-	return text;
+	const ScreenPicture picture( platform::Rect(content.x, content.y + top, content.width, content.height - top) );
+	return textLines( picture, [&]( int x, int y ) {return isWhite( picture.at(x, y) );}, top );
 }
 
 /** What the screen shows of the hint in one of the game's windows. */

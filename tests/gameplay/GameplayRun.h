@@ -727,9 +727,11 @@ inline bool clickIn( Display* display, ::Window window )
 }
 
 /**
- * The game's program (not the autoplay one) on its emptied save folder, on
- * the display of $DISPLAY, and its window once the game is active there
- * (activeWindow); ended as its quit ends it when the object goes.
+ * The game's program (not the autoplay one, unless another program is
+ * given) on its emptied save folder, with the variables set over the
+ * test's environment, on the display of $DISPLAY, and its window once the
+ * game is active there (activeWindow); ended as its quit ends it when the
+ * object goes.
  */
 struct GameWindow
 {
@@ -738,7 +740,8 @@ struct GameWindow
 	Display*	display = nullptr;
 	::Window	window = 0;
 
-	GameWindow() : game( JU_GAME_PROGRAM, {}, defaultSignals )
+	explicit GameWindow( const std::string& program = JU_GAME_PROGRAM, const std::vector<std::string>& variables = {} ) :
+		game( program, variables, defaultSignals )
 	{
 		display = openDisplay( std::getenv("DISPLAY") );
 		if (display && game.started())

@@ -56,6 +56,11 @@ local LEVELS = {
 	{file = "levels/level1", key = "level1", title = "LEVEL_1", body = "RESULT_BODY_1", assets = "level1"},
 	{file = "levels/level2", key = "level2", title = "LEVEL_2", body = "RESULT_BODY_2", assets = "level2"},
 }
+-- The result panel's inside where the window has room for it, and the
+-- least space that the panel, the title's lines and the save line keep from
+-- the window's edges and from each other.
+local RESULT_WIDTH, RESULT_HEIGHT = 520, 320
+local SCREEN_MARGIN = 4
 -- The frame of the result box.
 local BOX_STYLE = {
 	topLeft = "BOX_TL", topMiddle = "BOX_T", topRight = "BOX_TR",
@@ -102,9 +107,10 @@ local function playSound( clip, volume, track )
 	end
 end
 
--- Where the dark copies of a text go around it: a font pixel's width to
--- each side, which gives every edge of a stroke its dark border.
-local SHADOW_OFFSETS = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}}
+-- Where the dark copies of a text go around it: a font pixel's width
+-- (SHADOW) to each side, which gives every edge of a stroke its dark border.
+local SHADOW = 2
+local SHADOW_OFFSETS = {{-SHADOW, 0}, {SHADOW, 0}, {0, -SHADOW}, {0, SHADOW}}
 
 -- White text with a dark shadow all round it, which keeps it readable over
 -- the sky, the sun and the clouds alike; group "" draws the text itself. It
@@ -709,78 +715,153 @@ local function drawHud()
 	end
 end
 
-local function drawResult()
+-- Takes want pixels from the amounts in turn, each giving at most itself:
+-- what each gives, in order.
+local function takeInTurn( want, amounts )
+	local given = {}
+	for i, amount in ipairs(amounts) do
+		given[i] = math.max(0, math.min(want, amount))
+		want = want - given[i]
+	end
+	return given
+end
+
+-- The result's panel: its inside RESULT_WIDTH x RESULT_HEIGHT, centred at
+-- 45% of the height, where the window has room for it with its frame
+-- between SCREEN_MARGIN from its sides and from foot (the save line's top,
+-- or the window's foot). In a window with less room it narrows and moves
+-- up, and it gets lower: first the room left under its last row goes, then
+-- its paddings and the spaces between its rows shrink in turn, each to a
+-- least size, so that none of its lines lies over another.
+local function drawResult( foot )
 	screenState()
-	local w, h = 520, 320
-	local x, y = screenWidth * 0.5, screenHeight * 0.45
-	drawBoxNative(BOX_STYLE, x, y, w, h, "HCENTER", "VCENTER")
-	local left, top = x - w * 0.5 + 24, y - h * 0.5 + 16
 	res.useFont("FONT_DARK")
+	local fontHeight = res.getFontHeight()
+	local lineHeight = fontHeight + res.getFontLeading()
+	local _, edge = res.getSpriteBounds("BOX_T")
+	local w = math.min(RESULT_WIDTH, screenWidth - 2 * (edge + SCREEN_MARGIN))
+	local textWidth = math.min(RESULT_WIDTH - 48, w - 32)
+	clipText("TEXTS_BASIC", level.info.body, textWidth)
+	local body = clippedText.lines
+	local rows = result.newBest and 3 or 2
+	-- The height its lines take with its paddings and spaces whole, the
+	-- prompt a leading below the last row; and what of those may go, in
+	-- turn: the room under the rows, the top padding, below the title,
+	-- below the stars, below the words, the bottom padding.
+	local need = 106 + fontHeight + (#body + rows) * lineHeight
+	local full = math.max(RESULT_HEIGHT, need)
+	local spare = {full - need, 8, 10, 10, 6, 4}
+	local least = need
+	for i = 2, #spare do
+		least = least - spare[i]
+	end
+	local h = math.max(math.min(full, foot - 2 * (SCREEN_MARGIN + edge)), least)
+	local given = takeInTurn(full - h, spare)
+	local x = screenWidth * 0.5
+	local y = math.max(SCREEN_MARGIN + edge + h * 0.5,
+		math.min(screenHeight * 0.45, foot - SCREEN_MARGIN - edge - h * 0.5))
+	drawBoxNative(BOX_STYLE, x, y, w, h, "HCENTER", "VCENTER")
+	local left, right, top = x - textWidth * 0.5, x + textWidth * 0.5, y - h * 0.5 + 16 - given[2]
 	res.drawString("TEXTS_BASIC", result.cleared and "RESULT_CLEARED" or "RESULT_OUT", x, top, "TOP", "HCENTER")
 	for i = 1, 3 do
-		res.drawSprite(i <= result.stars and "STAR_FULL" or "STAR_EMPTY", x + (i - 2) * 34, top + 44)
+		res.drawSprite(i <= result.stars and "STAR_FULL" or "STAR_EMPTY", x + (i - 2) * 34, top + 44 - given[3])
 	end
-	clipText("TEXTS_BASIC", level.info.body, w - 48)
-	local lineHeight = res.getFontHeight() + res.getFontLeading()
-	local ly = top + 70
-	for _, line in ipairs(clippedText.lines) do
+	local ly = top + 70 - given[3] - given[4]
+	for _, line in ipairs(body) do
 		res.drawString("", line, left, ly, "TOP", "LEFT")
 		ly = ly + lineHeight
 	end
-	ly = ly + 8
+	ly = ly + 8 - given[5]
 	res.drawString("TEXTS_BASIC", "HUD_SCORE", left, ly, "TOP", "LEFT")
-	res.drawString("", tostring(result.score), x + w * 0.5 - 24, ly, "TOP", "RIGHT")
+	res.drawString("", tostring(result.score), right, ly, "TOP", "RIGHT")
 	ly = ly + lineHeight
 	res.drawString("TEXTS_BASIC", "RESULT_BLOCKS", left, ly, "TOP", "LEFT")
-	res.drawString("", tostring(level.broken), x + w * 0.5 - 24, ly, "TOP", "RIGHT")
+	res.drawString("", tostring(level.broken), right, ly, "TOP", "RIGHT")
 	if result.newBest then
 		ly = ly + lineHeight
 		res.drawString("TEXTS_BASIC", result.bestKept and "RESULT_BEST" or "RESULT_BEST_UNSAVED", x, ly, "TOP", "HCENTER")
 	end
-	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12, "BOTTOM", "HCENTER")
+	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12 + given[6],
+		"BOTTOM", "HCENTER")
 end
 
-local function drawTitle()
+-- The title: the logo, the prompt to play, the help and the best scores,
+-- where they always stood when they end above foot (the save line's top,
+-- or the window's foot) with SCREEN_MARGIN to spare. Else they move up: the
+-- scores first, to a least space below the help, then all of them, as far
+-- as the logo keeps SCREEN_MARGIN from the top, then the help and the
+-- prompt close up to the logo.
+local function drawTitle( foot )
 	screenState()
 	drawMenuParticlesInAdvance()
 	-- The particles leave the last one's scale and turn in the drawing state.
 	screenState()
-	local x = screenWidth * 0.5
-	res.drawSprite("LOGO", x, screenHeight * 0.22)
-	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, screenHeight * 0.36, "HCENTER", "TOP")
 	res.useFont("FONT_BASIC")
+	local fontHeight = res.getFontHeight()
+	local lineHeight = fontHeight + res.getFontLeading()
 	local width = math.min(700, screenWidth * (1 - 2 * TITLE_SIDE) - 24)
-	local y = screenHeight * 0.36 + 40
-	local lineHeight = res.getFontHeight() + res.getFontLeading()
 	-- The help breaks after a full stop, a semicolon or a comma.
-	for _, line in ipairs(phraseLines("TITLE_HELP", width, "%.;,")) do
-		shadowText("", line, x, y, "HCENTER", "TOP")
-		y = y + lineHeight
-	end
+	local help = phraseLines("TITLE_HELP", width, "%.;,")
 	-- The levels with a best score, a row each; a level never played, or
 	-- played to no score (a best of 0, also from an older file), has none.
-	local row = 0
+	local scores = {}
 	for _, info in ipairs(LEVELS) do
 		local best = highscores[info.key]
 		if type(best) == "number" and best > 0 then
-			row = row + 1
-			shadowText("TEXTS_BASIC", info.title, x - 10, y + 12 + row * 24, "RIGHT", "TOP")
-			shadowText("", tostring(best), x + 10, y + 12 + row * 24, "LEFT", "TOP")
+			scores[#scores + 1] = {info.title, best}
 		end
+	end
+	local logoY, playY = screenHeight * 0.22, screenHeight * 0.36
+	local rowsY = playY + 40 + #help * lineHeight + 12
+	local bottom = (#scores > 0 and rowsY + #scores * 24 or rowsY - 12 - lineHeight) + fontHeight + SHADOW
+	-- The logo's top and foot lie this far above and below where it is drawn.
+	local _, above = res.getSpritePivot("LOGO")
+	local _, below = res.getSpriteBounds("LOGO")
+	below = below - above
+	-- What may go, in turn, of what reaches below foot: the space above the
+	-- scores (40 pixels to 12), the room above the logo, the space between
+	-- the prompt and the help (22 to 8), between the logo and the prompt.
+	local given = takeInTurn(bottom - (foot - SCREEN_MARGIN), {
+		#scores > 0 and 28 or 0,
+		logoY - above - SCREEN_MARGIN,
+		14,
+		playY - logoY - below - 8,
+	})
+	logoY = logoY - given[2]
+	playY = playY - given[2] - given[4]
+	local y = playY + 40 - given[3]
+	rowsY = y + #help * lineHeight + 12 - given[1]
+	local x = screenWidth * 0.5
+	res.drawSprite("LOGO", x, logoY)
+	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, playY, "HCENTER", "TOP")
+	for _, line in ipairs(help) do
+		shadowText("", line, x, y, "HCENTER", "TOP")
+		y = y + lineHeight
+	end
+	for row, score in ipairs(scores) do
+		shadowText("TEXTS_BASIC", score[1], x - 10, rowsY + row * 24, "RIGHT", "TOP")
+		shadowText("", tostring(score[2]), x + 10, rowsY + row * 24, "LEFT", "TOP")
 	end
 end
 
--- A save that failed: the host's line (saveError) at the foot of the screen.
-local function drawSaveError()
+-- A save that failed: the host's line (saveError) in lines within the
+-- screen's margins, and the top of the first, where its lines stand at the
+-- foot of the screen; nothing when no save failed.
+local function saveLines()
 	if type(saveError) ~= "string" then
-		return
+		return nil
 	end
-	screenState()
 	res.useFont("FONT_BASIC")
 	clipText("", saveError, screenWidth - 40)
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
-	local y = screenHeight - 12 - #clippedText.lines * lineHeight
-	for _, line in ipairs(clippedText.lines) do
+	return clippedText.lines, screenHeight - 12 - #clippedText.lines * lineHeight
+end
+
+local function drawSaveError( lines, y )
+	screenState()
+	res.useFont("FONT_BASIC")
+	local lineHeight = res.getFontHeight() + res.getFontLeading()
+	for _, line in ipairs(lines) do
 		shadowText("", line, screenWidth * 0.5, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end
@@ -986,16 +1067,22 @@ function update( dt, frameTime )
 
 	updateView()
 	drawWorld()
+	-- The title and the result keep above the save line, which they show.
+	local saveLine, saveTop
+	if state == "title" or state == "result" then
+		saveLine, saveTop = saveLines()
+	end
+	local foot = saveLine and saveTop - SHADOW or screenHeight
 	if state == "title" then
-		drawTitle()
+		drawTitle(foot)
 	elseif level then
 		drawHud()
 		if state == "result" then
-			drawResult()
+			drawResult(foot)
 		end
 	end
-	if state == "title" or state == "result" then
-		drawSaveError()
+	if saveLine then
+		drawSaveError(saveLine, saveTop)
 	end
 	drawCursor()
 end

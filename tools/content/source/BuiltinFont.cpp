@@ -116,13 +116,19 @@ const Glyph GLYPHS[] =
 	{'|', {"#", "#", "#", "#", "#", "#", "#", "#", "#"}},
 	{'}', {"##..", "..#.", "..#.", "...#", "..#.", "..#.", "##.."}},
 	{'~', {".....", ".....", ".....", ".##.#", "#.##."}},
+	// The capitals with marks are shorter than the others, their marks above
+	// them in the top rows: the diaeresis at the corners, clear of the letter.
+	{0xC4, {"#...#", ".###.", "#...#", "#...#", "#####", "#...#", "#...#"}},	// A with diaeresis
+	{0xC5, {"..#..", ".#.#.", "..#..", ".#.#.", "#...#", "#####", "#...#"}},	// A with ring above
+	{0xD6, {"#...#", ".###.", "#...#", "#...#", "#...#", "#...#", ".###."}},	// O with diaeresis
 	{0xE4, {".#.#.", ".....", ".###.", "....#", ".####", "#...#", ".####"}},	// a with diaeresis
 	{0xE5, {"..#..", ".#.#.", ".###.", "....#", ".####", "#...#", ".####"}},	// a with ring above
 	{0xF6, {".#.#.", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},	// o with diaeresis
 	{0x2026, {".....", ".....", ".....", ".....", ".....", ".....", "#.#.#"}},	// horizontal ellipsis
-	// The replacement character, an empty box: what a font of these glyphs
-	// draws for a character it lacks (game::BitmapFont).
-	{0xFFFD, {"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"}},
+	// The replacement character, a box with a question mark in it, wider and
+	// deeper than any letter: what a font of these glyphs draws for a
+	// character it lacks (game::BitmapFont).
+	{0xFFFD, {"#######", "#.....#", "#.##..#", "#...#.#", "#..#..#", "#.....#", "#..#..#", "#.....#", "#######"}},
 };
 
 const Glyph* find( unsigned code )

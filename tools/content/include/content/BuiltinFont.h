@@ -8,10 +8,10 @@ namespace content
 
 /**
  * The content tools' own small bitmap font: printable ASCII, the letters
- * ä, ö and å, the ellipsis "…" (U+2026) and the replacement character
- * (U+FFFD, an empty box), each glyph up to 5 cells wide in a 9-cell-high
- * box whose baseline lies 7 cells below the top (two cells of descender
- * below it).
+ * ä, ö and å and their capitals, the ellipsis "…" (U+2026) and the
+ * replacement character (U+FFFD, a box with a question mark in it, 7 cells
+ * wide), the other glyphs up to 5 cells wide, in a 9-cell-high box whose
+ * baseline lies 7 cells below the top (two cells of descender below it).
  * Glyphs are proportional: a glyph is as wide as its widest row.
  */
 class BuiltinFont
