@@ -6,8 +6,6 @@
 #include "gameplay/GameplayRun.h"
 #include "support/process/DeepFolders.h"
 
-#include <lang/shortened.h>
-
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -203,22 +201,17 @@ TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
 		{longest + 1, [&] (const std::string&) {return error + "Path name buffer overflow, ";},
 			[&] (const std::string& folder)
 			{
-				return " bytes. Initial path name was \"" + std::string(lang::shownPath((folder + longestData).c_str()).c_str()) +
-					"\".";
+				return " bytes. Initial path name was \"" + folder + longestData + "\".";
 			}},
 		// A path name takes the shaders' folder and the name no more.
 		{220, [&] (const std::string& folder)
 			{
-				return error + "Too long path name: \"" + lang::shownPath((folder + "/data/shaders/GL2").c_str()).c_str() +
-					"\" and \"";
+				return error + "Too long path name: \"" + folder + "/data/shaders/GL2\" and \"";
 			},
 			[&] (const std::string&) {return std::string("2d-sprite-alpha-masked\"");}},
-		// Nor the folder.
-		{3600, [&] (const std::string& folder)
-			{
-				return error + "Too long path name: \"" + lang::shownPath(folder.c_str()).c_str() + "\" and \"data\"";
-			},
-			[&] (const std::string&) {return std::string();}},
+		// Nor the folder, which the line names by its start and end.
+		{3600, [&] (const std::string& folder) {return error + "Too long path name: \"" + folder.substr(0, 200);},
+			[&] (const std::string& folder) {return folder.substr(folder.size() - 200) + "\" and \"data\"";}},
 	};
 	for (const auto& c : cases)
 	{
@@ -243,7 +236,7 @@ TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
 		else
 		{
 			EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << text;
-			// One line, the launch's error, of the line's bound, naming the paths by their start and end.
+			// One line, the launch's error, of the line's bound.
 			ASSERT_EQ( 1u, gameplaytest::occurrences(text, "\n") ) << text;
 			const std::string line = text.substr( 0, text.size() - 1 );
 			EXPECT_GE( lineBytes, line.size() ) << line;

@@ -39,9 +39,6 @@ const int ALERT_OK = 0;
 /** Alert type outside the table: the system's own "OK" button. */
 const int ALERT_SYSTEM_OK = -1;
 
-/** The longest script's text that an error's line holds, escaped. */
-const int SCRIPT_ERROR_BYTES = 1024;
-
 /** Exit status after an error. */
 const int STATUS_ERROR = 1;
 
@@ -122,7 +119,7 @@ void AppDelegate::didFinishLaunching()
 	catch (const lang::Exception& e)
 	{
 		const lang::String message = e.getMessage().format();
-		lang::Debug::printf( "Exception while initializing: %s\n", message.c_str() );
+		lang::Debug::printf( "%s\n", lang::boundedLine("Exception while initializing: ", lang::linesEscaped(message)).c_str() );
 		m_failed = true;
 		stopDisplayLinks();
 		if (endedByTerminationRequest())
@@ -445,7 +442,7 @@ lang::String AppDelegate::errorLine( const std::exception_ptr& error, const lang
 	}
 	catch (const lua::LuaException&)
 	{
-		return lang::shortened( lang::controlsEscaped(message.trim()), SCRIPT_ERROR_BYTES );
+		return lang::controlsEscaped( message.trim() );
 	}
 	catch (...)
 	{
@@ -478,7 +475,7 @@ void AppDelegate::guarded( const std::function<void()>& call )
 	catch (const lang::Exception& e)
 	{
 		const lang::String message = e.getMessage().format();
-		lang::Debug::printf( "Exception from game: %s\n", message.c_str() );
+		lang::Debug::printf( "%s\n", lang::boundedLine("Exception from game: ", lang::linesEscaped(message)).c_str() );
 		const lang::String line = errorLine( std::current_exception(), message );
 		fail( &message, &line );
 	}
@@ -492,8 +489,9 @@ void AppDelegate::guarded( const std::function<void()>& call )
 void AppDelegate::logError( const lang::String& title, const lang::String& text )
 {
 	// Also where a player who started the program from a terminal, or a run
-	// nobody watches, can read it: the alert waits for a click first.
-	m_platform.log( title + ": " + text.trim() );
+	// nobody watches, can read it: the alert waits for a click first. A
+	// message may name a path whole, or quote a script's text.
+	m_platform.log( lang::boundedLine(title + ": ", lang::linesEscaped(text.trim())) );
 }
 
 void AppDelegate::showAlert( const lang::String& title, const lang::String& text, const lang::String* logged )
