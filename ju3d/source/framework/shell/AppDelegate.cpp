@@ -10,6 +10,8 @@
 #include <hgr/Globals.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <io/IOException.h>
+#include <io/PathName.h>
 #include <lua/LuaException.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -45,6 +47,41 @@ const int STATUS_ERROR = 1;
 /** The smallest content the user can give the main window. */
 const int MIN_WIDTH = 800;
 const int MIN_HEIGHT = 600;
+
+/**
+ * Throws where the paths of the data would not lead into folder, the
+ * resources' own: a path name turns a backslash into a slash and folds away
+ * a name that ends in "." or holds "..", so that they would name another
+ * folder, which may hold other files. Asked of the data folder's path as the
+ * data's paths join it (framework::App::path). A folder too long for a path
+ * name is left to the data's paths, whose own message names it.
+ */
+void checkResourceFolder( const lang::String& folder )
+{
+	const char* const data = "data";
+	lang::String named;
+	try
+	{
+		const io::PathName joined( folder.c_str(), data );
+		// A path name puts a slash between the two, unless the folder is empty or ends in one.
+		const bool slashed = folder.length() == 0 || folder.endsWith("/");
+		const lang::String expected = folder + (slashed ? "" : "/") + data;
+		if (joined.toString() == expected)
+			return;
+		named = joined.parent().toString();
+	}
+	catch (const io::IOException&)
+	{
+		return;
+	}
+	if (folder.indexOf('\\') >= 0)
+		lang::throwError( lang::Exception(lang::Format("The game's folder {0} holds a backslash, which the paths of "
+			"its data read as a slash: they would lead into {1}, another folder. Move the game's folder to a path "
+			"without a backslash.", lang::shownPath(folder), lang::shownPath(named))) );
+	lang::throwError( lang::Exception(lang::Format("The game's folder {0} holds a name that ends in \".\" or holds "
+		"\"..\", which the paths of its data leave out: they would lead into {1}, another folder. Move the game's "
+		"folder to a path without such a name.", lang::shownPath(folder), lang::shownPath(named))) );
+}
 
 } // namespace
 
@@ -195,8 +232,10 @@ void AppDelegate::launch()
 		framework::configure( m_config, *m_os );
 		stopLaunchIfAsked();
 
-		// 7.
-		m_os->setDefaultDataPath( m_platform.resourceFolder().c_str() );
+		// 7. The data is read from the resources' folder, never another.
+		const lang::String resources = m_platform.resourceFolder();
+		checkResourceFolder( resources );
+		m_os->setDefaultDataPath( resources.c_str() );
 
 		// 8.
 		prepareSaveFolder();
