@@ -285,6 +285,17 @@ TEST_F(TitleAndErrorLogTest, AnErrorsLineGivesItsMessageWithinTheBoundOfALine)
 			EXPECT_NE( std::string::npos, line.find(dots) ) << line;
 		}
 		EXPECT_EQ( 1u, loggedAtAlert.size() );
+		// The engine's debug log (which the program attaches to nothing) bounds its line too.
+		const std::string debugPrefix = c.atLaunch ? "Exception while initializing: " : "Exception from game: ";
+		size_t debugged = 0;
+		for (const std::string& d : debugLines())
+		{
+			if (d.compare(0, debugPrefix.size(), debugPrefix) != 0)
+				continue;
+			++debugged;
+			EXPECT_GE( size_t(lang::LINE_BYTES) + 1, d.size() ) << d;
+		}
+		EXPECT_EQ( 1u, debugged );
 		EXPECT_EQ( 1, platform.status() );
 		platform.fireWillTerminate();
 	}

@@ -206,6 +206,13 @@ public:
 	 */
 	static lang::String						errorLine( const std::exception_ptr& error, const lang::String& message );
 
+	/**
+	 * Writes "<what>: <message>" to the engine's debug log (lang::Debug),
+	 * what is still raw in message escaped, within a line's bound
+	 * (lang::boundedLine): message may name a path whole.
+	 */
+	static void								debugLine( const char* what, const lang::String& message );
+
 	/** An error was reported (fail): no frame runs and the loop does not restart. */
 	bool									hasFailed() const			{return m_failed.load();}
 

@@ -156,7 +156,7 @@ void AppDelegate::didFinishLaunching()
 	catch (const lang::Exception& e)
 	{
 		const lang::String message = e.getMessage().format();
-		lang::Debug::printf( "%s\n", lang::boundedLine("Exception while initializing: ", lang::linesEscaped(message)).c_str() );
+		debugLine( "Exception while initializing", message );
 		m_failed = true;
 		stopDisplayLinks();
 		if (endedByTerminationRequest())
@@ -489,6 +489,11 @@ lang::String AppDelegate::errorLine( const std::exception_ptr& error, const lang
 	return message;
 }
 
+void AppDelegate::debugLine( const char* what, const lang::String& message )
+{
+	lang::Debug::printf( "%s\n", lang::boundedLine(lang::String(what) + ": ", lang::linesEscaped(message)).c_str() );
+}
+
 void AppDelegate::fail( const lang::String* message, const lang::String* logged )
 {
 	if (m_failed.exchange( true ))
@@ -514,7 +519,7 @@ void AppDelegate::guarded( const std::function<void()>& call )
 	catch (const lang::Exception& e)
 	{
 		const lang::String message = e.getMessage().format();
-		lang::Debug::printf( "%s\n", lang::boundedLine("Exception from game: ", lang::linesEscaped(message)).c_str() );
+		debugLine( "Exception from game", message );
 		const lang::String line = errorLine( std::current_exception(), message );
 		fail( &message, &line );
 	}
