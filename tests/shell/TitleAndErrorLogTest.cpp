@@ -41,6 +41,37 @@ protected:
 		} );
 	}
 
+	/**
+	 * Raises an error with message (a script's when script) at the launch or
+	 * in a frame, and lets the application take it; false where the frame
+	 * did not run.
+	 */
+	bool raise( bool script, bool atLaunch, const std::string& message )
+	{
+		const auto fail = [script, message]
+		{
+			if (script)
+				lang::throwError( lua::LuaException(lang::Format("{0}", message.c_str())) );
+			lang::throwError( lang::Exception(lang::Format("{0}", message.c_str())) );
+		};
+		if (atLaunch)
+		{
+			frameworktest::TestHooks::init = [fail]( framework::OSInterface*, gr::Context* ) -> App*
+			{
+				fail();
+				return nullptr;
+			};
+			launch();
+			return true;
+		}
+		launchActive();
+		app->onUpdate = [fail]( float, gr::Context*, int ) {fail();};
+		if (!tickOnThread())
+			return false;
+		platform.runPosted();
+		return true;
+	}
+
 	/** The platform's log lines of this case. */
 	Texts logLines() const
 	{
@@ -179,30 +210,7 @@ TEST_F(TitleAndErrorLogTest, AScriptErrorsLineEscapesWhatIsRawInItOnce)
 		SCOPED_TRACE( c.name );
 		TearDown();
 		SetUp();
-		const bool script = c.script;
-		const std::string message = raw;
-		const auto fail = [script, message]
-		{
-			if (script)
-				lang::throwError( lua::LuaException(lang::Format("{0}", message.c_str())) );
-			lang::throwError( lang::Exception(lang::Format("{0}", message.c_str())) );
-		};
-		if (c.atLaunch)
-		{
-			frameworktest::TestHooks::init = [fail]( framework::OSInterface*, gr::Context* ) -> App*
-			{
-				fail();
-				return nullptr;
-			};
-			launch();
-		}
-		else
-		{
-			launchActive();
-			app->onUpdate = [fail]( float, gr::Context*, int ) {fail();};
-			ASSERT_TRUE( tickOnThread() );
-			platform.runPosted();
-		}
+		ASSERT_TRUE( raise(c.script, c.atLaunch, raw) );
 		EXPECT_EQ( Texts{c.title + c.line}, logLines() );
 		EXPECT_EQ( 1, platform.status() );
 		platform.fireWillTerminate();
@@ -245,30 +253,7 @@ TEST_F(TitleAndErrorLogTest, AnErrorsLineGivesItsMessageWithinTheBoundOfALine)
 		SCOPED_TRACE( c.name );
 		TearDown();
 		SetUp();
-		const bool script = c.script;
-		const std::string message = c.message;
-		const auto fail = [script, message]
-		{
-			if (script)
-				lang::throwError( lua::LuaException(lang::Format("{0}", message.c_str())) );
-			lang::throwError( lang::Exception(lang::Format("{0}", message.c_str())) );
-		};
-		if (c.atLaunch)
-		{
-			frameworktest::TestHooks::init = [fail]( framework::OSInterface*, gr::Context* ) -> App*
-			{
-				fail();
-				return nullptr;
-			};
-			launch();
-		}
-		else
-		{
-			launchActive();
-			app->onUpdate = [fail]( float, gr::Context*, int ) {fail();};
-			ASSERT_TRUE( tickOnThread() );
-			platform.runPosted();
-		}
+		ASSERT_TRUE( raise(c.script, c.atLaunch, c.message) );
 		const Texts lines = logLines();
 		ASSERT_EQ( 1u, lines.size() );
 		const std::string& line = lines[0];
