@@ -15,28 +15,21 @@
 #include <io/ByteArrayInputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
-#include <lang/printable.h>
 #include <lang/shortened.h>
 #include <lang/System.h>
 #include <lang/throwError.h>
 #include <lua/LuaState.h>
 #include <pf/DeviceID.h>
 
-#include <cstdio>
 #include <exception>
 
 namespace
 {
 
 // Prints the text of an exception caught where none may leave, as the loaders print theirs.
-// A script's error text is the script's own: its control bytes are shown escaped (the
-// names it quotes, escaped already, as they are) and a long text by its start and end,
-// so it never makes a line of its own or commands the terminal.
 void printException( const lang::String& text )
 {
-	const lang::String shown = lang::shortened(lang::controlsEscaped(text), 1024);
-	std::printf("EXCEPTION: %s\n", shown.c_str());
-	std::fflush(stdout);
+	lang::Exception(lang::Format("{0}", text)).showExceptionDialog();
 }
 
 } // namespace
@@ -286,8 +279,8 @@ void GameLua::compile( const lang::String& path )
 	{
 		const lang::Array<unsigned char> plain = readDataFile(path);
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
-		// The chunk name goes into the script errors' lines.
-		m_state->compile(&text, text.available(), lang::printable(path), this);
+		// The chunk name goes into the script errors, which escape it with the rest.
+		m_state->compile(&text, text.available(), path, this);
 		call("updateValues");
 		m_compiled = true;
 	}

@@ -13,6 +13,7 @@
 #include <io/FileInputStream.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
+#include <lang/printable.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <lua/ReturnValue.h>
@@ -131,7 +132,9 @@ int GameLua::getTimeDifferenceInSeconds( lua::LuaState* state )
 
 void GameLua::print( lang::String text )
 {
-	HostLog::write(text);
+	// The script's text, escaped once here (its lines kept): a backslash in
+	// it reads apart from an escape.
+	HostLog::write(lang::printableLines(text));
 }
 
 void GameLua::printGlobals()

@@ -14,8 +14,9 @@ void*			s_sinkUser = nullptr;
 
 void HostLog::write( const lang::String& text )
 {
-	// What is still raw (a script's print, a reason quoted whole) commands
-	// no terminal; what was escaped before stays as it was.
+	// The last pass, a net: texts from outside (a script's print, a reason)
+	// were escaped as they went in and stay as they are; what is still raw
+	// commands no terminal.
 	const lang::String line = lang::linesEscaped(text);
 	if (s_sink)
 	{

@@ -221,9 +221,9 @@ TEST_F(GameLuaTest, AScriptErrorsTextIsPrintedEscapedOnOneLine)
 	makeHost();
 	run("function calculatePlaytime() _G.error('\\27[31mred\\r\\255\\nFORGED: line in C:\\\\games', 0) end\n");
 	const std::string printed = destroy();
-	// The text and the call stack after it stay on the one line, escaped once
-	// (a backslash is no control: it stays as it is).
-	EXPECT_EQ(printed.rfind("EXCEPTION: \\x1B[31mred\\r\\xFF\\nFORGED: line in C:\\games\\nCall stack:", 0), 0u) << printed;
+	// The text and the call stack after it stay on the one line, the script's
+	// text escaped once (a backslash too, so that it reads apart from an escape).
+	EXPECT_EQ(printed.rfind("EXCEPTION: \\x1B[31mred\\r\\xFF\\nFORGED: line in C:\\\\games\\nCall stack:", 0), 0u) << printed;
 	EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
 }
 

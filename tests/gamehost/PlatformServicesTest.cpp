@@ -205,8 +205,9 @@ TEST_F(PlatformServices, PrintEscapesWhatIsRawOnceAndKeepsItsLines)
 	} cases[] =
 	{
 		{"plain lines", "'one\\ntwo\\n'", "one\ntwo\n"},
-		{"backslashes", "'C:\\\\games\\n'", "C:\\games\n"},
-		{"escaped already", "'\\\\x1B \\\\u{202E}\\n'", "\\x1B \\u{202E}\n"},
+		{"backslashes", "'C:\\\\games\\n'", "C:\\\\games\n"},
+		// An escape's spelling reads apart from the character it stands for.
+		{"an escape's spelling", "'\\\\x1B \\\\u{202E}\\n'", "\\\\x1B \\\\u{202E}\n"},
 		{"terminal commands", "'\\27[31mRAW\\7\\255\\226\\128\\174\\r\\n'", "\\x1B[31mRAW\\x07\\xFF\\u{202E}\\r\n"},
 	};
 	for (const auto& c : cases)

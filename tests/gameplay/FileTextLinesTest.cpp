@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -138,4 +140,68 @@ TEST_F(Gameplay, AFilesTextIsQuotedEscapedOnceOnStandardError)
 		for (const char* twice : {"\\\\x", "\\\\u{"})
 			EXPECT_EQ( std::string::npos, output.find(twice) ) << "escaped twice:\n" << shownOutput;
 	}
+}
+
+TEST_F(Gameplay, AScriptsErrorAndPrintReadApartFromTheEscapesTheyHold)
+{
+	// The main script prints and then raises an error (the scripts reach the
+	// library's error through _G), each holding an escape
+	// character, the four characters that spell its escape and a backslash:
+	// on standard error they read apart, each escaped once.
+	if (!std::getenv("DISPLAY"))
+		GTEST_SKIP() << "no X display";
+	const ProgramFolderCopy copy( JU_GAME_AUTOPLAY_PROGRAM, ODD_FOLDER );
+	ASSERT_NE( "", copy.program() ) << "no copy of the autoplay program";
+	const fs::path program = copy.program();
+	const fs::path home = program.parent_path().parent_path() / "data-home";
+	const fs::path script = copy.dataFile( "scripts_common/gamelogic.lua" );
+	fs::create_directories( home );
+	writeBytes( script, dataEncrypted(
+		"print('plain text, caf\\195\\169 \\226\\130\\172\\nits second line\\n')\n"
+		"print('raw:\\27[31m spelt:\\\\x1B[31m backslash:\\\\ end\\n')\n"
+		"_G.error('raw:\\27 spelt:\\\\x1B backslash:\\\\ caf\\195\\169', 0)\n") );
+
+	std::string output;
+	int status = -1;
+	{
+		Child run( program.string(), {"XDG_DATA_HOME=" + home.string()} );
+		ASSERT_TRUE( run.started() ) << run.failure();
+		const Clock::time_point until = Clock::now() + TIME_LIMIT;
+		ASSERT_TRUE( endsBy(run, until) ) << "it did not end; output:\n" << visible( run.output() );
+		output = run.output();
+		status = run.status();
+	}
+	const std::string shownOutput = visible( output );
+	ASSERT_TRUE( WIFEXITED(status) ) << status << "; output:\n" << shownOutput;
+	EXPECT_EQ( 1, WEXITSTATUS(status) ) << shownOutput;
+	const std::string error = "Error while initializing: Unable to load the main script " + shown( script ) + ": ";
+	const struct
+	{
+		const char*	what;
+		std::string	line;
+	} lines[] =
+	{
+		// print: an escape character, its spelling and a backslash, apart.
+		{"the print's raw escape, its spelling, a backslash", "raw:\\x1B[31m spelt:\\\\x1B[31m backslash:\\\\ end"},
+		// Kept: plain text, printable UTF-8 and the line feeds of what is printed.
+		{"the print's plain text", "plain text, caf\xc3\xa9 \xe2\x82\xac"},
+		{"the print's second line", "its second line"},
+		// The error: the same, after the file's name escaped once.
+		{"the error", error + "raw:\\x1B spelt:\\\\x1B backslash:\\\\ caf\xc3\xa9\\nCall stack:\\n"},
+	};
+	std::vector<std::string> written;
+	std::istringstream in( output );
+	for (std::string line; std::getline(in, line);)
+		written.push_back( line );
+	for (const auto& l : lines)
+	{
+		const bool found = std::any_of( written.begin(), written.end(), [&l]( const std::string& w )
+		{
+			return w.compare( 0, l.line.size(), l.line ) == 0;
+		} );
+		EXPECT_TRUE( found ) << l.what << ": " << visible( l.line ) << "\nnot in:\n" << shownOutput;
+	}
+	for (const std::string& line : written)
+		EXPECT_GE( LINE_BYTES, line.size() ) << visible( line );
+	EXPECT_EQ( std::string::npos, output.find('\x1b') ) << "a raw escape character in:\n" << shownOutput;
 }

@@ -2,26 +2,30 @@
 // copied or moved anywhere and run there: the program reads the data folder
 // beside itself, not the one it was built beside. Its window bears the
 // program's name, and a launch that fails says why on standard error: also
-// from a folder too long for the paths of its data, in a line of a bound.
+// from a folder too long for the paths of its data, in a line of a bound, or
+// one that they would read as another folder, whose files it never reads.
 #include "gameplay/GameplayRun.h"
 #include "support/process/DeepFolders.h"
-
-#include <lang/shortened.h>
 
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -181,7 +185,74 @@ TEST_F(MovedProgram, ACopyWithoutItsDataFolderSaysWhyOnStandardError)
 	EXPECT_FALSE( fs::exists(m_saveFolder / "highscores.lua") ) << "the game ran on other data";
 }
 
-TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
+/** Watches a folder and every folder below it for the files and folders opened or read there. */
+class ReadsWatch
+{
+public:
+	explicit ReadsWatch( const fs::path& folder ) : m_fd( ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) )
+	{
+		if (m_fd < 0)
+		{
+			m_failure = gameplaytest::systemFailure( "inotify_init1", errno );
+			return;
+		}
+		// Listed before they are watched: the listing opens them.
+		std::vector<fs::path> folders( 1, folder );
+		std::error_code err;
+		for (fs::recursive_directory_iterator it( folder, err ), end; !err && it != end; it.increment(err))
+			if (it->is_directory())
+				folders.push_back( it->path() );
+		if (err)
+			m_failure = "listing " + folder.string() + ": " + err.message();
+		for (const fs::path& f : folders)
+			watch( f );
+	}
+
+	~ReadsWatch()
+	{
+		if (m_fd >= 0)
+			::close( m_fd );
+	}
+
+	ReadsWatch( const ReadsWatch& ) = delete;
+	ReadsWatch& operator=( const ReadsWatch& ) = delete;
+
+	/** Why the watch is not whole; "" when it is. */
+	const std::string& failure() const	{return m_failure;}
+
+	/** The paths opened or read since the watch began, one a line; "" for none. */
+	std::string seen()
+	{
+		std::string paths;
+		alignas(inotify_event) char buffer[4096];
+		for (ssize_t n; (n = ::read(m_fd, buffer, sizeof(buffer))) > 0;)
+		{
+			for (ssize_t at = 0; at < n;)
+			{
+				const inotify_event* e = reinterpret_cast<const inotify_event*>( buffer + at );
+				paths += (m_folders[e->wd] / (e->len > 0 ? e->name : "")).string() + "\n";
+				at += static_cast<ssize_t>( sizeof(inotify_event) + e->len );
+			}
+		}
+		return paths;
+	}
+
+private:
+	int							m_fd;
+	std::map<int, fs::path>		m_folders;
+	std::string					m_failure;
+
+	void watch( const fs::path& folder )
+	{
+		const int wd = ::inotify_add_watch( m_fd, folder.c_str(), IN_OPEN | IN_ACCESS );
+		if (wd < 0)
+			m_failure = gameplaytest::systemFailure( "watching " + folder.string(), errno );
+		else
+			m_folders[wd] = folder;
+	}
+};
+
+TEST_F(MovedProgram, AFolderItsDataPathsCannotNameEndsTheStartWithOneLineAndNoOtherFolderIsRead)
 {
 	// The longest data path below the folder, which must fit a path name: the
 	// buffer of io::PathName holds a path of directory, base name and suffix
@@ -191,41 +262,71 @@ TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
 	// The longest line about files that the game writes (README).
 	const size_t lineBytes = 663;
 	const std::string error = "Error while initializing: ";
+	const std::string prog = (m_work / "prog").string();
+	const auto another = [&] ( const std::string& folder, const std::string& other, const std::string& why,
+		const std::string& what )
+	{
+		return error + "The game's folder " + folder + " holds " + why + ": they would lead into " + other +
+			", another folder. Move the game's folder to a path without " + what + ".";
+	};
 	const struct
 	{
-		size_t	length;
+		const char*	name;
+		std::string	folder;
+		/** The folder a path name reads it as, which holds a copy of the program's folder too; none where it reads it. */
+		std::string	other;
 		/** The line's start and end, given the folder; none for a start that plays. */
 		std::function<std::string(const std::string&)>	start, end;
 	} cases[] =
 	{
-		{longest, nullptr, nullptr},
+		{"as long as it may be", testprocess::pathOfLength( (m_work / "long").string(), longest ), "", nullptr, nullptr},
 		// The buffer takes the longest data path no more.
-		{longest + 1, [&] (const std::string&) {return error + "Path name buffer overflow, ";},
+		{"a byte longer", testprocess::pathOfLength( (m_work / "long").string(), longest + 1 ), "",
+			[&] (const std::string&) {return error + "Path name buffer overflow, ";},
+			[&] (const std::string& folder) {return " bytes. Initial path name was \"" + folder + longestData + "\".";}},
+		// A path name takes the shaders' folder and the name no more.
+		{"220 bytes", testprocess::pathOfLength( (m_work / "long").string(), 220 ), "",
 			[&] (const std::string& folder)
 			{
-				return " bytes. Initial path name was \"" + std::string(lang::shownPath((folder + longestData).c_str()).c_str()) +
-					"\".";
-			}},
-		// A path name takes the shaders' folder and the name no more.
-		{220, [&] (const std::string& folder)
-			{
-				return error + "Too long path name: \"" + lang::shownPath((folder + "/data/shaders/GL2").c_str()).c_str() +
-					"\" and \"";
+				return error + "Too long path name: \"" + folder + "/data/shaders/GL2\" and \"";
 			},
 			[&] (const std::string&) {return std::string("2d-sprite-alpha-masked\"");}},
-		// Nor the folder.
-		{3600, [&] (const std::string& folder)
+		// Nor the folder, which the line names by its start and end.
+		{"3,600 bytes", testprocess::pathOfLength( (m_work / "long").string(), 3600 ), "",
+			[&] (const std::string& folder) {return error + "Too long path name: \"" + folder.substr(0, 200);},
+			[&] (const std::string& folder) {return folder.substr(folder.size() - 200) + "\" and \"data\"";}},
+		// A path name reads a backslash as a slash.
+		{"a backslash", prog + "/a\\b", prog + "/a/b",
+			[&] (const std::string&)
 			{
-				return error + "Too long path name: \"" + lang::shownPath(folder.c_str()).c_str() + "\" and \"data\"";
+				return another( prog + "/a\\\\b", prog + "/a/b",
+					"a backslash, which the paths of its data read as a slash", "a backslash" );
 			},
-			[&] (const std::string&) {return std::string();}},
+			[&] (const std::string&) {return std::string("without a backslash.");}},
+		// And folds away a name that ends in ".".
+		{"a name that ends in a dot", prog + "/v1./game", prog + "/game",
+			[&] (const std::string& folder)
+			{
+				return another( folder, prog + "/game", "a name that ends in \".\" or holds \"..\", which the paths of "
+					"its data leave out", "such a name" );
+			},
+			[&] (const std::string&) {return std::string("without such a name.");}},
+		// Other characters, however unusual, name the folder as it is.
+		{"spaces, quotes, a colon, a dot, UTF-8", prog + "/My \"Games\" 'x' c:d .e f.g $(x) caf\xc3\xa9 \xe2\x82\xac", "",
+			nullptr, nullptr},
 	};
 	for (const auto& c : cases)
 	{
-		SCOPED_TRACE( c.length );
-		const std::string folder = testprocess::pathOfLength( (m_work / "long").string(), c.length );
-		ASSERT_EQ( c.length, folder.size() );
+		SCOPED_TRACE( c.name );
+		const std::string folder = c.folder;
 		copyProgramFolder( folder );
+		std::unique_ptr<ReadsWatch> watch;
+		if (!c.other.empty())
+		{
+			copyProgramFolder( c.other );
+			watch.reset( new ReadsWatch(c.other) );
+			ASSERT_EQ( "", watch->failure() );
+		}
 		m_saveFolder = gameplaytest::emptySaveFolder();
 		gameplaytest::Child game( folder + "/" + PROGRAM.filename().string() );
 		ASSERT_TRUE( game.started() ) << game.failure();
@@ -233,6 +334,8 @@ TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
 		const std::string text = game.failure() + game.output();
 		ASSERT_TRUE( ended ) << "the game did not end in time; its output:\n" << text;
 		ASSERT_TRUE( WIFEXITED(game.status()) ) << "status " << game.status() << "; output:\n" << text;
+		if (watch)
+			EXPECT_EQ( "", watch->seen() ) << "read in the other folder";
 		if (!c.start)
 		{
 			// It plays level 1 to its result and ends by itself.
@@ -243,7 +346,7 @@ TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
 		else
 		{
 			EXPECT_EQ( 1, WEXITSTATUS(game.status()) ) << text;
-			// One line, the launch's error, of the line's bound, naming the paths by their start and end.
+			// One line, the launch's error, of the line's bound.
 			ASSERT_EQ( 1u, gameplaytest::occurrences(text, "\n") ) << text;
 			const std::string line = text.substr( 0, text.size() - 1 );
 			EXPECT_GE( lineBytes, line.size() ) << line;
@@ -255,6 +358,7 @@ TEST_F(MovedProgram, AFolderTooLongForItsDataPathsEndsTheStartWithALineOfABound)
 		}
 		std::error_code ignored;
 		fs::remove_all( m_work / "long", ignored );
+		fs::remove_all( m_work / "prog", ignored );
 	}
 }
 

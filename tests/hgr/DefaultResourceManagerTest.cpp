@@ -12,7 +12,6 @@
 #include <io/IOException.h>
 #include <lang/Debug.h>
 #include <lang/Ptr.h>
-#include <lang/shortened.h>
 
 #include "hgr/ParticleTestSupport.h"
 
@@ -510,7 +509,7 @@ TEST_F(DefaultResourceManagerTest, TooLongParticleFoldersFailWithThePathMessage)
 	catch (const io::IOException& e)
 	{
 		EXPECT_EQ( std::string(e.getMessage().format().c_str()),
-			"Too long path name: \"" + std::string(lang::shownPath(longFolder.c_str()).c_str()) + "\" and \"fire.png\"" );
+			"Too long path name: \"" + longFolder + "\" and \"fire.png\"" );
 	}
 	EXPECT_TRUE( m_context->m_log.empty() );
 

@@ -265,7 +265,7 @@ TEST_F(AppDataTest, ARootOfAnyLengthTakesItsFilesAndOnlyATooLongNameFails) {
   }
   // The name is held to io::PathName's limits.
   const std::string name(250, 'n');
-  const std::string msg = "Too long path name: \"" + testfiles::shownPath(name) + "\"";
+  const std::string msg = "Too long path name: \"" + name + "\"";
   EXPECT_THROW_MSG(io::AppDataInputStream(name.c_str()), io::IOException, msg);
   EXPECT_THROW_MSG(io::AppDataOutputStream(name.c_str()), io::IOException, msg);
 }

@@ -92,11 +92,10 @@ TEST(PathInFolder, TheNameAloneIsHeldToThePathNameLimits) {
     EXPECT_EQ(outcome(folder, parts247), folder + "/" + parts247) << folder.size();
     EXPECT_EQ(outcome(folder, base249).substr(0, 34), "throws Path name buffer overflow, ") << folder.size();
     EXPECT_EQ(outcome(folder, parts248).substr(0, 34), "throws Path name buffer overflow, ") << folder.size();
-    EXPECT_EQ(outcome(folder, base250), "throws Too long path name: \"" + testfiles::shownPath(base250) + "\"")
-        << folder.size();
+    EXPECT_EQ(outcome(folder, base250), "throws Too long path name: \"" + base250 + "\"") << folder.size();
   }
   // The working directory: the join's limits, as ever.
   const std::string name253(253, 'n');
-  EXPECT_EQ(outcome("", name253), "throws Too long path name: \"\" and \"" + testfiles::shownPath(name253) + "\"");
+  EXPECT_EQ(outcome("", name253), "throws Too long path name: \"\" and \"" + name253 + "\"");
   EXPECT_EQ(outcome("", base248), base248);
 }

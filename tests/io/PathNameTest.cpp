@@ -2,7 +2,6 @@
 #include "io/PathName.h"
 #include "io/TestFiles.h"
 #include "lang/printable.h"
-#include "lang/shortened.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include <string>
 
 using io::PathName;
-using testfiles::shownPath;
 using testfiles::str;
 
 namespace {
@@ -101,12 +99,12 @@ TEST(PathName, ParentAndCopies) {
 
 TEST(PathName, LengthLimits) {
   std::string p250(250, 'a');
-  EXPECT_THROW_MSG(PathName(lang::String(p250.c_str())), io::IOException, "Too long path name: \"" + shownPath(p250) + "\"");
+  EXPECT_THROW_MSG(PathName(lang::String(p250.c_str())), io::IOException, "Too long path name: \"" + p250 + "\"");
 
   // 249 characters pass the length check but not the buffer (502 bytes needed).
   std::string p249(249, 'a');
   EXPECT_THROW_MSG(PathName(lang::String(p249.c_str())), io::IOException,
-                   "Path name buffer overflow, 502 bytes. Initial path name was \"" + shownPath(p249) + "\".");
+                   "Path name buffer overflow, 502 bytes. Initial path name was \"" + p249 + "\".");
 
   // 247 characters with directory, base name and suffix use exactly 500 bytes.
   std::string p247 = std::string(120, 'd') + "/" + std::string(120, 'b') + ".sfx";
@@ -123,7 +121,7 @@ TEST(PathName, LengthLimits) {
   std::string dir240(240, 'd');
   std::string n13(13, 'n');
   EXPECT_THROW_MSG(PathName(lang::String(dir240.c_str()), lang::String(n13.c_str())), io::IOException,
-                   "Too long path name: \"" + shownPath(dir240) + "\" and \"" + n13 + "\"");
+                   "Too long path name: \"" + dir240 + "\" and \"" + n13 + "\"");
   std::string n12(12, 'n');
   try {
     PathName(lang::String(dir240.c_str()), lang::String(n12.c_str()));
@@ -148,31 +146,30 @@ TEST(PathName, LengthLimits) {
   EXPECT_THROW(PathName(PathName(p247.c_str()), PathName(p247.c_str())), io::IOException);
 }
 
-TEST(PathName, MessagesNameThePathsWithinTheBoundOfALine) {
+TEST(PathName, MessagesNameThePathsWholeAndEscaped) {
   // A program's folder far longer than a path name, with terminal commands in it.
   std::string folder = "/home/\x1b[31m\xe2\x80\xae";
   while (folder.size() < 3600)
     folder += "/" + std::string(200, 'f');
+  const std::string escapedFolder = str(lang::printable(lang::String(folder.c_str())));
   const std::string dir249(249, 'd');
   const std::string p249(249, 'a');
-  const std::string name = "x\x1b[2J\n";
+  const std::string name = "x\x1b[2J\n\\";
   const struct {
     const char* what;
     std::function<void()> make;
     std::string message;
   } cases[] = {
       {"a 3,600-byte path", [&] { PathName{lang::String(folder.c_str())}; },
-       // Its start and its end, each half the bound, whole escapes only.
-       "Too long path name: \"/home/\\x1B[31m\\u{202E}/" + std::string(25, 'f') + "\xe2\x80\xa6" +
-           std::string(49, 'f') + "\""},
+       "Too long path name: \"" + escapedFolder + "\""},
       {"a 3,600-byte folder and the data folder's name", [&] { PathName(lang::String(folder.c_str()), "data"); },
-       "Too long path name: \"" + shownPath(folder) + "\" and \"data\""},
+       "Too long path name: \"" + escapedFolder + "\" and \"data\""},
       {"a 249-byte folder and a name that does not fit", [&] { PathName(lang::String(dir249.c_str()), name.c_str()); },
-       "Too long path name: \"" + shownPath(dir249) + "\" and \"x\\x1B[2J\\n\""},
+       "Too long path name: \"" + dir249 + "\" and \"x\\x1B[2J\\n\\\\\""},
       {"a name of 3,600 bytes", [&] { PathName("data", lang::String(folder.c_str())); },
-       "Too long path name: \"data\" and \"" + shownPath(folder) + "\""},
+       "Too long path name: \"data\" and \"" + escapedFolder + "\""},
       {"a path the buffer does not hold", [&] { PathName{lang::String(p249.c_str())}; },
-       "Path name buffer overflow, 502 bytes. Initial path name was \"" + shownPath(p249) + "\"."},
+       "Path name buffer overflow, 502 bytes. Initial path name was \"" + p249 + "\"."},
   };
   for (const auto& c : cases) {
     std::string message = "<none>";
@@ -182,11 +179,7 @@ TEST(PathName, MessagesNameThePathsWithinTheBoundOfALine) {
       message = testfiles::message(e);
     }
     EXPECT_EQ(c.message, message) << c.what;
-    // The fixed words and at most two names of a line's bound each.
-    EXPECT_LE(message.size(), std::string("Too long path name: \"\" and \"\"").size() + 2 * lang::PATH_BYTES) << c.what;
   }
-  // A short name is named whole, escaped as a name is (the same bytes as printable gives).
-  EXPECT_EQ(shownPath(name), str(lang::printable(lang::String(name.c_str()))));
 }
 
 TEST(PathName, ParentAndFilenameFitEveryAcceptedPath) {

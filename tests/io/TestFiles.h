@@ -4,7 +4,6 @@
 
 #include "lang/String.h"
 #include "lang/Throwable.h"
-#include "lang/shortened.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +51,6 @@ inline std::string readFile(const std::string& path) {
 inline std::string message(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
 
 inline std::string str(const lang::String& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
-
-/** A path as messages name it (lang::shownPath: escaped, a long one by its start and end). */
-inline std::string shownPath(const std::string& path) {
-  return str(lang::shownPath(lang::String(path.data(), static_cast<int>(path.size()))));
-}
 
 } // namespace testfiles
 

@@ -4,6 +4,7 @@
 #include "lang/OutOfMemoryException.h"
 #include "lang/ThreadInterruptedException.h"
 #include "lang/internalError.h"
+#include "lang/shortened.h"
 #include "lang/throwError.h"
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -70,11 +71,16 @@ TEST(Throwable, ShowExceptionDialogWritesToStdout) {
       {"escaped already", Format("Failed to open {0}", "/a\\x1B\\\\b"), "EXCEPTION: Failed to open /a\\x1B\\\\b\n"},
       {"raw", Format("near '{0}'", "\x1b[31mRAW\x07\xff\xe2\x80\xae\n"),
        "EXCEPTION: near '\\x1B[31mRAW\\x07\\xFF\\u{202E}\\n'\n"},
+      // A path named whole: the line by its start and end, within a line's bound.
+      {"a long path", Format("Too long path name: \"{0}\"", std::string(3600, 'p').c_str()),
+       "EXCEPTION: Too long path name: \"" + std::string(303, 'p') + "\xe2\x80\xa6" + std::string(324, 'p') + "\"\n"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStdout();
     Exception(c.message).showExceptionDialog();
-    EXPECT_EQ(c.line, testing::internal::GetCapturedStdout()) << c.what;
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.line, line) << c.what;
+    EXPECT_GE(size_t(lang::LINE_BYTES) + 1, line.size()) << c.what;
   }
 }
 

@@ -11,6 +11,11 @@ std::string printed(const std::string& text) {
   return std::string(out.c_str(), out.length());
 }
 
+std::string escapedBy(String (*escape)(const String&), const std::string& text) {
+  const String out = escape(String(text.data(), static_cast<int>(text.size())));
+  return std::string(out.c_str(), out.length());
+}
+
 } // namespace
 
 TEST(Printable, EscapesWhatCouldBreakOrHideALine) {
@@ -48,16 +53,36 @@ TEST(Printable, DistinctTextsStayDistinct) {
   EXPECT_NE(printed("\\n"), printed("\n"));
   EXPECT_NE(printed("\\x80"), printed("\x80"));
   EXPECT_EQ("\\\\x80", printed("\\x80"));
+  // An escape character and the four characters that spell its escape.
+  EXPECT_EQ("\\x1B", printed("\x1b"));
+  EXPECT_EQ("\\\\x1B", printed("\\x1B"));
 }
 
-namespace {
-
-std::string escapedBy(String (*escape)(const String&), const std::string& text) {
-  const String out = escape(String(text.data(), static_cast<int>(text.size())));
-  return std::string(out.c_str(), out.length());
+TEST(PrintableLines, KeepsLineFeedsAndEscapesAllElseAsPrintable) {
+  const struct {
+    const char* what;
+    std::string in, out;
+  } cases[] = {
+      {"plain lines", "one\ntwo\n", "one\ntwo\n"},
+      {"a backslash", "C:\\games\n", "C:\\\\games\n"},
+      {"an escape character and its spelling", "\x1b[31m \\x1B\n", "\\x1B[31m \\\\x1B\n"},
+      {"other line breaks", "a\r\nb\xe2\x80\xa8" "c", "a\\r\nb\\u{2028}c"},
+      {"UTF-8", "caf\xc3\xa9\n", "caf\xc3\xa9\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = escapedBy(&lang::printableLines, c.in);
+    EXPECT_EQ(c.out, out) << c.what;
+    // Each line as printable gives it.
+    std::string perLine;
+    size_t from = 0;
+    for (size_t at; (at = c.in.find('\n', from)) != std::string::npos; from = at + 1)
+      perLine += printed(c.in.substr(from, at - from)) + "\n";
+    perLine += printed(c.in.substr(from));
+    EXPECT_EQ(perLine, out) << c.what;
+    // The writers' last pass lets it through as it is.
+    EXPECT_EQ(out, escapedBy(&lang::linesEscaped, out)) << c.what;
+  }
 }
-
-} // namespace
 
 TEST(ControlsEscaped, EscapesWhatIsStillRawOnceAndLetsEscapedTextPass) {
   const struct {

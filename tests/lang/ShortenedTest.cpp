@@ -73,3 +73,33 @@ TEST(Shortened, ReasonsAreEscapedOnceAndCutBetweenWholeCharactersAndEscapes) {
     EXPECT_EQ(shown, std::string(lang::shownReason(out).c_str())) << c.what;
   }
 }
+
+TEST(BoundedLine, GivesAMessageAfterItsPrefixWithinTheBoundOfALine) {
+  const std::string dots = "\xe2\x80\xa6";
+  // A path of 3,600 bytes, named whole by a message, as a path name's "Too long path name" does.
+  const std::string folder = "/home/\\x1B[31m/" + std::string(3600, 'f');
+  const std::string tooLong = "Too long path name: \"" + folder + "\" and \"data\"";
+  const std::string lines = "OpenGL 2.0 renderer not supported! Reason:\nno GL2\n\nOpenGL 1.4 renderer not supported!";
+  const struct {
+    const char* what;
+    std::string prefix, message, line;
+  } cases[] = {
+      {"a short message", "EXCEPTION: ", "oops 3", "EXCEPTION: oops 3"},
+      {"a message of several lines", "Error while initializing: ", lines, "Error while initializing: " + lines},
+      {"a message that fills the line", "Error!: ", std::string(655, 'm'), "Error!: " + std::string(655, 'm')},
+      {"one byte more", "Error!: ", std::string(656, 'm'), "Error!: " + std::string(326, 'm') + dots + std::string(326, 'm')},
+      // Its start and its end, cut between whole escapes.
+      {"a path of 3,600 bytes", "Error while initializing: ", tooLong,
+       "Error while initializing: Too long path name: \"/home/\\x1B[31m/" + std::string(281, 'f') + dots +
+           std::string(305, 'f') + "\" and \"data\""},
+      {"the same after another prefix", "EXCEPTION: ", tooLong,
+       "EXCEPTION: Too long path name: \"/home/\\x1B[31m/" + std::string(288, 'f') + dots + std::string(313, 'f') +
+           "\" and \"data\""},
+  };
+  for (const auto& c : cases) {
+    const lang::String out = lang::boundedLine(lang::String(c.prefix.c_str()), lang::String(c.message.c_str()));
+    const std::string line(out.c_str(), size_t(out.length()));
+    EXPECT_EQ(c.line, line) << c.what;
+    EXPECT_LE(line.size(), size_t(lang::LINE_BYTES)) << c.what;
+  }
+}

@@ -197,13 +197,41 @@ TEST(LuaState, ScriptErrorTexts) {
       // error's level argument does not replace the message.
       {"error('m', 2)", "m\nCall stack:\nt.lua(1)\n(end)\n"},
       // Text is never read as a message pattern.
-      {"error('{0} and \\\\ and {x}')", "{0} and \\ and {x}\nCall stack:\nt.lua(1)\n(end)\n"},
+      {"error('{0} and \\\\ and {x}')", "{0} and \\\\ and {x}\nCall stack:\nt.lua(1)\n(end)\n"},
       {"error()", "(error object is a nil value)\nCall stack:\nt.lua(1)\n(end)\n"},
       {"error({})", "(error object is a table value)\nCall stack:\nt.lua(1)\n(end)\n"},
       {"error(12)", "12\nCall stack:\nt.lua(1)\n(end)\n"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.expected, errorOf(state, c.script)) << c.script;
+}
+
+TEST(LuaState, TextsFromOutsideAreEscapedOnceAsTheyGoIntoAnError) {
+  // A script's error, the chunk's name and the file's text that Lua quotes:
+  // an escape character and the characters that spell its escape read apart,
+  // a backslash too; printable UTF-8 and the call stack's lines stay.
+  const struct {
+    const char* what;
+    const char* name;
+    const char* script;
+    std::string expected;
+  } cases[] = {
+      {"a script's error", "t.lua", "error('raw:\\27 spelt:\\\\x1B back:\\\\ caf\\195\\169 two\\nlines')",
+       "raw:\\x1B spelt:\\\\x1B back:\\\\ caf\xc3\xa9 two\\nlines\nCall stack:\nt.lua(1)\n(end)\n"},
+      {"a chunk's name in the call stack", "odd\x1b[7m\\x.lua", "error('boom')",
+       "boom\nCall stack:\nodd\\x1B[7m\\\\x.lua(1)\n(end)\n"},
+      {"a chunk's name and Lua's words", "odd\x1b[7m\\x.lua", "local x = nil\nx()",
+       "[string \"odd\\x1B[7m\\\\x.lua\"]:2: attempt to call local 'x' (a nil value)\nCall stack:\n"
+       "odd\\x1B[7m\\\\x.lua(2)\n(end)\n"},
+      {"the file's text in a compile error", "odd\x1b[7m\\x.lua", "x = '\x1b[31m\\\\x1B\n",
+       "Error while compiling Lua: [string \"odd\\x1B[7m\\\\x.lua\"]:1: unfinished string near "
+       "''\\x1B[31m\\\\x1B'"},
+      {"plain text", "t.lua", "error('plain text')", "plain text\nCall stack:\nt.lua(1)\n(end)\n"},
+  };
+  for (const auto& c : cases) {
+    LuaState state;
+    EXPECT_EQ(c.expected, errorOf(state, c.script, c.name)) << c.what;
+  }
 }
 
 TEST(LuaState, ScriptPcallSeesErrorValueUnchanged) {

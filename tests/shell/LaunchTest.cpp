@@ -140,6 +140,74 @@ TEST_F(LaunchTest, GameHooksRunOnMainWithTheContextLockedAndTheDataPathSet)
 	EXPECT_EQ( configureOs, delegate->getOSInterface() );
 }
 
+TEST_F(LaunchTest, TheDataIsReadFromTheResourcesFolderOnlyOrTheLaunchSaysWhy)
+{
+	// The data's paths are path names, which read a backslash as a slash and
+	// fold away a name that ends in "." or holds "..": from such a folder they
+	// would lead into another.
+	const std::string backslash = "The game's folder /games/a\\\\b holds a backslash, which the paths of its data read "
+		"as a slash: they would lead into /games/a/b, another folder. Move the game's folder to a path without a "
+		"backslash.";
+	const auto dotted = []( const std::string& folder, const std::string& named )
+	{
+		return "The game's folder " + folder + " holds a name that ends in \".\" or holds \"..\", which the paths of "
+			"its data leave out: they would lead into " + named + ", another folder. Move the game's folder to a path "
+			"without such a name.";
+	};
+	std::string long3600 = "/games";
+	while (long3600.size() < 3600)
+		long3600 += "/" + std::string( 100, 'f' );
+	const struct Case
+	{
+		const char*	name;
+		std::string	folder;
+		/** The launch's error; none where the game starts with the folder as its data path. */
+		std::string	error;
+	} cases[] = {
+		{"a backslash", "/games/a\\b", backslash},
+		{"a name that ends in a dot", "/games/v1./Pelzor", dotted( "/games/v1./Pelzor", "/games/Pelzor" )},
+		{"a name that holds two dots", "/games/a/x..y/Pelzor", dotted( "/games/a/x..y/Pelzor", "/games//Pelzor" )},
+		{"its own name ends in a dot", "/games/v1.", dotted( "/games/v1.", "/games" )},
+		// Kept: other names, however unusual, and a folder too long for a path name (the data's paths name it).
+		{"spaces, quotes, a colon, a dot, UTF-8", "/games/My \"Games\" 'x' c:d .e f.g \xC3\xA9 \xE2\x82\xAC", ""},
+		{"control characters", "/games/odd\x1B[7m\n", ""},
+		{"the root", "/", ""},
+		{"none (the system did not tell)", "", ""},
+		{"a folder of 3,600 bytes", long3600, ""},
+		{"a folder of 3,600 bytes and a backslash", long3600 + "/a\\b", ""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE( c.name );
+		TearDown();
+		SetUp();
+		std::string dataPath = "<none>";
+		frameworktest::TestHooks::init = [&dataPath]( framework::OSInterface* os, gr::Context* ) -> App*
+		{
+			dataPath = os->getDefaultDataPath().c_str();
+			return new frameworktest::FakeApp( os );
+		};
+		platform.setResourceFolder( c.folder.c_str() );
+		const size_t linesBefore = platform.logLines().size();
+		launch();
+		const Texts all = platform.logLines();
+		const Texts logged( all.begin() + std::min(linesBefore, all.size()), all.end() );
+		if (c.error.empty())
+		{
+			EXPECT_EQ( c.folder, dataPath );
+			EXPECT_TRUE( alerts().empty() );
+			EXPECT_TRUE( logged.empty() ) << logged.front();
+			continue;
+		}
+		// One line naming the folder as it is and what to do, and the status of a launch that failed.
+		EXPECT_EQ( "<none>", dataPath ) << "the game started";
+		EXPECT_EQ( Texts{"Error while initializing: " + c.error}, logged );
+		ASSERT_EQ( 1u, alerts().size() );
+		EXPECT_EQ( "Error while initializing", alerts()[0].title );
+		EXPECT_TRUE( platform.calls().contains("terminate 1") );
+	}
+}
+
 TEST_F(LaunchTest, SceneLibraryManagerIsInstalledOnTheContextBeforeTheNativeSize)
 {
 	bool managerAtNativeSize = false;

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include <lang/Exception.h>
+#include <lang/shortened.h>
 #include <lua/LuaException.h>
 
 #include <algorithm>
@@ -38,6 +39,37 @@ protected:
 			loggedAtAlert.push_back( logLines() );
 			return 0;
 		} );
+	}
+
+	/**
+	 * Raises an error with message (a script's when script) at the launch or
+	 * in a frame, and lets the application take it; false where the frame
+	 * did not run.
+	 */
+	bool raise( bool script, bool atLaunch, const std::string& message )
+	{
+		const auto fail = [script, message]
+		{
+			if (script)
+				lang::throwError( lua::LuaException(lang::Format("{0}", message.c_str())) );
+			lang::throwError( lang::Exception(lang::Format("{0}", message.c_str())) );
+		};
+		if (atLaunch)
+		{
+			frameworktest::TestHooks::init = [fail]( framework::OSInterface*, gr::Context* ) -> App*
+			{
+				fail();
+				return nullptr;
+			};
+			launch();
+			return true;
+		}
+		launchActive();
+		app->onUpdate = [fail]( float, gr::Context*, int ) {fail();};
+		if (!tickOnThread())
+			return false;
+		platform.runPosted();
+		return true;
 	}
 
 	/** The platform's log lines of this case. */
@@ -153,9 +185,10 @@ TEST_F(TitleAndErrorLogTest, FrameErrorsAndErrorDialogsAreLoggedBeforeTheAlert)
 
 TEST_F(TitleAndErrorLogTest, AScriptErrorsLineEscapesWhatIsRawInItOnce)
 {
-	// A script's error quotes the script's text as it came, and names its
-	// file as the host named it (escaped already); any other error's text is
-	// the line's as it is, which the log writes escaping only what is raw.
+	// A script's error names its file and quotes the script's text escaped
+	// once as they went into it; a text that came raw past that, in a
+	// script's error or any other, is escaped as the line is written, and
+	// what was escaped is not again.
 	const std::string where = "[string \"/games\\x1B[7m\\\\x/gamelogic.lua\"]:1: ";
 	const std::string raw = where + "near '\x1b[31mRAW\x07\xff\xe2\x80\xae'";
 	const std::string escaped = where + "near '\\x1B[31mRAW\\x07\\xFF\\u{202E}'";
@@ -169,39 +202,85 @@ TEST_F(TitleAndErrorLogTest, AScriptErrorsLineEscapesWhatIsRawInItOnce)
 	} cases[] = {
 		{"a script's error in a frame", true, false, "Error!: ", escaped},
 		{"a script's error at the launch", true, true, "Error while initializing: ", escaped},
-		{"another error in a frame", false, false, "Error!: ", raw},
-		{"another error at the launch", false, true, "Error while initializing: ", raw},
+		{"another error in a frame", false, false, "Error!: ", escaped},
+		{"another error at the launch", false, true, "Error while initializing: ", escaped},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE( c.name );
 		TearDown();
 		SetUp();
-		const bool script = c.script;
-		const std::string message = raw;
-		const auto fail = [script, message]
+		ASSERT_TRUE( raise(c.script, c.atLaunch, raw) );
+		EXPECT_EQ( Texts{c.title + c.line}, logLines() );
+		EXPECT_EQ( 1, platform.status() );
+		platform.fireWillTerminate();
+	}
+}
+
+TEST_F(TitleAndErrorLogTest, AnErrorsLineGivesItsMessageWithinTheBoundOfALine)
+{
+	const std::string dots = "\xe2\x80\xa6";
+	// A path named whole, as a path name's message names it.
+	std::string folder = "/games";
+	while (folder.size() < 3600)
+		folder += "/" + std::string( 100, 'f' );
+	const std::string tooLong = "Too long path name: \"" + folder + "\" and \"data\"";
+	const std::string stack = "\nCall stack:\n" + folder + "(3)\n(end)\n";
+	const std::string report = "OpenGL 2.0 renderer not supported! Reason:\nno GL2\n\nOpenGL 1.4 renderer not supported!";
+	const struct Case
+	{
+		const char*	name;
+		bool		script;
+		bool		atLaunch;
+		std::string	message;
+		/** The line's start and end; the whole line where end is empty. */
+		std::string	start, end;
+	} cases[] = {
+		{"a path at the launch", false, true, tooLong,
+			"Error while initializing: Too long path name: \"/games/" + std::string(100, 'f') + "/", "\" and \"data\""},
+		{"a path in a frame", false, false, tooLong, "Error!: Too long path name: \"/games/", "\" and \"data\""},
+		// Its call stack on the same line.
+		{"a script's error in a frame", true, false, "near 'x'" + stack, "Error!: near 'x'\\nCall stack:\\n/games/",
+			"(3)\\n(end)"},
+		// Kept whole: a line within the bound, of one line or of several.
+		{"a short error at the launch", false, true, "Failed to open /games/x.fx with errno 2",
+			"Error while initializing: Failed to open /games/x.fx with errno 2", ""},
+		{"a report of several lines", false, true, report, "Error while initializing: " + report, ""},
+		{"a message that fills the line", false, false, std::string(655, 'm'), "Error!: " + std::string(655, 'm'), ""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE( c.name );
+		TearDown();
+		SetUp();
+		ASSERT_TRUE( raise(c.script, c.atLaunch, c.message) );
+		const Texts lines = logLines();
+		ASSERT_EQ( 1u, lines.size() );
+		const std::string& line = lines[0];
+		EXPECT_GE( size_t(lang::LINE_BYTES), line.size() ) << line;
+		if (c.end.empty())
 		{
-			if (script)
-				lang::throwError( lua::LuaException(lang::Format("{0}", message.c_str())) );
-			lang::throwError( lang::Exception(lang::Format("{0}", message.c_str())) );
-		};
-		if (c.atLaunch)
-		{
-			frameworktest::TestHooks::init = [fail]( framework::OSInterface*, gr::Context* ) -> App*
-			{
-				fail();
-				return nullptr;
-			};
-			launch();
+			EXPECT_EQ( c.start, line );
 		}
 		else
 		{
-			launchActive();
-			app->onUpdate = [fail]( float, gr::Context*, int ) {fail();};
-			ASSERT_TRUE( tickOnThread() );
-			platform.runPosted();
+			EXPECT_EQ( size_t(lang::LINE_BYTES), line.size() ) << line;
+			EXPECT_EQ( 0u, line.find(c.start) ) << line;
+			EXPECT_EQ( line.size() - c.end.size(), line.rfind(c.end) ) << line;
+			EXPECT_NE( std::string::npos, line.find(dots) ) << line;
 		}
-		EXPECT_EQ( Texts{c.title + c.line}, logLines() );
+		EXPECT_EQ( 1u, loggedAtAlert.size() );
+		// The engine's debug log (which the program attaches to nothing) bounds its line too.
+		const std::string debugPrefix = c.atLaunch ? "Exception while initializing: " : "Exception from game: ";
+		size_t debugged = 0;
+		for (const std::string& d : debugLines())
+		{
+			if (d.compare(0, debugPrefix.size(), debugPrefix) != 0)
+				continue;
+			++debugged;
+			EXPECT_GE( size_t(lang::LINE_BYTES) + 1, d.size() ) << d;
+		}
+		EXPECT_EQ( 1u, debugged );
 		EXPECT_EQ( 1, platform.status() );
 		platform.fireWillTerminate();
 	}

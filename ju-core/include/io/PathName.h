@@ -14,8 +14,8 @@ namespace io {
  * stops the folding). The string constructors refuse paths of more than 249
  * characters, and the buffer limits a path of directory, base name and
  * suffix to 247 characters; both throw io::IOException. The messages name
- * the paths as a line of output does (lang::shownPath: escaped, a long one
- * by its start and end), so that they stay short however long the path.
+ * the paths whole, escaped (lang::printable): a line that gives such a
+ * message bounds it where it is written (lang::boundedLine).
  *
  * PathName is a path value, not a sandbox: joining a name onto a folder
  * does not keep the result inside that folder (".." segments climb out of

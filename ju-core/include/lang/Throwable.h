@@ -19,7 +19,11 @@ public:
 
   const Format& getMessage() const { return m_msg; }
 
-  /** Writes "EXCEPTION: <text>\n" to standard output. */
+  /**
+   * Writes "EXCEPTION: <text>\n" to standard output: one line (what is still
+   * raw in the text escaped, lang::controlsEscaped) of a line's bound
+   * (lang::boundedLine).
+   */
   void showExceptionDialog() const;
 
 private:

@@ -16,25 +16,38 @@ namespace lang {
  * marks that change the direction of text "\u{HHHH}". Zero-width
  * characters (U+200B-D, U+2060, U+FEFF) pass: they make no line and move no
  * text, and joiners are parts of words and emoji. Distinct texts stay
- * distinct.
+ * distinct: an escape character and the four characters "\x1B" read apart.
+ *
+ * Every text from outside (a file's or a folder's name, a script's error, a
+ * file's text, what a script prints) is escaped so once, where it enters a
+ * message or a line; the writers' last pass (controlsEscaped, linesEscaped)
+ * then finds nothing raw in it.
  */
 String printable(const String& text);
 
 /**
- * The text with what is still raw in it escaped as printable escapes it
- * (control characters, bytes that are no UTF-8, C1 controls, the line and
- * paragraph separators, the direction marks), while a backslash stays as it
- * is: for a line that joins names printable made with texts from outside that
- * nobody escaped (a script's error, the words of a library). What printable or
- * this function gave passes unchanged, so a text escaped again shows as once:
- * an escape character becomes "\x1B" once, never "\\x1B".
+ * printable, each line feed kept: for a text from outside that a log writes
+ * as the lines it holds (what a script prints).
+ */
+String printableLines(const String& text);
+
+/**
+ * The writers' last pass over a line, a net: what is still raw in it escaped
+ * as printable escapes it (control characters, line feeds included, bytes
+ * that are no UTF-8, C1 controls, the line and paragraph separators, the
+ * direction marks), while a backslash stays as it is, so that what printable
+ * (or this function) gave passes unchanged and nothing is escaped twice: an
+ * escape character escaped before stays "\x1B", never "\\x1B". What it
+ * escapes is the program's own (the line feeds of a message of several
+ * lines, given on one) or a text that came raw past where it should have
+ * been escaped; a backslash in such a text is not told apart from an escape.
  */
 String controlsEscaped(const String& text);
 
 /**
- * controlsEscaped, each line feed kept: for a log that writes lines a program
- * composed (a report of several lines, a line with its line end), whose
- * texts from outside were escaped whole before they went in.
+ * controlsEscaped, each line feed kept: the last pass of a log that writes
+ * lines a program composed (a report of several lines, a line with its line
+ * end), whose texts from outside were escaped before they went in.
  */
 String linesEscaped(const String& text);
 

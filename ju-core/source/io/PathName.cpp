@@ -2,7 +2,7 @@
 
 #include "io/IOException.h"
 #include "lang/Format.h"
-#include "lang/shortened.h"
+#include "lang/printable.h"
 #include "lang/throwError.h"
 
 #include <cstring>
@@ -58,7 +58,7 @@ PathName::PathName(const char* directory, const char* name) : PathName() { parse
 
 PathName::PathName(const lang::String& path) : PathName() {
   if (lengthOf(path) > static_cast<size_t>(MAX_PATH_LENGTH))
-    lang::throwError(IOException(lang::Format("Too long path name: \"{0}\"", lang::shownPath(path))));
+    lang::throwError(IOException(lang::Format("Too long path name: \"{0}\"", lang::printable(path))));
   parse(path.c_str(), nullptr);
 }
 
@@ -66,8 +66,8 @@ PathName::PathName(const lang::String& directory, const lang::String& name) : Pa
   size_t dirLen = lengthOf(directory);
   size_t nameLen = lengthOf(name);
   if (dirLen > static_cast<size_t>(MAX_PATH_LENGTH) || nameLen + dirLen > 252)
-    lang::throwError(IOException(lang::Format("Too long path name: \"{0}\" and \"{1}\"", lang::shownPath(directory),
-                                                  lang::shownPath(name))));
+    lang::throwError(IOException(lang::Format("Too long path name: \"{0}\" and \"{1}\"", lang::printable(directory),
+                                                  lang::printable(name))));
   parse(directory.c_str(), name.c_str());
 }
 
@@ -95,7 +95,7 @@ void PathName::rebase(const PathName& other) {
 
 void PathName::overflow(long long wouldUse) const {
   lang::throwError(IOException(lang::Format("Path name buffer overflow, {0} bytes. Initial path name was \"{1}\".",
-                                            wouldUse, lang::shownPath(m_path ? m_path : ""))));
+                                            wouldUse, lang::printable(m_path ? m_path : ""))));
 }
 
 char* PathName::allocate(int bytes) {

@@ -1,6 +1,7 @@
 #include "lang/Throwable.h"
 #include "lang/Debug.h"
 #include "lang/printable.h"
+#include "lang/shortened.h"
 #include <cstdio>
 
 namespace lang {
@@ -15,8 +16,9 @@ Throwable::Throwable(const Format& message) : m_msg(message) {
 }
 
 void Throwable::showExceptionDialog() const {
-  // A message may quote a text from outside as it came (a script's error).
-  std::printf("EXCEPTION: %s\n", controlsEscaped(m_msg.format()).c_str());
+  // One line (a message's own line feeds escaped), of a line's bound: a
+  // message may name a path whole, or quote a script's text.
+  std::printf("%s\n", boundedLine("EXCEPTION: ", controlsEscaped(m_msg.format())).c_str());
   std::fflush(stdout);
 }
 

@@ -47,10 +47,14 @@ bool isHidden(unsigned cp) {
          (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
-/** What an escaping lets pass as it is beside printable UTF-8: printable nothing, controlsEscaped a backslash, linesEscaped a line feed too. */
-enum Kept { NOTHING, BACKSLASHES, BACKSLASHES_AND_LINE_FEEDS };
+/**
+ * What an escaping lets pass as it is beside printable UTF-8: printable
+ * nothing, printableLines a line feed, controlsEscaped a backslash,
+ * linesEscaped both.
+ */
+enum Kept { NOTHING = 0, BACKSLASHES = 1, LINE_FEEDS = 2 };
 
-String escaped(const String& text, Kept kept) {
+String escaped(const String& text, int kept) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str());
   const unsigned char* const end = p + text.length();
   String out;
@@ -64,9 +68,9 @@ String escaped(const String& text, Kept kept) {
       ++p;
       continue;
     }
-    if (cp == '\\' && kept == NOTHING) {
+    if (cp == '\\' && !(kept & BACKSLASHES)) {
       out.append("\\\\", 2);
-    } else if (cp == '\n' && kept != BACKSLASHES_AND_LINE_FEEDS) {
+    } else if (cp == '\n' && !(kept & LINE_FEEDS)) {
       out.append("\\n", 2);
     } else if (cp == '\r') {
       out.append("\\r", 2);
@@ -90,8 +94,10 @@ String escaped(const String& text, Kept kept) {
 
 String printable(const String& text) { return escaped(text, NOTHING); }
 
+String printableLines(const String& text) { return escaped(text, LINE_FEEDS); }
+
 String controlsEscaped(const String& text) { return escaped(text, BACKSLASHES); }
 
-String linesEscaped(const String& text) { return escaped(text, BACKSLASHES_AND_LINE_FEEDS); }
+String linesEscaped(const String& text) { return escaped(text, BACKSLASHES | LINE_FEEDS); }
 
 } // namespace lang

@@ -85,4 +85,9 @@ String shownReason(const String& reason) {
   return shortened(controlsEscaped(reason), REASON_BYTES);
 }
 
+String boundedLine(const String& prefix, const String& escapedMessage) {
+  const int room = LINE_BYTES - prefix.length();
+  return prefix + shortened(escapedMessage, room > 0 ? room : 0);
+}
+
 } // namespace lang

@@ -197,15 +197,21 @@ public:
 	/**
 	 * The text of an error's line in the log, message being the text of
 	 * error (a lang::Exception, as caught): where a script raised it (a
-	 * lua::LuaException), the text is the
-	 * script's own and may hold anything, so what is raw in it is escaped
-	 * (lang::controlsEscaped: the names it quotes, escaped already, once)
-	 * and it is shortened as every other text from outside that goes into a
-	 * line; any other error's text is the line's as it is (what it holds from
-	 * outside was escaped as the error was made, and the log escapes what is
-	 * still raw). The alert shows message.
+	 * lua::LuaException), its lines go on one (lang::controlsEscaped: the
+	 * call stack's line feeds; the script's text was escaped as it went into
+	 * the error, and is not again); any other error's text is the line's as
+	 * it is (what it holds from outside was escaped as the error was made,
+	 * and the log escapes what is still raw). logError bounds the line. The
+	 * alert shows message.
 	 */
 	static lang::String						errorLine( const std::exception_ptr& error, const lang::String& message );
+
+	/**
+	 * Writes "<what>: <message>" to the engine's debug log (lang::Debug),
+	 * what is still raw in message escaped, within a line's bound
+	 * (lang::boundedLine): message may name a path whole.
+	 */
+	static void								debugLine( const char* what, const lang::String& message );
 
 	/** An error was reported (fail): no frame runs and the loop does not restart. */
 	bool									hasFailed() const			{return m_failed.load();}
@@ -262,7 +268,12 @@ private:
 	void									stopLaunchIfAsked();
 	/** A launch that failed ends quietly: the system asked the application to end meanwhile. */
 	bool									endedByTerminationRequest() const;
-	/** Writes an error's title and text to the platform's log (standard error on Linux). */
+	/**
+	 * Writes "<title>: <text>" to the platform's log (standard error on
+	 * Linux), what is still raw in text escaped (lang::linesEscaped) and the
+	 * line within a line's bound (lang::boundedLine): text may name a path
+	 * whole.
+	 */
 	void									logError( const lang::String& title, const lang::String& text );
 	/** Logs the error (logged, when given, as its line's text), then shows it in an alert with one "Ok" button. */
 	void									showAlert( const lang::String& title, const lang::String& text,

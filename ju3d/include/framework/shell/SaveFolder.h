@@ -103,7 +103,7 @@ public:
 		const lang::String& identifier, const lang::String& publisher, const lang::String& product,
 		const Stop& stop = nullptr );
 
-	/** How many bytes a line that prepare logs or throws takes at most, however long the names in it are. */
+	/** How many bytes a line that prepare logs or throws takes at most, however long the names in it are: a line's bound (lang::LINE_BYTES). */
 	static const int	LINE_BYTES;
 
 	/** The folder beside the save folder where its copy is made: the save folder's path plus ".copying". */

@@ -10,6 +10,8 @@
 #include <hgr/Globals.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <io/IOException.h>
+#include <io/PathName.h>
 #include <lua/LuaException.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -39,15 +41,47 @@ const int ALERT_OK = 0;
 /** Alert type outside the table: the system's own "OK" button. */
 const int ALERT_SYSTEM_OK = -1;
 
-/** The longest script's text that an error's line holds, escaped. */
-const int SCRIPT_ERROR_BYTES = 1024;
-
 /** Exit status after an error. */
 const int STATUS_ERROR = 1;
 
 /** The smallest content the user can give the main window. */
 const int MIN_WIDTH = 800;
 const int MIN_HEIGHT = 600;
+
+/**
+ * Throws where the paths of the data would not lead into folder, the
+ * resources' own: a path name turns a backslash into a slash and folds away
+ * a name that ends in "." or holds "..", so that they would name another
+ * folder, which may hold other files. Asked of the data folder's path as the
+ * data's paths join it (framework::App::path). A folder too long for a path
+ * name is left to the data's paths, whose own message names it.
+ */
+void checkResourceFolder( const lang::String& folder )
+{
+	const char* const data = "data";
+	lang::String named;
+	try
+	{
+		const io::PathName joined( folder.c_str(), data );
+		// A path name puts a slash between the two, unless the folder is empty or ends in one.
+		const bool slashed = folder.length() == 0 || folder.endsWith("/");
+		const lang::String expected = folder + (slashed ? "" : "/") + data;
+		if (joined.toString() == expected)
+			return;
+		named = joined.parent().toString();
+	}
+	catch (const io::IOException&)
+	{
+		return;
+	}
+	if (folder.indexOf('\\') >= 0)
+		lang::throwError( lang::Exception(lang::Format("The game's folder {0} holds a backslash, which the paths of "
+			"its data read as a slash: they would lead into {1}, another folder. Move the game's folder to a path "
+			"without a backslash.", lang::shownPath(folder), lang::shownPath(named))) );
+	lang::throwError( lang::Exception(lang::Format("The game's folder {0} holds a name that ends in \".\" or holds "
+		"\"..\", which the paths of its data leave out: they would lead into {1}, another folder. Move the game's "
+		"folder to a path without such a name.", lang::shownPath(folder), lang::shownPath(named))) );
+}
 
 } // namespace
 
@@ -122,7 +156,7 @@ void AppDelegate::didFinishLaunching()
 	catch (const lang::Exception& e)
 	{
 		const lang::String message = e.getMessage().format();
-		lang::Debug::printf( "Exception while initializing: %s\n", message.c_str() );
+		debugLine( "Exception while initializing", message );
 		m_failed = true;
 		stopDisplayLinks();
 		if (endedByTerminationRequest())
@@ -198,8 +232,10 @@ void AppDelegate::launch()
 		framework::configure( m_config, *m_os );
 		stopLaunchIfAsked();
 
-		// 7.
-		m_os->setDefaultDataPath( m_platform.resourceFolder().c_str() );
+		// 7. The data is read from the resources' folder, never another.
+		const lang::String resources = m_platform.resourceFolder();
+		checkResourceFolder( resources );
+		m_os->setDefaultDataPath( resources.c_str() );
 
 		// 8.
 		prepareSaveFolder();
@@ -445,12 +481,17 @@ lang::String AppDelegate::errorLine( const std::exception_ptr& error, const lang
 	}
 	catch (const lua::LuaException&)
 	{
-		return lang::shortened( lang::controlsEscaped(message.trim()), SCRIPT_ERROR_BYTES );
+		return lang::controlsEscaped( message.trim() );
 	}
 	catch (...)
 	{
 	}
 	return message;
+}
+
+void AppDelegate::debugLine( const char* what, const lang::String& message )
+{
+	lang::Debug::printf( "%s\n", lang::boundedLine(lang::String(what) + ": ", lang::linesEscaped(message)).c_str() );
 }
 
 void AppDelegate::fail( const lang::String* message, const lang::String* logged )
@@ -478,7 +519,7 @@ void AppDelegate::guarded( const std::function<void()>& call )
 	catch (const lang::Exception& e)
 	{
 		const lang::String message = e.getMessage().format();
-		lang::Debug::printf( "Exception from game: %s\n", message.c_str() );
+		debugLine( "Exception from game", message );
 		const lang::String line = errorLine( std::current_exception(), message );
 		fail( &message, &line );
 	}
@@ -492,8 +533,9 @@ void AppDelegate::guarded( const std::function<void()>& call )
 void AppDelegate::logError( const lang::String& title, const lang::String& text )
 {
 	// Also where a player who started the program from a terminal, or a run
-	// nobody watches, can read it: the alert waits for a click first.
-	m_platform.log( title + ": " + text.trim() );
+	// nobody watches, can read it: the alert waits for a click first. A
+	// message may name a path whole, or quote a script's text.
+	m_platform.log( lang::boundedLine(title + ": ", lang::linesEscaped(text.trim())) );
 }
 
 void AppDelegate::showAlert( const lang::String& title, const lang::String& text, const lang::String* logged )

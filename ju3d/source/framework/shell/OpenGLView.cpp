@@ -238,7 +238,7 @@ void OpenGLView::updateGame()
 	catch (const lang::Exception& e)
 	{
 		const lang::String message = e.getMessage().format();
-		lang::Debug::printf( "Exception from game: %s\n", message.c_str() );
+		AppDelegate::debugLine( "Exception from game", message );
 		m_displayLink->stop();
 		const lang::String line = AppDelegate::errorLine( std::current_exception(), message );
 		m_controller->fail( &message, &line );

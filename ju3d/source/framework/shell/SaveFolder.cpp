@@ -302,9 +302,11 @@ bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, 
 
 } // namespace
 
-const int SaveFolder::LINE_BYTES = int( sizeof(CANNOT_CARRY_FROM) - 1 + FOLDER_BYTES + sizeof(CANNOT_CARRY_TO) - 1 +
-	FOLDER_BYTES + sizeof(CANNOT_CARRY_WHY) - 1 + REASON_BYTES + sizeof(CANNOT_CARRY_MEND) - 1 + FOLDER_BYTES +
-	sizeof(CANNOT_CARRY_END) - 1 );
+static_assert( sizeof(CANNOT_CARRY_FROM) - 1 + FOLDER_BYTES + sizeof(CANNOT_CARRY_TO) - 1 + FOLDER_BYTES +
+	sizeof(CANNOT_CARRY_WHY) - 1 + REASON_BYTES + sizeof(CANNOT_CARRY_MEND) - 1 + FOLDER_BYTES +
+	sizeof(CANNOT_CARRY_END) - 1 <= size_t(lang::LINE_BYTES), "the longest line is within a line's bound" );
+
+const int SaveFolder::LINE_BYTES = lang::LINE_BYTES;
 
 lang::String SaveFolder::copiesFolder( const lang::String& saveFolder )
 {
