@@ -53,10 +53,12 @@ std::string property( Display* display, ::Window window, Atom name, Atom type )
 }
 
 /**
- * "WM_NAME / _NET_WM_NAME" of the top-level window of process pid on the
- * test display, "" while it has none. The game's windows may go while they
- * are read (its hidden start-up window does): the display is the one of the
- * test support, on which a request about a window that went fails.
+ * "WM_NAME / _NET_WM_NAME" of a top-level window of process pid on the test
+ * display that has a name, "" while none has: the game's first window, a
+ * hidden one of its start-up, has none (nor has its window until its title
+ * is set). The game's windows may go while they are read (the start-up
+ * window does): the display is the one of the test support, on which a
+ * request about a window that went fails.
  */
 std::string windowNames( pid_t pid )
 {
@@ -81,8 +83,12 @@ std::string windowNames( pid_t pid )
 			if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n,
 					&after, &data) == Success && data && format == 32 && n == 1 &&
 				static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-				names = property( display, children[i], XA_WM_NAME, XA_STRING ) + " / " +
-					property( display, children[i], netName, utf8 );
+			{
+				const std::string wmName = property( display, children[i], XA_WM_NAME, XA_STRING );
+				const std::string netWmName = property( display, children[i], netName, utf8 );
+				if (!wmName.empty() || !netWmName.empty())
+					names = wmName + " / " + netWmName;
+			}
 			if (data)
 				XFree( data );
 		}
@@ -138,13 +144,17 @@ TEST_F(MovedProgram, ACopyRunsItsOwnDataAfterTheFolderItCameFromIsRenamed)
 	fs::copy( build, m_work / "elsewhere", fs::copy_options::recursive );
 	fs::rename( build, m_work / "build-renamed" );
 
+	const std::string name = PROGRAM.filename().string();
 	std::string names;
 	gameplaytest::Child game( (copy / PROGRAM.filename()).string() );
 	ASSERT_TRUE( game.started() ) << game.failure();
 	const Clock::time_point until = Clock::now() + gameplaytest::TIME_LIMIT;
-	while (names.empty() && !game.exited() && Clock::now() < until)
+	// Until the window bears its names (one may come before the other), or the run ends.
+	while (names != name + " / " + name && !game.exited() && Clock::now() < until)
 	{
-		names = windowNames( game.pid() );
+		const std::string seen = windowNames( game.pid() );
+		if (!seen.empty())
+			names = seen;
 		std::this_thread::sleep_for( std::chrono::milliseconds(100) );
 	}
 	const bool ended = gameplaytest::endsBy( game, until );
@@ -155,7 +165,6 @@ TEST_F(MovedProgram, ACopyRunsItsOwnDataAfterTheFolderItCameFromIsRenamed)
 	EXPECT_EQ( std::string::npos, text.find("Error") ) << text;
 	EXPECT_EQ( std::string::npos, text.find("EXCEPTION:") ) << text;
 	EXPECT_TRUE( fs::exists(m_saveFolder / "highscores.lua") ) << "level 1 was not played to its result";
-	const std::string name = PROGRAM.filename().string();
 	EXPECT_EQ( name + " / " + name, names ) << "WM_NAME / _NET_WM_NAME of the game's window";
 }
 

@@ -7,7 +7,9 @@
 // status past the buttons, a crash) leaves the alert on standard error, as
 // a box not shown does. And a termination signal ends a box that never
 // answers (it hangs, reads its request and sleeps, or ignores SIGTERM too):
-// the program then ends by the signal, and the box's process with it.
+// the program then ends by the signal, and the box's process with it; also
+// where another thread than the one that shows the box takes the signal,
+// and where the system does not let the killed box go.
 #include "support/process/ChildProcess.h"
 #include "support/process/ProgramCopy.h"
 #include "support/process/SystemCallFilter.h"
@@ -18,14 +20,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,6 +55,8 @@ using Clock = std::chrono::steady_clock;
 
 /** The variable that makes this test show the alert (in the run that a case starts). */
 const char SHOWS[] = "JU_ALERT_STAND_IN_SHOWS";
+/** Its value where the thread that shows the alert blocks SIGTERM, and another thread takes it. */
+const char SHOWS_BLOCKING_TERM[] = "blocking SIGTERM";
 /** The box's program, beside the program that shows the alert. */
 const char BOX[] = "ju-alert-box";
 /** The test that shows it there. */
@@ -66,9 +74,22 @@ const char ALERT[] = "Error!\nSomething broke\n";
 const std::chrono::seconds RUN_LIMIT( 60 );
 const std::chrono::seconds ENDS_WITHIN( 15 );
 
-/** Shows the alert with one button, "Ok" (Return's and Escape's), and ends with 10 plus the pressed index. */
+/**
+ * Shows the alert with one button, "Ok" (Return's and Escape's), and ends
+ * with 10 plus the pressed index; with SHOWS_BLOCKING_TERM from a thread
+ * that blocks SIGTERM, beside one that takes it.
+ */
 [[noreturn]] void showTheAlert()
 {
+	if (std::string( std::getenv(SHOWS) ) == SHOWS_BLOCKING_TERM)
+	{
+		// Made first: it keeps the signals that the program started with.
+		std::thread( [] {for (;;) ::pause();} ).detach();
+		sigset_t term;
+		sigemptyset( &term );
+		sigaddset( &term, SIGTERM );
+		::pthread_sigmask( SIG_BLOCK, &term, nullptr );
+	}
 	AlertBoxImpl::Request request;
 	request.title = "Error!";
 	request.text = "Something broke";
@@ -96,7 +117,8 @@ ProgramCopy linkedThisProgram()
 class ShowingRun
 {
 public:
-	ShowingRun( const ProgramCopy& beside, const std::string& box, const std::function<bool()>& inChild = nullptr )
+	ShowingRun( const ProgramCopy& beside, const std::string& box, const std::function<bool()>& inChild = nullptr,
+		const char* shows = "1" )
 	{
 		beside.script( BOX, box );
 		int errors[2];
@@ -105,7 +127,7 @@ public:
 		ChildProcess::Start start;
 		start.program = beside.program().string();
 		start.arguments = {std::string( "--gtest_filter=" ) + SHOWING_TEST};
-		start.variables = {std::string( SHOWS ) + "=1"};
+		start.variables = {std::string( SHOWS ) + "=" + shows};
 		start.output = ChildProcess::DISCARDED;
 		start.errors = errors[1];
 		start.inChild = inChild;
@@ -135,6 +157,40 @@ public:
 
 private:
 	int	m_errors = -1;
+};
+
+/**
+ * A process that the test traces (ptrace), and so holds: its parent cannot
+ * reap it once it ended until the tracer lets it go, and a signal other than
+ * SIGKILL stops it instead of reaching it. Killed and let go when the object
+ * goes.
+ */
+class Traced
+{
+public:
+	explicit Traced( pid_t pid ) :
+		m_pid( pid > 0 && ::ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_EXITKILL)) == 0 ? pid : 0 )
+	{
+	}
+	~Traced()
+	{
+		if (m_pid <= 0)
+			return;
+		// Its id stays its own until the tracer has waited for it.
+		::kill( m_pid, SIGKILL );
+		int status = 0;
+		while (::waitpid(m_pid, &status, __WALL) == m_pid && !WIFEXITED(status) && !WIFSIGNALED(status))
+		{
+		}
+	}
+
+	bool held() const	{return m_pid > 0;}
+
+private:
+	pid_t	m_pid;
+
+	Traced( const Traced& ) = delete;
+	Traced& operator=( const Traced& ) = delete;
 };
 
 } // namespace
@@ -181,29 +237,38 @@ TEST(AlertBoxProgramStandIn, OnlyAStatusNamingAButtonOrTheCloseButtonAnswers)
 
 TEST(AlertBoxProgramStandIn, ATerminationSignalEndsABoxThatNeverAnswers)
 {
+	const std::function<bool()> withoutPidfds = [] {return testprocess::failSystemCall( SYS_pidfd_open, ENOSYS );};
 	const struct
 	{
 		const char*				what;
 		const char*				box;
 		std::function<bool()>	inChild;
+		/** SHOWS's value: how the run shows the alert. */
+		const char*				shows;
+		/** The test traces the box: the run cannot reap it once killed (nor does SIGTERM reach it). */
+		bool					traced;
 	} cases[] =
 	{
-		{"a box that hangs", testprocess::STAND_IN_HANGS, nullptr},
-		{"a box that reads its request, then sleeps", testprocess::STAND_IN_READS_THEN_SLEEPS, nullptr},
-		{"a box that ignores SIGTERM", testprocess::STAND_IN_IGNORES_TERM, nullptr},
-		{"a box that hangs, on a system without pidfds", testprocess::STAND_IN_HANGS,
-			[] {return testprocess::failSystemCall( SYS_pidfd_open, ENOSYS );}},
+		{"a box that hangs", testprocess::STAND_IN_HANGS, nullptr, "1", false},
+		{"a box that reads its request, then sleeps", testprocess::STAND_IN_READS_THEN_SLEEPS, nullptr, "1", false},
+		{"a box that ignores SIGTERM", testprocess::STAND_IN_IGNORES_TERM, nullptr, "1", false},
+		{"a box that hangs, on a system without pidfds", testprocess::STAND_IN_HANGS, withoutPidfds, "1", false},
+		{"a box that hangs, shown by a thread that blocks SIGTERM while another takes it",
+			testprocess::STAND_IN_HANGS, nullptr, SHOWS_BLOCKING_TERM, false},
+		{"a box that the system holds once killed (a tracer's)", testprocess::STAND_IN_HANGS, nullptr, "1", true},
+		{"a box that the system holds once killed, on a system without pidfds", testprocess::STAND_IN_HANGS,
+			withoutPidfds, "1", true},
 		// Kept as it was: a box that reads its request and heeds its channel, as the real one does.
 		{"a box that ends once anything more arrives on its channel",
 			"dd bs=65536 count=1 status=none <&3 >/dev/null; echo $$ > \"$0.pid\"; exec dd bs=1 count=1 status=none <&3",
-			nullptr},
+			nullptr, "1", false},
 	};
 	const ProgramCopy beside = linkedThisProgram();
 	ASSERT_FALSE( beside.program().empty() );
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE( c.what );
-		ShowingRun showing( beside, c.box, c.inChild );
+		ShowingRun showing( beside, c.box, c.inChild, c.shows );
 		ASSERT_TRUE( showing.process );
 		ChildProcess& run = *showing.process;
 		const pid_t box = beside.waiting( BOX, [&run] {return run.exited();}, Clock::now() + RUN_LIMIT );
@@ -211,6 +276,8 @@ TEST(AlertBoxProgramStandIn, ATerminationSignalEndsABoxThatNeverAnswers)
 		// The box is the run's child, not reaped while the run waits for it: its id is its own.
 		ProcessHandle boxProcess( box );
 		ASSERT_TRUE( boxProcess.valid() );
+		const Traced traced( c.traced ? box : 0 );
+		ASSERT_EQ( c.traced, traced.held() ) << "the box could not be traced: " << std::strerror( errno );
 		run.signal( SIGTERM );
 		const bool ended = run.endsBy( Clock::now() + ENDS_WITHIN );
 		const bool boxGone = boxProcess.ended();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform_linux/SdlTestWindowManager.h"
+#include "support/process/ChildProcess.h"
 #include "support/process/XServer.h"
 #include "support/process/XWindows.h"
 
@@ -38,6 +39,9 @@ using Clock = std::chrono::steady_clock;
 /** How long a box may take to show, and to go once answered (its program starts under the sanitizers). */
 const std::chrono::seconds WAIT( 20 );
 
+/** The box's program (beside the test program), as its process is named. */
+const char BOX_PROGRAM[] = "ju-alert-box";
+
 /** What a user does to a box: keys pressed in turn, or its close button. */
 struct Answer
 {
@@ -45,31 +49,81 @@ struct Answer
 	bool						closeButton;
 };
 
-/**
- * Waits for the box titled title, then answers it; closedByTheAnswer tells
- * whether it went then. One that stays is answered with Return after WAIT,
- * so that the test goes on.
- */
-void answer( const std::string& display, const std::string& title, const Answer& how,
-	std::atomic<bool>& closedByTheAnswer )
+/** How a box went, as the test's user met it (written by the user's thread, read once it ended). */
+struct Met
+{
+	std::atomic<bool>	shown{false};
+	std::atomic<bool>	hadTheFocus{false};
+	std::atomic<bool>	closedByTheAnswer{false};
+	/** The box did not show, or go, in time: the test ended its process, so that the test goes on. */
+	std::atomic<bool>	endedByTheTest{false};
+};
+
+/** Ends the box's process: the box that show waits for is closed without an answer. */
+void endTheBox( Met& met )
+{
+	met.endedByTheTest = testprocess::killChildren( BOX_PROGRAM ) > 0;
+}
+
+/** Waits for the box titled title to show (at most WAIT); one that does not is ended. */
+bool waitUntilShown( const std::string& display, const std::string& title, Met& met )
 {
 	const Clock::time_point shownBy = Clock::now() + WAIT;
 	while (!testprocess::windowTitled(display, title, true))
 	{
 		if (Clock::now() > shownBy)
-			return;
+		{
+			endTheBox( met );
+			return false;
+		}
 		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
 	}
+	met.shown = true;
+	return true;
+}
+
+/**
+ * After the answer: whether the box titled title went (at most WAIT). One
+ * that stays is answered with Return, for WAIT at most; one that still
+ * stays then is ended.
+ */
+void waitUntilGone( const std::string& display, const std::string& title, Met& met )
+{
+	const Clock::time_point goneBy = Clock::now() + WAIT;
+	while (testprocess::windowTitled(display, title) && Clock::now() < goneBy)
+		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+	met.closedByTheAnswer = !testprocess::windowTitled( display, title );
+	const Clock::time_point answeredBy = Clock::now() + WAIT;
+	while (testprocess::pressKeysIn(display, title, {"Return"}) && Clock::now() < answeredBy)
+		std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+	if (testprocess::windowTitled(display, title))
+		endTheBox( met );
+}
+
+/** Checks what the user met of the box titled title: it showed (the result), and went on the answer. */
+bool expectShownAndClosed( const std::string& title, const Met& met )
+{
+	if (!met.shown.load())
+	{
+		ADD_FAILURE() << "the box \"" << title << "\" did not show within " << WAIT.count() << " s" <<
+			(met.endedByTheTest.load() ? ": the test ended it" : "");
+		return false;
+	}
+	EXPECT_TRUE( met.closedByTheAnswer.load() ) << "the box \"" << title << "\" stayed after the answer" <<
+		(met.endedByTheTest.load() ? ", and after Return: the test ended it" : "");
+	return true;
+}
+
+/** Waits for the box titled title, then answers it (see waitUntilShown, waitUntilGone). */
+void answer( const std::string& display, const std::string& title, const Answer& how, Met& met )
+{
+	if (!waitUntilShown(display, title, met))
+		return;
 	if (how.closeButton)
 		testprocess::closeWindowsTitled( display, title );
 	else
 		testprocess::pressKeysIn( display, title, how.keys );
-	const Clock::time_point goneBy = Clock::now() + WAIT;
-	while (testprocess::windowTitled(display, title) && Clock::now() < goneBy)
-		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
-	closedByTheAnswer = !testprocess::windowTitled( display, title );
-	while (testprocess::pressKeysIn(display, title, {"Return"}))
-		std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+	waitUntilGone( display, title, met );
 }
 
 } // namespace
@@ -110,12 +164,12 @@ TEST(AlertBoxOnX, EscapePressesTheOnlyOrTheCancellingButton)
 	{
 		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
 		const std::string title = "Keys " + std::to_string(row++) + " of " + std::to_string(::getpid());
-		std::atomic<bool> closedByTheAnswer( false );
-		std::thread user( [&] {answer( display, title, c.how, closedByTheAnswer );} );
+		Met met;
+		std::thread user( [&] {answer( display, title, c.how, met );} );
 		pf::AlertBox box;
 		const int result = box.show( title.c_str(), "Answer me", c.type );
 		user.join();
-		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
+		expectShownAndClosed( title, met );
 		EXPECT_EQ( c.result, result );
 	}
 }
@@ -154,31 +208,30 @@ bool within( Display* display, ::Window focus, ::Window window )
 }
 
 /**
- * A user at the keyboard: waits for the box titled title to show and to
- * have the keyboard focus (at most WAIT: then the keys go wherever the
- * focus is), then presses each key as the keyboard does (the X server's
- * XTEST extension), or asks the window manager to close the box as its
- * close button does (_NET_CLOSE_WINDOW). closedByTheAnswer tells whether
- * the box went then; one that stays is answered with Return after WAIT.
+ * A user at the keyboard: waits for the box titled title to show (see
+ * waitUntilShown) and to have the keyboard focus (at most WAIT: then the
+ * keys go wherever the focus is), then presses each key as the keyboard
+ * does (the X server's XTEST extension), or asks the window manager to
+ * close the box as its close button does (_NET_CLOSE_WINDOW); then waits
+ * for it to go (see waitUntilGone).
  */
-void answerAtTheKeyboard( const std::string& display, const std::string& title, const Answer& how,
-	std::atomic<bool>& closedByTheAnswer, std::atomic<bool>& hadTheFocus )
+void answerAtTheKeyboard( const std::string& display, const std::string& title, const Answer& how, Met& met )
 {
-	Display* x = testprocess::openDisplay( display );
-	if (!x)
+	if (!waitUntilShown(display, title, met))
 		return;
-	const Clock::time_point shownBy = Clock::now() + WAIT;
-	std::vector<::Window> box;
-	while ((box = testprocess::shownWindowsTitled(x, title)).empty() && Clock::now() < shownBy)
-		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
+	Display* x = testprocess::openDisplay( display );
+	const std::vector<::Window> box = x ? testprocess::shownWindowsTitled( x, title ) : std::vector<::Window>();
 	if (box.empty())
 	{
-		XCloseDisplay( x );
+		if (x)
+			XCloseDisplay( x );
+		waitUntilGone( display, title, met );
 		return;
 	}
-	while (!within(x, focusOf(x), box[0]) && Clock::now() < shownBy)
+	const Clock::time_point focusedBy = Clock::now() + WAIT;
+	while (!within(x, focusOf(x), box[0]) && Clock::now() < focusedBy)
 		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
-	hadTheFocus = within( x, focusOf(x), box[0] );
+	met.hadTheFocus = within( x, focusOf(x), box[0] );
 	if (how.closeButton)
 	{
 		XEvent e;
@@ -199,12 +252,7 @@ void answerAtTheKeyboard( const std::string& display, const std::string& title, 
 	}
 	XSync( x, False );
 	XCloseDisplay( x );
-	const Clock::time_point goneBy = Clock::now() + WAIT;
-	while (testprocess::windowTitled(display, title) && Clock::now() < goneBy)
-		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
-	closedByTheAnswer = !testprocess::windowTitled( display, title );
-	while (testprocess::pressKeysIn(display, title, {"Return"}))
-		std::this_thread::sleep_for( std::chrono::milliseconds(200) );
+	waitUntilGone( display, title, met );
 }
 
 /** A case of the keyboard's: the box's type, what the user does, and the answer. */
@@ -234,13 +282,15 @@ void answerEachAtTheKeyboard( const std::string& display, const std::vector<Keyb
 	{
 		SCOPED_TRACE( std::string("type ") + std::to_string(c.type) + ", " + c.what );
 		const std::string title = titled + " " + std::to_string(row++) + " of " + std::to_string(::getpid());
-		std::atomic<bool> closedByTheAnswer( false ), hadTheFocus( false );
-		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, closedByTheAnswer, hadTheFocus );} );
+		Met met;
+		std::thread user( [&] {answerAtTheKeyboard( display, title, c.how, met );} );
 		pf::AlertBox box;
 		const int result = box.show( title.c_str(), "Answer me", c.type );
 		user.join();
-		EXPECT_TRUE( hadTheFocus.load() ) << focusMessage;
-		EXPECT_TRUE( closedByTheAnswer.load() ) << "the box stayed";
+		if (expectShownAndClosed(title, met))
+		{
+			EXPECT_TRUE( met.hadTheFocus.load() ) << focusMessage;
+		}
 		EXPECT_EQ( c.result, result );
 		if (after)
 			after();

@@ -8,6 +8,7 @@
 
 #include "gl/GLTestWindow.h"
 #include "support/process/ChildCall.h"
+#include "support/process/ChildProcess.h"
 #include "support/process/XWindows.h"
 
 #include <pf/common/AlertBoxImpl.h>
@@ -15,14 +16,11 @@
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 
-#include <dirent.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,22 +53,6 @@ const std::chrono::seconds FRAMES_WAIT( 10 );
  */
 const int TIME_LIMIT_SECONDS = 540;
 
-/** Ends every child process of this process (a box that never shows, so that the next one can). */
-void endChildren()
-{
-	DIR* tasks = ::opendir( "/proc/self/task" );
-	if (!tasks)
-		return;
-	while (const dirent* task = ::readdir(tasks))
-	{
-		std::ifstream children( std::string("/proc/self/task/") + task->d_name + "/children" );
-		pid_t child;
-		while (children >> child)
-			::kill( child, SIGKILL );
-	}
-	::closedir( tasks );
-}
-
 /** How the test answered a box. */
 struct Answer
 {
@@ -96,7 +78,8 @@ Answer answerWithReturn( const std::string& display, const std::string& title, c
 		if (Clock::now() > until)
 		{
 			answer.endedUnshown = true;
-			endChildren();
+			// A box that never shows, so that the next one can.
+			testprocess::killChildren();
 			return answer;
 		}
 		std::this_thread::sleep_for( std::chrono::milliseconds(20) );

@@ -16,8 +16,12 @@ std::map<Atom, unsigned>* s_reads = nullptr;
 using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
 	unsigned long*, unsigned char**);
 using InternAtom = Atom (*)(Display*, const char*, Bool);
+using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*);
+using Reply = Status (*)(Display*, union _xReply*, int, Bool);
 
 thread_local unsigned t_atomLookups = 0;
+thread_local unsigned t_roundTrips = 0;
+thread_local unsigned t_roundTripsAtPointerQuery = 0;
 
 } // namespace
 
@@ -26,6 +30,25 @@ Atom XInternAtom(Display* display, const char* name, Bool onlyIfExists)
 	static const InternAtom library = reinterpret_cast<InternAtom>(::dlsym(RTLD_NEXT, "XInternAtom"));
 	++t_atomLookups;
 	return library(display, name, onlyIfExists);
+}
+
+// The X library's waits for a reply (Xlibint.h, whose macros min and max would
+// meet the standard library's names); its own calls of it come here too,
+// through its table of symbols.
+extern "C" Status _XReply(Display* display, union _xReply* reply, int extra, Bool discard)
+{
+	static const Reply library = reinterpret_cast<Reply>(::dlsym(RTLD_NEXT, "_XReply"));
+	++t_roundTrips;
+	return library(display, reply, extra, discard);
+}
+
+Bool XQueryPointer(Display* display, Window window, Window* root, Window* child, int* rootX, int* rootY, int* x,
+	int* y, unsigned* mask)
+{
+	static const QueryPointer library = reinterpret_cast<QueryPointer>(::dlsym(RTLD_NEXT, "XQueryPointer"));
+	const Bool answered = library(display, window, root, child, rootX, rootY, x, y, mask);
+	t_roundTripsAtPointerQuery = t_roundTrips;
+	return answered;
 }
 
 // Over the X library's: the program's calls (the platform's, and SDL's through
@@ -66,6 +89,11 @@ unsigned propertyReads(const char* name)
 unsigned atomLookups()
 {
 	return t_atomLookups;
+}
+
+unsigned roundTripsSincePointerQuery()
+{
+	return t_roundTrips - t_roundTripsAtPointerQuery;
 }
 
 } // sdltest

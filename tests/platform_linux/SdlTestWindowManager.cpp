@@ -270,26 +270,71 @@ int ignoreError(Display*, XErrorEvent*)
 	return 0;
 }
 
-/** Waits (at most a minute) until a window manager announces itself on $DISPLAY's root window. */
-bool windowManagerAnnounced()
+/** Whether window is on the screen (mapped, and its ancestors too). */
+bool shown(Display* display, ::Window window)
 {
+	XWindowAttributes attributes;
+	return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+/**
+ * Waits (at most a minute) until the window manager of $DISPLAY has started:
+ * it announced itself on the root window, and then mapped a probe window
+ * that asked to be shown (from its announcement on, map requests are its to
+ * grant). The announcement is not enough: openbox 3.6 makes it early in its
+ * start, and a map request that comes during the rest of it waits until
+ * some other event reaches the manager, so the probe's wait changes a
+ * property of the root window every PROBE_WAKE, which reaches it.
+ */
+bool windowManagerStarted()
+{
+	using Clock = std::chrono::steady_clock;
+	const std::chrono::milliseconds PROBE_WAKE(250);
+	const Clock::time_point until = Clock::now() + std::chrono::minutes(1);
 	Display* display = XOpenDisplay(nullptr);
 	if (!display)
 		return false;
 	const XErrorHandler previous = XSetErrorHandler(&ignoreError);
+	const ::Window root = DefaultRootWindow(display);
 	const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
 	bool announced = false;
-	for (int i = 0; i < 3000 && !announced; ++i)
+	while (!announced && Clock::now() < until)
 	{
-		const ::Window named = namedWindow(display, DefaultRootWindow(display), check);
+		const ::Window named = namedWindow(display, root, check);
 		announced = named != 0 && namedWindow(display, named, check) == named;
 		if (!announced)
 			::usleep(20000);
 	}
+	bool started = false;
+	if (announced)
+	{
+		const ::Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+		// It asks for no keyboard focus: the windows of the test come next.
+		XWMHints hints = XWMHints();
+		hints.flags = InputHint;
+		hints.input = False;
+		XSetWMHints(display, probe, &hints);
+		XMapWindow(display, probe);
+		XSync(display, False);
+		const Atom wake = XInternAtom(display, "_JU_TEST_WINDOW_MANAGER_WAKE", False);
+		Clock::time_point wakeAt = Clock::now() + PROBE_WAKE;
+		while (!(started = shown(display, probe)) && Clock::now() < until)
+		{
+			if (Clock::now() >= wakeAt)
+			{
+				XChangeProperty(display, root, wake, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+				XSync(display, False);
+				wakeAt = Clock::now() + PROBE_WAKE;
+			}
+			::usleep(20000);
+		}
+		XDestroyWindow(display, probe);
+		XDeleteProperty(display, root, wake);
+	}
 	XSync(display, False);
 	XSetErrorHandler(previous);
 	XCloseDisplay(display);
-	return announced;
+	return started;
 }
 
 } // namespace
@@ -310,7 +355,7 @@ ManagedDisplay::ManagedDisplay(Manager manager, const std::string& screen) :
 	else if (manager == LATE)
 		m_mark.reset(new WindowManagerMark(true, std::chrono::seconds(1)));
 	else if (manager == REAL)
-		m_managerRuns = m_server->startWindowManager() && windowManagerAnnounced();
+		m_managerRuns = m_server->startWindowManager() && windowManagerStarted();
 }
 
 ManagedDisplay::~ManagedDisplay()

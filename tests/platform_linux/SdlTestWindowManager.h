@@ -148,7 +148,11 @@ public:
 	/** screen: the screen's size and depth (Xvfb's WxHxD). */
 	explicit ManagedDisplay(Manager manager = ANNOUNCED, const std::string& screen = "1280x1024x24");
 	~ManagedDisplay();
-	/** The server started (and the window manager announced itself when there is one). */
+	/**
+	 * The server started, and the window manager when there is one: the
+	 * test's announced itself, a real one has mapped a window that asked to
+	 * be shown.
+	 */
 	bool ready() const;
 
 private:

@@ -424,7 +424,9 @@ TEST(SdlWindow, SdlsWatchOfItsEventsFollowsTheManagersStateAndAsksTheServerNothi
 	// of a window, looks up no atom there (a lookup may ask the server, and
 	// a loss met there would leave the pump with that lock held). The
 	// window still asks for its state on the loop's next turn after it
-	// changed, and only then.
+	// changed, and only then. Nor does the loop look up an atom as it
+	// handles an event that asks nothing (it follows the window's frame
+	// too): the atoms it follows were interned once.
 	enum Event {STATE, ANOTHER_PROPERTY, ANOTHER_WINDOWS_STATE, NO_X_EVENT};
 	const struct
 	{
@@ -447,10 +449,10 @@ TEST(SdlWindow, SdlsWatchOfItsEventsFollowsTheManagersStateAndAsksTheServerNothi
 	WindowEvents events;
 	std::unique_ptr<platform::Window> w;
 	std::unique_ptr<platform::GLView> v;
-	std::vector<unsigned> lookups(CASES, ~0u), reads(CASES, ~0u);
+	std::vector<unsigned> lookups(CASES, ~0u), handlingLookups(CASES, ~0u), reads(CASES, ~0u);
 	size_t row = 0;
 	int turns = 0;
-	unsigned readsBefore = 0;
+	unsigned readsBefore = 0, handlingBefore = 0;
 	std::function<void()> next = [&]
 	{
 		if (turns > 0)
@@ -460,7 +462,11 @@ TEST(SdlWindow, SdlsWatchOfItsEventsFollowsTheManagersStateAndAsksTheServerNothi
 			return;
 		}
 		if (row > 0)
+		{
+			// First: the reads' count looks its atom up.
+			handlingLookups[row - 1] = sdltest::atomLookups() - handlingBefore;
 			reads[row - 1] = sdltest::propertyReads("_NET_WM_STATE") - readsBefore;
+		}
 		if (row == CASES)
 		{
 			p.terminate(0);
@@ -476,6 +482,7 @@ TEST(SdlWindow, SdlsWatchOfItsEventsFollowsTheManagersStateAndAsksTheServerNothi
 		const unsigned before = sdltest::atomLookups();
 		SDL_PushEvent(&event);
 		lookups[row] = sdltest::atomLookups() - before;
+		handlingBefore = sdltest::atomLookups();
 		++row;
 		turns = TURNS;
 		p.post(next);
@@ -498,7 +505,10 @@ TEST(SdlWindow, SdlsWatchOfItsEventsFollowsTheManagersStateAndAsksTheServerNothi
 		if (cases[i].asked)
 			EXPECT_GE(reads[i], 1u);
 		else
+		{
 			EXPECT_EQ(0u, reads[i]);
+			EXPECT_EQ(0u, handlingLookups[i]) << "atoms looked up as the loop handled the event";
+		}
 	}
 	v.reset();
 	w.reset();

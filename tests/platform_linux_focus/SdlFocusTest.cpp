@@ -1,3 +1,4 @@
+#include "platform_linux/SdlPropertyReads.h"
 #include "platform_linux/SdlTestUtil.h"
 
 #include <platform/GLView.h>
@@ -66,9 +67,15 @@ struct Frames : platform::WindowListener
 struct Buttons : platform::ViewListener
 {
 	std::vector<std::string> seen;
+	/** For each release: the round trips that the main thread made since it last asked where the pointer is. */
+	std::vector<unsigned> roundTripsSincePointerQuery;
 
 	void mouseDown(const platform::MouseEvent& e) override {seen.push_back("down " + at(e));}
-	void mouseUp(const platform::MouseEvent& e) override {seen.push_back("up " + at(e));}
+	void mouseUp(const platform::MouseEvent& e) override
+	{
+		seen.push_back("up " + at(e));
+		roundTripsSincePointerQuery.push_back(sdltest::roundTripsSincePointerQuery());
+	}
 	static std::string at(const platform::MouseEvent& e) {return std::to_string(e.x) + "," + std::to_string(e.y);}
 };
 
@@ -458,7 +465,9 @@ TEST(SdlFocus, AReleaseThatTheWindowMissedWhileUnmappedComesWhenItComesBack)
 	// the view. The left button held as the window goes, let go while it is
 	// away: SDL never sees the release and would drop the next press; when
 	// the window comes back the view hears of the release, where the pointer
-	// is then, and the clicks that follow are clicks.
+	// is then, and the clicks that follow are clicks. The release is made
+	// from the one query of the pointer that found it up: it asks the server
+	// nothing more.
 	struct Case
 	{
 		const char*					name;
@@ -536,6 +545,10 @@ TEST(SdlFocus, AReleaseThatTheWindowMissedWhileUnmappedComesWhenItComesBack)
 		EXPECT_TRUE(stepsDone.load());
 		EXPECT_EQ(2, active.load());
 		EXPECT_EQ(c.seen, buttons.seen);
+		if (c.pressBefore && c.releaseAway && !buttons.roundTripsSincePointerQuery.empty())
+		{
+			EXPECT_EQ(0u, buttons.roundTripsSincePointerQuery.front()) << "round trips after the pointer's query";
+		}
 		view.reset();
 		w.reset();
 	}

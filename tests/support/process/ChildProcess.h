@@ -10,6 +10,7 @@
 #include "support/process/ChildEnvironment.h"
 #include "support/process/OpenDescriptors.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -372,6 +374,37 @@ inline std::string readAll( int fd )
 		if (n > 0)
 			text.append( buffer, size_t(n) );
 	return text;
+}
+
+/**
+ * Kills (SIGKILL) every child process of the test's process, of any of its
+ * threads, however it was started (a program that the code under test
+ * started and waits for), or with a name only those whose process name
+ * (/proc's comm: the program's file name, at most 15 bytes) is name; the
+ * number killed. Not reaped: their starter waits for them.
+ */
+inline int killChildren( const std::string& name = "" )
+{
+	int killed = 0;
+	DIR* tasks = ::opendir( "/proc/self/task" );
+	if (!tasks)
+		return killed;
+	while (const dirent* task = ::readdir(tasks))
+	{
+		std::ifstream children( std::string("/proc/self/task/") + task->d_name + "/children" );
+		pid_t child;
+		while (children >> child)
+		{
+			std::ifstream comm( "/proc/" + std::to_string(child) + "/comm" );
+			std::string named;
+			if (!name.empty() && !(std::getline(comm, named) && named == name))
+				continue;
+			if (::kill( child, SIGKILL ) == 0)
+				++killed;
+		}
+	}
+	::closedir( tasks );
+	return killed;
 }
 
 /**

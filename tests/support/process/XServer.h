@@ -81,8 +81,11 @@ public:
 	/**
 	 * Starts a window manager (openbox, as the system sets it up) on the
 	 * server, ended before the server; false when it could not start. It
-	 * manages the screen once it announces itself on the root window
-	 * (_NET_SUPPORTING_WM_CHECK), which is the caller's to wait for.
+	 * manages the screen once it has started, which is the caller's to wait
+	 * for: not as soon as it announces itself on the root window
+	 * (_NET_SUPPORTING_WM_CHECK), which openbox does early in its start, but
+	 * once it has mapped a window that asked to be shown (see
+	 * sdltest::ManagedDisplay).
 	 */
 	bool startWindowManager()
 	{

@@ -98,13 +98,16 @@ const int TERMINATION_SIGNAL_COUNT = int(sizeof(TERMINATION_SIGNALS) / sizeof(TE
  * beside it, a process limit), no box shows and the alert goes to standard
  * error, as where no display can show it.
  *
- * The handler wakes the waiting thread too (an eventfd): whatever the box's
+ * The handler wakes the waiting thread too (an eventfd), whichever thread
+ * it runs on (the waiting one may block the signal): whatever the box's
  * program does (it may not have read its request yet, or may not heed the
  * channel at all: one that hangs), the wait then ends the box's process
  * itself, SIGTERM and SIGKILL after END_GRACE_MS, and reaps it before the
- * signal's own handling follows. The wait watches the box's process through
- * a descriptor (pidfd) where the system has them; elsewhere it looks every
- * EXIT_POLL_MS.
+ * signal's own handling follows (a process that the system does not let go
+ * within KILL_WAIT_MS of SIGKILL is left to it). The signal then goes to the
+ * process, as it came, not to the waiting thread alone. The wait watches
+ * the box's process through a descriptor (pidfd) where the system has them;
+ * elsewhere it looks every EXIT_POLL_MS.
  *
  * The handler sends to a descriptor of the process's life, the program's
  * end of the pair while a box is asked for and an inert descriptor
@@ -217,8 +220,9 @@ public:
 		for (int i = 0; i < TERMINATION_SIGNAL_COUNT; ++i)
 			if (m_installed[i])
 				::sigaction(TERMINATION_SIGNALS[i], &m_previous[i], nullptr);
+		// To the process: the thread that waited for the box may block it.
 		if (const int signal = s_signal.load())
-			::raise(signal);
+			::kill(::getpid(), signal);
 	}
 
 	/** A termination signal came while the box was asked for (its own handling follows the box). */
@@ -269,6 +273,13 @@ std::string boxProgram()
 
 /** How long a box asked to end (SIGTERM) has before it is killed. */
 const int END_GRACE_MS = 500;
+/**
+ * How long the wait for a killed box lasts: a process ends within
+ * milliseconds of SIGKILL unless the system holds it (a call that cannot be
+ * interrupted, a tracer that has not let it go); the program does not wait
+ * for that.
+ */
+const int KILL_WAIT_MS = 1000;
 /** Without a descriptor of the box's process: how often the wait looks whether it ended. */
 const int EXIT_POLL_MS = 50;
 
@@ -288,29 +299,33 @@ public:
 	}
 
 	/**
-	 * Waits until the process ended (true, status its wait status), a
-	 * termination signal came (false, reaped false) or the process is no
-	 * longer this one's to wait for (false, reaped true), at most timeoutMs
-	 * (-1: no limit).
+	 * Waits until the process was reaped (reaped true; true with status its
+	 * wait status where this wait reaped it, false where the system did:
+	 * SIGCHLD ignored), at most timeoutMs (-1: no limit, but a termination
+	 * signal ends the wait); false with reaped false when it was not.
 	 */
 	bool waitFor(int* status, int timeoutMs, bool* reaped)
 	{
 		using Clock = std::chrono::steady_clock;
 		const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
 		*reaped = false;
+		// The descriptor tells that the process ended; one that its parent
+		// may not reap yet (a tracer holds it) leaves it telling so, and the
+		// wait then looks every EXIT_POLL_MS.
+		bool told = false, endedUnreaped = false;
 		for (;;)
 		{
 			const pid_t ended = ::waitpid(m_pid, status, WNOHANG);
-			if (ended == m_pid)
-				return true;
-			if (ended < 0 && errno != EINTR)
+			if (ended == m_pid || (ended < 0 && errno != EINTR))
 			{
-				*reaped = true; // the system reaped it (SIGCHLD ignored): no status
-				return false;
+				*reaped = true;
+				return ended == m_pid;
 			}
+			endedUnreaped = endedUnreaped || (ended == 0 && told);
 			if (timeoutMs < 0 && TerminationDuringBox::signalled())
 				return false;
-			int wait = m_fd >= 0 ? -1 : EXIT_POLL_MS;
+			const bool watched = m_fd >= 0 && !endedUnreaped;
+			int wait = watched ? -1 : EXIT_POLL_MS;
 			if (timeoutMs >= 0)
 			{
 				const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -320,7 +335,7 @@ public:
 				wait = wait < 0 || left < wait ? int(left) : wait;
 			}
 			pollfd fds[2] = {{s_wake, POLLIN, 0}, {m_fd, POLLIN, 0}};
-			::poll(fds, m_fd >= 0 ? 2 : 1, wait);
+			told = ::poll(fds, watched ? 2 : 1, wait) > 0 && watched && (fds[1].revents & POLLIN);
 			drainWakes();
 		}
 	}
@@ -342,8 +357,8 @@ private:
 /**
  * Waits for the box's process to end: true with its wait status. A
  * termination signal meanwhile ends it, whatever its program does (SIGTERM,
- * then SIGKILL after END_GRACE_MS), and reaps it: false, as where it cannot
- * be waited for.
+ * then SIGKILL after END_GRACE_MS), and reaps it (waiting KILL_WAIT_MS at
+ * most after SIGKILL): false, as where it cannot be waited for.
  */
 bool waitForTheBox(pid_t box, int* status)
 {
@@ -351,15 +366,15 @@ bool waitForTheBox(pid_t box, int* status)
 	bool reaped = false;
 	if (process.waitFor(status, -1, &reaped))
 		return true;
-	if (reaped)
-		return false;
-	process.signal(SIGTERM);
-	if (!process.waitFor(status, END_GRACE_MS, &reaped) && !reaped)
+	if (!reaped)
+	{
+		process.signal(SIGTERM);
+		process.waitFor(status, END_GRACE_MS, &reaped);
+	}
+	if (!reaped)
 	{
 		process.signal(SIGKILL);
-		while (::waitpid(box, status, 0) < 0 && errno == EINTR)
-		{
-		}
+		process.waitFor(status, KILL_WAIT_MS, &reaped);
 	}
 	return false;
 }
@@ -372,6 +387,9 @@ bool waitForTheBox(pid_t box, int* status)
  */
 bool showInItsOwnProcess(const AlertBoxMessage& message, int* pressed)
 {
+	// Made before the box's process starts: from there on nothing may throw
+	// before the wait that ends and reaps it.
+	const std::string request = message.encode();
 	const std::string program = boxProgram();
 	if (program.empty())
 	{
@@ -388,7 +406,6 @@ bool showInItsOwnProcess(const AlertBoxMessage& message, int* pressed)
 	// One packet: a termination signal's byte comes before it or after it,
 	// never within. A request that cannot be sent leaves the box's program
 	// at the end of its channel: it ends without a box.
-	const std::string request = message.encode();
 	if (::send(s_target, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
 		::shutdown(s_target, SHUT_RDWR);
 	int status = 0;

@@ -170,13 +170,13 @@ SdlApplication::SdlApplication(bool systemFullScreen) :
 	m_termHandled(),
 	m_pipeHandled(false),
 	m_x11([this] {connectionLost();}),
-	m_stateAtom(0),
+	m_watchedAtoms(),
 	m_delegate(nullptr),
 	m_focusWindow(0),
 	m_active(false),
 	m_activatingButtons(0),
 	m_buttonsWindow(0),
-	m_lostReleases(0),
+	m_releasesHandedOn(0),
 	m_focusLostAt(0),
 	m_resignAfterRestore(false),
 	m_keepFrames(false),
@@ -265,7 +265,7 @@ void SdlApplication::watchConnection()
 	if (SDL_Window* window = SDL_CreateWindow(nullptr, 0, 0, 1, 1, SDL_WINDOW_HIDDEN))
 	{
 		if (m_x11.watch(window))
-			m_stateAtom = SdlX11WindowManager::stateAtom(window);
+			m_watchedAtoms = SdlX11WindowManager::watchedAtoms(window);
 		SDL_DestroyWindow(window);
 	}
 }
@@ -419,7 +419,8 @@ int SdlApplication::eventAdded(void* application, SDL_Event* event)
 	if (event->type != SDL_SYSWMEVENT)
 		return 0;
 	SdlApplication* app = static_cast<SdlApplication*>(application);
-	if (const unsigned long changed = SdlX11WindowManager::stateChanged(event->syswm.msg, app->m_stateAtom))
+	const unsigned long state = app->m_watchedAtoms.state;
+	if (const unsigned long changed = SdlX11WindowManager::propertyChanged(event->syswm.msg, state))
 	{
 		for (SdlWindow* w : app->m_windows)
 			if (w->x11Window() == changed)
@@ -679,7 +680,8 @@ void SdlApplication::handleEvent(const SDL_Event& event)
 	case SDL_SYSWMEVENT:
 		// The window manager's frame of a window (or its estimate) came
 		// after the window's smallest size was fitted without it.
-		if (const unsigned long changed = SdlX11WindowManager::frameExtentsChanged(event.syswm.msg))
+		if (const unsigned long changed =
+				SdlX11WindowManager::propertyChanged(event.syswm.msg, m_watchedAtoms.frameExtents))
 		{
 			const std::vector<SdlWindow*> windows = m_windows;
 			for (SdlWindow* w : windows)
@@ -802,10 +804,10 @@ void SdlApplication::handleMouseButton(const SDL_MouseButtonEvent& event)
 	// The player clicked to come back, not to act (in a game: to shoot).
 	const Uint32 button = event.button >= 1 && event.button <= 32 ? Uint32(1) << (event.button - 1) : 0;
 	bool activating = false;
-	if (m_lostReleases & button)
+	if (m_releasesHandedOn & button)
 	{
 		// The release that takeButtonsAsTheyAre handed on already.
-		m_lostReleases &= ~button;
+		m_releasesHandedOn &= ~button;
 		if (event.type == SDL_MOUSEBUTTONUP)
 			return;
 	}
@@ -916,7 +918,8 @@ void SdlApplication::takeButtonsAsTheyAre(Uint32 id)
 	if (!window || !held)
 		return;
 	SDL_Window* w = window->sdlWindow();
-	Point at;
+	// One round trip: the releases are made from the place it tells.
+	SdlX11Pointer::Place at;
 	Uint32 down = 0;
 	bool known = false;
 	if (!serverCall([&] {known = SdlX11Pointer::state(w, &at, &down);}) || !known)
@@ -929,7 +932,7 @@ void SdlApplication::takeButtonsAsTheyAre(Uint32 id)
 		bool sent = false;
 		serverCall([&] {sent = SdlX11Pointer::release(w, button, at);});
 		if (sent)
-			m_lostReleases |= mask;
+			m_releasesHandedOn |= mask;
 		// A press that activated the application reached no view, nor does its release.
 		if (m_activatingButtons & mask)
 		{
@@ -939,12 +942,12 @@ void SdlApplication::takeButtonsAsTheyAre(Uint32 id)
 		SdlGLView* view = window->view();
 		if (button != SDL_BUTTON_LEFT || !view)
 			continue;
-		view->setPointerLocation(at.x, at.y);
+		view->setPointerLocation(at.inWindow.x, at.inWindow.y);
 		if (ViewListener* listener = view->listener())
 		{
 			MouseEvent m;
-			m.x = at.x;
-			m.y = at.y;
+			m.x = at.inWindow.x;
+			m.y = at.inWindow.y;
 			listener->mouseUp(m);
 		}
 	}

@@ -206,11 +206,12 @@ private:
 	/** SDL's connection to the X server, watched from the first window on. */
 	SdlX11Connection m_x11;
 	/**
-	 * The atom of the window manager's states of a window (_NET_WM_STATE) on
-	 * that connection, interned as it is watched: SDL's watch of its events
-	 * (eventAdded) runs inside the pump and asks the server nothing.
+	 * The atoms of the window manager's properties that the run loop follows
+	 * (a window's states and its frame) on that connection, interned as it
+	 * is watched: SDL's watch of its events (eventAdded) runs inside the pump
+	 * and asks the server nothing, and no event's handling looks them up.
 	 */
-	unsigned long m_stateAtom;
+	SdlX11WindowManager::WatchedAtoms m_watchedAtoms;
 	ApplicationDelegate* m_delegate;
 	std::vector<SdlWindow*> m_windows;
 	Uint32 m_focusWindow;
@@ -228,10 +229,11 @@ private:
 	Uint32 m_buttonsWindow;
 	/**
 	 * The buttons whose release the application handed to SDL and to the
-	 * view itself (takeButtonsAsTheyAre): the release that SDL then reports
-	 * goes to no view again.
+	 * view itself (takeButtonsAsTheyAre), until SDL reports it: that report
+	 * goes to no view again. A button's next press ends it too (a report
+	 * that never came).
 	 */
-	Uint32 m_lostReleases;
+	Uint32 m_releasesHandedOn;
 	Uint32 m_focusLostAt;
 	/**
 	 * A window came back from the miniaturised state and no window has had

@@ -39,11 +39,15 @@ unsigned xButtonMask(Uint8 button)
 
 bool SdlX11Pointer::position(SDL_Window* window, Point* position)
 {
+	Place place;
 	Uint32 buttons = 0;
-	return state(window, position, &buttons);
+	if (!state(window, &place, &buttons))
+		return false;
+	*position = place.inWindow;
+	return true;
 }
 
-bool SdlX11Pointer::state(SDL_Window* window, Point* position, Uint32* buttons)
+bool SdlX11Pointer::state(SDL_Window* window, Place* place, Uint32* buttons)
 {
 	Display* display = nullptr;
 	::Window xWindow = 0;
@@ -54,7 +58,8 @@ bool SdlX11Pointer::state(SDL_Window* window, Point* position, Uint32* buttons)
 	unsigned mask = 0;
 	if (!XQueryPointer(display, xWindow, &root, &child, &rootX, &rootY, &x, &y, &mask))
 		return false;
-	*position = Point(x, y);
+	place->inWindow = Point(x, y);
+	place->onScreen = Point(rootX, rootY);
 	*buttons = 0;
 	for (Uint8 button : {Uint8(SDL_BUTTON_LEFT), Uint8(SDL_BUTTON_MIDDLE), Uint8(SDL_BUTTON_RIGHT)})
 		if (mask & xButtonMask(button))
@@ -62,7 +67,7 @@ bool SdlX11Pointer::state(SDL_Window* window, Point* position, Uint32* buttons)
 	return true;
 }
 
-bool SdlX11Pointer::release(SDL_Window* window, Uint8 button, const Point& position)
+bool SdlX11Pointer::release(SDL_Window* window, Uint8 button, const Place& place)
 {
 	Display* display = nullptr;
 	::Window xWindow = 0;
@@ -76,10 +81,10 @@ bool SdlX11Pointer::release(SDL_Window* window, Uint8 button, const Point& posit
 	b.root = DefaultRootWindow(display);
 	b.subwindow = 0;
 	b.time = CurrentTime;
-	b.x = position.x;
-	b.y = position.y;
-	::Window child = 0;
-	XTranslateCoordinates(display, xWindow, b.root, position.x, position.y, &b.x_root, &b.y_root, &child);
+	b.x = place.inWindow.x;
+	b.y = place.inWindow.y;
+	b.x_root = place.onScreen.x;
+	b.y_root = place.onScreen.y;
 	b.state = xButtonMask(button);
 	b.button = xButton(button);
 	b.same_screen = True;

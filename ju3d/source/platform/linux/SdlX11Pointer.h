@@ -21,6 +21,13 @@ namespace platform
 class SdlX11Pointer
 {
 public:
+	/** Where the pointer is: in pixels from the content's top left (it may lie outside), and on the screen. */
+	struct Place
+	{
+		Point	inWindow;
+		Point	onScreen;
+	};
+
 	/**
 	 * Where the pointer is now, in pixels from the content's top left (it
 	 * may lie outside); main thread (one round trip). Motion events tell it
@@ -31,20 +38,22 @@ public:
 	static bool position(SDL_Window* window, Point* position);
 
 	/**
-	 * position, and which of the left, middle and right buttons are down
-	 * (SDL_BUTTON_LMASK, SDL_BUTTON_MMASK, SDL_BUTTON_RMASK), as the X server
-	 * has them now; main thread (one round trip). False as for position.
+	 * The pointer's place, and which of the left, middle and right buttons
+	 * are down (SDL_BUTTON_LMASK, SDL_BUTTON_MMASK, SDL_BUTTON_RMASK), as the
+	 * X server has them now; main thread (one round trip). False as for
+	 * position.
 	 */
-	static bool state(SDL_Window* window, Point* position, Uint32* buttons);
+	static bool state(SDL_Window* window, Place* place, Uint32* buttons);
 
 	/**
 	 * Sends the window the X server's release of the button (SDL_BUTTON_LEFT,
-	 * SDL_BUTTON_MIDDLE or SDL_BUTTON_RIGHT) at position, as the server would
-	 * have sent it: SDL takes it in at its next pump, and its record of the
-	 * button goes up. Main thread. False when the window is not an X11
-	 * window or the event could not be sent.
+	 * SDL_BUTTON_MIDDLE or SDL_BUTTON_RIGHT) at place (as state told it), as
+	 * the server would have sent it: SDL takes it in at its next pump, and
+	 * its record of the button goes up. Main thread; asks the server nothing.
+	 * False when the window is not an X11 window or the event could not be
+	 * sent.
 	 */
-	static bool release(SDL_Window* window, Uint8 button, const Point& position);
+	static bool release(SDL_Window* window, Uint8 button, const Place& place);
 };
 
 } // platform

@@ -250,33 +250,32 @@ unsigned long SdlX11WindowManager::x11Window(SDL_Window* window)
 	return SdlX11Info::of(window, &display, &xWindow) ? xWindow : 0;
 }
 
-unsigned long SdlX11WindowManager::stateAtom(SDL_Window* window)
+SdlX11WindowManager::WatchedAtoms SdlX11WindowManager::watchedAtoms(SDL_Window* window)
 {
+	WatchedAtoms atoms;
 	Display* display = nullptr;
 	::Window xWindow = 0;
 	if (!SdlX11Info::of(window, &display, &xWindow))
-		return 0;
-	// Interned (not only looked up): a manager that starts later sets it.
-	return XInternAtom(display, "_NET_WM_STATE", False);
+		return atoms;
+	// Interned (not only looked up): a manager that starts later sets them.
+	char state[] = "_NET_WM_STATE";
+	char frameExtents[] = "_NET_FRAME_EXTENTS";
+	char* names[] = {state, frameExtents};
+	Atom interned[2] = {None, None};
+	if (XInternAtoms(display, names, 2, False, interned))
+	{
+		atoms.state = interned[0];
+		atoms.frameExtents = interned[1];
+	}
+	return atoms;
 }
 
-unsigned long SdlX11WindowManager::stateChanged(const SDL_SysWMmsg* message, unsigned long stateAtom)
+unsigned long SdlX11WindowManager::propertyChanged(const SDL_SysWMmsg* message, unsigned long atom)
 {
-	if (!message || message->subsystem != SDL_SYSWM_X11 || stateAtom == None)
+	if (!message || message->subsystem != SDL_SYSWM_X11 || atom == None)
 		return 0;
 	const XEvent& event = message->msg.x11.event;
-	return event.type == PropertyNotify && event.xproperty.atom == stateAtom ? event.xproperty.window : 0;
-}
-
-unsigned long SdlX11WindowManager::frameExtentsChanged(const SDL_SysWMmsg* message)
-{
-	if (!message || message->subsystem != SDL_SYSWM_X11)
-		return 0;
-	const XEvent& event = message->msg.x11.event;
-	if (event.type != PropertyNotify)
-		return 0;
-	const Atom extents = XInternAtom(event.xproperty.display, "_NET_FRAME_EXTENTS", True);
-	return extents != None && event.xproperty.atom == extents ? event.xproperty.window : 0;
+	return event.type == PropertyNotify && event.xproperty.atom == atom ? event.xproperty.window : 0;
 }
 
 } // platform

@@ -70,29 +70,30 @@ public:
 	/** The X window of window (any thread, asks nothing); 0 when it is no X11 window. */
 	static unsigned long x11Window(SDL_Window* window);
 
-	/**
-	 * The atom _NET_WM_STATE on the window's display (one round trip the
-	 * first time on a display: it is interned there); 0 when the window is
-	 * not an X11 window.
-	 */
-	static unsigned long stateAtom(SDL_Window* window);
+	/** The atoms of the manager's properties of a window whose changes the run loop follows. */
+	struct WatchedAtoms
+	{
+		/** _NET_WM_STATE: the manager's states of the window, full screen among them. */
+		unsigned long	state = 0;
+		/** _NET_FRAME_EXTENTS: the manager's frame of the window, or its estimate. */
+		unsigned long	frameExtents = 0;
+	};
 
 	/**
-	 * The X window whose _NET_WM_STATE (the manager's states of it, full
-	 * screen among them; stateAtom, 0 for none) an X event changed, as SDL
-	 * passes the event on (SDL_SYSWMEVENT: its X11 message); 0 for any other
-	 * event. The event comes when the window selects property changes, as
-	 * SDL's windows do. Any thread, and inside SDL's pump: it asks the server
-	 * nothing.
+	 * The watched atoms on the window's display (one round trip the first
+	 * time on a display: they are interned there, as a manager that starts
+	 * later sets them); 0 each when the window is not an X11 window.
 	 */
-	static unsigned long stateChanged(const SDL_SysWMmsg* message, unsigned long stateAtom);
+	static WatchedAtoms watchedAtoms(SDL_Window* window);
 
 	/**
-	 * The X window whose _NET_FRAME_EXTENTS (the manager's frame of it, or
-	 * its estimate) an X event changed, as SDL passes the event on; 0 for
-	 * any other event.
+	 * The X window whose property atom (one of watchedAtoms; 0 for none) an X
+	 * event changed, as SDL passes the event on (SDL_SYSWMEVENT: its X11
+	 * message); 0 for any other event. The event comes when the window
+	 * selects property changes, as SDL's windows do. Any thread, and inside
+	 * SDL's pump: it asks the server nothing.
 	 */
-	static unsigned long frameExtentsChanged(const SDL_SysWMmsg* message);
+	static unsigned long propertyChanged(const SDL_SysWMmsg* message, unsigned long atom);
 };
 
 } // platform
