@@ -191,7 +191,9 @@ TEST_F(BitmapFontTest, AStandInGlyphShowsEveryCharacterTheFontLacks)
 		font->drawString( &m_context, c.text, 100.f, 0.f, game::Anchor(game::Anchor::TOP, game::Anchor::RIGHT) );
 		ASSERT_FALSE( draws().empty() ) << c.name;
 		if (c.withStandIn)
+		{
 			EXPECT_EQ( draws().back()->args[0] + draws().back()->args[2], 100 ) << c.name;
+		}
 		EXPECT_EQ( font->filter("azb"), "ab" ) << c.name;
 		EXPECT_FALSE( font->isCharacterSupported('z') ) << c.name;
 		EXPECT_EQ( font->isCharacterSupported(short(0xFFFD)), c.withStandIn ) << c.name;

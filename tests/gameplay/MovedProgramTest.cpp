@@ -344,7 +344,9 @@ TEST_F(MovedProgram, AFolderItsDataPathsCannotNameEndsTheStartWithOneLineAndNoOt
 		ASSERT_TRUE( ended ) << "the game did not end in time; its output:\n" << text;
 		ASSERT_TRUE( WIFEXITED(game.status()) ) << "status " << game.status() << "; output:\n" << text;
 		if (watch)
+		{
 			EXPECT_EQ( "", watch->seen() ) << "read in the other folder";
+		}
 		if (!c.start)
 		{
 			// It plays level 1 to its result and ends by itself.
