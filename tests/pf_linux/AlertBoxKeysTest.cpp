@@ -65,21 +65,25 @@ void endTheBox( Met& met )
 	met.endedByTheTest = testprocess::killChildren( BOX_PROGRAM ) > 0;
 }
 
-/** Waits for the box titled title to show (at most WAIT); one that does not is ended. */
-bool waitUntilShown( const std::string& display, const std::string& title, Met& met )
+/**
+ * Waits for the box titled title to show (at most WAIT) and gives its
+ * window; one that does not show is ended, and the window is 0.
+ */
+::Window waitUntilShown( const std::string& display, const std::string& title, Met& met )
 {
 	const Clock::time_point shownBy = Clock::now() + WAIT;
-	while (!testprocess::windowTitled(display, title, true))
+	::Window box = 0;
+	while (!(box = testprocess::shownWindowTitled(display, title)))
 	{
 		if (Clock::now() > shownBy)
 		{
 			endTheBox( met );
-			return false;
+			return 0;
 		}
 		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
 	}
 	met.shown = true;
-	return true;
+	return box;
 }
 
 /**
@@ -217,27 +221,27 @@ bool within( Display* display, ::Window focus, ::Window window )
  */
 void answerAtTheKeyboard( const std::string& display, const std::string& title, const Answer& how, Met& met )
 {
-	if (!waitUntilShown(display, title, met))
+	// The window seen shown is the one answered: a second look could miss it
+	// while the window manager frames it.
+	const ::Window box = waitUntilShown( display, title, met );
+	if (!box)
 		return;
 	Display* x = testprocess::openDisplay( display );
-	const std::vector<::Window> box = x ? testprocess::shownWindowsTitled( x, title ) : std::vector<::Window>();
-	if (box.empty())
+	if (!x)
 	{
-		if (x)
-			XCloseDisplay( x );
 		waitUntilGone( display, title, met );
 		return;
 	}
 	const Clock::time_point focusedBy = Clock::now() + WAIT;
-	while (!within(x, focusOf(x), box[0]) && Clock::now() < focusedBy)
+	while (!within(x, focusOf(x), box) && Clock::now() < focusedBy)
 		std::this_thread::sleep_for( std::chrono::milliseconds(20) );
-	met.hadTheFocus = within( x, focusOf(x), box[0] );
+	met.hadTheFocus = within( x, focusOf(x), box );
 	if (how.closeButton)
 	{
 		XEvent e;
 		std::memset( &e, 0, sizeof(e) );
 		e.xclient.type = ClientMessage;
-		e.xclient.window = box[0];
+		e.xclient.window = box;
 		e.xclient.message_type = XInternAtom( x, "_NET_CLOSE_WINDOW", False );
 		e.xclient.format = 32;
 		e.xclient.data.l[0] = CurrentTime;

@@ -143,6 +143,22 @@ inline bool windowTitled( const std::string& displayName, const std::string& tit
 	return found;
 }
 
+/**
+ * A shown top-level window of the display bearing the title, or 0 where
+ * none is. A caller that goes on with the window keeps the one found: a
+ * window manager that frames it takes it off the root's children before it
+ * lists it, so a second look a moment later can miss a window still shown.
+ */
+inline ::Window shownWindowTitled( const std::string& displayName, const std::string& title )
+{
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return 0;
+	const std::vector<::Window> shown = shownWindowsTitled( display, title );
+	XCloseDisplay( display );
+	return shown.empty() ? 0 : shown.front();
+}
+
 /** Asks the windows bearing the title to close, as a window manager's close button does; false when there is none. */
 inline bool closeWindowsTitled( const std::string& displayName, const std::string& title )
 {
