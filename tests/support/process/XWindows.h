@@ -75,10 +75,25 @@ inline Display* openDisplay( const std::string& displayName )
 	return display;
 }
 
+/** Whether the window bears the title (WM_NAME, in any encoding); false for a window that went. */
+inline bool bearsTitle( Display* display, ::Window w, const std::string& title )
+{
+	Atom type = 0;
+	int format = 0;
+	unsigned long n = 0, after = 0;
+	unsigned char* data = nullptr;
+	const bool bears = XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
+			&n, &after, &data) == Success && data && format == 8 &&
+		title == std::string( reinterpret_cast<const char*>(data), n );
+	if (data)
+		XFree( data );
+	return bears;
+}
+
 /**
- * The top-level windows of the display bearing the title (WM_NAME, in any
- * encoding): the root window's children, and the windows that a window
- * manager framed (its _NET_CLIENT_LIST).
+ * The top-level windows of the display bearing the title (bearsTitle): the
+ * root window's children, and the windows that a window manager framed
+ * (its _NET_CLIENT_LIST).
  */
 inline std::vector<::Window> windowsTitled( Display* display, const std::string& title )
 {
@@ -108,15 +123,8 @@ inline std::vector<::Window> windowsTitled( Display* display, const std::string&
 		XFree( data );
 	std::vector<::Window> found;
 	for (::Window w : candidates)
-	{
-		data = nullptr;
-		if (XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
-				&n, &after, &data) == Success && data && format == 8 &&
-			title == std::string( reinterpret_cast<const char*>(data), n ))
+		if (bearsTitle(display, w, title))
 			found.push_back( w );
-		if (data)
-			XFree( data );
-	}
 	return found;
 }
 
@@ -193,17 +201,8 @@ inline std::string windowStatesTitled( const std::string& displayName, const std
 			pending.insert( pending.end(), children, children + count );
 			XFree( children );
 		}
-		Atom type = 0;
-		int format = 0;
-		unsigned long n = 0, after = 0;
-		unsigned char* data = nullptr;
-		const bool titled = w != root && XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False,
-				AnyPropertyType, &type, &format, &n, &after, &data) == Success && data && format == 8 &&
-			title == std::string( reinterpret_cast<const char*>(data), n );
-		if (data)
-			XFree( data );
 		XWindowAttributes attributes;
-		if (!titled || !XGetWindowAttributes(display, w, &attributes))
+		if (w == root || !bearsTitle(display, w, title) || !XGetWindowAttributes(display, w, &attributes))
 			continue;
 		states += std::string( states.empty() ? "" : "; " ) + "a window bears the title: " +
 			(attributes.map_state == IsViewable ? "mapped and shown" :
