@@ -9,6 +9,10 @@
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 using namespace gametest;
 
 namespace
@@ -257,9 +261,9 @@ TEST(RgbaCanvasTest, TheCapitalsWithMarksAndTheStandInAreGlyphsOfTheirOwn)
 		unsigned					code;
 		std::vector<std::string>	rows;
 	} glyphs[] = {
-		{0xC4, {"#...#", ".###.", "#...#", "#...#", "#####", "#...#", "#...#", ".....", "....."}},
+		{0xC4, {"#...#", ".....", ".###.", "#...#", "#####", "#...#", "#...#", ".....", "....."}},
 		{0xC5, {"..#..", ".#.#.", "..#..", ".#.#.", "#...#", "#####", "#...#", ".....", "....."}},
-		{0xD6, {"#...#", ".###.", "#...#", "#...#", "#...#", "#...#", ".###.", ".....", "....."}},
+		{0xD6, {"#...#", ".....", ".###.", "#...#", "#...#", "#...#", ".###.", ".....", "....."}},
 		{0xFFFD, {"#######", "#.....#", "#.##..#", "#...#.#", "#..#..#", "#.....#", "#..#..#", "#.....#", "#######"}},
 	};
 	for (const auto& g : glyphs)
@@ -284,6 +288,11 @@ TEST(RgbaCanvasTest, TheCapitalsWithMarksAndTheStandInAreGlyphsOfTheirOwn)
 		}
 		return rows;
 	};
+	// Each capital with marks differs from its small letter and from its letter without them.
+	const unsigned lookalikes[][2] = {{0xC4, 0xE4}, {0xC4, 'A'}, {0xC5, 0xE5}, {0xC5, 'A'}, {0xD6, 0xF6}, {0xD6, 'O'}};
+	for (const auto& pair : lookalikes)
+		EXPECT_NE( cells(pair[0]), cells(pair[1]) ) << "U+" << std::hex << pair[0] << " and U+" << pair[1];
+
 	const std::vector<std::string> standIn = cells( 0xFFFD );
 	for (unsigned code : content::BuiltinFont::codes())
 	{
@@ -295,6 +304,74 @@ TEST(RgbaCanvasTest, TheCapitalsWithMarksAndTheStandInAreGlyphsOfTheirOwn)
 			for (size_t column = 0; column < standIn[row].size(); ++column)
 				differing += standIn[row][column] != other[row][column];
 		EXPECT_GE( differing, 12 ) << "U+" << std::hex << code;
+	}
+}
+
+// The dots of a diaeresis (Ä, Ö, ä, ö: the set cells of the top row) stand
+// apart from the letter below them: no cell of the letter lies next to a
+// dot, not even at a corner. So they stay apart as the game draws its texts
+// (data/game/fonts: two pixels a cell; the text white over a dark copy of
+// it a cell away on each side, its outline), where a dot that touched the
+// letter at a corner would merge into it: the white of each dot lies more
+// than a cell from the letter's white, the outline's dark between them.
+TEST(RgbaCanvasTest, TheDotsOfADiaeresisStandApartFromTheLetterAsTheGameDrawsThem)
+{
+	const int scale = 2;
+	const uint32_t white = 0xFFFFFFFFu;
+	const uint32_t dark = 0x3E2614FFu;
+	const struct
+	{
+		unsigned	code;
+		const char*	what;
+	} letters[] = {
+		{0xC4, "A with diaeresis"},
+		{0xD6, "O with diaeresis"},
+		{0xE4, "a with diaeresis"},
+		{0xF6, "o with diaeresis"},
+	};
+	for (const auto& letter : letters)
+	{
+		SCOPED_TRACE( letter.what );
+		const int width = content::BuiltinFont::width( letter.code );
+		std::vector<std::pair<int, int>> dots, body;
+		for (int row = 0; row < content::BuiltinFont::HEIGHT; ++row)
+			for (int column = 0; column < width; ++column)
+				if (content::BuiltinFont::cell(letter.code, column, row))
+					(row == 0 ? dots : body).push_back( {column, row} );
+		EXPECT_EQ( 2u, dots.size() );
+		for (const auto& dot : dots)
+			for (const auto& cell : body)
+				EXPECT_FALSE( std::abs(dot.first - cell.first) <= 1 && std::abs(dot.second - cell.second) <= 1 ) <<
+					"the dot at column " << dot.first << " touches the letter at column " << cell.first << ", row " <<
+					cell.second;
+
+		// Outlined: the dark copies, then the white over them, a cell from the canvas's edges.
+		content::RgbaCanvas canvas( (width + 2) * scale, (content::BuiltinFont::HEIGHT + 2) * scale );
+		for (const auto& d : {std::make_pair(-1, 0), std::make_pair(1, 0), std::make_pair(0, -1), std::make_pair(0, 1)})
+			canvas.drawGlyph( letter.code, (1 + d.first) * scale, (1 + d.second) * scale, scale, dark );
+		canvas.drawGlyph( letter.code, scale, scale, scale, white );
+		const auto ofADot = [&]( int x, int y )
+		{
+			for (const auto& dot : dots)
+				if (x / scale - 1 == dot.first && y / scale - 1 == dot.second)
+					return true;
+			return false;
+		};
+		// The distance (the larger of across and down, in pixels) from a dot's white to the letter's.
+		int closest = canvas.width() + canvas.height();
+		int dotsWhite = 0;
+		for (int y = 0; y < canvas.height(); ++y)
+			for (int x = 0; x < canvas.width(); ++x)
+				if (canvas.pixel(x, y) == white && ofADot(x, y))
+				{
+					++dotsWhite;
+					for (int v = 0; v < canvas.height(); ++v)
+						for (int u = 0; u < canvas.width(); ++u)
+							if (canvas.pixel(u, v) == white && !ofADot(u, v))
+								closest = std::min( closest, std::max(std::abs(u - x), std::abs(v - y)) );
+				}
+		EXPECT_EQ( scale * scale * int(dots.size()), dotsWhite ) << "the dots are not drawn whole";
+		EXPECT_GT( closest, scale ) << "outlined, a dot's white lies " << closest << " pixels from the letter's";
 	}
 }
 

@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +38,18 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-/** How long a box may take to show, and to go once answered (its program starts under the sanitizers). */
+/**
+ * How long a box may take to show once its window is made, and to go once
+ * answered: the window manager's part.
+ */
 const std::chrono::seconds WAIT( 20 );
+
+/**
+ * How long the box's program may take to make its window: a process that
+ * starts under the sanitizers, loads its libraries and connects to the
+ * display, on a busy machine (see waitUntilShown).
+ */
+const std::chrono::seconds MADE( 60 );
 
 /** The box's program (beside the test program), as its process is named. */
 const char BOX_PROGRAM[] = "ju-alert-box";
@@ -57,6 +69,8 @@ struct Met
 	std::atomic<bool>	closedByTheAnswer{false};
 	/** The box did not show, or go, in time: the test ended its process, so that the test goes on. */
 	std::atomic<bool>	endedByTheTest{false};
+	/** Where the box did not show: why, as the user's thread saw it (read once that thread ended). */
+	std::string			notShown;
 };
 
 /** Ends the box's process: the box that show waits for is closed without an answer. */
@@ -65,18 +79,47 @@ void endTheBox( Met& met )
 	met.endedByTheTest = testprocess::killChildren( BOX_PROGRAM ) > 0;
 }
 
+/** Seconds, to a tenth. */
+std::string secondsOf( Clock::duration d )
+{
+	std::ostringstream text;
+	text << std::fixed << std::setprecision( 1 ) << std::chrono::duration<double>( d ).count() << " s";
+	return text.str();
+}
+
 /**
- * Waits for the box titled title to show (at most WAIT) and gives its
- * window; one that does not show is ended, and the window is 0.
+ * Waits for the box titled title to show and gives its window; one that
+ * does not show in time is ended, met says why, and the window is 0.
+ *
+ * The window manager's time (WAIT) runs from when the box's window is first
+ * seen, made and titled: what comes before is the program's start, which
+ * has a limit of its own (MADE). That start (a process, the sanitizers' set
+ * up, its libraries, its display's connection) is longest for the first box
+ * of a run, and on busy cores far longer than what the window manager takes.
+ * The window made is where the program's part ends and the manager's
+ * begins, whatever the machine; warming the program up before the boxes
+ * would not take its start off the wait, since each box is a process of
+ * its own that starts anew, and on busy cores a start takes processor time
+ * more than reading files.
  */
 ::Window waitUntilShown( const std::string& display, const std::string& title, Met& met )
 {
-	const Clock::time_point shownBy = Clock::now() + WAIT;
+	const Clock::time_point asked = Clock::now();
+	Clock::time_point made = Clock::time_point::max();
 	::Window box = 0;
 	while (!(box = testprocess::shownWindowTitled(display, title)))
 	{
-		if (Clock::now() > shownBy)
+		const Clock::time_point now = Clock::now();
+		if (made == Clock::time_point::max() && testprocess::windowTitled(display, title))
+			made = now;
+		if (made == Clock::time_point::max() ? now > asked + MADE : now > made + WAIT)
 		{
+			met.notShown = (made == Clock::time_point::max() ?
+				"no window bore its title within " + secondsOf(MADE) + " of asking for the box (its program had "
+					"not made it)" :
+				"its window was made " + secondsOf(made - asked) + " after the box was asked for, and not shown "
+					"within " + secondsOf(WAIT) + " of that") +
+				"; now " + testprocess::windowStatesTitled( display, title );
 			endTheBox( met );
 			return 0;
 		}
@@ -109,8 +152,8 @@ bool expectShownAndClosed( const std::string& title, const Met& met )
 {
 	if (!met.shown.load())
 	{
-		ADD_FAILURE() << "the box \"" << title << "\" did not show within " << WAIT.count() << " s" <<
-			(met.endedByTheTest.load() ? ": the test ended it" : "");
+		ADD_FAILURE() << "the box \"" << title << "\" did not show: " << met.notShown <<
+			(met.endedByTheTest.load() ? "; the test ended it" : "");
 		return false;
 	}
 	EXPECT_TRUE( met.closedByTheAnswer.load() ) << "the box \"" << title << "\" stayed after the answer" <<
@@ -392,4 +435,52 @@ TEST(XWindowLook, LeavesTheServerToAProgramStillConnecting)
 	EXPECT_EQ( 1, ::recv(program, &status, 1, 0) ) << "the server dropped the program's connection";
 	EXPECT_EQ( 1, status ) << "the server refused the program";
 	::close( program );
+}
+
+// What a failure says of a window that did not show: whether one bears the
+// title, whether it is mapped and shown, and what holds it.
+TEST(XWindowLook, TellsWhetherAWindowBearingTheTitleIsMadeMappedAndShown)
+{
+	testprocess::XServer server;
+	if (server.display().empty())
+		GTEST_SKIP() << "no Xvfb";
+	Display* x = testprocess::openDisplay( server.display() );
+	ASSERT_NE( nullptr, x );
+	const ::Window root = DefaultRootWindow( x );
+	const auto states = [&]
+	{
+		XSync( x, False );
+		return testprocess::windowStatesTitled( server.display(), "Looked at" );
+	};
+	EXPECT_EQ( "no window bears the title", states() );
+
+	const ::Window window = XCreateSimpleWindow( x, root, 0, 0, 100, 100, 0, 0, 0 );
+	XStoreName( x, window, "Looked at" );
+	EXPECT_EQ( "a window bears the title: not mapped, a child of the root", states() );
+	XMapWindow( x, window );
+	EXPECT_EQ( "a window bears the title: mapped and shown, a child of the root", states() );
+
+	// Another window holds it, as a window manager's frame does.
+	const ::Window frame = XCreateSimpleWindow( x, root, 0, 0, 120, 120, 0, 0, 0 );
+	XReparentWindow( x, window, frame, 10, 10 );
+	XMapWindow( x, window );
+	EXPECT_EQ( "a window bears the title: mapped, within a window not shown, within another window (a window "
+		"manager's frame)", states() );
+	XMapWindow( x, frame );
+	EXPECT_EQ( "a window bears the title: mapped and shown, within another window (a window manager's frame)",
+		states() );
+	XUnmapWindow( x, window );
+	EXPECT_EQ( "a window bears the title: not mapped, within another window (a window manager's frame)", states() );
+
+	// Each window bearing it.
+	const ::Window second = XCreateSimpleWindow( x, root, 0, 0, 100, 100, 0, 0, 0 );
+	XStoreName( x, second, "Looked at" );
+	const std::string both = states();
+	EXPECT_NE( std::string::npos, both.find("a window bears the title: not mapped, within another window") ) << both;
+	EXPECT_NE( std::string::npos, both.find("a window bears the title: not mapped, a child of the root") ) << both;
+	EXPECT_NE( std::string::npos, both.find("; ") ) << both;
+	XDestroyWindow( x, frame );
+	XDestroyWindow( x, second );
+	EXPECT_EQ( "no window bears the title", states() );
+	XCloseDisplay( x );
 }

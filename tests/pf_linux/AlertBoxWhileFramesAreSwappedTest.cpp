@@ -60,6 +60,8 @@ struct Answer
 	bool	drawnThrough = false;
 	/** The box had not shown by the time given: the test ended it. */
 	bool	endedUnshown = false;
+	/** Then: how the windows bearing its title stood (testprocess::windowStatesTitled). */
+	std::string	unshownStates;
 };
 
 /**
@@ -78,6 +80,7 @@ Answer answerWithReturn( const std::string& display, const std::string& title, c
 		if (Clock::now() > until)
 		{
 			answer.endedUnshown = true;
+			answer.unshownStates = testprocess::windowStatesTitled( display, title );
 			// A box that never shows, so that the next one can.
 			testprocess::killChildren();
 			return answer;
@@ -149,8 +152,8 @@ TEST(AlertBoxOnX, EveryBoxIsAnsweredWhileAnotherThreadSwapsFrames)
 			if (answer.endedUnshown)
 			{
 				// The boxes' time is up: the rest would be ended unshown as well.
-				failures << "; box " << i << " had not shown when the boxes' " << BOXES_WAIT.count() << " s were up: "
-					"the test ended it";
+				failures << "; box " << i << " had not shown when the boxes' " << BOXES_WAIT.count() << " s were up ("
+					<< answer.unshownStates << "): the test ended it";
 				break;
 			}
 			if (pressed == request.defaultButton)

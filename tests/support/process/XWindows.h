@@ -3,8 +3,9 @@
 
 // The top-level windows that other clients (the programs a test starts)
 // show on an X display: found by their title, with their place on the
-// screen, sent the keys that a user would press in them, or asked to close
-// as a window manager's close button asks. Included after GoogleTest, whose
+// screen or how they stand (made, mapped, shown), sent the keys that a user
+// would press in them, or asked to close as a window manager's close button
+// asks. Included after GoogleTest, whose
 // names Xlib's macros (None) would meet.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -74,10 +75,25 @@ inline Display* openDisplay( const std::string& displayName )
 	return display;
 }
 
+/** Whether the window bears the title (WM_NAME, in any encoding); false for a window that went. */
+inline bool bearsTitle( Display* display, ::Window w, const std::string& title )
+{
+	Atom type = 0;
+	int format = 0;
+	unsigned long n = 0, after = 0;
+	unsigned char* data = nullptr;
+	const bool bears = XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
+			&n, &after, &data) == Success && data && format == 8 &&
+		title == std::string( reinterpret_cast<const char*>(data), n );
+	if (data)
+		XFree( data );
+	return bears;
+}
+
 /**
- * The top-level windows of the display bearing the title (WM_NAME, in any
- * encoding): the root window's children, and the windows that a window
- * manager framed (its _NET_CLIENT_LIST).
+ * The top-level windows of the display bearing the title (bearsTitle): the
+ * root window's children, and the windows that a window manager framed
+ * (its _NET_CLIENT_LIST).
  */
 inline std::vector<::Window> windowsTitled( Display* display, const std::string& title )
 {
@@ -107,15 +123,8 @@ inline std::vector<::Window> windowsTitled( Display* display, const std::string&
 		XFree( data );
 	std::vector<::Window> found;
 	for (::Window w : candidates)
-	{
-		data = nullptr;
-		if (XGetWindowProperty(display, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
-				&n, &after, &data) == Success && data && format == 8 &&
-			title == std::string( reinterpret_cast<const char*>(data), n ))
+		if (bearsTitle(display, w, title))
 			found.push_back( w );
-		if (data)
-			XFree( data );
-	}
 	return found;
 }
 
@@ -157,6 +166,51 @@ inline ::Window shownWindowTitled( const std::string& displayName, const std::st
 	const std::vector<::Window> shown = shownWindowsTitled( display, title );
 	XCloseDisplay( display );
 	return shown.empty() ? 0 : shown.front();
+}
+
+/**
+ * How the windows bearing the title stand, wherever they lie in the
+ * display's tree (in a window manager's frame as well, before its list
+ * names them): "no window bears the title", or for each whether it is
+ * mapped, whether it is on the screen, and whether the root or another
+ * window (a window manager's frame) holds it. For a failure, to tell a
+ * program that has not made its window from a window manager that has not
+ * shown it.
+ */
+inline std::string windowStatesTitled( const std::string& displayName, const std::string& title )
+{
+	Display* display = openDisplay( displayName );
+	if (!display)
+		return "the display could not be opened";
+	const ::Window root = DefaultRootWindow( display );
+	std::string states;
+	// Depth first; a window's children were listed by the server at once,
+	// and a window that went meanwhile answers nothing and is passed over.
+	std::vector<::Window> pending( 1, root );
+	for (size_t looked = 0; !pending.empty() && looked < 4096; ++looked)
+	{
+		const ::Window w = pending.back();
+		pending.pop_back();
+		::Window rootReturned = 0, parent = 0;
+		::Window* children = nullptr;
+		unsigned count = 0;
+		if (!XQueryTree(display, w, &rootReturned, &parent, &children, &count))
+			continue;
+		if (children)
+		{
+			pending.insert( pending.end(), children, children + count );
+			XFree( children );
+		}
+		XWindowAttributes attributes;
+		if (w == root || !bearsTitle(display, w, title) || !XGetWindowAttributes(display, w, &attributes))
+			continue;
+		states += std::string( states.empty() ? "" : "; " ) + "a window bears the title: " +
+			(attributes.map_state == IsViewable ? "mapped and shown" :
+				attributes.map_state == IsUnviewable ? "mapped, within a window not shown" : "not mapped") +
+			(parent == root ? ", a child of the root" : ", within another window (a window manager's frame)");
+	}
+	XCloseDisplay( display );
+	return states.empty() ? "no window bears the title" : states;
 }
 
 /** Asks the windows bearing the title to close, as a window manager's close button does; false when there is none. */

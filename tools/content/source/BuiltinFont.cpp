@@ -117,10 +117,14 @@ const Glyph GLYPHS[] =
 	{'}', {"##..", "..#.", "..#.", "...#", "..#.", "..#.", "##.."}},
 	{'~', {".....", ".....", ".....", ".##.#", "#.##."}},
 	// The capitals with marks are shorter than the others, their marks above
-	// them in the top rows: the diaeresis at the corners, clear of the letter.
-	{0xC4, {"#...#", ".###.", "#...#", "#...#", "#####", "#...#", "#...#"}},	// A with diaeresis
+	// them in the top rows. The diaeresis lies a clear row above the letter,
+	// as the small letters' does (dots that touch a letter, if only at a
+	// corner, merge into it once the text has its outline); its dots stand at
+	// the corners, where the small letters have theirs over the middle, so Ö
+	// differs from ö. The ring's foot is the apex of its A.
+	{0xC4, {"#...#", ".....", ".###.", "#...#", "#####", "#...#", "#...#"}},	// A with diaeresis
 	{0xC5, {"..#..", ".#.#.", "..#..", ".#.#.", "#...#", "#####", "#...#"}},	// A with ring above
-	{0xD6, {"#...#", ".###.", "#...#", "#...#", "#...#", "#...#", ".###."}},	// O with diaeresis
+	{0xD6, {"#...#", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},	// O with diaeresis
 	{0xE4, {".#.#.", ".....", ".###.", "....#", ".####", "#...#", ".####"}},	// a with diaeresis
 	{0xE5, {"..#..", ".#.#.", ".###.", "....#", ".####", "#...#", ".####"}},	// a with ring above
 	{0xF6, {".#.#.", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},	// o with diaeresis
