@@ -279,7 +279,8 @@ void GameLua::compile( const lang::String& path )
 	{
 		const lang::Array<unsigned char> plain = readDataFile(path);
 		io::ByteArrayInputStream text(plain.size() > 0 ? &plain[0] : nullptr, plain.size());
-		// The chunk name goes into the script errors, which escape it with the rest.
+		// The chunk name, the path as it is, goes into the script errors as it is;
+		// the lines that print them escape it with the rest.
 		m_state->compile(&text, text.available(), path, this);
 		call("updateValues");
 		m_compiled = true;

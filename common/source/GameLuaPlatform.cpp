@@ -13,7 +13,6 @@
 #include <io/FileInputStream.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
-#include <lang/printable.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <lua/ReturnValue.h>
@@ -132,9 +131,9 @@ int GameLua::getTimeDifferenceInSeconds( lua::LuaState* state )
 
 void GameLua::print( lang::String text )
 {
-	// The script's text, escaped once here (its lines kept): a backslash in
-	// it reads apart from an escape.
-	HostLog::write(lang::printableLines(text));
+	// The script's text as it wrote it: the log escapes its control bytes
+	// and keeps its lines.
+	HostLog::write(text);
 }
 
 void GameLua::printGlobals()

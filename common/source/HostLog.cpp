@@ -14,9 +14,9 @@ void*			s_sinkUser = nullptr;
 
 void HostLog::write( const lang::String& text )
 {
-	// The last pass, a net: texts from outside (a script's print, a reason)
-	// were escaped as they went in and stay as they are; what is still raw
-	// commands no terminal.
+	// The last pass: a script's print comes as the script wrote it, a reason
+	// may quote a script's error or a file's text as they are; whatever is
+	// raw in them commands no terminal. Names escaped before stay as they are.
 	const lang::String line = lang::linesEscaped(text);
 	if (s_sink)
 	{

@@ -216,15 +216,18 @@ TEST_F(GameLuaTest, FailingCalculatePlaytimeStillSaves)
 	EXPECT_NE(readSaveFile("settings.lua").find("played = true"), std::string::npos);
 }
 
-TEST_F(GameLuaTest, AScriptErrorsTextIsPrintedEscapedOnOneLine)
+TEST_F(GameLuaTest, AScriptErrorsLineShowsItsControlBytesEscapedOnOneLine)
 {
 	makeHost();
-	run("function calculatePlaytime() _G.error('\\27[31mred\\r\\255\\nFORGED: line in C:\\\\games', 0) end\n");
+	run("function calculatePlaytime() _G.error('\\27[31mred\\7\\r\\255\\226\\128\\174\\nFORGED: line in C:\\\\games', 0) end\n");
 	const std::string printed = destroy();
-	// The text and the call stack after it stay on the one line, the script's
-	// text escaped once (a backslash too, so that it reads apart from an escape).
-	EXPECT_EQ(printed.rfind("EXCEPTION: \\x1B[31mred\\r\\xFF\\nFORGED: line in C:\\\\games\\nCall stack:", 0), 0u) << printed;
+	// The text and the call stack after it stay on the one line: what would
+	// command the terminal escaped, a backslash as the script wrote it.
+	EXPECT_EQ(printed.rfind("EXCEPTION: \\x1B[31mred\\x07\\r\\xFF\\u{202E}\\nFORGED: line in C:\\games\\nCall stack:", 0), 0u)
+		<< printed;
 	EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+	for (const char* raw : {"\x1b", "\x07", "\r", "\xff", "\xe2\x80\xae"})
+		EXPECT_EQ(printed.find(raw), std::string::npos) << printed;
 }
 
 TEST_F(GameLuaTest, MissingCalculatePlaytimeStillSaves)

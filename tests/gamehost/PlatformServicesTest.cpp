@@ -195,7 +195,7 @@ TEST_F(PlatformServices, PrintWritesTheTextUnchangedToTheHostsLog)
 	EXPECT_EQ(debug.text(), "");
 }
 
-TEST_F(PlatformServices, PrintEscapesWhatIsRawOnceAndKeepsItsLines)
+TEST_F(PlatformServices, PrintWritesItsTextWithControlBytesEscapedAndItsLinesKept)
 {
 	const struct
 	{
@@ -205,9 +205,9 @@ TEST_F(PlatformServices, PrintEscapesWhatIsRawOnceAndKeepsItsLines)
 	} cases[] =
 	{
 		{"plain lines", "'one\\ntwo\\n'", "one\ntwo\n"},
-		{"backslashes", "'C:\\\\games\\n'", "C:\\\\games\n"},
-		// An escape's spelling reads apart from the character it stands for.
-		{"an escape's spelling", "'\\\\x1B \\\\u{202E}\\n'", "\\\\x1B \\\\u{202E}\n"},
+		// A backslash, and so an escape's spelling, as the script wrote it.
+		{"backslashes", "'C:\\\\games\\n'", "C:\\games\n"},
+		{"an escape's spelling", "'\\\\x1B \\\\u{202E}\\n'", "\\x1B \\u{202E}\n"},
 		{"terminal commands", "'\\27[31mRAW\\7\\255\\226\\128\\174\\r\\n'", "\\x1B[31mRAW\\x07\\xFF\\u{202E}\\r\n"},
 	};
 	for (const auto& c : cases)
@@ -215,6 +215,8 @@ TEST_F(PlatformServices, PrintEscapesWhatIsRawOnceAndKeepsItsLines)
 		HostLogCapture log;
 		run(std::string("print(") + c.printed + ")");
 		EXPECT_EQ(log.text(), c.logged) << c.what;
+		for (const char* raw : {"\x1b", "\x07", "\r", "\xff", "\xe2\x80\xae"})
+			EXPECT_EQ(log.text().find(raw), std::string::npos) << c.what;
 	}
 }
 

@@ -31,7 +31,7 @@ using namespace gameplaytest;
 using Clock = std::chrono::steady_clock;
 
 /** The files' text: a string that never ends. */
-const std::string RAW_TEXT = "value = \"\x1b[31mRAW\x07\xff\xe2\x80\xae text\n";
+const std::string RAW_TEXT = "value = \"\x1b[31mRAW\x07\xff\xe2\x80\xae text\r\n";
 /** Its string as the lines quote it. */
 const std::string QUOTED = "\"\\x1B[31mRAW\\x07\\xFF\\u{202E} text'";
 /** A folder's name with terminal commands in it. */
@@ -135,19 +135,21 @@ TEST_F(Gameplay, AFilesTextIsQuotedEscapedOnceOnStandardError)
 		}
 		EXPECT_EQ( told, quoting ) << shownOutput;
 		EXPECT_EQ( told, occurrences(output, QUOTED) ) << shownOutput;
-		for (const char* raw : {"\x1b", "\x07", "\xff", "\xe2\x80\xae"})
+		for (const char* raw : {"\x1b", "\x07", "\r", "\xff", "\xe2\x80\xae"})
 			EXPECT_EQ( std::string::npos, output.find(raw) ) << "a raw " << visible( raw ) << " in:\n" << shownOutput;
 		for (const char* twice : {"\\\\x", "\\\\u{"})
 			EXPECT_EQ( std::string::npos, output.find(twice) ) << "escaped twice:\n" << shownOutput;
 	}
 }
 
-TEST_F(Gameplay, AScriptsErrorAndPrintReadApartFromTheEscapesTheyHold)
+TEST_F(Gameplay, AScriptsErrorAndPrintReachNoOutputRaw)
 {
 	// The main script prints and then raises an error (the scripts reach the
-	// library's error through _G), each holding an escape
-	// character, the four characters that spell its escape and a backslash:
-	// on standard error they read apart, each escaped once.
+	// library's error through _G), each holding terminal commands, a bell, a
+	// carriage return, a byte that is no UTF-8, a mark that turns the
+	// direction of text, the four characters that spell an escape and a
+	// backslash: on standard error what would command the terminal is
+	// escaped, the rest shows as the script wrote it.
 	if (!std::getenv("DISPLAY"))
 		GTEST_SKIP() << "no X display";
 	const ProgramFolderCopy copy( JU_GAME_AUTOPLAY_PROGRAM, ODD_FOLDER );
@@ -158,8 +160,8 @@ TEST_F(Gameplay, AScriptsErrorAndPrintReadApartFromTheEscapesTheyHold)
 	fs::create_directories( home );
 	writeBytes( script, dataEncrypted(
 		"print('plain text, caf\\195\\169 \\226\\130\\172\\nits second line\\n')\n"
-		"print('raw:\\27[31m spelt:\\\\x1B[31m backslash:\\\\ end\\n')\n"
-		"_G.error('raw:\\27 spelt:\\\\x1B backslash:\\\\ caf\\195\\169', 0)\n") );
+		"print('raw:\\27[31m\\7\\13\\255\\226\\128\\174 spelt:\\\\x1B[31m backslash:\\\\ end\\n')\n"
+		"_G.error('raw:\\27\\7\\13\\255\\226\\128\\174 spelt:\\\\x1B backslash:\\\\ {0} 100%', 0)\n") );
 
 	std::string output;
 	int status = -1;
@@ -181,13 +183,15 @@ TEST_F(Gameplay, AScriptsErrorAndPrintReadApartFromTheEscapesTheyHold)
 		std::string	line;
 	} lines[] =
 	{
-		// print: an escape character, its spelling and a backslash, apart.
-		{"the print's raw escape, its spelling, a backslash", "raw:\\x1B[31m spelt:\\\\x1B[31m backslash:\\\\ end"},
+		// print: what would command the terminal escaped, the spelling of an
+		// escape and a backslash as written (the spelling prints like the escape).
+		{"the print's raw bytes, an escape's spelling, a backslash",
+			"raw:\\x1B[31m\\x07\\r\\xFF\\u{202E} spelt:\\x1B[31m backslash:\\ end"},
 		// Kept: plain text, printable UTF-8 and the line feeds of what is printed.
 		{"the print's plain text", "plain text, caf\xc3\xa9 \xe2\x82\xac"},
 		{"the print's second line", "its second line"},
-		// The error: the same, after the file's name escaped once.
-		{"the error", error + "raw:\\x1B spelt:\\\\x1B backslash:\\\\ caf\xc3\xa9\\nCall stack:\\n"},
+		// The error: the same, after the file's name escaped once, its call stack on its line.
+		{"the error", error + "raw:\\x1B\\x07\\r\\xFF\\u{202E} spelt:\\x1B backslash:\\ {0} 100%\\nCall stack:\\n"},
 	};
 	std::vector<std::string> written;
 	std::istringstream in( output );
@@ -203,5 +207,6 @@ TEST_F(Gameplay, AScriptsErrorAndPrintReadApartFromTheEscapesTheyHold)
 	}
 	for (const std::string& line : written)
 		EXPECT_GE( LINE_BYTES, line.size() ) << visible( line );
-	EXPECT_EQ( std::string::npos, output.find('\x1b') ) << "a raw escape character in:\n" << shownOutput;
+	for (const char* raw : {"\x1b", "\x07", "\r", "\xff", "\xe2\x80\xae"})
+		EXPECT_EQ( std::string::npos, output.find(raw) ) << "a raw " << visible( raw ) << " in:\n" << shownOutput;
 }

@@ -58,32 +58,6 @@ TEST(Printable, DistinctTextsStayDistinct) {
   EXPECT_EQ("\\\\x1B", printed("\\x1B"));
 }
 
-TEST(PrintableLines, KeepsLineFeedsAndEscapesAllElseAsPrintable) {
-  const struct {
-    const char* what;
-    std::string in, out;
-  } cases[] = {
-      {"plain lines", "one\ntwo\n", "one\ntwo\n"},
-      {"a backslash", "C:\\games\n", "C:\\\\games\n"},
-      {"an escape character and its spelling", "\x1b[31m \\x1B\n", "\\x1B[31m \\\\x1B\n"},
-      {"other line breaks", "a\r\nb\xe2\x80\xa8" "c", "a\\r\nb\\u{2028}c"},
-      {"UTF-8", "caf\xc3\xa9\n", "caf\xc3\xa9\n"},
-  };
-  for (const auto& c : cases) {
-    const std::string out = escapedBy(&lang::printableLines, c.in);
-    EXPECT_EQ(c.out, out) << c.what;
-    // Each line as printable gives it.
-    std::string perLine;
-    size_t from = 0;
-    for (size_t at; (at = c.in.find('\n', from)) != std::string::npos; from = at + 1)
-      perLine += printed(c.in.substr(from, at - from)) + "\n";
-    perLine += printed(c.in.substr(from));
-    EXPECT_EQ(perLine, out) << c.what;
-    // The writers' last pass lets it through as it is.
-    EXPECT_EQ(out, escapedBy(&lang::linesEscaped, out)) << c.what;
-  }
-}
-
 TEST(ControlsEscaped, EscapesWhatIsStillRawOnceAndLetsEscapedTextPass) {
   const struct {
     const char* what;

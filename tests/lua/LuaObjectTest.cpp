@@ -412,6 +412,28 @@ TEST(LuaObject, CallScriptFunctions) {
   EXPECT_EQ(0, state.top());
 }
 
+TEST(LuaObject, AScriptsErrorThroughItsCallArrivesAsWritten) {
+  LuaState state;
+  Natives n(&state);
+  run(state, "function n.fail(text) error(text) end\n");
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"braces, a backslash and percent signs", "a {0} b \\ c {1,x} 100% %s"},
+      {"control bytes, a byte that is no UTF-8 and a direction mark", "\x1b[31m\x07\r\n\xff\xe2\x80\xae end"},
+  };
+  for (const auto& c : cases) {
+    try {
+      n.call("fail", lang::String(c.text.c_str()));
+      ADD_FAILURE() << c.what;
+    } catch (const LuaException& e) {
+      EXPECT_EQ(c.text + "\nCall stack:\nt.lua(1)\n(end)\n", str(e.getMessage().format())) << c.what;
+    }
+  }
+  EXPECT_EQ(0, state.top());
+}
+
 TEST(LuaObject, Resume) {
   LuaState state;
   LuaState* thread = state.newThread();

@@ -2,6 +2,7 @@
 
 #include "io/ByteArrayInputStream.h"
 #include "lang/Exception.h"
+#include "lang/printable.h"
 #include "lua/LuaFunction.h"
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
@@ -186,7 +187,7 @@ TEST(LuaState, RuntimeErrorCarriesCallStack) {
   EXPECT_EQ(0, state.top());
 }
 
-TEST(LuaState, ScriptErrorTexts) {
+TEST(LuaState, AScriptsErrorArrivesAsWrittenWithItsCallStack) {
   LuaState state;
   struct {
     const char* script;
@@ -196,8 +197,10 @@ TEST(LuaState, ScriptErrorTexts) {
       {"error('boom')", "boom\nCall stack:\nt.lua(1)\n(end)\n"},
       // error's level argument does not replace the message.
       {"error('m', 2)", "m\nCall stack:\nt.lua(1)\n(end)\n"},
-      // Text is never read as a message pattern.
-      {"error('{0} and \\\\ and {x}')", "{0} and \\\\ and {x}\nCall stack:\nt.lua(1)\n(end)\n"},
+      // Text is never read as a message pattern, nor escaped: braces, a
+      // backslash and percent signs arrive as written.
+      {"error('a {0} b \\\\ c {1,x} 100% %s')", "a {0} b \\ c {1,x} 100% %s\nCall stack:\nt.lua(1)\n(end)\n"},
+      {"error('{0} and \\\\ and {x}')", "{0} and \\ and {x}\nCall stack:\nt.lua(1)\n(end)\n"},
       {"error()", "(error object is a nil value)\nCall stack:\nt.lua(1)\n(end)\n"},
       {"error({})", "(error object is a table value)\nCall stack:\nt.lua(1)\n(end)\n"},
       {"error(12)", "12\nCall stack:\nt.lua(1)\n(end)\n"},
@@ -206,31 +209,77 @@ TEST(LuaState, ScriptErrorTexts) {
     EXPECT_EQ(c.expected, errorOf(state, c.script)) << c.script;
 }
 
-TEST(LuaState, TextsFromOutsideAreEscapedOnceAsTheyGoIntoAnError) {
-  // A script's error, the chunk's name and the file's text that Lua quotes:
-  // an escape character and the characters that spell its escape read apart,
-  // a backslash too; printable UTF-8 and the call stack's lines stay.
+TEST(LuaState, TextsFromOutsideArriveAsTheyCameAndTheirLineEscapesTheirControls) {
+  // A script's error, the chunk's name and the file's text that Lua quotes
+  // arrive in the error as they came; the line that prints the error
+  // (lang::controlsEscaped) shows its control bytes, bytes that are no UTF-8
+  // and direction marks escaped, its backslashes and printable UTF-8 as
+  // they are, all on one line.
   const struct {
     const char* what;
     const char* name;
     const char* script;
-    std::string expected;
+    std::string error, line;
   } cases[] = {
-      {"a script's error", "t.lua", "error('raw:\\27 spelt:\\\\x1B back:\\\\ caf\\195\\169 two\\nlines')",
-       "raw:\\x1B spelt:\\\\x1B back:\\\\ caf\xc3\xa9 two\\nlines\nCall stack:\nt.lua(1)\n(end)\n"},
+      {"a script's error", "t.lua",
+       "error('raw:\\27[31m\\7\\13\\255\\226\\128\\174 spelt:\\\\x1B back:\\\\ caf\\195\\169 two\\nlines')",
+       "raw:\x1b[31m\x07\r\xff\xe2\x80\xae spelt:\\x1B back:\\ caf\xc3\xa9 two\nlines\nCall stack:\nt.lua(1)\n(end)\n",
+       "raw:\\x1B[31m\\x07\\r\\xFF\\u{202E} spelt:\\x1B back:\\ caf\xc3\xa9 two\\nlines\\nCall stack:\\nt.lua(1)\\n(end)\\n"},
       {"a chunk's name in the call stack", "odd\x1b[7m\\x.lua", "error('boom')",
-       "boom\nCall stack:\nodd\\x1B[7m\\\\x.lua(1)\n(end)\n"},
+       "boom\nCall stack:\nodd\x1b[7m\\x.lua(1)\n(end)\n", "boom\\nCall stack:\\nodd\\x1B[7m\\x.lua(1)\\n(end)\\n"},
       {"a chunk's name and Lua's words", "odd\x1b[7m\\x.lua", "local x = nil\nx()",
-       "[string \"odd\\x1B[7m\\\\x.lua\"]:2: attempt to call local 'x' (a nil value)\nCall stack:\n"
-       "odd\\x1B[7m\\\\x.lua(2)\n(end)\n"},
+       "[string \"odd\x1b[7m\\x.lua\"]:2: attempt to call local 'x' (a nil value)\nCall stack:\n"
+       "odd\x1b[7m\\x.lua(2)\n(end)\n",
+       "[string \"odd\\x1B[7m\\x.lua\"]:2: attempt to call local 'x' (a nil value)\\nCall stack:\\n"
+       "odd\\x1B[7m\\x.lua(2)\\n(end)\\n"},
       {"the file's text in a compile error", "odd\x1b[7m\\x.lua", "x = '\x1b[31m\\\\x1B\n",
-       "Error while compiling Lua: [string \"odd\\x1B[7m\\\\x.lua\"]:1: unfinished string near "
-       "''\\x1B[31m\\\\x1B'"},
-      {"plain text", "t.lua", "error('plain text')", "plain text\nCall stack:\nt.lua(1)\n(end)\n"},
+       "Error while compiling Lua: [string \"odd\x1b[7m\\x.lua\"]:1: unfinished string near ''\x1b[31m\\x1B'",
+       "Error while compiling Lua: [string \"odd\\x1B[7m\\x.lua\"]:1: unfinished string near ''\\x1B[31m\\x1B'"},
+      {"a backslash that Lua quotes", "a\\b.lua", "x = \\",
+       "Error while compiling Lua: [string \"a\\b.lua\"]:1: unexpected symbol near '\\'",
+       "Error while compiling Lua: [string \"a\\b.lua\"]:1: unexpected symbol near '\\'"},
+      {"plain text", "t.lua", "error('plain text')", "plain text\nCall stack:\nt.lua(1)\n(end)\n",
+       "plain text\\nCall stack:\\nt.lua(1)\\n(end)\\n"},
   };
   for (const auto& c : cases) {
     LuaState state;
-    EXPECT_EQ(c.expected, errorOf(state, c.script, c.name)) << c.what;
+    const std::string error = errorOf(state, c.script, c.name);
+    EXPECT_EQ(c.error, error) << c.what;
+    const std::string line = str(lang::controlsEscaped(lang::String(error.data(), static_cast<int>(error.size()))));
+    EXPECT_EQ(c.line, line) << c.what;
+    for (const char* raw : {"\x1b", "\x07", "\r", "\n", "\xff", "\xe2\x80\xae"})
+      EXPECT_EQ(std::string::npos, line.find(raw)) << c.what;
+  }
+}
+
+TEST(LuaState, AnErrorTooLongKeepsItsStartAndDropsItsEnd) {
+  // The text holds 1999 bytes at most: the error value's first 1999 bytes,
+  // then as much of the call stack as fits, each cut at its end.
+  const std::string deep = "local function r(n, s) if n == 0 then error(s) end r(n - 1, s) end\n";
+  const std::string stack = "\nCall stack:\n" + [] {
+    std::string lines;
+    for (int i = 0; i < 10; ++i)
+      lines += "t.lua(1)\n";
+    return lines;
+  }() + "(end)\n";
+  const std::string name(600, 'n');
+  const struct {
+    const char* what;
+    std::string name, script, expected;
+  } cases[] = {
+      {"a long error", "t.lua", "error(string.rep('v', 2500))", std::string(1999, 'v')},
+      {"a long error of control bytes", "t.lua", "error(string.rep('\\27', 2500))", std::string(1999, '\x1b')},
+      {"a long call stack", "t.lua", deep + "r(20, string.rep('v', 1950))",
+       (std::string(1950, 'v') + stack).substr(0, 1999)},
+      {"an error that just leaves room for the call stack", "t.lua",
+       deep + "r(20, string.rep('v', " + std::to_string(1999 - stack.size()) + "))",
+       std::string(1999 - stack.size(), 'v') + stack},
+      // A chunk's name too long for a call-stack line keeps its start.
+      {"a long chunk name", name, "error('boom')", "boom\nCall stack:\n" + name.substr(0, 496) + "(1)\n(end)\n"},
+  };
+  for (const auto& c : cases) {
+    LuaState state;
+    EXPECT_EQ(c.expected, errorOf(state, c.script.c_str(), c.name.c_str())) << c.what;
   }
 }
 

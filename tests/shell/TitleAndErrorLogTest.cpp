@@ -185,32 +185,36 @@ TEST_F(TitleAndErrorLogTest, FrameErrorsAndErrorDialogsAreLoggedBeforeTheAlert)
 
 TEST_F(TitleAndErrorLogTest, AScriptErrorsLineEscapesWhatIsRawInItOnce)
 {
-	// A script's error names its file and quotes the script's text escaped
-	// once as they went into it; a text that came raw past that, in a
-	// script's error or any other, is escaped as the line is written, and
-	// what was escaped is not again.
-	const std::string where = "[string \"/games\\x1B[7m\\\\x/gamelogic.lua\"]:1: ";
-	const std::string raw = where + "near '\x1b[31mRAW\x07\xff\xe2\x80\xae'";
-	const std::string escaped = where + "near '\\x1B[31mRAW\\x07\\xFF\\u{202E}'";
+	// A script's error holds its file's name and the script's text as Lua
+	// gives them; another error names a file escaped as it was made (a
+	// backslash as "\\") and may quote a text raw. What is raw is escaped as
+	// the line is written, a backslash as it is, and what was escaped is not
+	// again.
+	const std::string text = ":1: near '\x1b[31mRAW\x07\xff\xe2\x80\xae'";
+	const std::string escapedText = ":1: near '\\x1B[31mRAW\\x07\\xFF\\u{202E}'";
+	const std::string raw = "[string \"/games\x1b[7m\\x/gamelogic.lua\"]" + text;
+	const std::string rawLine = "[string \"/games\\x1B[7m\\x/gamelogic.lua\"]" + escapedText;
+	const std::string named = "/games\\x1B[7m\\\\x/gamelogic.lua" + text;
+	const std::string namedLine = "/games\\x1B[7m\\\\x/gamelogic.lua" + escapedText;
 	const struct Case
 	{
 		const char*	name;
 		bool		script;
 		bool		atLaunch;
 		const char*	title;
-		std::string	line;
+		std::string	message, line;
 	} cases[] = {
-		{"a script's error in a frame", true, false, "Error!: ", escaped},
-		{"a script's error at the launch", true, true, "Error while initializing: ", escaped},
-		{"another error in a frame", false, false, "Error!: ", escaped},
-		{"another error at the launch", false, true, "Error while initializing: ", escaped},
+		{"a script's error in a frame", true, false, "Error!: ", raw, rawLine},
+		{"a script's error at the launch", true, true, "Error while initializing: ", raw, rawLine},
+		{"another error in a frame", false, false, "Error!: ", named, namedLine},
+		{"another error at the launch", false, true, "Error while initializing: ", named, namedLine},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE( c.name );
 		TearDown();
 		SetUp();
-		ASSERT_TRUE( raise(c.script, c.atLaunch, raw) );
+		ASSERT_TRUE( raise(c.script, c.atLaunch, c.message) );
 		EXPECT_EQ( Texts{c.title + c.line}, logLines() );
 		EXPECT_EQ( 1, platform.status() );
 		platform.fireWillTerminate();

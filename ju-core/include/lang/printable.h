@@ -18,18 +18,11 @@ namespace lang {
  * text, and joiners are parts of words and emoji. Distinct texts stay
  * distinct: an escape character and the four characters "\x1B" read apart.
  *
- * Every text from outside (a file's or a folder's name, a script's error, a
- * file's text, what a script prints) is escaped so once, where it enters a
- * message or a line; the writers' last pass (controlsEscaped, linesEscaped)
- * then finds nothing raw in it.
+ * A name from outside (a file's, a folder's, an entry's) is escaped so
+ * once, where it enters a message or a line; the writers' last pass (controlsEscaped, linesEscaped) then
+ * finds nothing raw in it.
  */
 String printable(const String& text);
-
-/**
- * printable, each line feed kept: for a text from outside that a log writes
- * as the lines it holds (what a script prints).
- */
-String printableLines(const String& text);
 
 /**
  * The writers' last pass over a line, a net: what is still raw in it escaped
@@ -39,15 +32,17 @@ String printableLines(const String& text);
  * (or this function) gave passes unchanged and nothing is escaped twice: an
  * escape character escaped before stays "\x1B", never "\\x1B". What it
  * escapes is the program's own (the line feeds of a message of several
- * lines, given on one) or a text that came raw past where it should have
- * been escaped; a backslash in such a text is not told apart from an escape.
+ * lines, given on one) or a text from outside that a message holds as it
+ * came (a script's error, Lua's words quoting a file's text, what a script
+ * prints); a backslash in such a text stays as it is, so the four
+ * characters "\x1B" in it print like an escape character.
  */
 String controlsEscaped(const String& text);
 
 /**
  * controlsEscaped, each line feed kept: the last pass of a log that writes
  * lines a program composed (a report of several lines, a line with its line
- * end), whose texts from outside were escaped before they went in.
+ * end) or a script printed.
  */
 String linesEscaped(const String& text);
 

@@ -33,9 +33,10 @@ const int LINE_BYTES = 663;
 String shownPath(const String& path);
 
 /**
- * A reason (the system's words, a message, whose texts from outside were
- * escaped as they went in) as a line of output gives it: controlsEscaped,
- * the net that escapes what is still raw (a message's own line feeds) and
+ * A reason (the system's words, a message, whose names were escaped as
+ * they went in and which may hold a script's error or Lua's words as they
+ * came) as a line of output gives it: controlsEscaped, the last pass that
+ * escapes what is still raw (those texts, a message's own line feeds) and
  * what was escaped not again, shortened to REASON_BYTES.
  */
 String shownReason(const String& reason);

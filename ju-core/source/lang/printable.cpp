@@ -49,8 +49,7 @@ bool isHidden(unsigned cp) {
 
 /**
  * What an escaping lets pass as it is beside printable UTF-8: printable
- * nothing, printableLines a line feed, controlsEscaped a backslash,
- * linesEscaped both.
+ * nothing, controlsEscaped a backslash, linesEscaped a line feed too.
  */
 enum Kept { NOTHING = 0, BACKSLASHES = 1, LINE_FEEDS = 2 };
 
@@ -93,8 +92,6 @@ String escaped(const String& text, int kept) {
 } // namespace
 
 String printable(const String& text) { return escaped(text, NOTHING); }
-
-String printableLines(const String& text) { return escaped(text, LINE_FEEDS); }
 
 String controlsEscaped(const String& text) { return escaped(text, BACKSLASHES); }
 

@@ -4,7 +4,6 @@
 #include "lang/Format.h"
 #include "lang/Throwable.h"
 #include "lang/printable.h"
-#include "lang/shortened.h"
 #include "lang/throwError.h"
 #include "lua/LuaException.h"
 #include "lua/LuaFunction.h"
@@ -92,29 +91,13 @@ void appendText(char* buffer, int size, const char* text) {
 }
 
 /**
- * Appends a text from outside (a script's error, a file's text that Lua
- * quotes, a chunk's name) escaped once (lang::printable): a backslash in it
- * reads apart from an escape. What does not fit goes from its middle,
- * between whole characters and escapes.
- */
-void appendOutside(char* buffer, int size, const char* text) {
-  if (size <= 0)
-    return;
-  const int room = size - 1 - static_cast<int>(strnlen(buffer, static_cast<size_t>(size - 1)));
-  const lang::String escaped = lang::printable(text);
-  if (escaped.length() <= room)
-    appendText(buffer, size, escaped.c_str());
-  else if (room > 3)
-    appendText(buffer, size, lang::shortened(escaped, room).c_str());
-}
-
-/**
  * The text of the value at index, for an error message: strings and numbers
- * as Lua converts them (cut at a zero byte; the first size - 1 bytes of it),
- * escaped once when escape is set (appendOutside), other values described
- * by type. The value itself is not converted.
+ * as Lua converts them, as they are (cut at a zero byte; the first size - 1
+ * bytes of it), other values described by type. The value itself is not
+ * converted. The text may hold any byte: the line that prints it escapes
+ * what would command a terminal.
  */
-void valueText(lua_State* L, int index, char* buffer, int size, bool escape) {
+void valueText(lua_State* L, int index, char* buffer, int size) {
   buffer[0] = 0;
   int t = lua_type(L, index);
   if (t == LUA_TSTRING || t == LUA_TNUMBER) {
@@ -122,11 +105,6 @@ void valueText(lua_State* L, int index, char* buffer, int size, bool escape) {
     const char* s = lua_tostring(L, -1);
     appendText(buffer, size, s ? s : "");
     lua_pop(L, 1);
-    if (escape) {
-      const lang::String raw(buffer);
-      buffer[0] = 0;
-      appendOutside(buffer, size, raw.c_str());
-    }
   } else {
     char text[64];
     snprintf(text, sizeof(text), "(error object is a %s value)", lua_typename(L, t));
@@ -203,7 +181,7 @@ int messageHandler(lua_State* L) {
     }
   }
   char text[ERROR_TEXT_SIZE];
-  valueText(L, 1, text, sizeof(text), true);
+  valueText(L, 1, text, sizeof(text));
   LuaState::appendStackTrace(text, sizeof(text), L);
   lua_pushstring(L, text);
   return 1;
@@ -704,9 +682,7 @@ void LuaState::throwFailure(int status, bool compiling) {
     }
   }
   char text[ERROR_TEXT_SIZE];
-  // A run-time error's text is the message handler's, escaped already;
-  // Lua's own (a load's error, which may quote the chunk) is not.
-  valueText(L, -1, text, sizeof(text), compiling || status != LUA_ERRRUN);
+  valueText(L, -1, text, sizeof(text));
   lua_pop(L, 1);
   if (compiling)
     lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", text)));
@@ -727,7 +703,7 @@ int LuaState::resume(int argumentCount) {
     std::rethrow_exception(pending);
   }
   char text[ERROR_TEXT_SIZE];
-  valueText(m_L, -1, text, sizeof(text), true);
+  valueText(m_L, -1, text, sizeof(text));
   appendStackTrace(text, sizeof(text), m_L);
   lua_pop(m_L, 1);
   lang::throwError(LuaException(lang::Format("{0}", text)));
@@ -810,7 +786,7 @@ int LuaState::handleError(lua_State* L) {
       lua_pushnil(L);
     lua_settop(L, 1);
     char text[ERROR_TEXT_SIZE];
-    valueText(L, 1, text, sizeof(text), true);
+    valueText(L, 1, text, sizeof(text));
     appendStackTrace(text, sizeof(text), L);
     Shared* shared = sharedOf(L);
     if (shared)
@@ -822,7 +798,7 @@ int LuaState::handleError(lua_State* L) {
   if (takePendingIfSame(L, sharedOf(L), -1, pending))
     std::rethrow_exception(pending);
   char text[ERROR_TEXT_SIZE];
-  valueText(L, -1, text, sizeof(text), true);
+  valueText(L, -1, text, sizeof(text));
   appendStackTrace(text, sizeof(text), L);
   lang::throwError(LuaException(lang::Format("{0}", text)));
 }
@@ -836,9 +812,8 @@ void LuaState::appendStackTrace(char* buffer, int size, lua_State* L) {
     if (lines == 0)
       appendText(buffer, size, "\nCall stack:\n");
     char line[STACK_LINE_SIZE];
-    // The chunk's name escaped once, a long one cut so that the line number always fits.
-    const lang::String source = lang::shortened(lang::printable(ar.source ? ar.source : "?"), STACK_LINE_SIZE - 16);
-    snprintf(line, sizeof(line), "%s(%i)\n", source.c_str(), ar.currentline);
+    // The chunk's name as it was given; a long one keeps its start, so that the line number always fits.
+    snprintf(line, sizeof(line), "%.*s(%i)\n", STACK_LINE_SIZE - 16, ar.source ? ar.source : "?", ar.currentline);
     appendText(buffer, size, line);
     ++lines;
   }

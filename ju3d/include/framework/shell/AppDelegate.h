@@ -197,12 +197,12 @@ public:
 	/**
 	 * The text of an error's line in the log, message being the text of
 	 * error (a lang::Exception, as caught): where a script raised it (a
-	 * lua::LuaException), its lines go on one (lang::controlsEscaped: the
-	 * call stack's line feeds; the script's text was escaped as it went into
-	 * the error, and is not again); any other error's text is the line's as
-	 * it is (what it holds from outside was escaped as the error was made,
-	 * and the log escapes what is still raw). logError bounds the line. The
-	 * alert shows message.
+	 * lua::LuaException, which holds the script's text as the script wrote
+	 * it), its lines go on one and what would command a terminal is escaped
+	 * (lang::controlsEscaped; a backslash stays as it is); any other error's
+	 * text is the line's as it is (the names it holds were escaped as the
+	 * error was made, and the log escapes what is still raw). logError
+	 * bounds the line. The alert shows message.
 	 */
 	static lang::String						errorLine( const std::exception_ptr& error, const lang::String& message );
 
