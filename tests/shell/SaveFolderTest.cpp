@@ -798,7 +798,7 @@ TEST(SaveFolder, TheStartLooksAtTheSaveFolderOnceAndHandsOnTheFolderItDecidedOn)
 		SaveFolder::Prepared prepared = SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
 		EXPECT_EQ( c.operations, operationsOn(files, save) );
 		EXPECT_EQ( c.told, logged.lines() );
-		ASSERT_EQ( c.kind, prepared.state.kind );
+		EXPECT_EQ( c.kind, prepared.state.kind );
 		EXPECT_EQ( c.madeIt, prepared.state.made );
 		EXPECT_EQ( c.kind == FM::THERE ? save : "", prepared.state.folder ? files.pathOf(*prepared.state.folder) : "" );
 		EXPECT_EQ( c.settings, files.fileData(save + "/settings.lua") );
