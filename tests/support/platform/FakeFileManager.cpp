@@ -599,22 +599,23 @@ void FakeFileManager::crashAt(int n)
 	m_crashOutOfMemory = false;
 }
 
-void FakeFileManager::failLookAt(const std::string& path, int err)
+void FakeFileManager::setFailure(std::map<std::string, int>& failures, const std::string& path, int err)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (err == 0)
-		m_lookAtFailures.erase(normalize(path));
+		failures.erase(normalize(path));
 	else
-		m_lookAtFailures[normalize(path)] = err;
+		failures[normalize(path)] = err;
+}
+
+void FakeFileManager::failLookAt(const std::string& path, int err)
+{
+	setFailure(m_lookAtFailures, path, err);
 }
 
 void FakeFileManager::failOpen(const std::string& path, int err)
 {
-	std::lock_guard<std::mutex> lock(m_mutex);
-	if (err == 0)
-		m_openFailures.erase(normalize(path));
-	else
-		m_openFailures[normalize(path)] = err;
+	setFailure(m_openFailures, path, err);
 }
 
 void FakeFileManager::before(const std::string& operation, std::function<void()> action)

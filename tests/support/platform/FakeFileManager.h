@@ -185,6 +185,8 @@ private:
 	 * error of a path on the way that cannot be looked at (failLookAt).
 	 */
 	std::string followed(const std::string& path, int& err) const;
+	/** Sets (err 0: clears) the failure of path in failures, one of the maps of failures on demand. */
+	void setFailure(std::map<std::string, int>& failures, const std::string& path, int err);
 	/** Runs the action that waits for operation (before). */
 	void runBefore(const std::string& operation);
 	/** Open folders at from or below it are at to now ("" to: they went). */
