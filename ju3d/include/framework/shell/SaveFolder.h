@@ -86,8 +86,9 @@ public:
 	 * whatever the older folder's modes (FileManager::copy).
 	 *
 	 * The copy is made under the older folder's lock (FileManager::
-	 * lockFolder), so starts at once copy one at a time and the later ones
-	 * find the save folder made; on a file system that offers no locks
+	 * lockFolder), so starts at once copy one at a time, and a later one's
+	 * rename into place finds the save folder made (its copy goes, without
+	 * a word); on a file system that offers no locks
 	 * (ENOLCK, EOPNOTSUPP) it is made without. It goes to a new name in the
 	 * folder copiesFolder, which holds nothing else, and is renamed into
 	 * place whole. A start cut short leaves no save folder, or only that
