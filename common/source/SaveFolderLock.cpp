@@ -6,6 +6,7 @@
 #include <lang/Format.h>
 #include <lang/shortened.h>
 #include <lang/throwError.h>
+#include <platform/SaveFolderDecision.h>
 #include <platform/linux/PosixFileManager.h>
 
 #include <errno.h>
@@ -13,6 +14,8 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace
 {
@@ -61,9 +64,20 @@ const char* kindName( FM::Kind kind )
 		shownName(folder), link, systemErrorText(found.linkError))));
 }
 
+/** Stops the start: a shortage that passes (no descriptor, memory or room left) kept the folder from being ready. */
+[[noreturn]] void shortage( const lang::String& folder, int err )
+{
+	lang::throwError(lang::Exception(lang::Format(
+		"Could not make the save folder {0} ready: {1}. Nothing is lost: start the game again once that is "
+		"mended.",
+		shownName(folder), systemErrorText(err))));
+}
+
 /** Stops the start: the folder that is there cannot be locked, for err. */
 [[noreturn]] void cannotLock( const lang::String& folder, int err )
 {
+	if (FM::isShortage(err))
+		shortage(folder, err);
 	lang::throwError(lang::Exception(lang::Format(
 		"Failed to lock the save folder {0} with errno {1}: without the lock a second copy of the game could "
 		"use the same saves.",
@@ -76,9 +90,14 @@ SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 	m_fd(-1),
 	m_unreachable(0)
 {
-	const lang::String path = folder.length() > 0 ? folder : lang::String(".");
-	platform::PosixFileManager files;
-	const FM::SaveFolderState state = files.saveFolderState(path, true);
+	// The launch's decision, as it handed it on; where none was (a host
+	// started without the shell), this run's own, taken here once.
+	FM::SaveFolderState state;
+	if (!platform::SaveFolderDecision::take(folder, state))
+	{
+		platform::PosixFileManager files;
+		state = files.saveFolderState(folder.length() > 0 ? folder : lang::String("."), true);
+	}
 	switch (state.kind)
 	{
 	case FM::THERE:
@@ -86,10 +105,7 @@ SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 	case FM::IN_THE_WAY:
 		inTheWay(folder, state.found);
 	case FM::SHORTAGE:
-		lang::throwError(lang::Exception(lang::Format(
-			"Could not make the save folder {0} ready: {1}. Nothing is lost: start the game again once that is "
-			"mended.",
-			shownName(folder), systemErrorText(state.error))));
+		shortage(folder, state.error);
 	case FM::OUT_OF_REACH:
 	case FM::MISSING:
 		// Out of reach for good: no copy of the game can write there, and
@@ -97,20 +113,21 @@ SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 		m_unreachable = state.error != 0 ? state.error : ENOENT;
 		return;
 	}
-	const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (fd < 0)
-		cannotLock(folder, errno);
+	// The folder that the decision looked at, held open since: never opened again by its path.
+	if (!state.folder || state.folder->descriptor() < 0)
+		cannotLock(folder, state.folder ? EBADF : state.error);
+	const int fd = state.folder->descriptor();
 	int result;
 	do
 		result = ::flock(fd, LOCK_EX | LOCK_NB);
 	while (result != 0 && errno == EINTR);
 	if (result == 0)
 	{
+		m_folder = std::move(state.folder);
 		m_fd = fd;
 		return;
 	}
 	const int err = errno;
-	::close(fd);
 	if (err == EWOULDBLOCK)
 		lang::throwError(lang::Exception(lang::Format(
 			"The game is already running: another copy uses the save folder {0}. Only one copy can run at a time.",
@@ -120,8 +137,7 @@ SaveFolderLock::SaveFolderLock( const lang::String& folder ) :
 
 SaveFolderLock::~SaveFolderLock()
 {
-	if (m_fd >= 0)
-		::close(m_fd);
+	// The folder closes with m_folder, and the lock with it.
 }
 
 lang::String SaveFolderLock::reason() const

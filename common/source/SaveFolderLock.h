@@ -2,6 +2,9 @@
 #define SAVEFOLDERLOCK_H
 
 #include <lang/String.h>
+#include <platform/FileManager.h>
+
+#include <memory>
 
 /**
  * What the save folder is for this run of the game, decided once as the
@@ -20,10 +23,13 @@ class SaveFolderLock
 {
 public:
 	/**
-	 * Decides what folder is for this run by platform::FileManager::
-	 * saveFolderState, making it where nothing is there, and locks it; an
-	 * empty name stands for the working directory, where the files of an
-	 * empty save folder name go.
+	 * Takes what the folder is for this run as the launch decided it
+	 * (platform::SaveFolderDecision, for this folder's name), and locks the
+	 * folder that decision holds open: nothing looks at its path again.
+	 * Where the launch left no decision for it (a host started without the
+	 * shell), decides here, once, by platform::FileManager::saveFolderState,
+	 * making it where nothing is there. An empty name stands for the working
+	 * directory, where the files of an empty save folder name go.
 	 *
 	 * A folder out of reach for good (nothing there, and it cannot be made:
 	 * a data folder that is a file or lies below one, that may not be
@@ -37,7 +43,7 @@ public:
 	 *            {0} with errno {1}: without the lock a second copy of the
 	 *            game could use the same saves." when the folder that is
 	 *            there cannot be locked (not readable, a file system without
-	 *            locks, no descriptor left). {0} is the folder, the working
+	 *            locks). {0} is the folder, the working
 	 *            directory's path for "". What stands in its way is named:
 	 *            a link that leads nowhere "The save folder {0} is a link to
 	 *            {1}, which leads nowhere. Remove the link, or make it lead
@@ -51,10 +57,11 @@ public:
 	 *            to a file, not a folder. Remove the link, or make it lead to
 	 *            a folder, and start the game again."; a file there "The save
 	 *            folder {0} is a file, not a folder. Move it aside and start
-	 *            the game again." A shortage that passes (no memory or room
-	 *            left) while the folder is looked at or made: "Could not make
-	 *            the save folder {0} ready: {1}. Nothing is lost: start the
-	 *            game again once that is mended." ({1}: the system's reason).
+	 *            the game again." A shortage that passes (no descriptor,
+	 *            memory or room left) while the folder is looked at, made,
+	 *            opened or locked: "Could not make the save folder {0} ready:
+	 *            {1}. Nothing is lost: start the game again once that is
+	 *            mended." ({1}: the system's reason).
 	 *            Names go into the messages as lang::shownPath shows them
 	 *            (escaped, and shortened when long).
 	 */
@@ -82,6 +89,8 @@ public:
 	lang::String		reason() const;
 
 private:
+	/** The locked folder, held open (the lock goes as it closes). */
+	std::unique_ptr<platform::FileManager::OpenFolder>	m_folder;
 	int		m_fd;
 	int		m_unreachable;
 

@@ -5,21 +5,28 @@
 #include "SaveFolderLock.h"
 
 #include "support/gamehost/GameHostFixture.h"
+#include "support/process/ChildCall.h"
 #include "support/process/DeepFolders.h"
 #include "support/process/OrdinaryUser.h"
+#include "support/process/SystemCallFilter.h"
 
 #include <lang/Exception.h>
 #include <lang/shortened.h>
+#include <platform/SaveFolderDecision.h>
+#include <platform/linux/PosixFileManager.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using gamehosttest::GameHostFixture;
@@ -29,6 +36,20 @@ namespace
 {
 
 class SaveFolderLockTest : public GameHostFixture {};
+
+/** The message of another copy's lock of folder taken now (and let go), or "<locked>" when it locks it. */
+std::string lockedBeside(const std::string& folder)
+{
+	try
+	{
+		SaveFolderLock other(folder.c_str());
+		return "<locked>";
+	}
+	catch (const lang::Exception& e)
+	{
+		return e.getMessage().format().c_str();
+	}
+}
 
 } // namespace
 
@@ -160,6 +181,112 @@ TEST_F(SaveFolderLockTest, AHostWhoseSaveFolderWasOutOfReachAtItsStartNeverSaves
 		names.push_back(e.path().filename().string());
 	EXPECT_EQ(names, std::vector<std::string>{"settings.lua"});
 	setSaveRoot(savePath(""));
+}
+
+TEST_F(SaveFolderLockTest, AHostTakesTheSaveFolderAsItsStartDecidedItAndNeverLooksAgain)
+{
+	// The start could not make the save folder (its data folder was not the
+	// player's to write) and said so; the player mended that at once, and
+	// the folder, with settings in it, appeared before the host started.
+	// The host goes by the start's decision: it reads nothing there, locks
+	// nothing, and its saves, by the scripts and as it goes, land nowhere;
+	// its first save says why, with the start's reason.
+	typedef platform::FileManager FM;
+	const std::string folder = m_root + "/data/save";
+	const std::string theirs = gamehosttest::encrypted("volume = 0.25\n", getVariableKey());
+	{
+		FM::SaveFolderState decided;
+		decided.kind = FM::OUT_OF_REACH;
+		decided.error = EACCES;
+		platform::SaveFolderDecision::hand(folder.c_str(), std::move(decided));
+	}
+	std::filesystem::create_directories(folder);
+	writeFile(folder + "/settings.lua", theirs);
+	setSaveRoot(folder);
+	makeHost();
+	EXPECT_EQ(eval("settings.volume"), "nil");
+	{
+		HostLogCapture log;
+		run("settings.mine = 1\nsaveLuaFile('settings.lua', 'settings', true)");
+		EXPECT_EQ(log.text(), "Could not save in " + folder + ": that folder could not be made (Permission denied)\n");
+	}
+	EXPECT_EQ(lockedBeside(folder), "<locked>") << "the host held the folder's lock";
+	destroyHost();
+	EXPECT_EQ(readFile(folder + "/settings.lua"), theirs);
+	std::vector<std::string> names;
+	for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+		names.push_back(e.path().filename().string());
+	EXPECT_EQ(names, std::vector<std::string>{"settings.lua"});
+
+	// A folder that was there: the host locks, reads and saves in the folder
+	// that the start looked at, also where another folder took its path
+	// since.
+	const std::string there = m_root + "/there";
+	const std::string looked = there + ".looked";
+	std::filesystem::create_directories(there);
+	writeFile(there + "/settings.lua", gamehosttest::encrypted("volume = 0.5\n", getVariableKey()));
+	platform::PosixFileManager files;
+	platform::SaveFolderDecision::hand(there.c_str(), files.saveFolderState(there.c_str(), false));
+	std::filesystem::rename(there, looked);
+	std::filesystem::create_directories(there);
+	writeFile(there + "/settings.lua", theirs);
+	setSaveRoot(there);
+	makeHost();
+	EXPECT_EQ(eval("settings.volume"), "0.5");
+	run("settings.kept = 1");
+	// Another copy on that path decides for itself, and finds another folder.
+	EXPECT_EQ(lockedBeside(there), "<locked>");
+	EXPECT_EQ(lockedBeside(looked), "The game is already running: another copy uses the save folder " + looked +
+		". Only one copy can run at a time.");
+	destroyHost();
+	EXPECT_EQ(readFile(there + "/settings.lua"), theirs);
+	const std::string saved = gamehosttest::decrypted(readFile(looked + "/settings.lua"), getVariableKey());
+	EXPECT_NE(saved.find("kept = 1\n"), std::string::npos) << saved;
+	setSaveRoot(savePath(""));
+}
+
+TEST_F(SaveFolderLockTest, AShortageAsTheFolderIsOpenedStopsTheStartWithTheShortagesLine)
+{
+	// No descriptor or memory left as the folder that is there is opened to
+	// be locked, or as the start looked at the save folder: the line of a
+	// shortage, which passes (a folder that may not be read keeps its own
+	// line, above).
+	const std::string folder = savePath("");
+	const auto line = [&](const std::string& reason)
+	{
+		return "Could not make the save folder " + folder + " ready: " + reason + ". Nothing is lost: start the game "
+			"again once that is mended.";
+	};
+	const auto lockWithout = [&](int err)
+	{
+		return testprocess::inChild([&]
+		{
+			if (!testprocess::failSystemCall(SYS_openat, err, 2, O_DIRECTORY))
+				return std::string("<no filter>");
+			try
+			{
+				SaveFolderLock lock(folder.c_str());
+				return std::string("<started>");
+			}
+			catch (const lang::Exception& e)
+			{
+				return std::string(e.getMessage().format().c_str());
+			}
+		});
+	};
+	for (const int err : {EMFILE, ENFILE, ENOMEM})
+	{
+		const std::string told = lockWithout(err);
+		if (told == "<no filter>")
+			GTEST_SKIP() << "no filter of the system's calls";
+		EXPECT_EQ(told, line(std::strerror(err))) << err;
+	}
+	// As the start looked at it, handed on.
+	platform::FileManager::SaveFolderState decided;
+	decided.kind = platform::FileManager::SHORTAGE;
+	decided.error = ENOMEM;
+	platform::SaveFolderDecision::hand(folder.c_str(), std::move(decided));
+	EXPECT_EQ(secondHost(), line("Cannot allocate memory"));
 }
 
 TEST_F(SaveFolderLockTest, ItsLinesNameLongFoldersAndLinksByTheirStartAndEndInABoundedLine)

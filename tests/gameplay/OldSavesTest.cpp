@@ -687,7 +687,10 @@ TEST_F(OldSaves, ADataFolderTheGameMayNotWritePlaysWithoutSavingAndSaysOnceWhy)
 	// system's reason; where old saves are there, one line before says that
 	// they are not carried over, advising no move of a folder that is not
 	// there. Nothing is made; a start after the data folder is the player's
-	// to write carries the old saves over.
+	// to write carries the old saves over. The start decides this once: where
+	// the player makes the data folder writable the moment that line is out,
+	// the game still makes nothing and saves nothing, and the next start
+	// carries every old file over.
 	const testprocess::OrdinaryUser user = testprocess::OrdinaryUser::ofItsOwn();
 	if (!user.found)
 		GTEST_SKIP() << "no user of its own (the tests do not run as root)";
@@ -703,12 +706,24 @@ TEST_F(OldSaves, ADataFolderTheGameMayNotWritePlaysWithoutSavingAndSaysOnceWhy)
 		SCOPED_TRACE( oldSaves ? "with old saves" : "without old saves" );
 		RunSetUp setUp;
 		setUp.inChild = asUserWithDataFolder( user, 0555 );
+		// With old saves: mended as soon as the start says it cannot carry them over.
+		bool mended = false;
+		if (oldSaves)
+			setUp.started = [&] (Child& game)
+			{
+				const std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() + TIME_LIMIT;
+				while (game.output().find("Could not carry the old saves over") == std::string::npos && !game.exited() &&
+					std::chrono::steady_clock::now() < until)
+					std::this_thread::sleep_for( std::chrono::milliseconds(1) );
+				mended = ::chmod( privateDataHome().c_str(), 0755 ) == 0;
+			};
 		const Ending ending = firstStart( [&] (const fs::path&)
 		{
 			if (oldSaves)
 				writeOldSaves( old );
 		}, setUp, {"DISPLAY=" + server.display()} );
 		fs::permissions( privateDataHome(), fs::perms(0755) );
+		EXPECT_EQ( oldSaves, mended );
 		EXPECT_FALSE( user.runsAProcess() ) << "a process of the user outlived the run";
 		expectPlayed( ending );
 		EXPECT_EQ( std::string(oldSaves ? "Could not carry the old saves over from " + old.string() + " (left as it "

@@ -1,6 +1,9 @@
 // What a save folder is for a run (platform::FileManager::saveFolderState),
-// over the in-memory folders: there, missing (made where asked), out of
-// reach for good, something in its way, or a shortage.
+// over the in-memory folders: there (held open as the look found it),
+// missing (made where asked, and told whether this call made it), out of
+// reach for good, something in its way (also what appeared while it was
+// made), or a shortage (also while a link was followed, or the folder
+// opened).
 #include "platform/FakeFileManager.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +37,35 @@ TEST(SaveFolderState, TellsWhatTheFolderIsAndMakesOnlyWhatNothingBarsFromBeingMa
 		int										error;
 		/** The folders there afterwards when asked to make it. */
 		std::vector<std::string>				paths;
+		/** Whether the call asked to make it made it. */
+		bool									madeIt = false;
+		/** For THERE: the folder held open (else why it could not be opened: error). */
+		std::string								opened = std::string();
 	} CASES[] = {
-		{"a folder", [save] (FakeFileManager& f) {f.addFolder( save );}, FM::THERE, FM::THERE, 0, {"/data", save}},
+		{"a folder", [save] (FakeFileManager& f) {f.addFolder( save );}, FM::THERE, FM::THERE, 0, {"/data", save},
+			false, save},
 		{"a link to a folder", [] (FakeFileManager& f) {f.addFolder( "/data/real" ); f.addLink( "/data/save", "real" );},
-			FM::THERE, FM::THERE, 0, {"/data", "/data/real", save}},
+			FM::THERE, FM::THERE, 0, {"/data", "/data/real", save}, false, "/data/real"},
+		{"a folder that may not be opened", [save] (FakeFileManager& f) {f.addFolder( save ); f.failOpen( save, EACCES );},
+			FM::THERE, FM::THERE, EACCES, {"/data", save}},
+		{"EMFILE opening it", [save] (FakeFileManager& f) {f.addFolder( save ); f.failOpen( save, EMFILE );},
+			FM::THERE, FM::THERE, EMFILE, {"/data", save}},
+		{"ENOMEM opening it", [save] (FakeFileManager& f) {f.addFolder( save ); f.failOpen( save, ENOMEM );},
+			FM::THERE, FM::THERE, ENOMEM, {"/data", save}},
 		{"nothing, in a folder", [] (FakeFileManager& f) {f.addFolder( "/data" );}, FM::MISSING, FM::THERE, 0,
+			{"/data", save}, true, save},
+		{"nothing, nor the folders above", [] (FakeFileManager&) {}, FM::MISSING, FM::THERE, 0, {"/data", save}, true,
+			save},
+		// What another made while this one made it: looked at once more.
+		{"a folder made meanwhile", [save] (FakeFileManager& f) {f.addFolder( "/data" );
+			f.before( "createFolder " + save, [&f, save] {f.addFolder( save );} );}, FM::MISSING, FM::THERE, 0,
+			{"/data", save}, false, save},
+		{"a file made meanwhile", [save] (FakeFileManager& f) {f.addFolder( "/data" );
+			f.before( "createFolder " + save, [&f, save] {f.addFile( save, "x" );} );}, FM::MISSING, FM::IN_THE_WAY, 0,
 			{"/data", save}},
-		{"nothing, nor the folders above", [] (FakeFileManager&) {}, FM::MISSING, FM::THERE, 0, {"/data", save}},
+		{"a link leading nowhere made meanwhile", [save] (FakeFileManager& f) {f.addFolder( "/data" );
+			f.before( "createFolder " + save, [&f, save] {f.addLink( save, "/media/usb" );} );}, FM::MISSING,
+			FM::IN_THE_WAY, ENOENT, {"/data", save}},
 		{"a file", [save] (FakeFileManager& f) {f.addFile( save, "x" );}, FM::IN_THE_WAY, FM::IN_THE_WAY, 0,
 			{"/data", save}},
 		{"a named pipe", [save] (FakeFileManager& f) {f.addSpecial( save );}, FM::IN_THE_WAY, FM::IN_THE_WAY, 0,
@@ -51,6 +76,13 @@ TEST(SaveFolderState, TellsWhatTheFolderIsAndMakesOnlyWhatNothingBarsFromBeingMa
 			FM::IN_THE_WAY, ENOENT, {"/data", save}},
 		{"a link in a circle", [save] (FakeFileManager& f) {f.addLink( save, "save" );}, FM::IN_THE_WAY, FM::IN_THE_WAY,
 			ELOOP, {"/data", save}},
+		// A link whose following failed for a shortage: it may lead to a folder.
+		{"ENOMEM following a link", [save] (FakeFileManager& f) {f.addFolder( "/data/real" ); f.addLink( save, "real" );
+			f.failLookAt( "/data/real", ENOMEM );}, FM::SHORTAGE, FM::SHORTAGE, ENOMEM, {"/data", "/data/real", save}},
+		{"EMFILE following a link", [save] (FakeFileManager& f) {f.addFolder( "/data/real" ); f.addLink( save, "real" );
+			f.failLookAt( "/data/real", EMFILE );}, FM::SHORTAGE, FM::SHORTAGE, EMFILE, {"/data", "/data/real", save}},
+		{"EIO following a link", [save] (FakeFileManager& f) {f.addFolder( "/data/real" ); f.addLink( save, "real" );
+			f.failLookAt( "/data/real", EIO );}, FM::IN_THE_WAY, FM::IN_THE_WAY, EIO, {"/data", "/data/real", save}},
 		{"ENOTDIR looking at it (a file on the way)", lookAtFails( ENOTDIR ), FM::OUT_OF_REACH, FM::OUT_OF_REACH, ENOTDIR,
 			{}},
 		{"EACCES looking at it", lookAtFails( EACCES ), FM::OUT_OF_REACH, FM::OUT_OF_REACH, EACCES, {}},
@@ -76,5 +108,26 @@ TEST(SaveFolderState, TellsWhatTheFolderIsAndMakesOnlyWhatNothingBarsFromBeingMa
 		EXPECT_EQ( c.made, made.kind );
 		EXPECT_EQ( c.error, made.kind == FM::IN_THE_WAY ? made.found.linkError : made.error );
 		EXPECT_EQ( c.paths, files.paths() );
+		EXPECT_EQ( c.madeIt, made.made );
+		// Held open where it is there, as the look found it.
+		EXPECT_EQ( c.opened, made.folder ? files.pathOf(*made.folder) : std::string() );
+		EXPECT_EQ( c.looked == FM::THERE ? c.opened : "", looked.folder ? files.pathOf(*looked.folder) : std::string() );
 	}
+}
+
+TEST(SaveFolderState, TheFolderHandedOnIsTheOneTheLookOpenedWhereverItsPathLeadsSince)
+{
+	// One look opens it: what takes its path afterwards is another folder.
+	typedef platform::FileManager FM;
+	FakeFileManager files;
+	files.addFile( "/data/save/settings.lua", "mine" );
+	const FM::SaveFolderState state = files.saveFolderState( "/data/save", true );
+	ASSERT_EQ( FM::THERE, state.kind );
+	ASSERT_TRUE( state.folder );
+	EXPECT_EQ( (std::vector<std::string>{"openFolder /data/save"}), files.operations() );
+	files.rename( "/data/save", "/data/moved" );
+	files.addFolder( "/data/save" );
+	EXPECT_EQ( "/data/moved", files.pathOf(*state.folder) );
+	files.remove( "/data/moved" );
+	EXPECT_EQ( "", files.pathOf(*state.folder) );
 }

@@ -581,11 +581,21 @@ TEST(PosixFileManager, ASaveFolderIsThereMadeOutOfReachOrInTheWayAsTheSystemShow
 	{
 		SCOPED_TRACE(c.name);
 		const std::string path = tmp / c.name;
+		const bool missing = ::access(path.c_str(), F_OK) != 0;
 		const FM::SaveFolderState state = f.saveFolderState(path.c_str(), true);
 		EXPECT_EQ(c.kind, state.kind);
 		EXPECT_EQ(c.error, state.kind == FM::IN_THE_WAY ? state.found.linkError : state.error);
 		struct stat st;
 		EXPECT_EQ(c.folder, ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+		// A folder there is handed on open: the folder at the path, made by this call where it was missing.
+		EXPECT_EQ(c.folder, state.folder != nullptr);
+		EXPECT_EQ(c.folder && missing, state.made);
+		struct stat held;
+		if (state.folder)
+		{
+			ASSERT_EQ(0, ::fstat(state.folder->descriptor(), &held));
+			EXPECT_TRUE(held.st_dev == st.st_dev && held.st_ino == st.st_ino);
+		}
 	}
 	EXPECT_EQ(FM::OUT_OF_REACH, f.saveFolderState(pastTheLongest.c_str(), true).kind);
 	EXPECT_EQ(ENAMETOOLONG, f.saveFolderState(pastTheLongest.c_str(), true).error);

@@ -2,6 +2,7 @@
 
 #include <hgr/DefaultResourceManager.h>
 #include <lang/Exception.h>
+#include <platform/SaveFolderDecision.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -735,6 +736,59 @@ TEST_F(LaunchTest, OnceTheSystemAskedToEndTheOldSavesAreLeftForTheNextLaunch)
 	launch();
 	EXPECT_TRUE( alerts().empty() );
 	EXPECT_EQ( "old settings", platform.files().fileData(save + "/settings.lua") );
+}
+
+TEST_F(LaunchTest, TheGameIsHandedTheSaveFolderAsTheLaunchDecidedIt)
+{
+	// The game takes what the save folder is from the launch, as the launch
+	// decided it, for the root path it set (a folder there held open as the
+	// launch looked at it); a decision that the game did not take goes as
+	// the game's hook returns.
+	typedef platform::FileManager FM;
+	const std::string save = "/home/user/.local/share/org.example.test";
+	const struct
+	{
+		const char*												name;
+		std::function<void(platformtest::FakeFileManager&)>	make;
+		FM::SaveFolderKind										kind;
+		int														error;
+	} CASES[] = {
+		{"there", [save] (platformtest::FakeFileManager& f) {f.addFolder( save );}, FM::THERE, 0},
+		{"made", [] (platformtest::FakeFileManager&) {}, FM::THERE, 0},
+		{"not to be made", [save] (platformtest::FakeFileManager& f)
+			{f.before( "createFolder " + save, [&f] {f.failAt( 1, EACCES );} );}, FM::OUT_OF_REACH, EACCES},
+		{"a file in its place", [save] (platformtest::FakeFileManager& f) {f.addFile( save, "x" );}, FM::IN_THE_WAY, 0},
+	};
+	for (const auto& c : CASES)
+		for (bool taking : {true, false})
+		{
+			SCOPED_TRACE( std::string(c.name) + (taking ? "" : ", not taken") );
+			TearDown();
+			SetUp();
+			platformtest::FakeFileManager& files = platform.files();
+			for (const std::string& p : files.paths())
+				files.remove( p.c_str() );
+			c.make( files );
+			bool taken = false;
+			FM::SaveFolderState state;
+			frameworktest::TestHooks::init = [&]( framework::OSInterface*, gr::Context* ) -> App*
+			{
+				if (taking)
+					taken = platform::SaveFolderDecision::take( io::AppDataOutputStream::m_rootPath, state );
+				return nullptr;
+			};
+			launch();
+			EXPECT_EQ( taking, taken );
+			if (taking)
+			{
+				EXPECT_EQ( c.kind, state.kind );
+				EXPECT_EQ( c.error, state.error );
+				EXPECT_EQ( c.kind == FM::THERE ? save : "", state.folder ? files.pathOf(*state.folder) : "" );
+			}
+			FM::SaveFolderState left;
+			EXPECT_FALSE( platform::SaveFolderDecision::take(save.c_str(), left) ) << "a decision was left behind";
+			delegate.reset();
+		}
 }
 
 TEST_F(LaunchTest, WithoutAnApplicationSupportFolderTheRootPathsStayEmpty)

@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,7 +164,7 @@ TEST(SaveFolder, StartsAtOnceCarryTheOlderFolderOverWhole)
 		{
 			platform::PosixFileManager files;
 			started.wait();
-			results[i] = SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Dunor", "Pelzor" ).c_str();
+			results[i] = SaveFolder::prepare( files, logged.log(), data.c_str(), IDENTIFIER, "Dunor", "Pelzor" ).path.c_str();
 		} );
 	go.set_value();
 	for (std::thread& t : starts)
@@ -222,7 +223,7 @@ TEST(SaveFolder, AStartCutShortAnywhereIsMadeGoodByTheNext)
 		for (const std::string& p : OLDER)
 			EXPECT_TRUE( files.exists(p.c_str()) ) << p;
 		EXPECT_EQ( "/data/" + std::string(IDENTIFIER),
-			SaveFolder::prepare(files, [] (const lang::String&) {}, "/data", IDENTIFIER, "Pub", "Prod").c_str() );
+			SaveFolder::prepare(files, [] (const lang::String&) {}, "/data", IDENTIFIER, "Pub", "Prod").path.c_str() );
 		EXPECT_EQ( carried, files.paths() );
 		EXPECT_EQ( "old settings", files.fileData(std::string("/data/") + IDENTIFIER + "/settings.lua") );
 		ASSERT_LT( n, 50 );
@@ -237,7 +238,7 @@ TEST(SaveFolder, WhatIsNeitherAFileAFolderNorALinkIsLeftOutAndNamedOnce)
 	files.addSpecial( "/data/Pub/Prod/more/socket" );
 	LogLines logged;
 	const std::string save = std::string("/data/") + IDENTIFIER;
-	EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").c_str() );
+	EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").path.c_str() );
 
 	EXPECT_EQ( (std::vector<std::string>{"Left out of the old saves carried over from /data/Pub/Prod, as neither "
 		"files, folders nor links: more/socket, pipe"}), logged.lines() );
@@ -613,7 +614,7 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 		std::string error;
 		try
 		{
-			EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").c_str() );
+			EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").path.c_str() );
 		}
 		catch (const lang::Exception& e)
 		{
@@ -678,25 +679,219 @@ TEST(SaveFolder, OnlyAShortageEndsTheStartAndEveryOtherCauseLetsTheGameStart)
 
 TEST(SaveFolder, ASaveFolderThatIsALinkLeadingNowhereIsLeftForTheGameToName)
 {
-	// A drive not mounted: whatever else is there (the old folder, a
-	// leftover of a copy), nothing is copied or made through the link, and
-	// nothing is said here: the game's lock of its save folder names the
-	// link and where it leads.
+	// A drive not mounted, or a link in a loop: whatever else is there (the
+	// old folder, a leftover of a copy), nothing is copied or made through
+	// the link, and nothing is said here: the game's lock of its save folder
+	// names the link and where it leads, as the start decided.
 	const std::string save = std::string("/data/") + IDENTIFIER;
-	for (bool leftover : {false, true})
+	const struct
 	{
-		SCOPED_TRACE( leftover ? "with a leftover of a copy" : "with the old folder" );
+		const char*	name;
+		std::string	target;
+		int			linkError;
+	} LINKS[] = {
+		{"a link to a drive not mounted", "/media/usb/saves", ENOENT},
+		{"a link to itself", IDENTIFIER, ELOOP},
+		{"a link in a loop of two", "loop", ELOOP},
+	};
+	for (const auto& link : LINKS)
+		for (bool leftover : {false, true})
+		{
+			SCOPED_TRACE( std::string(link.name) + (leftover ? ", with a leftover of a copy" : ", with the old folder") );
+			FakeFileManager files;
+			addOlderFolder( files );
+			files.addLink( save, link.target );
+			files.addLink( "/data/loop", IDENTIFIER );
+			if (leftover)
+				files.addFolder( save + ".copying/0123" );
+			const std::vector<std::string> before = files.paths();
+			LogLines logged;
+			const SaveFolder::Prepared prepared = SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub",
+				"Prod" );
+			EXPECT_EQ( save, prepared.path.c_str() );
+			EXPECT_EQ( platform::FileManager::IN_THE_WAY, prepared.state.kind );
+			EXPECT_EQ( link.linkError, prepared.state.found.linkError );
+			EXPECT_EQ( before, files.paths() );
+			EXPECT_EQ( std::vector<std::string>(), logged.lines() );
+			EXPECT_EQ( platform::FileManager::LINK, files.lookAt(save.c_str()).kind );
+		}
+}
+
+/** The operations of files that name path (one of their paths is it), the name of a copy as "<hex>". */
+std::vector<std::string> operationsOn( const FakeFileManager& files, const std::string& path )
+{
+	std::vector<std::string> on;
+	for (const std::string& operation : files.operations())
+	{
+		const std::string shown = withoutCopyName( operation );
+		std::istringstream words( shown );
+		std::string word;
+		while (words >> word)
+			if (word == path)
+			{
+				on.push_back( shown );
+				break;
+			}
+	}
+	return on;
+}
+
+TEST(SaveFolder, TheStartLooksAtTheSaveFolderOnceAndHandsOnTheFolderItDecidedOn)
+{
+	// What the save folder is, the start decides once, before anything is
+	// carried or made, and nothing looks at its path again: the carry, the
+	// making and the game go by that answer; where another start made it,
+	// or something took its place, while this one copied, the rename into
+	// place and the making say so. A folder there is handed on open: the
+	// one looked at, carried over or made. Where the save folder could not
+	// be made, the start says so once and its decision stands, whatever
+	// the player mends afterwards.
+	typedef platform::FileManager FM;
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	const std::string old = "/data/Pub/Prod";
+	const std::string opened = "openFolder " + save;
+	const std::string looked = "lookAt " + save;
+	const std::string renamed = "rename " + save + ".copying/<hex> " + save;
+	const std::string made = "createFolder " + save;
+	const std::string cannotSave = "Could not carry the old saves over from " + old + " (left as it was) to " + save +
+		": the folder " + save + ".copying could not be made (Permission denied). The game starts without them and "
+		"cannot save, as that folder could not be made; a start after that is mended carries them over.";
+	const struct
+	{
+		const char*								name;
+		bool									oldSaves;
+		std::function<void(FakeFileManager&)>	make;
+		std::vector<std::string>				operations;
+		FM::SaveFolderKind						kind;
+		/** Whether this start made it. */
+		bool									madeIt;
+		std::vector<std::string>				told;
+		/** The save folder's settings afterwards. */
+		std::string								settings;
+	} CASES[] = {
+		{"there", true, [save] (FakeFileManager& f) {f.addFile( save + "/settings.lua", "mine" );}, {opened}, FM::THERE,
+			false, {}, "mine"},
+		{"carried over", true, [] (FakeFileManager&) {}, {opened, looked, renamed}, FM::THERE, true, {},
+			"old settings"},
+		{"made, without old saves", false, [] (FakeFileManager&) {}, {opened, looked, made, opened}, FM::THERE, true, {},
+			""},
+		{"made by another start while this one copied", true, [&] (FakeFileManager& f)
+			{f.before( "lockFolder " + old, [&f, save] {f.addFile( save + "/settings.lua", "theirs" );} );},
+			{opened, looked, renamed, made, opened}, FM::THERE, false, {}, "theirs"},
+		{"a file in its place while this one copied", true, [&] (FakeFileManager& f)
+			{f.before( "lockFolder " + old, [&f, save] {f.addFile( save, "x" );} );},
+			{opened, looked, renamed, made, opened, looked}, FM::IN_THE_WAY, false, {}, ""},
+		// The data folder may not be written (the folder of copies, then the save folder).
+		{"not to be made", true, [&] (FakeFileManager& f) {f.failAt( 2, EACCES );
+			f.before( made, [&f] {f.failAt( 1, EACCES );} );}, {opened, looked, made}, FM::OUT_OF_REACH, false,
+			{cannotSave}, ""},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
 		FakeFileManager files;
-		addOlderFolder( files );
-		files.addLink( save, "/media/usb/saves" );
-		if (leftover)
-			files.addFolder( save + ".copying/0123" );
+		files.addFolder( "/data" );
+		if (c.oldSaves)
+			addOlderFolder( files );
+		c.make( files );
+		LogLines logged;
+		SaveFolder::Prepared prepared = SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+		EXPECT_EQ( c.operations, operationsOn(files, save) );
+		EXPECT_EQ( c.told, logged.lines() );
+		EXPECT_EQ( c.kind, prepared.state.kind );
+		EXPECT_EQ( c.madeIt, prepared.state.made );
+		EXPECT_EQ( c.kind == FM::THERE ? save : "", prepared.state.folder ? files.pathOf(*prepared.state.folder) : "" );
+		EXPECT_EQ( c.settings, files.fileData(save + "/settings.lua") );
+		EXPECT_FALSE( files.exists((save + ".copying").c_str()) );
+		EXPECT_TRUE( files.lockedFolders().empty() );
+		if (c.oldSaves)
+		{
+			EXPECT_EQ( "old settings", files.fileData(old + "/settings.lua") );
+		}
+		// Mended now: the decision stands (nothing made for this run); the
+		// next start carries the old saves over.
+		files.failAt( 0 );
+		EXPECT_EQ( c.kind == FM::OUT_OF_REACH || c.kind == FM::IN_THE_WAY, !files.isFolder(save) );
+		if (c.kind == FM::OUT_OF_REACH)
+		{
+			SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+			EXPECT_EQ( "old settings", files.fileData(save + "/settings.lua") );
+			EXPECT_EQ( "x", files.fileData(save + "/more/x") );
+		}
+	}
+}
+
+TEST(SaveFolder, AShortageWhileTheSaveFolderIsLookedAtNamesTheOldFolderOnlyWhereItIsThere)
+{
+	// No memory left as the save folder is looked at: where old saves are
+	// there to be carried over, the start ends naming them; where there is
+	// no old folder (or none to carry, or none that the system shows), the
+	// start says nothing of one and hands the shortage to the game, whose
+	// lock names the save folder. Nothing is made; once the shortage passed,
+	// the next start carries over or makes the save folder.
+	typedef platform::FileManager FM;
+	const std::string save = std::string("/data/") + IDENTIFIER;
+	const std::string old = "/data/Pub/Prod";
+	const std::string ends = "Could not carry the old saves over from " + old + " to " + save + ": the save folder "
+		"could not be looked at (Cannot allocate memory). Nothing is lost: the old folder stays as it was, and a start "
+		"after that is mended carries it over.";
+	const struct
+	{
+		const char*								name;
+		std::function<void(FakeFileManager&)>	make;
+		/** The start's error; "" where it hands the shortage on. */
+		std::string								error;
+		/** Whether the old saves are carried over once the shortage passed. */
+		bool									carried;
+	} CASES[] = {
+		{"old saves there", [] (FakeFileManager& f) {addOlderFolder( f );}, ends, true},
+		{"old saves through a link", [] (FakeFileManager& f) {addOlderFolder( f ); f.rename( "/data/Pub/Prod",
+			"/data/Real" ); f.addLink( "/data/Pub/Prod", "../Real" );}, ends, true},
+		{"no old folder", [] (FakeFileManager&) {}, "", false},
+		{"no publisher's folder either", [] (FakeFileManager& f) {f.remove( "/data/Pub" );}, "", false},
+		{"an old \"folder\" that is a file", [old] (FakeFileManager& f) {f.addFile( old, "x" );}, "", false},
+		{"an old folder that may not be looked at", [old] (FakeFileManager& f) {addOlderFolder( f );
+			f.failLookAt( old, EACCES );}, "", true},
+		{"an old folder not looked at for the shortage", [old] (FakeFileManager& f) {addOlderFolder( f );
+			f.failLookAt( old, ENOMEM );}, "", true},
+	};
+	for (const auto& c : CASES)
+	{
+		SCOPED_TRACE( c.name );
+		FakeFileManager files;
+		files.addFolder( "/data/Pub" );
+		c.make( files );
+		files.failLookAt( save, ENOMEM );
 		const std::vector<std::string> before = files.paths();
 		LogLines logged;
-		EXPECT_EQ( save, SaveFolder::prepare(files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod").c_str() );
-		EXPECT_EQ( before, files.paths() );
+		std::string error;
+		FM::SaveFolderKind kind = FM::THERE;
+		int reason = 0;
+		try
+		{
+			const SaveFolder::Prepared prepared = SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub",
+				"Prod" );
+			kind = prepared.state.kind;
+			reason = prepared.state.error;
+		}
+		catch (const lang::Exception& e)
+		{
+			error = e.getMessage().format().c_str();
+		}
+		EXPECT_EQ( c.error, error );
+		if (c.error.empty())
+		{
+			EXPECT_EQ( FM::SHORTAGE, kind );
+			EXPECT_EQ( ENOMEM, reason );
+		}
 		EXPECT_EQ( std::vector<std::string>(), logged.lines() );
-		EXPECT_EQ( platform::FileManager::LINK, files.lookAt(save.c_str()).kind );
+		EXPECT_EQ( before, files.paths() );
+		// Once it passed.
+		files.failLookAt( save, 0 );
+		files.failLookAt( old, 0 );
+		const SaveFolder::Prepared next = SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod" );
+		EXPECT_EQ( FM::THERE, next.state.kind );
+		EXPECT_EQ( c.carried ? "old settings" : "", files.fileData(save + "/settings.lua") );
 	}
 }
 
@@ -738,7 +933,7 @@ TEST(SaveFolder, AStartAskedToStopWhileItCopiesLeavesNoSaveFolderAndTheNextCarri
 		LogLines logged;
 		int asked = 0;
 		const std::string result = SaveFolder::prepare( files, logged.log(), "/data", IDENTIFIER, "Pub", "Prod",
-			[&] {return ++asked >= n;} ).c_str();
+			[&] {return ++asked >= n;} ).path.c_str();
 		EXPECT_EQ( "/data/" + std::string(IDENTIFIER), result );
 		EXPECT_TRUE( files.lockedFolders().empty() );
 		completed = asked < n;

@@ -62,6 +62,27 @@ public:
 	/** What is at path, looked at without following a link at its end. */
 	virtual PathInfo lookAt(const lang::String& path) = 0;
 
+	/**
+	 * A folder held open (openFolder): what is done below it goes to that
+	 * folder, wherever its path leads meanwhile. It closes when the object
+	 * goes.
+	 */
+	class OpenFolder
+	{
+	public:
+		virtual ~OpenFolder() {}
+
+		/** The system's descriptor of the folder, open for reading; -1 where there is none (a stand-in). */
+		virtual int descriptor() const = 0;
+	};
+
+	/**
+	 * Opens the folder at path, a link at its end followed, for reading.
+	 * Null when it cannot: errno tells why (ENOTDIR where it is no folder,
+	 * ENOENT where nothing is there).
+	 */
+	virtual std::unique_ptr<OpenFolder> openFolder(const lang::String& path) = 0;
+
 	/** What a save folder is for a run (saveFolderState). */
 	enum SaveFolderKind
 	{
@@ -92,25 +113,53 @@ public:
 	struct SaveFolderState
 	{
 		SaveFolderKind	kind = MISSING;
-		/** For OUT_OF_REACH and SHORTAGE: why (the system's error number). */
+		/**
+		 * For OUT_OF_REACH and SHORTAGE: why (the system's error number);
+		 * for THERE without folder: why it could not be opened.
+		 */
 		int				error = 0;
-		/** What lookAt found there (for IN_THE_WAY: what stands there, a link with its text and linkError). */
+		/**
+		 * What lookAt found there, where it could not be opened as a folder
+		 * (for IN_THE_WAY: what stands there, a link with its text and
+		 * linkError).
+		 */
 		PathInfo		found;
+		/**
+		 * For THERE: the folder, held open as the look found it, which the
+		 * run locks and keeps its files below; null where it could not be
+		 * opened (error).
+		 */
+		std::unique_ptr<OpenFolder>	folder;
+		/** For THERE: this call made the folder (it was not there, nor made by another meanwhile). */
+		bool			made = false;
 	};
 
 	/**
 	 * What the folder at path, which is to hold a run's saves, is for the
 	 * run: the one rule that the start's carry of old saves, the game's lock
-	 * of its save folder, its loader and its saves go by. It looks at path
-	 * (lookAt, a trailing "/" dropped); when nothing is there (ENOENT) and
-	 * make is true, it makes the folder with the folders above it
-	 * (createFolder) and tells THERE, or why it could not (OUT_OF_REACH or
-	 * SHORTAGE, by isShortage of the system's error; something that appeared
-	 * there meanwhile is looked at once more). Any other failure to look
-	 * tells OUT_OF_REACH, but for a shortage; a link counts by what it leads
-	 * to, and one that leads to no folder stands IN_THE_WAY.
+	 * of its save folder, its loader and its saves go by. Its look opens the
+	 * folder (openFolder, a trailing "/" dropped), and where that fails
+	 * tells what is there (lookAt); a folder that is there is handed on
+	 * open (folder), so what is locked and read later is the folder looked
+	 * at. When nothing is there (ENOENT) and make is true, it makes the
+	 * folder, and the folders above it where they are missing (createFolder),
+	 * and tells THERE (made), or why it could not (OUT_OF_REACH or SHORTAGE,
+	 * by isShortage of the system's error; something that appeared there
+	 * meanwhile is looked at once more). Any other failure to look tells
+	 * OUT_OF_REACH, but for a shortage; a link counts by what it leads to,
+	 * and one that leads to no folder stands IN_THE_WAY, but where
+	 * following it failed for a shortage.
 	 */
 	SaveFolderState saveFolderState(const lang::String& path, bool make);
+
+	/**
+	 * The making of saveFolderState, for a save folder that its look found
+	 * MISSING, without looking again first: makes the folder at path (and
+	 * the folders above it where they are missing) and tells THERE (made,
+	 * held open), or what appeared there meanwhile (looked at once more),
+	 * or why it could not be made (OUT_OF_REACH, SHORTAGE).
+	 */
+	SaveFolderState makeSaveFolder(const lang::String& path);
 
 	/**
 	 * Whether the system's error number err tells of a shortage that passes

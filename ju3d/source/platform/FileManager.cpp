@@ -36,23 +36,71 @@ FileManager::SaveFolderState stateOf(const FileManager::PathInfo& found)
 	return state;
 }
 
-} // namespace
+/**
+ * The look at the folder for saves at folder: opened where it is a folder
+ * (or a link to one), else what is there, as lookAt finds it.
+ */
+FileManager::SaveFolderState look(FileManager& files, const lang::String& folder)
+{
+	typedef FileManager FM;
+	FM::SaveFolderState state;
+	state.folder = files.openFolder(folder);
+	if (state.folder)
+	{
+		state.kind = FM::THERE;
+		return state;
+	}
+	const int err = errno;
+	state = stateOf(files.lookAt(folder));
+	// A folder that could not be opened (not readable, no descriptor or
+	// memory left), or that came meanwhile: not to be locked.
+	if (state.kind == FM::THERE)
+		state.error = err;
+	return state;
+}
 
-FileManager::SaveFolderState FileManager::saveFolderState(const lang::String& path, bool make)
+/** path without the slashes at its end. */
+lang::String withoutTrailingSlashes(const lang::String& path)
 {
 	lang::String folder = path;
 	while (folder.length() > 1 && folder.endsWith("/"))
 		folder = folder.substring(0, folder.length() - 1);
-	SaveFolderState state = stateOf(lookAt(folder));
+	return folder;
+}
+
+} // namespace
+
+FileManager::SaveFolderState FileManager::saveFolderState(const lang::String& path, bool make)
+{
+	SaveFolderState state = look(*this, withoutTrailingSlashes(path));
 	if (state.kind != MISSING || !make)
 		return state;
-	if (createFolder(folder, true))
-		return stateOf(lookAt(folder));
-	const int err = errno;
+	return makeSaveFolder(path);
+}
+
+FileManager::SaveFolderState FileManager::makeSaveFolder(const lang::String& path)
+{
+	const lang::String folder = withoutTrailingSlashes(path);
+	bool made = createFolder(folder, false);
+	int err = made ? 0 : errno;
+	const int slash = folder.lastIndexOf('/');
+	if (!made && err == ENOENT && slash > 0)
+	{
+		// The folders above it first.
+		made = createFolder(folder.substring(0, slash), true) && createFolder(folder, false);
+		err = made ? 0 : errno;
+	}
+	SaveFolderState state;
+	if (made)
+	{
+		state = look(*this, folder);
+		state.made = state.kind == THERE;
+		return state;
+	}
 	if (err == EEXIST)
 	{
 		// Something else made it meanwhile: what it is now (nothing, if it went again).
-		state = stateOf(lookAt(folder));
+		state = look(*this, folder);
 		if (state.kind != MISSING)
 			return state;
 	}

@@ -21,6 +21,7 @@
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
+#include <platform/SaveFolderDecision.h>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,8 @@ protected:
 		m_state = nullptr;
 		m_context = nullptr;
 		setSaveRoot("");
+		// What a test left for a host to take and no host took.
+		platform::SaveFolderDecision::drop();
 		std::error_code ignored;
 		std::filesystem::remove_all(m_root, ignored);
 	}

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace platformtest
 {
@@ -66,6 +67,17 @@ public:
 private:
 	FakeFileManager& m_files;
 	std::string m_path;
+};
+
+/** A folder held open: no descriptor, and where the folder is now. */
+class FakeFileManager::FakeOpenFolder : public platform::FileManager::OpenFolder
+{
+public:
+	explicit FakeOpenFolder(const std::shared_ptr<std::string>& path) : m_path(path) {}
+	int descriptor() const override {return -1;}
+
+	/** Where the folder is now (under the fake's mutex); "" where it went. */
+	const std::shared_ptr<std::string>	m_path;
 };
 
 FakeFileManager::FakeFileManager() :
@@ -139,6 +151,63 @@ std::string FakeFileManager::resolved(const std::string& path, int stopAfter) co
 	return std::string();
 }
 
+std::string FakeFileManager::followed(const std::string& path, int& err) const
+{
+	std::string p = path;
+	for (int hops = 0; hops < 40; ++hops)
+	{
+		const auto failure = m_lookAtFailures.find(p);
+		if (hops > 0 && failure != m_lookAtFailures.end())
+		{
+			err = failure->second;
+			return std::string();
+		}
+		const auto it = m_nodes.find(p);
+		if (it == m_nodes.end())
+		{
+			err = ENOENT;
+			return std::string();
+		}
+		if (it->second.link.empty())
+			return p;
+		const std::string& target = it->second.link;
+		const std::string parent = parentOf(p);
+		p = folded(target[0] == '/' ? target : (parent == "/" ? "" : parent) + "/" + target);
+	}
+	err = ELOOP;
+	return std::string();
+}
+
+void FakeFileManager::runBefore(const std::string& operation)
+{
+	std::function<void()> action;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		const auto it = m_before.find(operation);
+		if (it == m_before.end())
+			return;
+		action = it->second;
+		m_before.erase(it);
+	}
+	action();
+}
+
+void FakeFileManager::moveOpened(const std::string& from, const std::string& to)
+{
+	for (auto it = m_opened.begin(); it != m_opened.end();)
+	{
+		const std::shared_ptr<std::string> path = it->lock();
+		if (!path)
+		{
+			it = m_opened.erase(it);
+			continue;
+		}
+		if (*path == from || path->compare(0, from.size() + 1, from + "/") == 0)
+			*path = to.empty() ? to : to + path->substr(from.size());
+		++it;
+	}
+}
+
 platform::FileManager::Kind FakeFileManager::kindOf(const std::string& path) const
 {
 	const auto it = m_nodes.find(path);
@@ -168,6 +237,7 @@ void FakeFileManager::removeLocked(const std::string& path)
 
 bool FakeFileManager::exists(const lang::String& path)
 {
+	runBefore("exists " + normalize(path.c_str()));
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("exists " + p);
@@ -176,6 +246,7 @@ bool FakeFileManager::exists(const lang::String& path)
 
 platform::FileManager::PathInfo FakeFileManager::lookAt(const lang::String& path)
 {
+	runBefore("lookAt " + normalize(path.c_str()));
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("lookAt " + p);
@@ -192,16 +263,45 @@ platform::FileManager::PathInfo FakeFileManager::lookAt(const lang::String& path
 	if (info.kind == LINK)
 	{
 		info.linkText = m_nodes[p].link.c_str();
-		const std::string target = resolved(p);
+		int err = 0;
+		const std::string target = followed(p, err);
 		info.leadsTo = target.empty() ? NOTHING : kindOf(target);
 		if (target.empty())
-			info.linkError = resolved(p, 39).empty() ? ENOENT : ELOOP;
+			info.linkError = err;
 	}
 	return info;
 }
 
+std::unique_ptr<platform::FileManager::OpenFolder> FakeFileManager::openFolder(const lang::String& path)
+{
+	runBefore("openFolder " + normalize(path.c_str()));
+	std::lock_guard<std::mutex> lock(m_mutex);
+	const std::string p = normalize(path.c_str());
+	m_operations.push_back("openFolder " + p);
+	const auto refused = m_openFailures.find(p);
+	const auto failure = m_lookAtFailures.find(p);
+	int err = 0;
+	const std::string folder = p.empty() ? std::string() : followed(p, err);
+	if (refused != m_openFailures.end())
+		errno = refused->second;
+	else if (failure != m_lookAtFailures.end())
+		errno = failure->second;
+	else if (folder.empty())
+		errno = p.empty() ? ENOENT : err;
+	else if (!m_nodes[folder].folder)
+		errno = ENOTDIR;
+	else
+	{
+		const std::shared_ptr<std::string> where = std::make_shared<std::string>(folder);
+		m_opened.push_back(where);
+		return std::unique_ptr<OpenFolder>(new FakeOpenFolder(where));
+	}
+	return nullptr;
+}
+
 bool FakeFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report, const Stop& stop)
 {
+	runBefore("copy " + normalize(from.c_str()) + " " + normalize(to.c_str()));
 	std::lock_guard<std::mutex> lock(m_mutex);
 	std::string f = normalize(from.c_str());
 	const std::string t = normalize(to.c_str());
@@ -276,6 +376,7 @@ bool FakeFileManager::copy(const lang::String& from, const lang::String& to, Cop
 
 bool FakeFileManager::createFolder(const lang::String& path, bool intermediates)
 {
+	runBefore(std::string(intermediates ? "createFolders " : "createFolder ") + normalize(path.c_str()));
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back(std::string(intermediates ? "createFolders " : "createFolder ") + p);
@@ -318,6 +419,7 @@ bool FakeFileManager::createFolder(const lang::String& path, bool intermediates)
 
 bool FakeFileManager::rename(const lang::String& from, const lang::String& to)
 {
+	runBefore("rename " + normalize(from.c_str()) + " " + normalize(to.c_str()));
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string f = normalize(from.c_str());
 	const std::string t = normalize(to.c_str());
@@ -339,11 +441,13 @@ bool FakeFileManager::rename(const lang::String& from, const lang::String& to)
 		m_nodes[t + p.substr(f.size())] = m_nodes[p];
 		m_nodes.erase(p);
 	}
+	moveOpened(f, t);
 	return true;
 }
 
 bool FakeFileManager::remove(const lang::String& path, lang::String* failure)
 {
+	runBefore("remove " + normalize(path.c_str()));
 	std::lock_guard<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("remove " + p);
@@ -364,12 +468,14 @@ bool FakeFileManager::remove(const lang::String& path, lang::String* failure)
 		}
 		m_nodes.erase(*it);
 	}
+	moveOpened(p, std::string());
 	return true;
 }
 
 std::unique_ptr<platform::FileManager::Lock> FakeFileManager::lockFolder(const lang::String& path,
 	const std::function<void()>& waiting, const Stop& stop)
 {
+	runBefore("lockFolder " + normalize(path.c_str()));
 	std::unique_lock<std::mutex> lock(m_mutex);
 	const std::string p = normalize(path.c_str());
 	m_operations.push_back("lockFolder " + p);
@@ -493,13 +599,36 @@ void FakeFileManager::crashAt(int n)
 	m_crashOutOfMemory = false;
 }
 
-void FakeFileManager::failLookAt(const std::string& path, int err)
+void FakeFileManager::setFailure(std::map<std::string, int>& failures, const std::string& path, int err)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (err == 0)
-		m_lookAtFailures.erase(normalize(path));
+		failures.erase(normalize(path));
 	else
-		m_lookAtFailures[normalize(path)] = err;
+		failures[normalize(path)] = err;
+}
+
+void FakeFileManager::failLookAt(const std::string& path, int err)
+{
+	setFailure(m_lookAtFailures, path, err);
+}
+
+void FakeFileManager::failOpen(const std::string& path, int err)
+{
+	setFailure(m_openFailures, path, err);
+}
+
+void FakeFileManager::before(const std::string& operation, std::function<void()> action)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_before[operation] = std::move(action);
+}
+
+std::string FakeFileManager::pathOf(const OpenFolder& folder) const
+{
+	const FakeOpenFolder* opened = dynamic_cast<const FakeOpenFolder*>(&folder);
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return opened ? *opened->m_path : std::string();
 }
 
 void FakeFileManager::outOfMemoryAt(int n)

@@ -4,6 +4,7 @@
 #include <platform/FileManager.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ namespace platformtest
  * Folder locks: lockFolder waits while another lock of the folder lives
  * (any thread), calling its waiting function first, once (without holding
  * the fake's own mutex); the folder must exist. Any thread.
+ *
+ * Open folders (openFolder) have no descriptor (-1); pathOf tells where
+ * the folder one holds is now (a rename moves it, a removal ends it), as
+ * a descriptor follows its folder.
  */
 class FakeFileManager : public platform::FileManager
 {
@@ -55,6 +60,7 @@ public:
 
 	bool exists(const lang::String& path) override;
 	PathInfo lookAt(const lang::String& path) override;
+	std::unique_ptr<OpenFolder> openFolder(const lang::String& path) override;
 	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr,
 		const Stop& stop = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;
@@ -94,11 +100,24 @@ public:
 	/** Every path below the root, sorted. */
 	std::vector<std::string> paths() const;
 	/**
-	 * lookAt(path) answers NOTHING with err, as when the system cannot look
-	 * there (a refusal, a loop, a disk error, a shortage); err 0 ends that.
-	 * Nothing else changes: the entry stays as it is for the other operations.
+	 * lookAt(path) and openFolder(path) answer NOTHING (null) with err, as
+	 * when the system cannot look there (a refusal, a loop, a disk error, a
+	 * shortage), and so does following a link through path (lookAt's
+	 * linkError); err 0 ends that. Nothing else changes: the entry stays as
+	 * it is for the other operations.
 	 */
 	void failLookAt(const std::string& path, int err);
+	/** openFolder(path) answers null with err (lookAt is not changed: no access, no descriptor left); err 0 ends that. */
+	void failOpen(const std::string& path, int err);
+	/**
+	 * Runs action as the next operation that operations() would list as
+	 * operation (e.g. "createFolder /data/save") begins, before it acts:
+	 * once, without the fake's own mutex, so action may change the folders
+	 * (something that appears meanwhile).
+	 */
+	void before(const std::string& operation, std::function<void()> action);
+	/** Where the folder that folder (opened by this fake) holds is now; "" where it went. */
+	std::string pathOf(const OpenFolder& folder) const;
 	/** The n-th counted step from now (1: the next) fails, for err (0: as on a full disk); n 0: none. */
 	void failAt(int n, int err = 0);
 	/** The n-th counted step from now (1: the next) throws Crash; 0: none. */
@@ -136,8 +155,15 @@ private:
 	std::vector<std::string> m_operations;
 	/** The paths that lookAt cannot look at, with the error number it answers. */
 	std::map<std::string, int> m_lookAtFailures;
+	/** The paths that openFolder cannot open, with the error number it answers. */
+	std::map<std::string, int> m_openFailures;
+	/** What runs as an operation begins (before). */
+	std::map<std::string, std::function<void()>> m_before;
+	/** Where each folder held open is now. */
+	std::vector<std::weak_ptr<std::string>> m_opened;
 
 	class FolderLock;
+	class FakeOpenFolder;
 
 	static std::string normalize(const std::string& path);
 	static std::string parentOf(const std::string& path);
@@ -153,6 +179,18 @@ private:
 	 * many links were followed, when it is one more.
 	 */
 	std::string resolved(const std::string& path, int stopAfter = -1) const;
+	/**
+	 * What path leads to, links at its end followed; "" with err when
+	 * nothing: ENOENT (a link leading nowhere), ELOOP (a circle), or the
+	 * error of a path on the way that cannot be looked at (failLookAt).
+	 */
+	std::string followed(const std::string& path, int& err) const;
+	/** Sets (err 0: clears) the failure of path in failures, one of the maps of failures on demand. */
+	void setFailure(std::map<std::string, int>& failures, const std::string& path, int err);
+	/** Runs the action that waits for operation (before). */
+	void runBefore(const std::string& operation);
+	/** Open folders at from or below it are at to now ("" to: they went). */
+	void moveOpened(const std::string& from, const std::string& to);
 	platform::FileManager::Kind kindOf(const std::string& path) const;
 	std::vector<std::string> below(const std::string& path) const;
 	void removeLocked(const std::string& path);

@@ -2,13 +2,9 @@
 #define FRAMEWORK_SHELL_SAVEFOLDER_H
 
 #include <lang/String.h>
+#include <platform/FileManager.h>
 
 #include <functional>
-
-namespace platform
-{
-class FileManager;
-}
 
 /**
  * The application's save folder in the user's data folder, made ready at
@@ -25,9 +21,25 @@ public:
 	/** Asked while the older folder's copy waits or works: true stops it (a request to end; it stays true). */
 	typedef std::function<bool()> Stop;
 
+	/** What prepare decided. */
+	struct Prepared
+	{
+		/** The save folder's path; "" where there is no data folder. */
+		lang::String							path;
+		/**
+		 * What the save folder is for this run, decided once
+		 * (FileManager::saveFolderState): THERE (held open: found there,
+		 * carried over or made by this start), OUT_OF_REACH (it could not
+		 * be made for good: the game saves nothing), IN_THE_WAY, SHORTAGE,
+		 * or MISSING where the start was stopped before it was made. The
+		 * game takes it as it is (platform::SaveFolderDecision).
+		 */
+		platform::FileManager::SaveFolderState	state;
+	};
+
 	/**
-	 * Prepares the save folder and returns its path; "" (and nothing done)
-	 * when dataFolder is "".
+	 * Prepares the save folder and returns its path with what it is for the
+	 * run; "" (and nothing done) when dataFolder is "".
 	 *
 	 * When the save folder is missing, publisher and product are both
 	 * non-empty and the older folder is a folder (or a link to one), the
@@ -74,8 +86,9 @@ public:
 	 * whatever the older folder's modes (FileManager::copy).
 	 *
 	 * The copy is made under the older folder's lock (FileManager::
-	 * lockFolder), so starts at once copy one at a time and the later ones
-	 * find the save folder made; on a file system that offers no locks
+	 * lockFolder), so starts at once copy one at a time, and a later one's
+	 * rename into place finds the save folder made (its copy goes, without
+	 * a word); on a file system that offers no locks
 	 * (ENOLCK, EOPNOTSUPP) it is made without. It goes to a new name in the
 	 * folder copiesFolder, which holds nothing else, and is renamed into
 	 * place whole. A start cut short leaves no save folder, or only that
@@ -84,14 +97,18 @@ public:
 	 * to wait for the lock says once in log what it waits for.
 	 *
 	 * What the save folder is, prepare asks platform::FileManager::
-	 * saveFolderState, as the game's lock of it does. Where something stands
-	 * in its way (a file, a link to one, a link that leads nowhere, as to a
-	 * drive not mounted, or that cannot be followed), it is left as it is:
-	 * nothing is copied or made through it, and its path is returned (the
-	 * game's lock of it tells the player). A shortage while the save folder
-	 * is looked at ends the start where old saves may be carried over (a
-	 * lang::Exception as for a shortage of the copy), so that nothing makes
-	 * it without them.
+	 * saveFolderState once, before anything is carried or made; the carry,
+	 * the making and the game go by that answer, and nothing looks at the
+	 * save folder's path again (where another start made it while this one
+	 * copied, the rename into place and the making say so). Where something
+	 * stands in its way (a file, a link to one, a link that leads nowhere,
+	 * as to a drive not mounted, or that cannot be followed), it is left as
+	 * it is: nothing is copied or made through it (the game's lock of it
+	 * tells the player). A shortage while the save folder is looked at ends
+	 * the start where old saves are there to be carried over (a
+	 * lang::Exception as for a shortage of the copy, naming them), so that
+	 * nothing makes it without them; without old saves, the game's lock
+	 * names the save folder's shortage.
 	 *
 	 * stop, when given, is asked while the copy waits for the lock and
 	 * while it copies: when it answers true, the copy ends within a
@@ -99,7 +116,7 @@ public:
 	 * and the save folder is not made (its path is returned all the same),
 	 * so the next start carries the old saves over.
 	 */
-	static lang::String	prepare( platform::FileManager& files, const Log& log, const lang::String& dataFolder,
+	static Prepared		prepare( platform::FileManager& files, const Log& log, const lang::String& dataFolder,
 		const lang::String& identifier, const lang::String& publisher, const lang::String& product,
 		const Stop& stop = nullptr );
 

@@ -27,6 +27,7 @@ class PosixFileManager : public FileManager
 public:
 	bool exists(const lang::String& path) override;
 	PathInfo lookAt(const lang::String& path) override;
+	std::unique_ptr<OpenFolder> openFolder(const lang::String& path) override;
 	bool copy(const lang::String& from, const lang::String& to, CopyReport* report = nullptr,
 		const Stop& stop = nullptr) override;
 	bool createFolder(const lang::String& path, bool intermediates) override;

@@ -26,6 +26,7 @@
 #include <platform/PixelFormat.h>
 #include <platform/Platform.h>
 #include <platform/Rect.h>
+#include <platform/SaveFolderDecision.h>
 #include <platform/Window.h>
 
 #include <mutex>
@@ -257,9 +258,10 @@ void AppDelegate::launch()
 		// 13.
 		context->setNativeSize( screen.width, screen.height );
 
-		// 14.
+		// 14. A decision about the save folder that the game did not take goes.
 		stopLaunchIfAsked();
 		m_app = framework::init( m_os.get(), context );
+		platform::SaveFolderDecision::drop();
 	}
 
 	// 15.
@@ -318,14 +320,16 @@ gr::Context* AppDelegate::createContext( int width, int height )
 
 void AppDelegate::prepareSaveFolder()
 {
-	const lang::String saveFolder = SaveFolder::prepare( m_platform.fileManager(),
+	SaveFolder::Prepared prepared = SaveFolder::prepare( m_platform.fileManager(),
 		[this]( const lang::String& line ) {m_platform.log( line );}, m_platform.applicationSupportFolder(),
 		m_platform.bundleIdentifier(), m_config.publisher, m_config.product,
 		[this] {return m_platform.terminationAsked();} );
-	if (saveFolder.length() == 0)
+	if (prepared.path.length() == 0)
 		return;
-	io::AppDataInputStream::setRootPath( saveFolder );
-	io::AppDataOutputStream::setRootPath( saveFolder );
+	io::AppDataInputStream::setRootPath( prepared.path );
+	io::AppDataOutputStream::setRootPath( prepared.path );
+	// The game takes what the save folder is as this start decided it.
+	platform::SaveFolderDecision::hand( prepared.path, std::move(prepared.state) );
 }
 
 // --- activation -------------------------------------------------------------
@@ -587,6 +591,7 @@ void AppDelegate::teardown()
 	if (m_tornDown)
 		return;
 	m_tornDown = true;
+	platform::SaveFolderDecision::drop();
 
 	// Frames end here: the display-link threads are joined before the game goes.
 	if (OpenGLView* view = fullScreenView.load())

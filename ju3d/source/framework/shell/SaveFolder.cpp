@@ -159,6 +159,24 @@ const char* kindName( platform::FileManager::Kind kind )
 }
 
 /**
+ * Whether the older folder is there to be carried over, as far as the
+ * system lets it be seen: a folder, or a link that leads to one.
+ */
+bool isOlderFolderThere( platform::FileManager& files, const lang::String& olderFolder )
+{
+	typedef platform::FileManager FM;
+	try
+	{
+		const FM::PathInfo older = files.lookAt( olderFolder );
+		return older.kind == FM::FOLDER || (older.kind == FM::LINK && older.leadsTo == FM::FOLDER);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return false;
+	}
+}
+
+/**
  * Whether the older folder, as lookAt found it (older), is a folder to
  * carry over: a folder, or a link that leads to one. Anything else there
  * is nothing to carry over, told in one line (a link by where it leads);
@@ -187,21 +205,25 @@ bool isFolderToCarry( const SaveFolder::Log& log, const lang::String& olderFolde
  * Copies the older folder to the missing save folder, one start at a time:
  * under the older folder's lock, through a copy of a new name in the
  * folder beside the save folder, which holds nothing else and goes
- * afterwards. What a start cut short left there goes first. False when
- * stop ended the wait or the copy: nothing of it is left, and the save
- * folder is not to be made. Throws lang::Exception (endStart) when the
- * copy fails for a shortage (FileManager::isShortage, or memory that runs
- * out), leaving nothing of it; any other failure is noted in notCarried
- * (the reason, for cannotCarryOver once the save folder is made), and
- * the game starts without the old saves (true).
+ * afterwards. What a start cut short left there goes first. The copy is
+ * opened before it is renamed into place: carried then holds the save
+ * folder made (THERE, made, held open). False when stop ended the wait or
+ * the copy: nothing of it is left, and the save folder is not to be made.
+ * Throws lang::Exception (endStart) when the copy fails for a shortage
+ * (FileManager::isShortage, or memory that runs out), leaving nothing of
+ * it; any other failure is noted in notCarried (the reason, for
+ * cannotCarryOver once the save folder is made), and the game starts
+ * without the old saves (true). Where something took the save folder's
+ * place while the copy was made (another start's carry), the copy goes,
+ * without a word: making the save folder tells what is there.
  *
  * On a file system that offers no locks the copy is made without one:
  * what an earlier start left is then left alone (it may be another
- * start's copy under way), and a start that finds the save folder made by
- * another when its own copy ends or fails says nothing.
+ * start's copy under way).
  */
 bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, const lang::String& olderFolder,
-	const lang::String& saveFolder, const SaveFolder::Stop& stop, lang::String& notCarried )
+	const lang::String& saveFolder, const SaveFolder::Stop& stop, lang::String& notCarried,
+	platform::FileManager::SaveFolderState& carried )
 {
 	typedef platform::FileManager FM;
 	// Once asked to stop, stopped for good.
@@ -236,16 +258,14 @@ bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, 
 	// What of the copy goes when it fails: under the lock, the folder it is
 	// made in, with whatever else is there; without, this start's own copy.
 	const lang::String ownCopies = lock ? copies : copy;
-	// Gives up the copy: ends the start for a shortage, else tells why the
-	// game starts without the old saves (unless another start made the save
-	// folder meanwhile).
+	// Gives up the copy: ends the start for a shortage, else notes why the
+	// game starts without the old saves.
 	const auto failed = [&]( int err, const lang::String& reason )
 	{
 		files.remove( ownCopies );
 		if (FM::isShortage( err ))
 			endStart( olderFolder, saveFolder, reason );
-		if (!files.exists( saveFolder ))
-			notCarried = reason;
+		notCarried = reason;
 		return true;
 	};
 	try
@@ -260,9 +280,6 @@ bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, 
 				return failed( err, "what an earlier start left in " + shownFolder(copies) + " could not be removed: " +
 					obstacle );
 		}
-		// Another start may have made it while this one waited.
-		if (files.exists( saveFolder ))
-			return true;
 		if (!files.createFolder( copies, false ))
 		{
 			const int err = errno;
@@ -279,11 +296,27 @@ bool copyOlderFolder( platform::FileManager& files, const SaveFolder::Log& log, 
 			}
 			return failed( report.error, report.failure.length() > 0 ? report.failure : lang::String("the copy failed") );
 		}
+		// The folder that becomes the save folder, held open as it moves.
+		std::unique_ptr<FM::OpenFolder> opened = files.openFolder( copy );
+		if (!opened)
+		{
+			const int err = errno;
+			return failed( err, "the copy " + shownFolder(copy) + " could not be opened (" + reasonOf(err) + ")" );
+		}
 		if (!files.rename( copy, saveFolder ))
 		{
 			const int err = errno;
+			if (err == EEXIST)
+			{
+				// Made meanwhile (another start carried the old saves over).
+				files.remove( ownCopies );
+				return true;
+			}
 			return failed( err, "the copy " + shownFolder(copy) + " could not be renamed to it (" + reasonOf(err) + ")" );
 		}
+		carried.kind = FM::THERE;
+		carried.folder = std::move( opened );
+		carried.made = true;
 		// (Without the lock too: a start whose copy is under way there finds the save folder made.)
 		lang::String stays;
 		const bool removed = files.remove( copies, &stays ) || stays.length() == 0;
@@ -313,30 +346,37 @@ lang::String SaveFolder::copiesFolder( const lang::String& saveFolder )
 	return saveFolder + ".copying";
 }
 
-lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, const lang::String& dataFolder,
+SaveFolder::Prepared SaveFolder::prepare( platform::FileManager& files, const Log& log, const lang::String& dataFolder,
 	const lang::String& identifier, const lang::String& publisher, const lang::String& product, const Stop& stop )
 {
+	Prepared prepared;
 	if (dataFolder.length() == 0)
-		return lang::String();
+		return prepared;
 	typedef platform::FileManager FM;
 	const lang::String saveFolder = dataFolder + "/" + identifier;
+	prepared.path = saveFolder;
 	const bool carries = publisher.length() > 0 && product.length() > 0;
 	const lang::String olderFolder = carries ? dataFolder + "/" + publisher + "/" + product : lang::String();
-	// What the save folder is (FileManager::saveFolderState, the rule that
-	// the game's lock of it goes by too).
-	const FM::SaveFolderState save = files.saveFolderState( saveFolder, false );
+	// What the save folder is: the run's one look at it (FileManager::
+	// saveFolderState), which the carry, the making and the game's lock go
+	// by as it is.
+	FM::SaveFolderState& save = prepared.state;
+	save = files.saveFolderState( saveFolder, false );
 	// Something that is no folder in its way (a file, a link to one, a link
 	// that leads nowhere, as to a drive not mounted): nothing is copied or
 	// made through it; the game's lock of its save folder says what it is.
 	if (save.kind == FM::IN_THE_WAY)
-		return saveFolder;
-	// Not even looked at, for a shortage: where old saves may be carried
-	// over, the start ends, so that no later step makes the save folder
-	// without them.
-	if (save.kind == FM::SHORTAGE && carries)
-		endStart( olderFolder, saveFolder, "the save folder could not be looked at (" + reasonOf(save.error) + ")" );
+		return prepared;
+	// Not even looked at, for a shortage: where old saves are there to be
+	// carried over, the start ends, naming them, so that no later step
+	// makes the save folder without them; else the game's lock names the
+	// save folder's shortage.
 	if (save.kind == FM::SHORTAGE)
-		return saveFolder;
+	{
+		if (carries && isOlderFolderThere( files, olderFolder ))
+			endStart( olderFolder, saveFolder, "the save folder could not be looked at (" + reasonOf(save.error) + ")" );
+		return prepared;
+	}
 	if (save.kind == FM::THERE)
 	{
 		// What a start cut short after its copy was in place left beside it
@@ -344,10 +384,12 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 		// copy quietly).
 		if (files.exists( copiesFolder(saveFolder) ))
 			files.remove( copiesFolder(saveFolder) );
-		return saveFolder;
+		return prepared;
 	}
 	// Why the old saves are not carried over, for a reason that a later start meets again; "" when they are.
 	lang::String notCarried;
+	// The save folder that the carry made, held open.
+	FM::SaveFolderState carried;
 	if (carries)
 	{
 		try
@@ -367,8 +409,8 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 				notCarried = reason;
 			}
 			else if (isFolderToCarry( log, olderFolder, older ) &&
-				!copyOlderFolder( files, log, olderFolder, saveFolder, stop, notCarried ))
-				return saveFolder;
+				!copyOlderFolder( files, log, olderFolder, saveFolder, stop, notCarried, carried ))
+				return prepared;
 		}
 		catch (const std::bad_alloc&)
 		{
@@ -376,10 +418,25 @@ lang::String SaveFolder::prepare( platform::FileManager& files, const Log& log, 
 			endStart( olderFolder, saveFolder, reasonOf(ENOMEM) );
 		}
 	}
+	if (carried.kind == FM::THERE)
+	{
+		save = std::move( carried );
+		return prepared;
+	}
 	// Where it cannot be made (a data folder the game may not write), the
-	// game plays without saving, and its first save says why.
-	const bool made = save.kind == FM::MISSING && files.saveFolderState( saveFolder, true ).kind == FM::THERE;
-	if (notCarried.length() > 0)
-		cannotCarryOver( log, olderFolder, saveFolder, notCarried, made );
-	return saveFolder;
+	// game plays without saving, and its first save says why. Where it was
+	// out of reach at the look, it stays so for the run.
+	if (save.kind == FM::MISSING)
+		save = files.makeSaveFolder( saveFolder );
+	if (notCarried.length() == 0)
+		return prepared;
+	// Told where this start made the save folder empty, or could not make
+	// it for good; not where another start made it meanwhile (it carried
+	// them over), nor where what now stands there or a shortage stops the
+	// start (the game's lock names it; the next start carries them over).
+	if (save.kind == FM::THERE && save.made)
+		cannotCarryOver( log, olderFolder, saveFolder, notCarried, true );
+	else if (save.kind == FM::OUT_OF_REACH)
+		cannotCarryOver( log, olderFolder, saveFolder, notCarried, false );
+	return prepared;
 }

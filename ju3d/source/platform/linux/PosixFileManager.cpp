@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -602,6 +603,21 @@ private:
 	FolderLock& operator=(const FolderLock&) = delete;
 };
 
+/** A folder open for reading (openFolder); closed when it goes. */
+class OpenedFolder : public FileManager::OpenFolder
+{
+public:
+	explicit OpenedFolder(int fd) : m_fd(fd) {}
+	~OpenedFolder() override {::close(m_fd);}
+	int descriptor() const override {return m_fd;}
+
+private:
+	int m_fd;
+
+	OpenedFolder(const OpenedFolder&) = delete;
+	OpenedFolder& operator=(const OpenedFolder&) = delete;
+};
+
 /** The canonical form of path when it exists; otherwise that of its folder plus its last name. */
 std::string canonical(const std::string& path)
 {
@@ -681,6 +697,28 @@ FileManager::PathInfo PosixFileManager::lookAt(const lang::String& path)
 	else
 		info.linkError = errno;
 	return info;
+}
+
+std::unique_ptr<FileManager::OpenFolder> PosixFileManager::openFolder(const lang::String& path)
+{
+	if (path.empty())
+	{
+		errno = ENOENT;
+		return nullptr;
+	}
+	// O_DIRECTORY: what is no folder (a named pipe, a device) is not opened.
+	const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return nullptr;
+	try
+	{
+		return std::unique_ptr<OpenFolder>(new OpenedFolder(fd));
+	}
+	catch (const std::bad_alloc&)
+	{
+		::close(fd);
+		throw;
+	}
 }
 
 bool PosixFileManager::copy(const lang::String& from, const lang::String& to, CopyReport* report, const Stop& stop)
