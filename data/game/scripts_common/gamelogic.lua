@@ -902,17 +902,85 @@ local function drawTitle( foot )
 	end
 end
 
+-- The most lines that the save line takes on the screen: above five the
+-- smallest window (512x384) keeps the title and the result's panel whole.
+local SAVE_LINES = 5
+-- The start of the host's save line, "Could not save in <folder>: <reason>".
+local SAVE_START = "Could not save in "
+
+-- The characters of a text, in order, each a string: a character of UTF-8,
+-- or an escape the host wrote for one ("\x1B", "\u{202E}", "\\").
+local function charactersOf( text )
+	local characters, i = {}, 1
+	while i <= #text do
+		local c = string.match(text, "^\\x%x%x", i) or string.match(text, "^\\u{%x+}", i) or
+			string.match(text, "^\\.", i) or string.match(text, "^[%z\1-\127\194-\244][\128-\191]*", i) or
+			string.sub(text, i, i)
+		characters[#characters + 1] = c
+		i = i + #c
+	end
+	return characters
+end
+
+-- The save line in at most SAVE_LINES lines within width (clipText's
+-- lines, in the current font): whole where it fits; else with "…" in place
+-- of as few characters as must go, from the middle of the folder that a
+-- line of the host's form names (beyond the folder into the reason, from
+-- its start, where that is not enough), or of a line in another form.
+-- Standard error has the line whole.
+local function saveLinesWithin( text, width )
+	clipText("", text, width)
+	if #clippedText.lines <= SAVE_LINES then
+		return clippedText.lines
+	end
+	local characters = charactersOf(text)
+	local first, folderEnd = 1, #characters + 1
+	if string.sub(text, 1, #SAVE_START) == SAVE_START then
+		first = #SAVE_START + 1
+		for i = first, #characters - 1 do
+			if characters[i] == ":" and characters[i + 1] == " " then
+				folderEnd = i
+				break
+			end
+		end
+	end
+	local middle = math.floor((first + folderEnd) / 2)
+	local function without( count )
+		local from = math.max(first, math.min(middle - math.floor(count / 2), #characters + 1 - count))
+		return table.concat(characters, "", 1, from - 1) .. "\226\128\166" ..
+			table.concat(characters, "", from + count, #characters)
+	end
+	-- Too many lines with none gone; with all after the start gone, one.
+	local low, high = 0, #characters + 1 - first
+	while high - low > 1 do
+		local count = math.floor((low + high) / 2)
+		clipText("", without(count), width)
+		if #clippedText.lines <= SAVE_LINES then
+			high = count
+		else
+			low = count
+		end
+	end
+	clipText("", without(high), width)
+	return clippedText.lines
+end
+
 -- A save that failed: the host's line (saveError) in lines within the
 -- screen's margins, and the top of the first, where its lines stand at the
 -- foot of the screen; nothing when no save failed.
+local saveShown = {}
 local function saveLines()
 	if type(saveError) ~= "string" then
 		return nil
 	end
 	res.useFont("FONT_BASIC")
-	clipText("", saveError, screenWidth - 40)
+	local width = screenWidth - 40
+	if saveShown.text ~= saveError or saveShown.width ~= width then
+		saveShown.text, saveShown.width = saveError, width
+		saveShown.lines = saveLinesWithin(saveError, width)
+	end
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
-	return clippedText.lines, screenHeight - 12 - #clippedText.lines * lineHeight
+	return saveShown.lines, screenHeight - 12 - #saveShown.lines * lineHeight
 end
 
 local function drawSaveError( lines, y )
