@@ -861,7 +861,8 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	-- What one frame at w x h draws, in order, each as {name, x0, y0, x1,
 	-- y1, x = x, y = y}: its texts (in the font each is drawn in, named by
 	-- their text), the panel with its frame (its inside in inside), the
-	-- logo and the stars (by their sprite's name), with where they were drawn.
+	-- logo, the stars and the birds' icons (by their sprite's name), with
+	-- where they were drawn.
 	function placesAt( w, h )
 		screenWidth, screenHeight = w, h
 		resolutionChanged(w, h)
@@ -876,7 +877,7 @@ const char* const LAYOUT_HELPERS = R"LUA(
 			return drawString(group, id, x, y, vertical, horizontal)
 		end
 		res.drawSprite = function( name, x, y, ... )
-			if name == "LOGO" or name == "STAR_FULL" or name == "STAR_EMPTY" then
+			if name == "LOGO" or name == "STAR_FULL" or name == "STAR_EMPTY" or G.string.find(name, "^ICON_") then
 				local sw, sh = res.getSpriteBounds(name)
 				local px, py = res.getSpritePivot(name)
 				drawn[#drawn + 1] = {name, x - px, y - py, x - px + sw, y - py + sh, x = x, y = y}
@@ -905,14 +906,18 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	end
 	-- "" when nothing that one frame at w x h shows lies over another and all
 	-- of it lies in the window, else what does. A shadow's copies go with
-	-- their text; what lies under the panel, drawn before it, is covered;
-	-- the panel's own lines lie in its inside.
+	-- their text; what the panel covers whole, drawn before it, is hidden,
+	-- and nothing drawn before it lies partly under it; the panel's own
+	-- lines lie in its inside.
 	function layoutProblem( w, h )
 		local shown, problems = {}, {}
 		for _, d in G.ipairs(placesAt(w, h)) do
 			local copy = false
 			for i, s in G.ipairs(shown) do
 				if d[1] == "panel" and overlap(s, d) then
+					if not within(s, d) then
+						problems[#problems + 1] = named(s) .. " partly under " .. named(d)
+					end
 					shown[i] = false
 				elseif s and s[1] == d[1] and overlap(s, d) then
 					s[2], s[3] = G.math.min(s[2], d[2]), G.math.min(s[3], d[3])
@@ -1103,10 +1108,12 @@ const std::string LONGEST_IN_WORDS = hostSaveLine(wideFolder(20), "Failed to enc
 // opens, from the smallest (80% of a 640x480 screen: 512x384) through a
 // portrait one to a whole 1920x1080 screen, without a save line and with
 // the save lines above, up to the longest the host makes: nothing lies over
-// another and all lies in the window. Where they always fitted, the title
-// and the result stand where they always did: from 614 pixels wide up, but
-// where a save line lay over them (the result in a 640x480 window under a
-// line of five lines there, the title under the longest).
+// another, all lies in the window, and nothing that the result's panel
+// covers shows beside it (the score's corners). Where they always fitted,
+// the title and the result stand where they always did: from 600x450 up,
+// but where a save line lay over them (the result in a 640x480 window
+// under a line of five lines there, the title under the longest; both at
+// 600x450 under a line).
 TEST_F(ScriptFlow, TheTitleAndTheResultKeepClearOfTheSaveLineInEveryWindow)
 {
 	start(JU_GAME_DATA, false, true);
@@ -1118,7 +1125,7 @@ TEST_F(ScriptFlow, TheTitleAndTheResultKeepClearOfTheSaveLineInEveryWindow)
 		bool	asBefore;
 	};
 	const Window windows[] = {
-		{512, 384, false}, {614, 819, true}, {640, 480, true}, {819, 614, true}, {1024, 819, true},
+		{512, 384, false}, {600, 450, true}, {614, 819, true}, {640, 480, true}, {819, 614, true}, {1024, 819, true},
 		{1536, 864, true}, {1920, 1080, true},
 	};
 	struct SaveLine

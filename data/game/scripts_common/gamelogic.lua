@@ -677,14 +677,47 @@ local function phraseLines( id, width, ends )
 	return lines
 end
 
-local function drawHud()
+-- The birds' icons under the score (in waiting, the birds still to fly,
+-- in launch order): the name of each and where it stands.
+local function iconAt( waiting, i )
+	local bird = blockTable.birds[level.data.world[waiting[i]].definition]
+	return bird.icon, 28 + (i - 1) * 20, 78
+end
+
+-- The top corners of a level's screen as rectangles {x0, y0, x1, y1}: the
+-- left one with the score's texts (with their shadows) and the birds'
+-- icons, the right one with the best score's texts.
+local function hudCorners( waiting )
+	local w = screenWidth
+	res.useFont("FONT_BASIC")
+	local foot = 40 + res.getFontHeight() + SHADOW
+	local best = highscores[level.info.key]
+	local left = math.max(res.getStringWidth(res.getString("TEXTS_BASIC", "HUD_SCORE")),
+		res.getStringWidth(tostring(math.floor(scoreTable.blocks.score))))
+	local right = math.max(res.getStringWidth(res.getString("TEXTS_BASIC", "HUD_BEST")),
+		res.getStringWidth(tostring(type(best) == "number" and best or 0)))
+	local leftCorner = {20 - SHADOW, 16 - SHADOW, 20 + left + SHADOW, foot}
+	for i = 1, #waiting do
+		local icon, x, y = iconAt(waiting, i)
+		local iconWidth, iconHeight = res.getSpriteBounds(icon)
+		local pivotX, pivotY = res.getSpritePivot(icon)
+		leftCorner[3] = math.max(leftCorner[3], x - pivotX + iconWidth)
+		leftCorner[4] = math.max(leftCorner[4], y - pivotY + iconHeight)
+	end
+	return leftCorner, {w - 20 - right - SHADOW, 16 - SHADOW, w - 20 + SHADOW, foot}
+end
+
+-- Whether two rectangles {x0, y0, x1, y1} overlap.
+local function overlap( a, b )
+	return a[1] < b[3] and b[1] < a[3] and a[2] < b[4] and b[2] < a[4]
+end
+
+-- The level's score, best score and birds to fly; under a result (panel:
+-- its rectangle with its frame) a top corner that the panel reaches is not
+-- drawn, rather than shown in slivers beside the panel's frame.
+local function drawHud( panel )
 	screenState()
 	local w = screenWidth
-	shadowText("TEXTS_BASIC", "HUD_SCORE", 20, 16, "LEFT", "TOP")
-	shadowText("", tostring(math.floor(scoreTable.blocks.score)), 20, 40, "LEFT", "TOP")
-	local best = highscores[level.info.key]
-	shadowText("TEXTS_BASIC", "HUD_BEST", w - 20, 16, "RIGHT", "TOP")
-	shadowText("", tostring(type(best) == "number" and best or 0), w - 20, 40, "RIGHT", "TOP")
 	-- The birds still to fly, in launch order, each by the icon of its kind.
 	local waiting = {}
 	if currentBird and (state == "aim" or state == "intro") then
@@ -693,9 +726,22 @@ local function drawHud()
 	for _, name in ipairs(birdQueue) do
 		waiting[#waiting + 1] = name
 	end
-	for i, name in ipairs(waiting) do
-		local bird = blockTable.birds[level.data.world[name].definition]
-		res.drawSprite(bird.icon, 28 + (i - 1) * 20, 78)
+	local showLeft, showRight = true, true
+	if panel then
+		local leftCorner, rightCorner = hudCorners(waiting)
+		showLeft, showRight = not overlap(panel, leftCorner), not overlap(panel, rightCorner)
+	end
+	if showLeft then
+		shadowText("TEXTS_BASIC", "HUD_SCORE", 20, 16, "LEFT", "TOP")
+		shadowText("", tostring(math.floor(scoreTable.blocks.score)), 20, 40, "LEFT", "TOP")
+		for i = 1, #waiting do
+			res.drawSprite(iconAt(waiting, i))
+		end
+	end
+	if showRight then
+		local best = highscores[level.info.key]
+		shadowText("TEXTS_BASIC", "HUD_BEST", w - 20, 16, "RIGHT", "TOP")
+		shadowText("", tostring(type(best) == "number" and best or 0), w - 20, 40, "RIGHT", "TOP")
 	end
 	if state == "aim" and not autoplay then
 		-- The hint breaks after a full stop or a semicolon, into lines within
@@ -1202,9 +1248,9 @@ function update( dt, frameTime )
 	if state == "title" then
 		drawTitle(foot)
 	elseif level then
-		drawHud()
-		if state == "result" then
-			placeResult(foot)
+		local panel = state == "result" and placeResult(foot)
+		drawHud(panel)
+		if panel then
 			drawResult()
 		end
 	end
