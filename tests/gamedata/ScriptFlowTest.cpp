@@ -11,7 +11,9 @@
 #include <game/BitmapFont.h>
 #include <game/LuaResources.h>
 #include <game/Resources.h>
+#include <lang/Format.h>
 #include <lang/Throwable.h>
+#include <lang/shortened.h>
 
 #include <gtest/gtest.h>
 
@@ -576,10 +578,10 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	{
 		gamehosttest::FileSizeLimit full(1000);
 		testing::internal::CaptureStderr();
-		play("frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')");
-		// The frame's wrapping of texts: the save line's first, the result's words after.
+		// The wrapping of texts from the result on: the save line's first,
+		// the result's words after; the save line's lines are kept for the
+		// frames after (the result's words are wrapped each frame).
 		play(R"LUA(
-			gamePaused()
 			local G = _G
 			local wrap = clipText
 			clipped = {}
@@ -587,6 +589,8 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 				clipped[#clipped + 1] = G.table.concat({...}, " ")
 				return wrap(...)
 			end
+			frames(10, 1/60); frames(1, 1/60, 'SPACE'); playLevel('glass1')
+			gamePaused()
 			frames(1, 1/60)
 			clipText = wrap
 		)LUA");
@@ -598,6 +602,8 @@ TEST_F(ScriptFlow, SavesThatFailLeaveThePlayGoingAndShowOneLine)
 	EXPECT_EQ(eval("last.drawBoxNative ~= nil"), "true");
 	EXPECT_EQ(eval("saveError"), line);
 	EXPECT_EQ(eval("clipped[1]"), " " + line + " 984");
+	EXPECT_EQ(eval("clipped[2]"), "TEXTS_BASIC RESULT_BODY_1 472");
+	EXPECT_EQ(eval("clipped[#clipped] == clipped[2] and clipped[#clipped - 1] == clipped[2]"), "true");
 	EXPECT_EQ(eval("last['res.drawString'][1] .. ' ' .. last['res.drawString'][2]"), " second line");
 	EXPECT_EQ(eval("bestShown()"), "nil true");
 
@@ -855,7 +861,8 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	-- What one frame at w x h draws, in order, each as {name, x0, y0, x1,
 	-- y1, x = x, y = y}: its texts (in the font each is drawn in, named by
 	-- their text), the panel with its frame (its inside in inside), the
-	-- logo and the stars (by their sprite's name), with where they were drawn.
+	-- logo, the stars and the birds' icons (by their sprite's name), with
+	-- where they were drawn.
 	function placesAt( w, h )
 		screenWidth, screenHeight = w, h
 		resolutionChanged(w, h)
@@ -870,7 +877,7 @@ const char* const LAYOUT_HELPERS = R"LUA(
 			return drawString(group, id, x, y, vertical, horizontal)
 		end
 		res.drawSprite = function( name, x, y, ... )
-			if name == "LOGO" or name == "STAR_FULL" or name == "STAR_EMPTY" then
+			if name == "LOGO" or name == "STAR_FULL" or name == "STAR_EMPTY" or G.string.find(name, "^ICON_") then
 				local sw, sh = res.getSpriteBounds(name)
 				local px, py = res.getSpritePivot(name)
 				drawn[#drawn + 1] = {name, x - px, y - py, x - px + sw, y - py + sh, x = x, y = y}
@@ -899,14 +906,18 @@ const char* const LAYOUT_HELPERS = R"LUA(
 	end
 	-- "" when nothing that one frame at w x h shows lies over another and all
 	-- of it lies in the window, else what does. A shadow's copies go with
-	-- their text; what lies under the panel, drawn before it, is covered;
-	-- the panel's own lines lie in its inside.
+	-- their text; what the panel covers whole, drawn before it, is hidden,
+	-- and nothing drawn before it lies partly under it; the panel's own
+	-- lines lie in its inside.
 	function layoutProblem( w, h )
-		local shown = {}
+		local shown, problems = {}, {}
 		for _, d in G.ipairs(placesAt(w, h)) do
 			local copy = false
 			for i, s in G.ipairs(shown) do
 				if d[1] == "panel" and overlap(s, d) then
+					if not within(s, d) then
+						problems[#problems + 1] = named(s) .. " partly under " .. named(d)
+					end
 					shown[i] = false
 				elseif s and s[1] == d[1] and overlap(s, d) then
 					s[2], s[3] = G.math.min(s[2], d[2]), G.math.min(s[3], d[3])
@@ -923,7 +934,6 @@ const char* const LAYOUT_HELPERS = R"LUA(
 				shown[#shown + 1] = {d[1], d[2], d[3], d[4], d[5], inside = d.inside}
 			end
 		end
-		local problems = {}
 		for i, a in G.ipairs(shown) do
 			if not within(a, {"window", 0, 0, w, h}) then
 				problems[#problems + 1] = named(a) .. " out of the window"
@@ -994,17 +1004,116 @@ const char* const LAYOUT_HELPERS = R"LUA(
 		end
 		return problem
 	end
+	-- The lines of the save line that one frame at w x h shows, in order:
+	-- the last white texts, a line apart up from the foot's margin.
+	function saveLinesShown( w, h )
+		local drawn = placesAt(w, h)
+		res.useFont("FONT_BASIC")
+		local lineHeight = res.getFontHeight() + res.getFontLeading()
+		local lines, y = {}, h - 12 - lineHeight
+		for i = #drawn, 1, -1 do
+			local d = drawn[i]
+			if d.x == G.math.floor(w * 0.5 + 0.5) and d.y == y then
+				G.table.insert(lines, 1, d[1])
+				y = y - lineHeight
+			end
+		end
+		return lines
+	end
+	local function spaceless( text )
+		return (G.string.gsub(text, " ", ""))
+	end
+	local ELLIPSIS = "\226\128\166"
+	-- "" when the save line that one frame at width w shows is saveError
+	-- in five lines at most: whole, in the host's lines, where those are
+	-- five at most; else its start and its end (kept: a text that the end
+	-- keeps whole) with "…" between them, in five lines, its characters and
+	-- escapes whole; else what is not.
+	function saveLineProblem( w, kept )
+		local lines = saveLinesShown(w, 768)
+		hostClipText("", saveError, w - 40)
+		local whole = clippedText.lines
+		if #whole <= 5 then
+			return G.table.concat(lines, "|") == G.table.concat(whole, "|") and "" or
+				"not the host's lines: " .. G.table.concat(lines, "|")
+		end
+		if #lines ~= 5 then
+			return #lines .. " lines: " .. G.table.concat(lines, "|")
+		end
+		local shown, text = spaceless(G.table.concat(lines)), spaceless(saveError)
+		local cut = false
+		local at = G.string.find(shown, ELLIPSIS, 1, true)
+		while at and not cut do
+			local start, ending = G.string.sub(shown, 1, at - 1), G.string.sub(shown, at + #ELLIPSIS)
+			cut = #start + #ending < #text and G.string.sub(text, 1, #start) == start and
+				G.string.sub(text, #text - #ending + 1) == ending and
+				G.string.find(ending, spaceless(kept), 1, true) ~= nil
+			at = G.string.find(shown, ELLIPSIS, at + 1, true)
+		end
+		if not cut then
+			return "not the line's start and end, the end keeping " .. kept .. ": " .. G.table.concat(lines, "|")
+		end
+		local broken = G.string.gsub(G.string.gsub(shown, "\\x%x%x", ""), "\\u{%x+}", "")
+		broken = G.string.gsub(G.string.gsub(broken, "\\[^xu]", ""), "[\194-\223][\128-\191]", "")
+		broken = G.string.gsub(G.string.gsub(broken, "[\224-\239][\128-\191][\128-\191]", ""),
+			"[\240-\244][\128-\191][\128-\191][\128-\191]", "")
+		if G.string.find(broken, "[\\\128-\255]") then
+			return "a character or an escape cut: " .. G.table.concat(lines, "|")
+		end
+		return ""
+	end
 )LUA";
+
+// The line of a save that failed as the host makes it, "Could not save in
+// {folder}: {reason}", with the folder and the reason each as a line shows
+// them (escaped, and shortened within their bounds).
+std::string hostSaveLine( const std::string& folder, const std::string& reason )
+{
+	const lang::String line = lang::Format("Could not save in {0}: {1}", lang::shownPath(folder.c_str()),
+		lang::shownReason(reason.c_str())).format();
+	return std::string(line.c_str(), static_cast<size_t>(line.length()));
+}
+
+// The save lines of the tests below: a data folder that is a file (four
+// lines in the smallest window), a save folder whose path the host
+// shortens (five lines there), a data folder that is a link to itself at
+// the end of a path of 300 characters (six), and the longest that the host
+// makes (320 bytes): its folder and its reason each at their bounds, of the
+// font's widest glyphs (twelve pixels a byte), without a space to break at
+// (ten lines there) or in words of twenty glyphs that waste the most of a
+// line there (twelve), a failure whose reason names the file.
+const std::string DATA_FOLDER_A_FILE = "Could not save in "
+	"/tmp/ju-gameplay-data-Ab12Cd/a_data_folder_that_is_a_file/com.dunor.pelzor-autoplay: that folder could not be "
+	"made (Not a directory)";
+const std::string SHORTENED_FOLDER = "Could not save in /home/p\xC3\xA4ivi.\xC3\xB6hman/\xC3\x84\xC3\xA4nekoski/"
+	"tallennukset/kansio_jonka_nimi_on_pitk\xC3\xA4\xE2\x80\xA6ra-saves/com.dunor.pelzor: that folder could not be "
+	"made (Permission denied)";
+const std::string NOT_A_DIRECTORY = "that folder could not be made (Not a directory)";
+const std::string A_LOOP = "that folder could not be made (Too many levels of symbolic links)";
+const std::string LONG_PATH_TO_A_LOOP = "/tmp/ju-gameplay-data-Ab12Cd/" + std::string(100, 'a') + "/" +
+	std::string(100, 'b') + "/" + std::string(100, 'c') + "/a_loop/com.dunor.pelzor-autoplay";
+std::string wideFolder( size_t word )
+{
+	std::string folder = "/";
+	while (folder.size() < 283)
+		folder += (folder.size() + 2) % (word + 1) == word ? ' ' : 'W';
+	return folder + "/com.dunor.pelzor";
+}
+const std::string LONGEST_WIDE = hostSaveLine(wideFolder(1000),
+	wideFolder(1000) + "/highscores.lua is not replaced: it does not decrypt");
+const std::string LONGEST_IN_WORDS = hostSaveLine(wideFolder(20), "Failed to encrypt " + wideFolder(20) + "/highscores.lua");
 
 // The title (without scores and with both) and the results of both levels
 // (each a new best: three rows), in both languages, in the windows the game
 // opens, from the smallest (80% of a 640x480 screen: 512x384) through a
 // portrait one to a whole 1920x1080 screen, without a save line and with
-// the lines of a data folder that is a file (four lines at 512 pixels) and
-// of one whose path the host shows at its longest (five): nothing lies over
-// another and all lies in the window. From 614 pixels wide up, where the
-// panel always fitted, the title and the result stand where they always did,
-// but for the result over which the longest line lay in a 640x480 window.
+// the save lines above, up to the longest the host makes: nothing lies over
+// another, all lies in the window, and nothing that the result's panel
+// covers shows beside it (the score's corners). Where they always fitted,
+// the title and the result stand where they always did: from 600x450 up,
+// but where a save line lay over them (the result in a 640x480 window
+// under a line of five lines there, the title under the longest; both at
+// 600x450 under a line).
 TEST_F(ScriptFlow, TheTitleAndTheResultKeepClearOfTheSaveLineInEveryWindow)
 {
 	start(JU_GAME_DATA, false, true);
@@ -1016,27 +1125,38 @@ TEST_F(ScriptFlow, TheTitleAndTheResultKeepClearOfTheSaveLineInEveryWindow)
 		bool	asBefore;
 	};
 	const Window windows[] = {
-		{512, 384, false}, {614, 819, true}, {640, 480, true}, {819, 614, true}, {1024, 819, true}, {1536, 864, true},
-		{1920, 1080, true},
+		{512, 384, false}, {600, 450, true}, {614, 819, true}, {640, 480, true}, {819, 614, true}, {1024, 819, true},
+		{1536, 864, true}, {1920, 1080, true},
 	};
 	struct SaveLine
 	{
-		const char*	text;
+		std::string	text;
+		/** The host's lines of the whole line in the smallest window. */
 		const char*	linesAt512;
-		/** The result panel lay over the line in windows up to this height: there it moves. */
+		/** The result's panel, and the title, lay over the line in windows up to these heights: there they move. */
 		int			overResultUpTo;
+		int			overTitleUpTo;
 	};
 	const SaveLine saveLines[] = {
-		{"nil", "0", 0},
-		{"'Could not save in /tmp/ju-gameplay-data-Ab12Cd/a_data_folder_that_is_a_file/com.dunor.pelzor-autoplay: "
-			"that folder could not be made (Not a directory)'", "4", 0},
-		{"'Could not save in /home/p\\195\\164ivi.\\195\\182hman/\\195\\132\\195\\164nekoski/tallennukset/"
-			"kansio_jonka_nimi_on_pitk\\195\\164\\226\\128\\166ra-saves/com.dunor.pelzor: that folder could not be "
-			"made (Permission denied)'", "5", 480},
+		{"", "0", 0, 0}, {DATA_FOLDER_A_FILE, "4", 450, 450}, {SHORTENED_FOLDER, "5", 480, 450},
+		{hostSaveLine(LONG_PATH_TO_A_LOOP, A_LOOP), "6", 480, 450}, {LONGEST_WIDE, "10", 480, 480},
+		{LONGEST_IN_WORDS, "12", 480, 480},
+	};
+	ASSERT_EQ(LONGEST_WIDE.size(), 320u);
+	ASSERT_EQ(LONGEST_IN_WORDS.size(), 320u);
+	const auto setSaveError = [&]( const std::string& text )
+	{
+		if (text.empty())
+			play("saveError = nil");
+		else
+			m_host->setString("saveError", lang::String(text.c_str()));
 	};
 	for (const SaveLine& line : saveLines)
-		EXPECT_EQ(eval("(function() clipText('', " + std::string(line.text) + " or '', 472) return #clippedText.lines end)()"),
+	{
+		setSaveError(line.text);
+		EXPECT_EQ(eval("(function() clipText('', saveError or '', 472) return #clippedText.lines end)()"),
 			line.linesAt512) << line.text;
+	}
 	const auto everyWindow = [&]( const char* screen, const char* asBefore, bool result )
 	{
 		for (const char* locale : {"en_EN", "fi_FI"})
@@ -1047,10 +1167,10 @@ TEST_F(ScriptFlow, TheTitleAndTheResultKeepClearOfTheSaveLineInEveryWindow)
 				const std::string size = std::to_string(window.width) + ", " + std::to_string(window.height);
 				for (const SaveLine& line : saveLines)
 				{
-					play(std::string("saveError = ") + line.text);
+					setSaveError(line.text);
 					EXPECT_EQ(eval("layoutProblem(" + size + ")"), "") << screen << ", " << locale << " at " << size <<
 						", save line " << line.text;
-					if (window.asBefore && !(result && window.height <= line.overResultUpTo))
+					if (window.asBefore && window.height > (result ? line.overResultUpTo : line.overTitleUpTo))
 					{
 						EXPECT_EQ(eval(std::string(asBefore) + "(" + size + ")"), "") << screen << ", " << locale <<
 							" at " << size << ", save line " << line.text;
@@ -1071,6 +1191,64 @@ TEST_F(ScriptFlow, TheTitleAndTheResultKeepClearOfTheSaveLineInEveryWindow)
 	everyWindow("level 2's result", "resultAsBefore", true);
 	play("frames(1, 1/60, 'SPACE'); frames(10, 1/60)");
 	everyWindow("the title with both scores", "titleAsBefore", false);
+}
+
+// The save line on the screen, in the host's wrapping at the widths of the
+// smallest window and larger ones: a line of five lines or fewer shows
+// whole; a longer one in five, its start and its end with "…" between
+// them in place of the middle of its folder, the reason whole, where that
+// is enough, and otherwise of the folder and of the reason's start; a line
+// of another form loses its middle. No character and no escape is cut.
+// Standard error has the line whole (the host's own test).
+TEST_F(ScriptFlow, TheSaveLineShowsInFiveLinesAtMostItsFolderShortenedFirst)
+{
+	start(JU_GAME_DATA, false, true);
+	play(LAYOUT_HELPERS);
+	play("frames(10, 1/60)");
+	// A folder of escapes and letters of two bytes throughout.
+	std::string marked = "/";
+	while (marked.size() < 280)
+		marked += "\x01\xC3\xA4";
+	marked += "/com.dunor.pelzor";
+	std::string prose;
+	while (prose.size() < 600)
+		prose += "words of another form, ";
+	struct Case
+	{
+		const char*	name;
+		std::string	line;
+		/** What the line's end keeps whole. */
+		std::string	kept;
+		/** The host's lines of the whole line in the smallest window. */
+		const char*	linesAt512;
+	};
+	const Case cases[] = {
+		{"a data folder that is a file", DATA_FOLDER_A_FILE, NOT_A_DIRECTORY, "4"},
+		{"a folder the host shortens", SHORTENED_FOLDER, "(Permission denied)", "5"},
+		{"a data folder that is a link to itself at the end of a long path", hostSaveLine(LONG_PATH_TO_A_LOOP, A_LOOP),
+			": " + A_LOOP, "6"},
+		{"a folder of escapes and letters of two bytes", hostSaveLine(marked, "Failed to encrypt " + marked +
+			"/highscores.lua"), "highscores.lua", "8"},
+		{"the longest, of the widest glyphs", LONGEST_WIDE, "decrypt", "10"},
+		{"the longest, in words", LONGEST_IN_WORDS, "highscores.lua", "12"},
+		{"a line of another form", prose, "form,", "16"},
+	};
+	for (const Case& c : cases)
+	{
+		m_host->setString("saveError", lang::String(c.line.c_str()));
+		EXPECT_EQ(eval("(function() hostClipText('', saveError, 472) return #clippedText.lines end)()"), c.linesAt512) <<
+			c.name;
+		for (int width : {512, 640, 1024, 1920})
+			EXPECT_EQ(eval("saveLineProblem(" + std::to_string(width) + ", [[" + c.kept + "]])"), "") << c.name <<
+				" at " << width;
+	}
+	// The longest lose their folder whole in the smallest window.
+	for (const std::string& line : {LONGEST_WIDE, LONGEST_IN_WORDS})
+	{
+		m_host->setString("saveError", lang::String(line.c_str()));
+		EXPECT_EQ(eval("_G.string.sub(_G.table.concat(saveLinesShown(512, 384), ' '), 1, 21)"),
+			"Could not save in \xE2\x80\xA6") << line;
+	}
 }
 
 TEST_F(ScriptFlow, TheResourceLibraryLoadsTheAssetsAndTakesEveryCall)

@@ -1,11 +1,14 @@
 // The line of a save that failed, as the screen shows it in the smallest
 // window the game opens (512x384, on a 640x480 screen under a window
-// manager), with a data folder that is a file: the line takes four lines
-// at the foot of the result of each level and of the title that follows.
-// Read off the screen, no line of text lies over another: the result's
-// panel lies whole within the window, its lines apart, the save line below
-// it; on the title each white line (the prompt to play, the help, the best
-// scores and the save line) apart from the others.
+// manager), at the result of each level and on the title that follows:
+// with a data folder that is a file (the line takes four lines), and with
+// a data folder that is a link to itself at the end of a path of 300
+// characters (the host's line takes six lines: the screen shows five, its
+// folder shortened further, and standard error has it whole). Read off the
+// screen, no line of text lies over another: the result's panel lies whole
+// within the window, its lines apart, the save line below it; on the title
+// each white line (the prompt to play, the help, the best scores and the
+// save line) apart from the others.
 //
 // The program is a copy of the autoplay program's folder that waits on
 // the title and at a result for a click (it flies the birds by itself).
@@ -14,6 +17,8 @@
 #include "platform_linux/SdlTestWindowManager.h"
 
 #include <gtest/gtest.h>
+
+#include <lang/shortened.h>
 
 #include <unistd.h>
 
@@ -42,9 +47,6 @@ const unsigned long PANEL_EDGE = 0x5C3A20ul;
 const int FRAME = 11;
 /** The logo's yellow. */
 const unsigned long LOGO = 0xFFD640ul;
-
-/** The lines the save line takes in the window. */
-const size_t SAVE_LINES = 4;
 
 /** How long a level may take to play to its result (two birds flown; the sanitizers slow the game). */
 const std::chrono::seconds PLAY_LIMIT( 150 );
@@ -132,10 +134,10 @@ std::string titleRead( const ScreenPicture& picture )
  * What is wrong with the result as the picture shows it, "" when nothing:
  * the panel lies within the window, whole (its frame's edge where it
  * should be); its lines (the dark text on its inside) each one line high
- * and apart; no white text on it; below it the save line's lines, each one
- * line high, apart and within the window.
+ * and apart; no white text on it; below it the save line's lines (as many
+ * as saveLines), each one line high, apart and within the window.
  */
-std::string resultProblem( const ScreenPicture& picture )
+std::string resultProblem( const ScreenPicture& picture, size_t saveLines )
 {
 	const Box inside = boxOf( picture, PANEL_INSIDE );
 	Box outer = inside;
@@ -173,7 +175,7 @@ std::string resultProblem( const ScreenPicture& picture )
 		else if (line.top > outer.bottom)
 			below.push_back( line );
 	}
-	if (below.size() != SAVE_LINES)
+	if (below.size() != saveLines)
 		problem += "the save line below the panel: " + linesText( below ) + "; ";
 	for (const TextLine& line : below)
 		if (line.height() > FONT_HEIGHT || line.bottom >= picture.height())
@@ -184,15 +186,15 @@ std::string resultProblem( const ScreenPicture& picture )
 /**
  * What is wrong with the title as the picture shows it, "" when nothing:
  * its white lines (the prompt to play, the help's three, the two best
- * scores and the save line's lines) each one line high and apart, below the
- * logo and within the window.
+ * scores and the save line's lines, as many as saveLines) each one line
+ * high and apart, below the logo and within the window.
  */
-std::string titleProblem( const ScreenPicture& picture )
+std::string titleProblem( const ScreenPicture& picture, size_t saveLines )
 {
 	const Box logo = boxOf( picture, LOGO );
 	const std::vector<TextLine> white = shadowedLines( picture );
 	std::string problem;
-	if (white.size() != 1 + 3 + 2 + SAVE_LINES)
+	if (white.size() != 1 + 3 + 2 + saveLines)
 		problem += "not the title's lines: ";
 	for (const TextLine& line : white)
 	{
@@ -204,7 +206,14 @@ std::string titleProblem( const ScreenPicture& picture )
 	return problem.empty() ? problem : problem + linesText( white );
 }
 
-TEST_F(Gameplay, TheSaveLineLiesClearOfTheResultAndTheTitleInTheSmallestWindow)
+/**
+ * Plays both levels to their results and back to the title in a 512x384
+ * window, on the data folder dataHome (XDG_DATA_HOME), where the game
+ * cannot make its save folder for the reason given: the game tells the
+ * line whole on standard error, and the screen shows it in saveLines lines
+ * clear of the result and of the title.
+ */
+void playWithTheSaveLine( const fs::path& dataHome, const std::string& reason, size_t saveLines )
 {
 	sdltest::ManagedDisplay display( sdltest::ManagedDisplay::REAL, "640x480x24" );
 	ASSERT_TRUE( display.ready() );
@@ -212,10 +221,6 @@ TEST_F(Gameplay, TheSaveLineLiesClearOfTheResultAndTheTitleInTheSmallestWindow)
 	const std::string autoplay = copy.script( "scripts/autoplay.lua" );
 	ASSERT_NE( "<no decrypt>", autoplay ) << "no copy of the autoplay program";
 	ASSERT_TRUE( copy.writeScript("scripts/autoplay.lua", autoplay + "\nstartAfter = 3600\nexitAfterResult = 3600\n") );
-	// A data folder that is a file: the game cannot make its save folder in it.
-	const fs::path dataHome = privateDataHome() / "a_data_folder_that_is_a_file";
-	std::ofstream( dataHome ) << "x";
-	ASSERT_TRUE( fs::is_regular_file(dataHome) );
 
 	GameWindow w( copy.program(), {"XDG_DATA_HOME=" + dataHome.string()} );
 	ASSERT_TRUE( w.ready() ) << w.game.output();
@@ -233,13 +238,37 @@ TEST_F(Gameplay, TheSaveLineLiesClearOfTheResultAndTheTitleInTheSmallestWindow)
 		}) );
 		const std::unique_ptr<ScreenPicture> result = waitFor( content, PLAY_LIMIT, &resultRead );
 		ASSERT_TRUE( result ) << "no result; output:\n" << w.game.output();
-		EXPECT_EQ( "", resultProblem(*result) );
+		EXPECT_EQ( "", resultProblem(*result, saveLines) );
 	}
 	// Back on the title, which lists both levels' best scores.
 	ASSERT_TRUE( clickIn(w.display, w.window) );
 	const std::unique_ptr<ScreenPicture> title = waitFor( content, std::chrono::seconds(30), &titleRead );
 	ASSERT_TRUE( title ) << "no title; output:\n" << w.game.output();
-	EXPECT_EQ( "", titleProblem(*title) );
+	EXPECT_EQ( "", titleProblem(*title, saveLines) );
+	const std::string line = std::string( "Could not save in " ) +
+		lang::shownPath( (dataHome / JU_GAME_AUTOPLAY_IDENTIFIER).string().c_str() ).c_str() + ": " + reason + "\n";
+	EXPECT_NE( std::string::npos, w.game.output().find(line) ) << line << "output:\n" << w.game.output();
+}
+
+TEST_F(Gameplay, TheSaveLineLiesClearOfTheResultAndTheTitleInTheSmallestWindow)
+{
+	// A data folder that is a file: the game cannot make its save folder in it.
+	const fs::path dataHome = privateDataHome() / "a_data_folder_that_is_a_file";
+	std::ofstream( dataHome ) << "x";
+	ASSERT_TRUE( fs::is_regular_file(dataHome) );
+	playWithTheSaveLine( dataHome, "that folder could not be made (Not a directory)", 4 );
+}
+
+TEST_F(Gameplay, ASaveLineOfSixLinesShowsInFiveClearOfTheResultAndTheTitleInTheSmallestWindow)
+{
+	// A data folder that is a link to itself at the end of a path of 300
+	// characters, which the host shortens to 100 bytes in the line.
+	const fs::path folder = privateDataHome() / std::string( 100, 'a' ) / std::string( 100, 'b' ) / std::string( 100, 'c' );
+	fs::create_directories( folder );
+	const fs::path dataHome = folder / "a_loop";
+	fs::create_symlink( "a_loop", dataHome );
+	ASSERT_TRUE( fs::is_symlink(dataHome) );
+	playWithTheSaveLine( dataHome, "that folder could not be made (Too many levels of symbolic links)", 5 );
 }
 
 } // namespace

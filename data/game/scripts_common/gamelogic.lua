@@ -677,14 +677,47 @@ local function phraseLines( id, width, ends )
 	return lines
 end
 
-local function drawHud()
+-- The birds' icons under the score (in waiting, the birds still to fly,
+-- in launch order): the name of each and where it stands.
+local function iconAt( waiting, i )
+	local bird = blockTable.birds[level.data.world[waiting[i]].definition]
+	return bird.icon, 28 + (i - 1) * 20, 78
+end
+
+-- The top corners of a level's screen as rectangles {x0, y0, x1, y1}: the
+-- left one with the score's texts (with their shadows) and the birds'
+-- icons, the right one with the best score's texts.
+local function hudCorners( waiting )
+	local w = screenWidth
+	res.useFont("FONT_BASIC")
+	local foot = 40 + res.getFontHeight() + SHADOW
+	local best = highscores[level.info.key]
+	local left = math.max(res.getStringWidth(res.getString("TEXTS_BASIC", "HUD_SCORE")),
+		res.getStringWidth(tostring(math.floor(scoreTable.blocks.score))))
+	local right = math.max(res.getStringWidth(res.getString("TEXTS_BASIC", "HUD_BEST")),
+		res.getStringWidth(tostring(type(best) == "number" and best or 0)))
+	local leftCorner = {20 - SHADOW, 16 - SHADOW, 20 + left + SHADOW, foot}
+	for i = 1, #waiting do
+		local icon, x, y = iconAt(waiting, i)
+		local iconWidth, iconHeight = res.getSpriteBounds(icon)
+		local pivotX, pivotY = res.getSpritePivot(icon)
+		leftCorner[3] = math.max(leftCorner[3], x - pivotX + iconWidth)
+		leftCorner[4] = math.max(leftCorner[4], y - pivotY + iconHeight)
+	end
+	return leftCorner, {w - 20 - right - SHADOW, 16 - SHADOW, w - 20 + SHADOW, foot}
+end
+
+-- Whether two rectangles {x0, y0, x1, y1} overlap.
+local function overlap( a, b )
+	return a[1] < b[3] and b[1] < a[3] and a[2] < b[4] and b[2] < a[4]
+end
+
+-- The level's score, best score and birds to fly; under a result (panel:
+-- its rectangle with its frame) a top corner that the panel reaches is not
+-- drawn, rather than shown in slivers beside the panel's frame.
+local function drawHud( panel )
 	screenState()
 	local w = screenWidth
-	shadowText("TEXTS_BASIC", "HUD_SCORE", 20, 16, "LEFT", "TOP")
-	shadowText("", tostring(math.floor(scoreTable.blocks.score)), 20, 40, "LEFT", "TOP")
-	local best = highscores[level.info.key]
-	shadowText("TEXTS_BASIC", "HUD_BEST", w - 20, 16, "RIGHT", "TOP")
-	shadowText("", tostring(type(best) == "number" and best or 0), w - 20, 40, "RIGHT", "TOP")
 	-- The birds still to fly, in launch order, each by the icon of its kind.
 	local waiting = {}
 	if currentBird and (state == "aim" or state == "intro") then
@@ -693,9 +726,22 @@ local function drawHud()
 	for _, name in ipairs(birdQueue) do
 		waiting[#waiting + 1] = name
 	end
-	for i, name in ipairs(waiting) do
-		local bird = blockTable.birds[level.data.world[name].definition]
-		res.drawSprite(bird.icon, 28 + (i - 1) * 20, 78)
+	local showLeft, showRight = true, true
+	if panel then
+		local leftCorner, rightCorner = hudCorners(waiting)
+		showLeft, showRight = not overlap(panel, leftCorner), not overlap(panel, rightCorner)
+	end
+	if showLeft then
+		shadowText("TEXTS_BASIC", "HUD_SCORE", 20, 16, "LEFT", "TOP")
+		shadowText("", tostring(math.floor(scoreTable.blocks.score)), 20, 40, "LEFT", "TOP")
+		for i = 1, #waiting do
+			res.drawSprite(iconAt(waiting, i))
+		end
+	end
+	if showRight then
+		local best = highscores[level.info.key]
+		shadowText("TEXTS_BASIC", "HUD_BEST", w - 20, 16, "RIGHT", "TOP")
+		shadowText("", tostring(type(best) == "number" and best or 0), w - 20, 40, "RIGHT", "TOP")
 	end
 	if state == "aim" and not autoplay then
 		-- The hint breaks after a full stop or a semicolon, into lines within
@@ -715,63 +761,114 @@ local function drawHud()
 	end
 end
 
--- Takes want pixels from the amounts in turn, each giving at most itself:
--- what each gives, in order.
-local function takeInTurn( want, amounts )
-	local given = {}
-	for i, amount in ipairs(amounts) do
-		given[i] = math.max(0, math.min(want, amount))
-		want = want - given[i]
+-- A column of rows, top down, each {gap = g, least = l, turn = t, height =
+-- h}: the space above the row where there is room for it, the least it
+-- shrinks to, the turn in which it shrinks (1 first), and the row's height.
+-- The height the rows take: with their gaps, or with their least gaps.
+local function heightOf( rows, least )
+	local h = 0
+	for _, row in ipairs(rows) do
+		h = h + (least and row.least or row.gap) + row.height
 	end
-	return given
+	return h
 end
 
--- The result's panel: its inside RESULT_WIDTH x RESULT_HEIGHT, centred at
--- 45% of the height, where the window has room for it with its frame
--- between SCREEN_MARGIN from its sides and from foot (the save line's top,
--- or the window's foot). In a window with less room it narrows and moves
--- up, and it gets lower: first the room left under its last row goes, then
--- its paddings and the spaces between its rows shrink in turn, each to a
--- least size, so that none of its lines lies over another.
-local function drawResult( foot )
-	screenState()
+-- Sets each row's top (from the column's top, in top): the gaps as they
+-- are where the rows fit in room, else the gaps shrink in turn, each to its
+-- least at most, until the rows fit.
+local function layOut( rows, room )
+	local over = heightOf(rows) - room
+	for _, row in ipairs(rows) do
+		row.given = 0
+	end
+	for turn = 1, #rows do
+		for _, row in ipairs(rows) do
+			if row.turn == turn and over > 0 then
+				row.given = math.min(over, math.max(0, row.gap - row.least))
+				over = over - row.given
+			end
+		end
+	end
+	local y = 0
+	for _, row in ipairs(rows) do
+		y = y + row.gap - row.given
+		row.top = y
+		y = y + row.height
+	end
+end
+
+-- The result's panel, top down: the outcome, the stars, the words, the
+-- score's rows, the prompt, and the padding below it. Each gap gives way in
+-- its turn: first the room under the score's rows (the panel's inside is
+-- RESULT_HEIGHT high at least), then the top padding, the spaces below the
+-- outcome, below the stars and below the words, and the bottom padding.
+local RESULT_ROWS = {
+	{turn = 2, gap = 16, least = 8},
+	{turn = 3, gap = 14, least = 4},
+	{turn = 4, gap = 14, least = 4},
+	{turn = 5, gap = 8, least = 2},
+	{turn = 1, gap = 0, least = 0},
+	{turn = 6, gap = 12, least = 8, height = 0},
+}
+local OUTCOME, STARS, WORDS, SCORES, PROMPT = 1, 2, 3, 4, 5
+
+-- Where the result's panel stands, as {x0, y0, x1, y1} with its frame, and
+-- its rows laid out (RESULT_ROWS): its inside RESULT_WIDTH wide and at least
+-- RESULT_HEIGHT high, centred at 45% of the height, where the window has
+-- room for it with its frame SCREEN_MARGIN from the window's sides and from
+-- foot (the save line's top, or the window's foot). In a window with less
+-- room it narrows, moves up and gets lower, its gaps shrinking in turn, so
+-- that none of its lines lies over another.
+local function placeResult( foot )
 	res.useFont("FONT_DARK")
 	local fontHeight = res.getFontHeight()
 	local lineHeight = fontHeight + res.getFontLeading()
 	local _, edge = res.getSpriteBounds("BOX_T")
+	local _, starHeight = res.getSpriteBounds("STAR_FULL")
 	local w = math.min(RESULT_WIDTH, screenWidth - 2 * (edge + SCREEN_MARGIN))
 	local textWidth = math.min(RESULT_WIDTH - 48, w - 32)
 	clipText("TEXTS_BASIC", level.info.body, textWidth)
-	local body = clippedText.lines
-	local rows = result.newBest and 3 or 2
-	-- The height its lines take with its paddings and spaces whole, the
-	-- prompt a leading below the last row; and what of those may go, in
-	-- turn: the room under the rows, the top padding, below the title,
-	-- below the stars, below the words, the bottom padding.
-	local need = 106 + fontHeight + (#body + rows) * lineHeight
-	local full = math.max(RESULT_HEIGHT, need)
-	local spare = {full - need, 8, 10, 10, 6, 4}
-	local least = need
-	for i = 2, #spare do
-		least = least - spare[i]
-	end
-	local h = math.max(math.min(full, foot - 2 * (SCREEN_MARGIN + edge)), least)
-	local given = takeInTurn(full - h, spare)
+	local rows = RESULT_ROWS
+	rows.body = clippedText.lines
+	rows[OUTCOME].height = fontHeight
+	rows[STARS].height = starHeight
+	rows[WORDS].height = #rows.body * lineHeight
+	rows[SCORES].height = (result.newBest and 3 or 2) * lineHeight
+	rows[PROMPT].gap = 0
+	rows[PROMPT].height = fontHeight
+	rows[PROMPT].gap = math.max(0, RESULT_HEIGHT - heightOf(rows))
+	local h = math.max(math.min(heightOf(rows), foot - 2 * (SCREEN_MARGIN + edge)), heightOf(rows, true))
+	layOut(rows, h)
 	local x = screenWidth * 0.5
 	local y = math.max(SCREEN_MARGIN + edge + h * 0.5,
 		math.min(screenHeight * 0.45, foot - SCREEN_MARGIN - edge - h * 0.5))
+	rows.x, rows.y, rows.w, rows.h, rows.textWidth = x, y, w, h, textWidth
+	return {x - w * 0.5 - edge, y - h * 0.5 - edge, x + w * 0.5 + edge, y + h * 0.5 + edge}
+end
+
+-- The result's panel as placeResult placed it.
+local function drawResult()
+	screenState()
+	local rows = RESULT_ROWS
+	local x, y, w, h = rows.x, rows.y, rows.w, rows.h
 	drawBoxNative(BOX_STYLE, x, y, w, h, "HCENTER", "VCENTER")
-	local left, right, top = x - textWidth * 0.5, x + textWidth * 0.5, y - h * 0.5 + 16 - given[2]
-	res.drawString("TEXTS_BASIC", result.cleared and "RESULT_CLEARED" or "RESULT_OUT", x, top, "TOP", "HCENTER")
+	res.useFont("FONT_DARK")
+	local lineHeight = res.getFontHeight() + res.getFontLeading()
+	local _, starPivot = res.getSpritePivot("STAR_FULL")
+	local top = y - h * 0.5
+	local left, right = x - rows.textWidth * 0.5, x + rows.textWidth * 0.5
+	res.drawString("TEXTS_BASIC", result.cleared and "RESULT_CLEARED" or "RESULT_OUT", x, top + rows[OUTCOME].top,
+		"TOP", "HCENTER")
 	for i = 1, 3 do
-		res.drawSprite(i <= result.stars and "STAR_FULL" or "STAR_EMPTY", x + (i - 2) * 34, top + 44 - given[3])
+		res.drawSprite(i <= result.stars and "STAR_FULL" or "STAR_EMPTY", x + (i - 2) * 34,
+			top + rows[STARS].top + starPivot)
 	end
-	local ly = top + 70 - given[3] - given[4]
-	for _, line in ipairs(body) do
+	local ly = top + rows[WORDS].top
+	for _, line in ipairs(rows.body) do
 		res.drawString("", line, left, ly, "TOP", "LEFT")
 		ly = ly + lineHeight
 	end
-	ly = ly + 8 - given[5]
+	ly = top + rows[SCORES].top
 	res.drawString("TEXTS_BASIC", "HUD_SCORE", left, ly, "TOP", "LEFT")
 	res.drawString("", tostring(result.score), right, ly, "TOP", "RIGHT")
 	ly = ly + lineHeight
@@ -781,16 +878,27 @@ local function drawResult( foot )
 		ly = ly + lineHeight
 		res.drawString("TEXTS_BASIC", result.bestKept and "RESULT_BEST" or "RESULT_BEST_UNSAVED", x, ly, "TOP", "HCENTER")
 	end
-	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x, y + h * 0.5 - 12 + given[6],
-		"BOTTOM", "HCENTER")
+	res.drawString("TEXTS_BASIC", result.last and "RESULT_AGAIN" or "RESULT_NEXT", x,
+		top + rows[PROMPT].top + rows[PROMPT].height, "BOTTOM", "HCENTER")
 end
 
--- The title: the logo, the prompt to play, the help and the best scores,
--- where they always stood when they end above foot (the save line's top,
--- or the window's foot) with SCREEN_MARGIN to spare. Else they move up: the
--- scores first, to a least space below the help, then all of them, as far
--- as the logo keeps SCREEN_MARGIN from the top, then the help and the
--- prompt close up to the logo.
+-- The title, top down: the logo, the prompt to play, the help and the best
+-- scores, where they always stood (the logo at 22% of the height, the
+-- prompt at 36%) when they end above foot (the save line's top, or the
+-- window's foot) with SCREEN_MARGIN to spare. Else they move up: the scores
+-- first, to a least space below the help, then all of them, as far as the
+-- logo keeps SCREEN_MARGIN from the top, then the help and the prompt close
+-- up to the logo.
+local TITLE_ROWS = {
+	{turn = 2, least = SCREEN_MARGIN},
+	{turn = 4, least = 8},
+	{turn = 3, gap = 22, least = 8},
+	{turn = 1},
+}
+local LOGO, PLAY, HELP, SCORES_ROW = 1, 2, 3, 4
+-- The best scores' rows lie this far apart.
+local SCORE_ROW = 24
+
 local function drawTitle( foot )
 	screenState()
 	drawMenuParticlesInAdvance()
@@ -811,50 +919,114 @@ local function drawTitle( foot )
 			scores[#scores + 1] = {info.title, best}
 		end
 	end
-	local logoY, playY = screenHeight * 0.22, screenHeight * 0.36
-	local rowsY = playY + 40 + #help * lineHeight + 12
-	local bottom = (#scores > 0 and rowsY + #scores * 24 or rowsY - 12 - lineHeight) + fontHeight + SHADOW
 	-- The logo's top and foot lie this far above and below where it is drawn.
 	local _, above = res.getSpritePivot("LOGO")
 	local _, below = res.getSpriteBounds("LOGO")
 	below = below - above
-	-- What may go, in turn, of what reaches below foot: the space above the
-	-- scores (40 pixels to 12), the room above the logo, the space between
-	-- the prompt and the help (22 to 8), between the logo and the prompt.
-	local given = takeInTurn(bottom - (foot - SCREEN_MARGIN), {
-		#scores > 0 and 28 or 0,
-		logoY - above - SCREEN_MARGIN,
-		14,
-		playY - logoY - below - 8,
-	})
-	logoY = logoY - given[2]
-	playY = playY - given[2] - given[4]
-	local y = playY + 40 - given[3]
-	rowsY = y + #help * lineHeight + 12 - given[1]
+	local logoY, playY = screenHeight * 0.22, screenHeight * 0.36
+	local rows = TITLE_ROWS
+	rows[LOGO].gap, rows[LOGO].height = logoY - above, above + below
+	rows[PLAY].gap, rows[PLAY].height = playY - logoY - below, fontHeight
+	rows[HELP].height = (#help - 1) * lineHeight + fontHeight
+	-- The scores' space above them: 40 pixels down to 12.
+	rows[SCORES_ROW].gap = #scores > 0 and 40 or 0
+	rows[SCORES_ROW].least = #scores > 0 and 12 or 0
+	rows[SCORES_ROW].height = #scores > 0 and (#scores - 1) * SCORE_ROW + fontHeight or 0
+	layOut(rows, foot - SCREEN_MARGIN - SHADOW)
 	local x = screenWidth * 0.5
-	res.drawSprite("LOGO", x, logoY)
-	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, playY, "HCENTER", "TOP")
+	res.drawSprite("LOGO", x, rows[LOGO].top + above)
+	shadowText("TEXTS_BASIC", "TITLE_PLAY", x, rows[PLAY].top, "HCENTER", "TOP")
+	local y = rows[HELP].top
 	for _, line in ipairs(help) do
 		shadowText("", line, x, y, "HCENTER", "TOP")
 		y = y + lineHeight
 	end
 	for row, score in ipairs(scores) do
-		shadowText("TEXTS_BASIC", score[1], x - 10, rowsY + row * 24, "RIGHT", "TOP")
-		shadowText("", tostring(score[2]), x + 10, rowsY + row * 24, "LEFT", "TOP")
+		y = rows[SCORES_ROW].top + (row - 1) * SCORE_ROW
+		shadowText("TEXTS_BASIC", score[1], x - 10, y, "RIGHT", "TOP")
+		shadowText("", tostring(score[2]), x + 10, y, "LEFT", "TOP")
 	end
+end
+
+-- The most lines that the save line takes on the screen: above five the
+-- smallest window (512x384) keeps the title and the result's panel whole.
+local SAVE_LINES = 5
+-- The start of the host's save line, "Could not save in <folder>: <reason>".
+local SAVE_START = "Could not save in "
+
+-- The characters of a text, in order, each a string: a character of UTF-8,
+-- or an escape the host wrote for one ("\x1B", "\u{202E}", "\\").
+local function charactersOf( text )
+	local characters, i = {}, 1
+	while i <= #text do
+		local c = string.match(text, "^\\x%x%x", i) or string.match(text, "^\\u{%x+}", i) or
+			string.match(text, "^\\.", i) or string.match(text, "^[%z\1-\127\194-\244][\128-\191]*", i) or
+			string.sub(text, i, i)
+		characters[#characters + 1] = c
+		i = i + #c
+	end
+	return characters
+end
+
+-- The save line in at most SAVE_LINES lines within width (clipText's
+-- lines, in the current font): whole where it fits; else with "…" in place
+-- of as few characters as must go, from the middle of the folder that a
+-- line of the host's form names (beyond the folder into the reason, from
+-- its start, where that is not enough), or of a line in another form.
+-- Standard error has the line whole.
+local function saveLinesWithin( text, width )
+	clipText("", text, width)
+	if #clippedText.lines <= SAVE_LINES then
+		return clippedText.lines
+	end
+	local characters = charactersOf(text)
+	local first, folderEnd = 1, #characters + 1
+	if string.sub(text, 1, #SAVE_START) == SAVE_START then
+		first = #SAVE_START + 1
+		for i = first, #characters - 1 do
+			if characters[i] == ":" and characters[i + 1] == " " then
+				folderEnd = i
+				break
+			end
+		end
+	end
+	local middle = math.floor((first + folderEnd) / 2)
+	local function without( count )
+		local from = math.max(first, math.min(middle - math.floor(count / 2), #characters + 1 - count))
+		return table.concat(characters, "", 1, from - 1) .. "\226\128\166" ..
+			table.concat(characters, "", from + count, #characters)
+	end
+	-- Too many lines with none gone; with all after the start gone, one.
+	local low, high = 0, #characters + 1 - first
+	while high - low > 1 do
+		local count = math.floor((low + high) / 2)
+		clipText("", without(count), width)
+		if #clippedText.lines <= SAVE_LINES then
+			high = count
+		else
+			low = count
+		end
+	end
+	clipText("", without(high), width)
+	return clippedText.lines
 end
 
 -- A save that failed: the host's line (saveError) in lines within the
 -- screen's margins, and the top of the first, where its lines stand at the
 -- foot of the screen; nothing when no save failed.
+local saveShown = {}
 local function saveLines()
 	if type(saveError) ~= "string" then
 		return nil
 	end
 	res.useFont("FONT_BASIC")
-	clipText("", saveError, screenWidth - 40)
+	local width = screenWidth - 40
+	if saveShown.text ~= saveError or saveShown.width ~= width then
+		saveShown.text, saveShown.width = saveError, width
+		saveShown.lines = saveLinesWithin(saveError, width)
+	end
 	local lineHeight = res.getFontHeight() + res.getFontLeading()
-	return clippedText.lines, screenHeight - 12 - #clippedText.lines * lineHeight
+	return saveShown.lines, screenHeight - 12 - #saveShown.lines * lineHeight
 end
 
 local function drawSaveError( lines, y )
@@ -1076,9 +1248,10 @@ function update( dt, frameTime )
 	if state == "title" then
 		drawTitle(foot)
 	elseif level then
-		drawHud()
-		if state == "result" then
-			drawResult(foot)
+		local panel = state == "result" and placeResult(foot)
+		drawHud(panel)
+		if panel then
+			drawResult()
 		end
 	end
 	if saveLine then
